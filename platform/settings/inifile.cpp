@@ -1,0 +1,186 @@
+#include "inifile.h"
+
+#include "apperror.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QString text = QString::fromUtf8(data);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, f.errorString()));
+    QByteArray out;
+    for (const QString &l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    f.write(out);
+    if (!f.commit())
+        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, f.errorString()));
+}
+
+// Section name of a "[name]" line, or a null string for other lines.
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith('[') && t.endsWith(']'))
+        return t.mid(1, t.size() - 2).trimmed();
+    return QString();
+}
+
+bool isComment(const QString &t) { return t.startsWith(';') || t.startsWith('#'); }
+
+// Key of a "key=value" line (trimmed), or a null string.
+QString keyOf(const QString &line, QString *value = nullptr)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || isComment(t) || t.startsWith('['))
+        return QString();
+    const int eq = line.indexOf('=');
+    if (eq < 0)
+        return QString();
+    if (value)
+        *value = line.mid(eq + 1).trimmed();
+    return line.left(eq).trimmed();
+}
+
+bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Index range [begin, end) of the body of a section, begin being the header line.
+bool findSection(const QStringList &lines, const QString &section, int *begin, int *end)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString s = sectionOf(lines[i]);
+        if (!s.isNull() && same(s, section)) {
+            int j = i + 1;
+            while (j < lines.size() && sectionOf(lines[j]).isNull())
+                ++j;
+            *begin = i;
+            *end = j;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const QStringList lines = readLines(m_path);
+    int b, e;
+    if (!findSection(lines, section, &b, &e))
+        return def;
+    for (int i = b + 1; i < e; ++i) {
+        QString v;
+        const QString k = keyOf(lines[i], &v);
+        if (!k.isNull() && same(k, key))
+            return v;
+    }
+    return def;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
+{
+    QStringList lines = readLines(m_path);
+    const QString entry = key + '=' + value;
+    int b, e;
+    if (!findSection(lines, section, &b, &e)) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << '[' + section + ']' << entry;
+        writeLines(m_path, lines);
+        return;
+    }
+    for (int i = b + 1; i < e; ++i) {
+        const QString k = keyOf(lines[i]);
+        if (!k.isNull() && same(k, key)) {
+            lines[i] = k + '=' + value;
+            writeLines(m_path, lines);
+            return;
+        }
+    }
+    // Append after the section's last non-blank line.
+    int at = e;
+    while (at > b + 1 && lines[at - 1].trimmed().isEmpty())
+        --at;
+    lines.insert(at, entry);
+    writeLines(m_path, lines);
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    int b, e;
+    return findSection(readLines(m_path), section, &b, &e);
+}
+
+QStringList IniFile::sectionNames() const
+{
+    QStringList out;
+    for (const QString &l : readLines(m_path)) {
+        const QString s = sectionOf(l);
+        if (!s.isNull())
+            out << s;
+    }
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    const QStringList lines = readLines(m_path);
+    QStringList out;
+    int b, e;
+    if (!findSection(lines, section, &b, &e))
+        return out;
+    for (int i = b + 1; i < e; ++i) {
+        const QString k = keyOf(lines[i]);
+        if (!k.isNull())
+            out << k;
+    }
+    return out;
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key) const
+{
+    QStringList lines = readLines(m_path);
+    int b, e;
+    if (!findSection(lines, section, &b, &e))
+        return;
+    for (int i = b + 1; i < e; ++i) {
+        const QString k = keyOf(lines[i]);
+        if (!k.isNull() && same(k, key)) {
+            lines.removeAt(i);
+            writeLines(m_path, lines);
+            return;
+        }
+    }
+}
+
+void IniFile::eraseSection(const QString &section) const
+{
+    QStringList lines = readLines(m_path);
+    int b, e;
+    if (!findSection(lines, section, &b, &e))
+        return;
+    lines.erase(lines.begin() + b, lines.begin() + e);
+    writeLines(m_path, lines);
+}

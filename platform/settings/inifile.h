@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// A plain ini file, read and written one value at a time: every call opens the
+// file, does its work and closes it again, so nothing is cached between calls.
+// Sections and keys compare without regard to letter case; the file keeps its
+// order, its other lines and comments; values are taken as they stand (no
+// quoting, no lists), and the file is written as UTF-8.
+class IniFile
+{
+public:
+    explicit IniFile(QString path) : m_path(std::move(path)) {}
+
+    const QString &path() const { return m_path; }
+
+    // The value, or def when the file, the section or the key is missing.
+    QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
+    // Writes the value, creating file, section or key as needed; throws AppError when
+    // the file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value) const;
+    bool sectionExists(const QString &section) const;
+    QStringList sectionNames() const;
+    // Keys of a section in file order.
+    QStringList keys(const QString &section) const;
+    // Removes a key; nothing happens when it is missing.
+    void deleteKey(const QString &section, const QString &key) const;
+    // Removes a whole section with its keys.
+    void eraseSection(const QString &section) const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,53 @@
+#include "application.h"
+
+#include "apperror.h"
+#include "msgbox.h"
+
+QString exceptionMessage(const std::exception &e)
+{
+    if (auto *a = dynamic_cast<const AppError *>(&e))
+        return a->message();
+    return QString::fromUtf8(e.what());
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ErrorBox::show(e);
+    } catch (...) {
+        ErrorBox::showMessage(QStringLiteral("未知错误"));
+    }
+    return false;
+}
+
+void Application::setTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }
+
+QString Application::title() { return QGuiApplication::applicationDisplayName(); }
+
+namespace ErrorBox {
+
+void showMessage(const QString &message)
+{
+    MsgBox::show(nullptr, {QMessageBox::Critical, Application::title(), message, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void show(const std::exception &e) { showMessage(exceptionMessage(e)); }
+
+bool guard(const std::function<void()> &fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &e) {
+        show(e);
+    } catch (...) {
+        showMessage(QStringLiteral("未知错误"));
+    }
+    return false;
+}
+
+} // namespace ErrorBox

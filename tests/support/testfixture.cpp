@@ -1,0 +1,154 @@
+#include "testfixture.h"
+
+#include "appdirs.h"
+#include "clock.h"
+#include "modal.h"
+#include "uPubVar.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <stdexcept>
+
+QString stagedProgramDir() { return QStringLiteral(QXPD_STAGE_DIR) + '/'; }
+QString sourceDir() { return QStringLiteral(QXPD_SOURCE_DIR) + '/'; }
+
+static void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString rel = QDir(from).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(to + '/' + rel).path());
+        QFile::copy(f, to + '/' + rel);
+    }
+}
+
+TestProgramFolder::TestProgramFolder(bool withTemplates)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    QDir().mkpath(path() + "Data");
+    if (!QFile::copy(stagedProgramDir() + "Data/PJMain.db", dbPath()))
+        throw std::runtime_error("the staged database is missing; build first");
+    QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (withTemplates)
+        copyTree(stagedProgramDir() + "Report", path() + "Report");
+    AppDirs::setProgramDir(path());
+    AppDirs::setExeName(QStringLiteral("QXPD"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path() + "registry");
+    uPubVar::reset();
+    uPubVar::DBConnectionString = connectionString();
+}
+
+TestProgramFolder::~TestProgramFolder()
+{
+    AppDirs::reset();
+    uPubVar::reset();
+    Clock::setNow(QDateTime());
+    Clock::setSleepHandler({});
+}
+
+QString TestProgramFolder::path() const { return m_dir.path() + '/'; }
+QString TestProgramFolder::dbPath() const { return path() + "Data/PJMain.db"; }
+QString TestProgramFolder::iniPath() const { return path() + "QXPD.ini"; }
+QString TestProgramFolder::connectionString() const { return "Provider=SQLite;Data Source=" + dbPath(); }
+
+namespace {
+// A direct connection to the folder's database, closed when it goes out of scope.
+struct DirectDb
+{
+    QString name = QUuid::createUuid().toString();
+    QSqlDatabase db;
+    explicit DirectDb(const QString &file)
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+    }
+    ~DirectDb()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+} // namespace
+
+void TestProgramFolder::exec(const QString &sql) const
+{
+    DirectDb d(dbPath());
+    QSqlQuery q(d.db);
+    if (!q.exec(sql))
+        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+}
+
+QList<QVariantList> TestProgramFolder::rows(const QString &sql) const
+{
+    DirectDb d(dbPath());
+    QList<QVariantList> out;
+    {
+        QSqlQuery q(d.db);
+        if (!q.exec(sql))
+            throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << q.value(i);
+            out << r;
+        }
+    }
+    return out;
+}
+
+QVariant TestProgramFolder::value(const QString &sql) const
+{
+    const auto r = rows(sql);
+    return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
+}
+
+MsgBoxRecorder::MsgBoxRecorder()
+{
+    MsgBox::setHandler([this](const MsgBox::Request &req) {
+        boxes << req;
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        if (req.defaultButton != QMessageBox::NoButton)
+            return req.defaultButton;
+        if (req.buttons & QMessageBox::Yes)
+            return QMessageBox::Yes;
+        return QMessageBox::Ok;
+    });
+}
+
+MsgBoxRecorder::~MsgBoxRecorder() { MsgBox::setHandler({}); }
+
+QStringList MsgBoxRecorder::texts() const
+{
+    QStringList out;
+    for (const auto &b : boxes)
+        out << b.text;
+    return out;
+}
+
+ShellRecorder::ShellRecorder(bool result)
+{
+    Shell::setHandler([this, result](const Shell::Request &r) {
+        requests << r;
+        return result;
+    });
+}
+
+ShellRecorder::~ShellRecorder() { Shell::setHandler({}); }
+
+ModalHandler::ModalHandler(std::function<int(QDialog *)> h) { Modal::setExecHandler(std::move(h)); }
+ModalHandler::~ModalHandler() { Modal::setExecHandler({}); }

@@ -1,0 +1,81 @@
+#pragma once
+// Test ground: a temporary program folder with a fresh database, and the seams
+// (message boxes, modal dialogs, shell, clock) answered and observed by the test.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "msgbox.h"
+#include "shell.h"
+
+class QDialog;
+
+// Paths of the build's staged program folder and of the source tree.
+QString stagedProgramDir();
+QString sourceDir();
+
+// A fresh program folder: Data/PJMain.db copied from the staged build (made from
+// data/schema.sql and data/seed.sql), optionally the Report/ templates; the
+// program folder, ini file and registry-style store point at it; the connection
+// string global points at its database. Everything is restored on destruction.
+class TestProgramFolder
+{
+public:
+    explicit TestProgramFolder(bool withTemplates = false);
+    ~TestProgramFolder();
+    TestProgramFolder(const TestProgramFolder &) = delete;
+    TestProgramFolder &operator=(const TestProgramFolder &) = delete;
+
+    QString path() const;             // with a trailing '/'
+    QString dbPath() const;           // Data/PJMain.db
+    QString iniPath() const;          // QXPD.ini
+    QString connectionString() const; // Provider=SQLite;Data Source=...
+
+    // Runs SQL directly on the folder's database (outside the program's data layer).
+    void exec(const QString &sql) const;
+    // The first column of the first row of a query, or an invalid QVariant.
+    QVariant value(const QString &sql) const;
+    // All rows of a query as lists of values.
+    QList<QVariantList> rows(const QString &sql) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records every message box and answers it from a queue (default: the box's
+// default button, or Yes/Ok).
+class MsgBoxRecorder
+{
+public:
+    MsgBoxRecorder();
+    ~MsgBoxRecorder();
+    void answer(QMessageBox::StandardButton b) { m_answers << b; }
+    QList<MsgBox::Request> boxes;
+    QStringList texts() const;
+    void clear() { boxes.clear(); }
+
+private:
+    QList<QMessageBox::StandardButton> m_answers;
+};
+
+// Records shell requests; starts nothing.
+class ShellRecorder
+{
+public:
+    explicit ShellRecorder(bool result = true);
+    ~ShellRecorder();
+    QList<Shell::Request> requests;
+};
+
+// Answers modal dialogs (Modal::exec) with a handler; restores on destruction.
+class ModalHandler
+{
+public:
+    explicit ModalHandler(std::function<int(QDialog *)> h);
+    ~ModalHandler();
+};

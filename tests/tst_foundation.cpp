@@ -1,0 +1,270 @@
+// Settings file, date formats, the shipped database and the single-instance hand-over.
+#include "QXPubFunc.h"
+#include "appdirs.h"
+#include "clock.h"
+#include "formatsettings.h"
+#include "inifile.h"
+#include "regstore.h"
+#include "testfixture.h"
+#include "uPubVar.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+class TestFoundation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void iniKeepsOrderAndOtherLines();
+    void iniKeysIgnoreCase();
+    void iniValuesAreTakenAsTheyStand();
+    void startupDefaultsAreWrittenBack();
+    void resetConnectionStringReplacesValue();
+    void registryStoreRoundTrip();
+    void parseDate_data();
+    void parseDate();
+    void formatDate();
+    void schemaHasFifteenTablesAndSeedRows();
+    void schemaBehaviour_data();
+    void schemaBehaviour();
+    void blankBillRowsGetDistinctBillIDs();
+    void secondCopyHandsOverToTheFirst();
+};
+
+static QString readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+static void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void TestFoundation::iniKeepsOrderAndOtherLines()
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/a.ini";
+    writeAll(p, "; kept comment\r\n[Zeta]\r\nb=2\r\n\r\n[Alpha]\r\na=1\r\n");
+    IniFile ini(p);
+    ini.writeString("Alpha", "c", "3");
+    ini.writeString("Zeta", "b", "20");
+    ini.writeString("新节", "键", "值,带逗号");
+    QCOMPARE(readAll(p), QStringLiteral("; kept comment\r\n[Zeta]\r\nb=20\r\n\r\n[Alpha]\r\na=1\r\nc=3\r\n\r\n[新节]\r\n键=值,带逗号\r\n"));
+    QCOMPARE(ini.sectionNames(), QStringList({"Zeta", "Alpha", "新节"}));
+    QCOMPARE(ini.keys("alpha"), QStringList({"a", "c"}));
+}
+
+void TestFoundation::iniKeysIgnoreCase()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.path() + "/b.ini");
+    QCOMPARE(ini.readString("DBCN", "DBConnection"), QString());
+    QCOMPARE(ini.readString("DBCN", "DBConnection", "def"), QString("def"));
+    ini.writeString("DBCN", "DBConnection", "x");
+    ini.writeString("dbcn", "dbconnection", "y");
+    QCOMPARE(ini.readString("DbCn", "DBCONNECTION"), QString("y"));
+    QCOMPARE(ini.keys("DBCN").size(), 1);
+    ini.deleteKey("DBCN", "DBCONNECTION");
+    QCOMPARE(ini.readString("DBCN", "DBConnection", "gone"), QString("gone"));
+}
+
+void TestFoundation::iniValuesAreTakenAsTheyStand()
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/c.ini";
+    writeAll(p, "\xEF\xBB\xBF[DBCN]\nDBConnection=Provider=SQLite;Data Source=C:\\a b\\PJMain.db\n");
+    IniFile ini(p);
+    QCOMPARE(ini.readString("DBCN", "DBConnection"), QString("Provider=SQLite;Data Source=C:\\a b\\PJMain.db"));
+}
+
+void TestFoundation::startupDefaultsAreWrittenBack()
+{
+    TestProgramFolder folder;
+    QVERIFY(!QFile::exists(folder.iniPath()));
+    QCOMPARE(ReadAppCaption(false), QStringLiteral("管理系统"));
+    QCOMPARE(AppCaptionText, QStringLiteral("管理系统"));
+    const QString cs = GetConnectionString();
+    QCOMPARE(cs, "Provider=SQLite;Data Source=" + folder.path() + "Data/PJMain.db");
+    IniFile ini(folder.iniPath());
+    QCOMPARE(ini.readString("AppCaption", "AppCaptionName"), QStringLiteral("管理系统"));
+    QCOMPARE(ini.readString("DBCN", "DBConnection"), cs);
+
+    // A caption of the operator's own is kept and not overwritten.
+    ini.writeString("AppCaption", "AppCaptionName", "票据打印");
+    QCOMPARE(ReadAppCaption(true), QStringLiteral("票据打印"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("票据打印"));
+    ini.writeString("DBCN", "DBConnection", "Provider=SQLite;Data Source=/elsewhere.db");
+    QCOMPARE(GetConnectionString(), QString("Provider=SQLite;Data Source=/elsewhere.db"));
+}
+
+void TestFoundation::resetConnectionStringReplacesValue()
+{
+    TestProgramFolder folder;
+    WriteIniString("DBCN", "DBConnection", "broken");
+    ResetConnectionString();
+    QCOMPARE(ReadIniString("DBCN", "DBConnection"), DefaultConnectionString());
+    QCOMPARE(DBConnectionString, DefaultConnectionString());
+}
+
+void TestFoundation::registryStoreRoundTrip()
+{
+    TestProgramFolder folder;
+    using RegStore::Root;
+    RegStore::writeString(Root::LocalMachine, "SoftWare\\QXERP\\PJ", "Path", "/opt/qxpd/");
+    RegStore::writeString(Root::CurrentUser, "SoftWare\\QXERP\\PJ\\Column", "TfrmX", "layout");
+    QCOMPARE(RegStore::readString(Root::LocalMachine, "SoftWare\\QXERP\\PJ", "Path"), QString("/opt/qxpd/"));
+    QCOMPARE(RegStore::readString(Root::CurrentUser, "SoftWare\\QXERP\\PJ", "Path", "none"), QString("none"));
+    QVERIFY(RegStore::valueExists(Root::CurrentUser, "SoftWare\\QXERP\\PJ\\Column", "TfrmX"));
+    // The store lives in the test's folder, not in the user's real settings.
+    QVERIFY(QDir(folder.path() + "registry").exists());
+}
+
+void TestFoundation::parseDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("iso") << "2026-12-05" << QDate(2026, 12, 5);
+    QTest::newRow("single digits") << "2026-1-5" << QDate(2026, 1, 5);
+    QTest::newRow("two-digit year is this century") << "99-01-02" << QDate(2099, 1, 2);
+    QTest::newRow("two-digit year 05") << "05-3-4" << QDate(2005, 3, 4);
+    QTest::newRow("slashes") << "2026/02/28" << QDate(2026, 2, 28);
+    QTest::newRow("with time") << "2026-02-28 13:45:10" << QDate(2026, 2, 28);
+    QTest::newRow("compact") << "20260228" << QDate(2026, 2, 28);
+    QTest::newRow("blanks around") << "  2026-02-28 " << QDate(2026, 2, 28);
+    QTest::newRow("no such day") << "2026-02-30" << QDate();
+    QTest::newRow("month 13") << "2026-13-01" << QDate();
+    QTest::newRow("text") << "yesterday" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("three-digit year") << "026-01-01" << QDate();
+}
+
+void TestFoundation::parseDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+    QCOMPARE(FormatSettings::parseDate(text), expected);
+    Clock::setNow(QDateTime());
+}
+
+void TestFoundation::formatDate()
+{
+    QCOMPARE(FormatSettings::formatDate(QDate(2026, 3, 7)), QString("2026-03-07"));
+    QCOMPARE(FormatSettings::formatDate(QDate()), QString());
+    QCOMPARE(FormatSettings::formatDateTime(QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9))), QString("2026-03-07 08:05:09"));
+    QCOMPARE(FormatSettings::sqlDate(QDate(2026, 3, 7)), QString("#2026-03-07#"));
+    QCOMPARE(FormatSettings::parseDateTime("2026-03-07 08:05:09"), QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)));
+}
+
+void TestFoundation::schemaHasFifteenTablesAndSeedRows()
+{
+    TestProgramFolder folder;
+    const auto tables = folder.rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    QStringList names;
+    for (const auto &r : tables)
+        names << r.first().toString();
+    QCOMPARE(names, QStringList({"Banks", "BiZhong", "BillClass", "CPDanWei", "DQType", "KM", "MainMenuRight", "NewPiaoJu",
+                                 "PUBOperVsGroup", "PUBOperator", "PUBOperatorGroup", "PiaoJu", "PubMaxID", "SPDanWei",
+                                 "ZhaiYao"}));
+    QCOMPARE(folder.value("SELECT count(*) FROM BillClass WHERE TableName='PiaoJu' AND FieldName='BillID'").toInt(), 11);
+    QCOMPARE(folder.value("SELECT min(BillClassSID) || max(BillClassSID) FROM BillClass").toString(), QString("001011"));
+    QCOMPARE(folder.value("SELECT OperatorName FROM PUBOperator WHERE IsAdmin='1'").toString(), QStringLiteral("系统管理员"));
+    QCOMPARE(folder.value("SELECT Pswd FROM PUBOperator WHERE OperatorID='0001'").toString(), QString(""));
+    QCOMPARE(folder.value("SELECT count(*) FROM PUBOperVsGroup WHERE GroupID='G001'").toInt(), 1);
+    QCOMPARE(folder.value("SELECT BZFuHao FROM BiZhong WHERE BZName='人民币'").toString(), QStringLiteral("￥"));
+    QVERIFY(folder.value("SELECT count(*) FROM Banks").toInt() >= 4);
+}
+
+void TestFoundation::schemaBehaviour_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("text compares without case")
+        << "INSERT INTO KM(SID,KMName) SELECT '9','x' WHERE (SELECT count(*) FROM BillClass WHERE IDRule='zp')=1" << true;
+    QTest::newRow("duplicate key") << "INSERT INTO BillClass(BillClassSID) VALUES('001')" << false;
+    QTest::newRow("duplicate key in other case") << "INSERT INTO PUBOperator(OperatorID) VALUES('0001')" << false;
+    QTest::newRow("over-long text") << "INSERT INTO PUBOperator(OperatorID) VALUES('123456789')" << false;
+    QTest::newRow("text at its width") << "INSERT INTO PUBOperator(OperatorID) VALUES('12345678')" << true;
+    QTest::newRow("over-long chinese text")
+        << "INSERT INTO PUBOperatorGroup(GroupID,GroupName) VALUES('G9','一二三四五六七八九十一二三四五六七八九十一')" << false;
+    QTest::newRow("date as text") << "INSERT INTO PiaoJu(BillID,CPDate) VALUES('B1','2026-12-12')" << true;
+    QTest::newRow("date not in format") << "INSERT INTO PiaoJu(BillID,CPDate) VALUES('B2','12/12/2026')" << false;
+    QTest::newRow("key is required") << "INSERT INTO PiaoJu(BillID) VALUES(NULL)" << false;
+    QTest::newRow("counter row twice a day")
+        << "INSERT INTO PubMaxID VALUES('PiaoJu','BillID','1','2026-12-12'); INSERT INTO PubMaxID VALUES('piaoju','BillID','2','2026-12-12')"
+        << false;
+}
+
+void TestFoundation::schemaBehaviour()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, ok);
+    TestProgramFolder folder;
+    bool succeeded = true;
+    try {
+        for (const QString &s : sql.split("; "))
+            folder.exec(s);
+    } catch (const std::exception &) {
+        succeeded = false;
+    }
+    QCOMPARE(succeeded, ok);
+    if (QTest::currentDataTag() == QByteArray("text compares without case"))
+        QCOMPARE(folder.value("SELECT count(*) FROM KM WHERE SID='9'").toInt(), 1);
+}
+
+void TestFoundation::blankBillRowsGetDistinctBillIDs()
+{
+    TestProgramFolder folder;
+    folder.exec("INSERT INTO NewPiaoJu(SID,PJSID) VALUES('000001','A1')");
+    folder.exec("INSERT INTO NewPiaoJu(SID,PJSID,BillID) VALUES('000002','A2','')");
+    folder.exec("INSERT INTO NewPiaoJu(SID,PJSID,BillID) VALUES('000003','A3','X')");
+    folder.exec("INSERT INTO NewPiaoJu(SID,PJSID,BillID) VALUES('000004','A4','X')");
+    QCOMPARE(folder.value("SELECT count(DISTINCT BillID) FROM NewPiaoJu WHERE BillID IS NOT NULL AND BillID<>''").toInt(), 4);
+    QCOMPARE(folder.value("SELECT BillID FROM NewPiaoJu WHERE SID='000003'").toString(), QString("X"));
+}
+
+void TestFoundation::secondCopyHandsOverToTheFirst()
+{
+    // Two real copies of the program in an empty program folder of their own.
+    QTemporaryDir dir;
+    const QString exe = dir.path() + "/QXPD";
+    QVERIFY(QFile::copy(stagedProgramDir() + "QXPD", exe));
+    QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(dir.path() + "/Data");
+    QVERIFY(QFile::copy(stagedProgramDir() + "Data/PJMain.db", dir.path() + "/Data/PJMain.db"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(dir.path());
+    first.start(exe, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IniFile(dir.path() + "/QXPD.ini").readString("DBCN", "DBConnection").size() > 0, 10000);
+    IniFile ini(dir.path() + "/QXPD.ini");
+    QCOMPARE(ini.readString("AppCaption", "AppCaptionName"), QStringLiteral("管理系统"));
+    QCOMPARE(ini.readString("DBCN", "DBConnection"), "Provider=SQLite;Data Source=" + dir.path() + "/Data/PJMain.db");
+    QTest::qWait(300); // let the first copy start listening
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+
+QTEST_MAIN(TestFoundation)
+#include "tst_foundation.moc"
