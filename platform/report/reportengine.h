@@ -1,0 +1,105 @@
+#pragma once
+// The report engine: a template bound to one data row, prepared into pages and
+// drawn by one renderer onto any QPainter (printer, PDF, image, preview), so that
+// what the preview shows is what prints.
+//
+// Typical use (the bill windows):
+//   ReportEngine report;
+//   report.loadFromFile(path);                  // AppError when missing or invalid
+//   report.setRow([&](const QString &col) -> std::optional<QVariant> { ... });
+//   report.prepare();                           // AppError on a template fault
+//   report.print(parentWidget);                 // print dialog, then prints
+// or hand it to a ReportPreview / TfrmDefPreview2.
+
+#include "reporttemplate.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// Looks a column up in the data row: its value (a null QVariant for NULL), or
+// std::nullopt when the row has no such column. Column names ignore case.
+using ReportRowLookup = std::function<std::optional<QVariant>(const QString &column)>;
+
+// A lookup over a map of column values (names compared without regard to case).
+ReportRowLookup reportRowFromMap(const QVariantMap &values);
+
+// One item of a prepared page: the template item with its data resolved.
+struct PreparedItem
+{
+    ReportItem item;
+    QString text;   // "text": the final text; "digits": one string per cell in cellTexts
+    QStringList cellTexts; // "digits": cells from the left, empty string = blank cell
+    QImage image;   // "picture"
+};
+
+struct PreparedPage
+{
+    QSizeF sizeMm;
+    QList<PreparedItem> items; // visible items only, in drawing order
+};
+
+class ReportEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReportEngine(QObject *parent = nullptr);
+
+    // Loads a template file (throws AppError naming the file). Drops the prepared pages.
+    void loadFromFile(const QString &path);
+    void setTemplate(const ReportTemplate &t);
+    ReportTemplate &reportTemplate() { return m_template; }
+    const ReportTemplate &reportTemplate() const { return m_template; }
+
+    // The data row the text and digit items read. Without a row every column
+    // reference is an error at prepare().
+    void setRow(ReportRowLookup row);
+    void setRow(const QVariantMap &values);
+
+    // The item of that name, or null (the report objects found by name).
+    ReportItem *findObject(const QString &name);
+    // Shows or hides an item; returns false when there is no such item. Takes
+    // effect at the next prepare().
+    bool setObjectVisible(const QString &name, bool visible);
+
+    // Resolves the row's values into pages. Throws AppError on a template fault
+    // (unknown column, amount that does not fit its cells, missing picture).
+    // Emits prepared() on success.
+    void prepare();
+    bool isPrepared() const { return m_prepared; }
+    const QList<PreparedPage> &pages() const { return m_pages; }
+    int pageCount() const { return m_pages.size(); }
+
+    // Sets up a printer for the template: full-page mode, zero margins, the
+    // template's page size and orientation.
+    void setupPrinter(QPrinter *printer) const;
+    // Draws the prepared pages on a printer that is set up (see setupPrinter);
+    // used by print() and by the preview widget.
+    void printPages(QPrinter *printer) const;
+    // Shows the system print dialog (through the modal seam) and prints the
+    // prepared pages when the user agrees. Returns whether it printed.
+    bool print(QWidget *parent = nullptr);
+
+    // Writes the prepared pages to a PDF file (throws AppError on failure).
+    void exportPdf(const QString &path) const;
+    // Draws one prepared page onto an image at the given resolution (dots per inch),
+    // on white.
+    QImage renderImage(int page, double dpi) const;
+
+Q_SIGNALS:
+    void prepared();
+
+private:
+    ReportTemplate m_template;
+    ReportRowLookup m_row;
+    QList<PreparedPage> m_pages;
+    bool m_prepared = false;
+};
