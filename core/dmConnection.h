@@ -1,0 +1,42 @@
+#pragma once
+// The data-access routines every window calls. They work on frmDataAccess with the
+// connection-string global DBConnectionString, catch nothing, and raise AppError on
+// failure. Datasets returned have no parent: the caller deletes them.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "clientdataset.h"
+#include "datapacket.h"
+
+class TfrmConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TfrmConnection(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+// The query's packet.
+void QueryData(const QString &sql, DataPacket &data);
+DataPacket QueryData(const QString &sql);
+// The query's packet; the named fields are never written back (unknown name: error).
+void QueryDataForUpdate(const QString &sql, const QStringList &noUpdateFields, DataPacket &data);
+// A new dataset without parent holding the query's result; the caller deletes it.
+ClientDataSet *OpenQuery(const QString &sql);
+// The first field of the first row; Null (dsNull()) when there is no row.
+void QueryValue(const QString &sql, QVariant &value);
+QVariant QueryValue(const QString &sql);
+// Applies the dataset's changes to the table (own connection, one transaction).
+void ApplyDataSet(ClientDataSet *dataSet, const QString &tableName);
+// Applies the dataset's changes on the shared connection; nothing when there are none.
+void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const QString &keyField);
+// Executes one statement in a transaction of its own.
+void RunSQL(const QString &sql);
+// Applies the datasets' changes to the tables of the same index in one transaction,
+// under the hourglass cursor. Neither routine merges the change logs: a caller that
+// saved successfully merges them itself.
+void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames);
+// Draws the next bill number of a kind.
+void GetNewBillID(const QString &billClassSID, QString &billID);
+QString GetNewBillID(const QString &billClassSID);

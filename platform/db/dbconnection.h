@@ -1,0 +1,60 @@
+#pragma once
+// One database connection made from a connection string ("Provider=SQLite;Data
+// Source=<file>"). SQL handed in is in the Access dialect the program writes and is
+// translated first (sqldialect.h); values are bound as parameters. Engine errors are
+// raised as AppError with the wording of dberror.h. Opening a file that does not exist
+// is an error; a locked database is waited for briefly before failing.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "datapacket.h"
+
+// Begin modes: Immediate takes the write lock at once (counters that must not race).
+enum class TransactionMode { Deferred, Immediate };
+
+class DbConnection
+{
+public:
+    DbConnection();
+    ~DbConnection(); // closes (rolling back an open transaction)
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    void setConnectionString(const QString &cs); // takes effect at the next open(); closes first
+    QString connectionString() const;            // the string in force
+    void open();                                 // connects (raises on failure)
+    void open(const QString &cs);                // setConnectionString then open
+    void close();                                // disconnects; an open transaction is rolled back
+    bool isOpen() const;                         // true while connected
+
+    void beginTransaction(TransactionMode mode = TransactionMode::Deferred); // raises when already in one
+    void commit();                               // raises on failure
+    void rollback();                             // never raises
+    bool inTransaction() const;                  // true between begin and commit/rollback
+
+    // Runs a query and returns its whole result with field descriptions (types, widths
+    // from the schema, provider flags pfInUpdate|pfInWhere).
+    DataPacket query(const QString &sql, const QVariantList &params = {});
+    // Executes one statement; returns the number of rows it changed.
+    int exec(const QString &sql, const QVariantList &params = {});
+    // Executes SQL that is already in the engine's dialect (no translation).
+    int execNative(const QString &sql, const QVariantList &params = {});
+    // Names of user tables and views, no system tables, in the database's order.
+    QStringList tableNames();
+
+    QSqlDatabase database() const; // the Qt connection (valid while open)
+
+private:
+    struct Private;
+    Private *p;
+};
+
+// The connection string's parts, parsed in one place (keys without regard to case).
+struct ConnectionString
+{
+    QString provider;   // "SQLite" (the only engine supported)
+    QString dataSource; // database file
+    static ConnectionString parse(const QString &cs); // raises for an unknown provider or no data source
+};

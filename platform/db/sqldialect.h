@@ -1,0 +1,14 @@
+#pragma once
+// Translation of the Access dialect the program writes into SQLite's. Quote-aware:
+// text inside string literals ('...', with doubled quotes) is never touched.
+#include <QString>
+
+namespace SqlDialect {
+// Date literals #yyyy-mm-dd# and #mm/dd/yyyy# (optionally with a time) become
+// 'yyyy-MM-dd' text; ALTER TABLE ... ADD CONSTRAINT PrimaryKey PRIMARY KEY (...) and
+// ALTER TABLE ... ALTER COLUMN become the equivalent SQLite statements; [name] quoting
+// becomes "name"; Access functions the program uses are mapped.
+QString toSqlite(const QString &accessSql);
+// A text value as an SQL string literal (quotes doubled).
+QString quote(const QString &text);
+} // namespace SqlDialect
