@@ -1,8 +1,11 @@
 #include "QXPubFunc.h"
 
-#include "application.h"
+#include "PubConstant.h"
 #include "appdirs.h"
+#include "apperror.h"
+#include "application.h"
 #include "inifile.h"
+#include "regstore.h"
 #include "uPubVar.h"
 
 QString ReadIniString(const QString &section, const QString &key)
@@ -49,4 +52,155 @@ void ResetConnectionString()
     const QString cs = DefaultConnectionString();
     WriteIniString(QStringLiteral("DBCN"), QStringLiteral("DBConnection"), cs);
     DBConnectionString = cs;
+}
+
+// ---- Value helpers -------------------------------------------------------
+
+QVariant NVL(const QVariant &Value, const QVariant &Default)
+{
+    return (Value.isValid() && Value.isNull()) ? Default : Value;
+}
+
+namespace {
+// Optional sign followed by decimal digits only.
+bool isDecimal(const QString &t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    return true;
+}
+
+qint64 strictInt64(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    bool ok = false;
+    const qint64 v = isDecimal(t) ? t.toLongLong(&ok) : 0;
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+    return v;
+}
+} // namespace
+
+qint64 StrToIntZero(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    if (!isDecimal(t))
+        return 0;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int StrToInt(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    bool ok = false;
+    const int v = isDecimal(t) ? t.toInt(&ok) : 0;
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+    return v;
+}
+
+QString PadLeft(const QString &Text, QChar Ch, int Width)
+{
+    if (Text.size() >= Width)
+        return Text;
+    return QString(Width - Text.size(), Ch) + Text;
+}
+
+TdxBarItemVisible BoolToItemVisible(bool Flag) { return Flag ? ivAlways : ivNever; }
+
+QString GetStateText(const QString &State)
+{
+    if (State == StateDraft)
+        return QStringLiteral("未开");
+    if (State == StateIssued)
+        return QStringLiteral("已开");
+    if (State == StateVoid)
+        return QStringLiteral("作废");
+    return QString();
+}
+
+// ---- Hierarchical codes --------------------------------------------------
+
+int GetCodeLevelLength(int Length, const QList<int> &Segments)
+{
+    if (Segments.isEmpty())
+        return 0;
+    int sum = 0;
+    qsizetype i = 0;
+    while (sum < Length && i < Segments.size() - 1)
+        sum += Segments[i++];
+    return sum + Segments[i];
+}
+
+int GetParentCodeLength(int Length, const QList<int> &Segments)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < Segments.size() - 1 && sum + Segments[i] < Length; ++i)
+        sum += Segments[i];
+    return sum;
+}
+
+void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, const QList<int> &Segments,
+                   QString &Code, QString &Error)
+{
+    QString prefix, last;
+    int width = 0;
+    if (MaxSiblingCode.isEmpty() && ParentCode.isEmpty()) {
+        width = GetCodeLevelLength(0, Segments);
+        last = QString(width, u'0');
+    } else if (!MaxSiblingCode.isEmpty()) {
+        const int p = GetParentCodeLength(int(MaxSiblingCode.size()), Segments);
+        prefix = MaxSiblingCode.left(p);
+        last = MaxSiblingCode.mid(p);
+        width = int(last.size());
+    } else {
+        prefix = ParentCode;
+        last = QStringLiteral("0");
+        width = GetCodeLevelLength(int(ParentCode.size()), Segments) - int(ParentCode.size());
+    }
+    if (last.isEmpty())
+        last = QStringLiteral("0");
+    const qint64 value = strictInt64(last);
+    // 10^width - 1, the largest segment of that width (a width beyond 18 digits
+    // cannot be counted and is refused as full).
+    qint64 largest = 0;
+    if (width > 0 && width <= 18) {
+        largest = 1;
+        for (int i = 0; i < width; ++i)
+            largest *= 10;
+        largest -= 1;
+    }
+    if (largest > value) {
+        Code = prefix + PadLeft(QString::number(value + 1), u'0', width);
+        Error.clear();
+    } else {
+        Code.clear();
+        Error = MsgCodeOverflow;
+    }
+}
+
+// ---- Registry ------------------------------------------------------------
+
+void WriteRegString(const QString &Name, const QString &Value)
+{
+    QString keyPath = RegKeyProgram;
+    QString valueName = Name;
+    const qsizetype cut = Name.lastIndexOf(u'\\');
+    if (cut >= 0) {
+        keyPath += u'\\' + Name.left(cut);
+        valueName = Name.mid(cut + 1);
+    }
+    try {
+        RegStore::writeString(RegStore::Root::LocalMachine, keyPath, valueName, Value);
+    } catch (...) {
+        // No right to write the machine-wide key and the like: ignored by design.
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Shared routines of the main program.
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 // Settings file (the executable's path with ".ini").
 QString ReadIniString(const QString &section, const QString &key);
@@ -14,3 +16,46 @@ QString GetConnectionString();
 void ResetConnectionString();
 // The default connection string for the program folder's own database.
 QString DefaultConnectionString();
+
+// ---- Value helpers -------------------------------------------------------
+
+// Default when value is Null (a valid variant without a value); otherwise the
+// value itself. A variant that was never assigned (invalid) is not Null and is
+// returned unchanged.
+QVariant NVL(const QVariant &Value, const QVariant &Default);
+// The decimal value of the text, blanks at both ends removed; 0 when the text is
+// empty or no decimal integer. Never raises.
+qint64 StrToIntZero(const QString &Text);
+// Text preceded by as many Ch as needed to reach Width; never cut.
+QString PadLeft(const QString &Text, QChar Ch, int Width);
+// Strict 32-bit decimal conversion; raises "'x' is not a valid integer value".
+int StrToInt(const QString &Text);
+
+// Visibility of a bar item of the main window: always shown or never shown.
+enum TdxBarItemVisible { ivNever, ivAlways };
+TdxBarItemVisible BoolToItemVisible(bool Flag);
+
+// "未开" for "0", "已开" for "1", "作废" for "2", empty for anything else.
+QString GetStateText(const QString &State);
+
+// ---- Hierarchical codes --------------------------------------------------
+// Segments: the lengths of the levels in order, e.g. {3,3,3,3,3}.
+
+// Length of a code one level deeper than a code of the given length (0 gives the
+// first level's length; at or beyond the last level, the end of the last level).
+int GetCodeLevelLength(int Length, const QList<int> &Segments);
+// Length of the parent code of a code of the given length (0 at the top level).
+int GetParentCodeLength(int Length, const QList<int> &Segments);
+// The code of a new row after its largest sibling, or the first child of
+// ParentCode when MaxSiblingCode is empty (both empty: the first top-level code).
+// On overflow Code is empty and Error is "超出编码最大范围！"; Error is empty otherwise.
+void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, const QList<int> &Segments,
+                   QString &Code, QString &Error);
+inline const QString MsgCodeOverflow = QStringLiteral("超出编码最大范围！");
+
+// ---- Registry ------------------------------------------------------------
+
+// Writes a text value below the program's key "SoftWare\QXERP\PJ" (machine-wide
+// store). A Name with backslashes is split at the last one into a subkey path and
+// the value name. Every failure is ignored.
+void WriteRegString(const QString &Name, const QString &Value);
