@@ -34,11 +34,12 @@ QString notAvailableText(const QString &className);
 
 } // namespace WindowFactory
 
-// Registers Class under its own name with a constructor taking the owner.
-// The program links its window libraries whole, so a registration in any .cpp
-// of them runs at start.
+// Registers Class under its own name with a constructor taking the owner. Put it
+// in the class's .cpp, at file scope, on a line of its own; the build collects
+// these lines into one unit that runs every registration at start.
 #define QX_REGISTER_WINDOW(Class)                                                                                  \
-    namespace {                                                                                                    \
-    const bool qx_window_registered_##Class = WindowFactory::registerClass(                                        \
-        QStringLiteral(#Class), [](QWidget *owner) -> QWidget * { return new Class(owner); });                     \
+    void qxRegisterWindow_##Class()                                                                                \
+    {                                                                                                              \
+        WindowFactory::registerClass(QStringLiteral(#Class),                                                       \
+                                     [](QWidget *owner) -> QWidget * { return new Class(owner); });                \
     }
