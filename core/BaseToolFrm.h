@@ -25,7 +25,7 @@ class QVBoxLayout;
 // A descendant places its own controls in ClientArea().
 class TfrmBaseTool : public TfrmBase
 {
-    Q_OBJECT
+    // Q_OBJECT comes with the implementation.
 public:
     explicit TfrmBaseTool(QWidget *owner = nullptr);
     ~TfrmBaseTool() override;
