@@ -47,6 +47,15 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    if (g_file) {
+        const QString answer = g_file({FileRequest::OpenMany, caption, dir, filter});
+        return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
 void setFileHandler(FileHandler h) { g_file = std::move(h); }
 
 bool printDialog(QPrinter *printer, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -23,9 +24,12 @@ void setExecHandler(ExecHandler h);
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+// Several existing files at once (in the order chosen); empty when cancelled. A
+// handler answers with the file names separated by line feeds.
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 struct FileRequest
 {
-    enum Kind { Open, Save, Directory } kind;
+    enum Kind { Open, Save, Directory, OpenMany } kind;
     QString caption, dir, filter;
 };
 using FileHandler = std::function<QString(const FileRequest &)>;

@@ -1,0 +1,185 @@
+#pragma once
+// The main window: the frame of the program with its menus, bars, status panels,
+// tray icon and the child windows it opens.
+#include <QDate>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TfrmBase;
+
+// Routines of units that join the program on their own (database backup and
+// restore, template backup and restore, the help file, the lunar date). Each
+// unit installs its entry at start (QX_REGISTER_UNIT); a command whose routine
+// is missing says so and does nothing.
+struct TMainRoutines
+{
+    // Backs the database up; false when the operator cancelled; failures raise.
+    std::function<bool(bool ShowResult)> BackupDatabase;
+    // Replaces a table's rows by a backup file's; false on any failure; never raises.
+    std::function<bool(const QString &TableName, const QString &FileName)> RestoreTable;
+    // Copy the report templates to and from the backup folder; failures raise.
+    std::function<bool()> BackupTemplates;
+    std::function<bool()> RestoreTemplates;
+    // Shows the help file; failures raise.
+    std::function<void(const QString &FileName)> ShowHtmlHelp;
+    // The lunar date of a day as text ("正月初一").
+    std::function<QString(const QDate &Day)> LunarDateText;
+};
+TMainRoutines &MainRoutines();
+
+class TfrmMain : public QMainWindow
+{
+public:
+    // Builds the window and runs its creation step (background, status panels,
+    // menu rights, caption, registry and ini writes, one-time schema fixes).
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Opens the child window of a class by its registered name: adds MenuButton
+    // to the navigation bar, brings an open window with the same key (without
+    // regard to case) to the front, or constructs the class through the window
+    // factory and runs its keyed creation. Returns the new window, or nullptr when
+    // an open one was brought to the front, the class is not part of the program
+    // (said in a message), or its construction failed.
+    TfrmBase *OpenChild(const QString &FormClass, const QString &FormKey, QAction *MenuButton);
+
+    // Navigation bar: the menu items of the open windows.
+    void AddToNavBar(QAction *Button);
+    // Removes the first button whose caption equals Caption exactly.
+    void RemoveFromNavBar(const QString &Caption);
+    QList<QAction *> NavBarButtons() const;
+
+    // The window list of the menu 窗口(&W): one entry (caption, window) per tool window.
+    void AddToWindowList(const QString &Caption, QWidget *Window);
+    void RemoveFromWindowList(QWidget *Window);
+    QStringList WindowListCaptions() const;
+    // Shows and activates the window of an entry.
+    void SelectFromWindowList(int Index);
+
+    // Fitting child windows to the client area.
+    static void FitToClientArea(TfrmMain *MainWindow, TfrmBase *Child);
+    void FitChildren();
+
+    // Open child windows (not those already closing), in the area's creation order.
+    QList<TfrmBase *> ChildForms() const;
+    QMdiArea *mdiArea() const { return m_area; }
+
+    void ShowStatusPanels();
+    void LoadBackground();
+    void MinimizeToTray();
+    void RestoreFromTray();
+    // The idle pass: bars, background and menus after the number of open
+    // children; UpdateControls of the active child.
+    void AppIdle();
+    // Menu rights of the logged-in operator.
+    void ApplyMenuRights();
+    // The one-time schema fixes recorded in the ini section AlterTable.
+    void AlterTables();
+    // Operator switch: closes the children, logs in anew.
+    void SwitchOperator();
+    // The close query over all child windows; true when the main window may close.
+    bool CloseQuery();
+
+    // A bar item of the window by its component name (nullptr when none).
+    QAction *BarItem(const QString &Name) const;
+    // Every bar item in component order.
+    const QList<QAction *> &BarItems() const { return m_barItems; }
+    // True when the operator's rights allow the item's command.
+    bool MayRun(QAction *Item) const;
+
+    // Status panels (the backup shows its progress in PanelNotice).
+    QLabel *PanelOperator = nullptr;
+    QLabel *PanelRQ = nullptr;
+    QLabel *PanelNotice = nullptr;
+    QLabel *lbNotice = nullptr;
+    QWidget *PanelBackGroud = nullptr;
+    QLabel *MainImage = nullptr;
+    QToolBar *ToolBar = nullptr;     // "工具栏[2]"
+    QToolBar *NavBar = nullptr;      // "导航工具栏"
+    QMenu *popTask = nullptr;        // the tray icon's menu
+    QMenu *PopupMenuMain = nullptr;  // the background's menu
+    QTimer *Timer1 = nullptr;        // 100 ms after each show
+    QTimer *Timer3 = nullptr;        // 30 minutes
+    int Timer1Tag = 0;
+    QSystemTrayIcon *TrayIcon = nullptr;
+
+    // Ending the program at once, without asking any window (tray 退出, the
+    // login's Cancel at a switch, the updater hand-over). Tests replace it.
+    static void TerminateApplication();
+    static void SetTerminateHandler(std::function<void()> handler);
+
+    // The login dialog of the operator switch: returns true when an operator
+    // logged in. The default shows TfrmLogin2; tests replace it.
+    using LoginHandler = std::function<bool()>;
+    static void SetLoginHandler(LoginHandler handler);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    void buildLayout();
+    void buildCommands();
+    QAction *item(const QString &name, const QString &caption, const QKeySequence &shortcut = {});
+    QMenu *subMenu(QMenu *parent, const QString &name, const QString &caption);
+    void openCommand(QAction *sender, const QString &formClass, QAction *menuItem);
+    void runGuarded(QAction *sender, const std::function<void()> &fn);
+    void FormCreate();
+    void Timer1Timer();
+    void NoticeCheck();
+    void updateWindowsMenu();
+
+    // Commands implemented here.
+    void bbtnToolBarClick();
+    void bbtnBottomToolBarClick();
+    void ChangeBackground();
+    void StartAccessory(const QString &name);
+    void ContactByMail();
+    void OpenWebPage();
+    void TemplateBackup();
+    void TemplateRestore();
+    void DatabaseBackup();
+    void DatabaseRestore();
+    void UpdateOnline();
+    void ShowHelp();
+    void ShowAbout();
+    void ChangePassword();
+    void MinimizeToTaskBar();
+    bool routineMissing(bool present, const QString &caption);
+
+    QMdiArea *m_area = nullptr;
+    QToolButton *m_closeChildButton = nullptr;
+    QList<QAction *> m_barItems;
+    bool m_isAdmin = true;
+    QSet<QString> m_granted; // lower-case names shown to a non-administrator
+    bool m_rightsApplied = false;
+
+    struct WindowEntry
+    {
+        QString caption;
+        QPointer<QWidget> window;
+    };
+    QList<WindowEntry> m_windowList;
+    QMenu *m_windowsMenu = nullptr;
+    QActionGroup *m_windowsGroup = nullptr;
+
+    bool m_inIdle = false;
+    bool m_toTaskBar = false;
+    QPixmap m_background;
+};
