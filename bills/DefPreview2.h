@@ -30,12 +30,15 @@ public:
 
     void FormActivate();
     void ckIsPrintPicClick();
+    // Whether the operator printed from this window.
+    bool printed() const { return m_printed; }
 
 protected:
     void changeEvent(QEvent *e) override;
 
 private:
     Ui::TfrmDefPreview2 *ui;
+    bool m_printed = false;
 };
 
 // How a bill's template is put out.

@@ -43,6 +43,11 @@ public:
     void redo();
     // Saves to the template file; shows the error and returns false when it fails.
     bool save();
+    // Whether the template was saved at least once.
+    bool wasSaved() const;
+
+    // Closing (Esc, the close button, 退出) asks whether to save unsaved changes.
+    void reject() override;
 
 private:
     struct Private;
