@@ -184,9 +184,11 @@ void ReportEngine::setupPrinter(QPrinter *printer) const
     // Page sizes are portrait by convention; a wide form is its portrait size turned.
     const QSizeF portrait = landscape ? size.transposed() : size;
     const QPageSize pageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    QPageLayout layout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    printer->setPageLayout(layout);
     printer->setFullPage(true);
-    printer->setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 void ReportEngine::printPages(QPrinter *printer) const
