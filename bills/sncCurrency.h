@@ -106,6 +106,7 @@ protected:
 
 private:
     void updateFrame();
+    void fitSize();
 
     TBorderStyle m_borderStyle = bsSingle;
     bool m_ctl3D = true;
@@ -121,6 +122,7 @@ private:
     QStringList m_decimalSymbols;
     QStringList m_digitalSymbols;
     TTextLayout m_textLayout = tlCenter;
+    bool m_fixedWidth = false;
 };
 
 // The amount edit. The amount is kept exactly as decimal digits (never as a
@@ -250,20 +252,29 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
+    struct CellLayout
+    {
+        QStringList texts;   // one entry a cell
+        int symbolCell = -1; // the cell holding the currency symbol
+    };
+    CellLayout layoutCells() const;
     QColor backgroundColor() const;
+    int frameWidth() const;
     QRect clientRect() const;
+    QRect caretRect(int c) const;
+    void fitSize();
     void redrawCells();
+    void showCaret(bool on);
     void storeText(const QString &magnitude, int sign);
-    void userChange(const QString &text);
+    void userChange(const QString &text, int sign);
     bool handleNavigation(QKeyEvent *e);
     bool handleEditing(QKeyEvent *e);
     bool handleDigit(QKeyEvent *e);
     void moveOut(QKeyEvent *e);
     void setCaret(int c);
-    QString numberText() const; // T
+    QString numberText() const; // T: the magnitude with exactly k decimals
     int firstDigitCell() const; // F
     int unitsCell() const { return m_digits - m_decimals - 1; }
     int intDigitCount() const;  // n
@@ -298,6 +309,7 @@ private:
     bool m_editCycle = false;
     bool m_readOnly = false;
     bool m_focusByMouse = false;
+    bool m_fixedWidth = false;
     QBasicTimer m_blink;
 };
 
