@@ -365,8 +365,9 @@ void TsncCurrencyLabel::paintEvent(QPaintEvent *)
         return;
     p.setFont(font());
     const QFontMetrics fm(font());
-    const QString first = !m_digitalSymbols.isEmpty() ? m_digitalSymbols.first() : m_decimalSymbols.first();
-    const int th = fm.boundingRect(first).height() > 0 ? fm.height() : fm.height();
+    // Every name is measured with the font's line height, so the first name
+    // (or, without digit names, the first decimal name) gives the same offset.
+    const int th = fm.height();
     int a = 0;
     if (m_textLayout == tlCenter)
         a = (H - 2 * b - th) / 2 + 1;
@@ -847,10 +848,11 @@ void TsncCustomCurrencyEdit::paintEvent(QPaintEvent *)
 
 void TsncCustomCurrencyEdit::setCaret(int c)
 {
-    if (c == m_caret)
-        return;
+    // A moved caret shows at once in its new cell.
     update(caretRect(m_caret));
     m_caret = c;
+    if (hasFocus())
+        m_caretShown = true;
     update(caretRect(m_caret));
 }
 
@@ -1127,3 +1129,5 @@ void TsncCustomCurrencyEdit::mousePressEvent(QMouseEvent *e)
         setCaret(std::max(i, F - 1));
     }
 }
+
+#include "moc_sncCurrency.cpp"

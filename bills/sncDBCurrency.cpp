@@ -18,3 +18,5 @@ void TsncDBCurrencyEdit::setReadOnly(bool v)
 {
     m_linkReadOnly = v;
 }
+
+#include "moc_sncDBCurrency.cpp"

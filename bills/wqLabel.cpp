@@ -172,3 +172,5 @@ void TwqLabel::paintEvent(QPaintEvent *e)
         p.drawText(box, flags, caption);
     }
 }
+
+#include "moc_wqLabel.cpp"
