@@ -84,7 +84,7 @@ bool RunBillReport(const QString &templatePath, const ReportRowLookup &row, Repo
         // A direct print goes onto the bank's pre-printed form: never the scanned form itself.
         if (report.setObjectVisible(kBackgroundPicture, false))
             report.prepare();
-        return preview.RMPreview1->print();
+        return report.print(parent);
     }
     Modal::exec(&preview);
     return preview.printed();

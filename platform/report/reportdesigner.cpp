@@ -435,9 +435,11 @@ struct ReportDesigner::Private
                            static_cast<QWidget *>(chkVisible)})
             setRowVisible(w, has);
         for (QWidget *w : {static_cast<QWidget *>(cmbFont), static_cast<QWidget *>(spnFontSize),
-                           static_cast<QWidget *>(styleRow), static_cast<QWidget *>(cmbAlign), static_cast<QWidget *>(cmbVAlign),
-                           static_cast<QWidget *>(spnSpacing)})
+                           static_cast<QWidget *>(styleRow), static_cast<QWidget *>(cmbVAlign)})
             setRowVisible(w, chars);
+        // Digits are centred in their cells; alignment and spacing are for texts.
+        setRowVisible(cmbAlign, has && kind == ReportItem::Text);
+        setRowVisible(spnSpacing, has && kind == ReportItem::Text);
         setRowVisible(edtColor, has && kind != ReportItem::Picture);
         for (QWidget *w : {static_cast<QWidget *>(edtText), static_cast<QWidget *>(cmbInsertColumn),
                            static_cast<QWidget *>(cmbFormat), static_cast<QWidget *>(chkWrap)})

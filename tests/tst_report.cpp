@@ -1,0 +1,840 @@
+// The report engine: template files, value formats, preparation with a data row,
+// PDF output checked with poppler's tools, the preview window, direct print and
+// the designer.
+#include "DefPreview2.h"
+#include "apperror.h"
+#include "modal.h"
+#include "reportdesigner.h"
+#include "reportengine.h"
+#include "reportformat.h"
+#include "reportpreview.h"
+#include "testfixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// A word that pdftotext found, with its box in millimetres from the page's top-left.
+struct PdfWord
+{
+    QString text;
+    QRectF mm;
+};
+
+QList<PdfWord> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    const double k = 25.4 / 72.0;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const double x0 = m.captured(1).toDouble() * k, y0 = m.captured(2).toDouble() * k;
+        const double x1 = m.captured(3).toDouble() * k, y1 = m.captured(4).toDouble() * k;
+        // The CJK font draws some ideographs and their radical forms with one glyph,
+        // and the PDF's text map names the radical (⽉ for 月, ⺠ for 民, ⻆ for 角):
+        // the same character on paper, mapped back here.
+        QString t = m.captured(5).normalized(QString::NormalizationForm_KC);
+        t.replace(QChar(0x2EA0), QChar(0x6C11)).replace(QChar(0x2EC6), QChar(0x89D2));
+        t.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        words << PdfWord{t, QRectF(QPointF(x0, y0), QPointF(x1, y1))};
+    }
+    return words;
+}
+
+// The page size pdfinfo reports, in millimetres.
+QSizeF pdfPageSize(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) * (25.4 / 72.0) : QSizeF();
+}
+
+// The first page of a PDF rasterised by pdftoppm at 'dpi'.
+QImage pdfImage(const QString &pdf, int dpi)
+{
+    const QString base = pdf + QStringLiteral("-page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-singlefile"), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftoppm failed: %s", p.readAllStandardError().constData());
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// Words inside a box (centre inside), joined from left to right.
+QString textIn(const QList<PdfWord> &words, const QRectF &mm)
+{
+    QList<PdfWord> in;
+    for (const PdfWord &w : words)
+        if (mm.contains(w.mm.center()))
+            in << w;
+    std::sort(in.begin(), in.end(), [](const PdfWord &a, const PdfWord &b) { return a.mm.left() < b.mm.left(); });
+    QString s;
+    for (const PdfWord &w : in)
+        s += w.text;
+    return s;
+}
+
+const PdfWord *findWord(const QList<PdfWord> &words, const QString &text)
+{
+    for (const PdfWord &w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A bill template over a solid red "scanned form".
+const char *kBillTemplate = R"({
+  "format": "qxpd-report", "version": 1,
+  "page": {"width": 200, "height": 100},
+  "items": [
+    {"name": "Picture1", "kind": "picture", "x": 0, "y": 0, "w": 200, "h": 100, "file": "blank.png"},
+    {"name": "Memo1", "kind": "text", "x": 20, "y": 10, "w": 80, "h": 8, "text": "[CPName]",
+     "font": {"family": "宋体", "size": 12}},
+    {"name": "Memo2", "kind": "text", "x": 20, "y": 30, "w": 80, "h": 8, "text": "[CPDate]",
+     "format": "date:yyyy年M月d日", "font": {"family": "黑体", "size": 10.5}},
+    {"name": "Memo3", "kind": "text", "x": 110, "y": 30, "w": 70, "h": 8, "text": "[XiaoxieJiner]",
+     "format": "number:#,##0.00", "align": "right"},
+    {"name": "Memo4", "kind": "text", "x": 20, "y": 45, "w": 160, "h": 8, "text": "人民币[DaxieJiner]"},
+    {"name": "Digits1", "kind": "digits", "x": 130, "y": 60, "w": 60, "h": 8, "field": "XiaoxieJiner",
+     "cells": 12, "pitch": 5, "currency": "¥", "font": {"family": "黑体", "size": 12}},
+    {"name": "Hidden1", "kind": "text", "x": 20, "y": 80, "w": 60, "h": 8, "text": "HIDDENTEXT", "visible": false},
+    {"name": "Line1", "kind": "line", "x": 20, "y": 90, "w": 60, "h": 0, "width": 0.5},
+    {"name": "Shape1", "kind": "box", "x": 120, "y": 80, "w": 50, "h": 10}
+  ]
+})";
+
+QVariantMap billRow()
+{
+    return {{QStringLiteral("CPName"), QStringLiteral("ACME机械公司")},
+            {QStringLiteral("CPDate"), QDate(2026, 3, 9)},
+            {QStringLiteral("XiaoxieJiner"), 1234567.5},
+            {QStringLiteral("DaxieJiner"), QStringLiteral("壹佰贰拾叁万肆仟伍佰陆拾柒元伍角整")}};
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool isWhite(QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; }
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template; // path of the bill template in m_dir
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void badTemplatesGiveClearErrors_data();
+    void badTemplatesGiveClearErrors();
+    void saveAndLoadRoundTrip();
+    void failedSaveKeepsOldFile();
+    void formats_data();
+    void formats();
+    void digitCells_data();
+    void digitCells();
+    void prepareFaults_data();
+    void prepareFaults();
+    void pdfShowsValuesWherePlaced();
+    void pictureOnlyWhenVisible();
+    void wideFormKeepsItsPageSize();
+    void previewWindow();
+    void previewWithoutPicture1();
+    void directPrintNeverPrintsPicture1();
+    void designerMovesByExactDistance();
+    void designerMouseDragAndEdits();
+    void designerFailedSaveKeepsEdits();
+};
+
+void TestReport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QImage red(200, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(path(QStringLiteral("blank.png"))));
+    m_template = path(QStringLiteral("现金支票.rmf"));
+    writeFile(m_template, kBillTemplate);
+}
+
+void TestReport::badTemplatesGiveClearErrors_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("fault");
+    const QByteArray head = R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50}, "items": [)";
+    auto item = [&](const char *json) { return head + json + "]}"; };
+    QTest::addRow("not json") << QByteArray("PK\x03\x04 binary") << "不是有效的模板文件";
+    QTest::addRow("empty") << QByteArray() << "不是有效的模板文件";
+    QTest::addRow("other json") << QByteArray(R"({"a": 1})") << "不是本系统的报表模板";
+    QTest::addRow("newer version") << QByteArray(R"({"format": "qxpd-report", "version": 2, "page": {"width": 100, "height": 50}})")
+                                   << "高于本程序支持的版本";
+    QTest::addRow("no page") << QByteArray(R"({"format": "qxpd-report", "version": 1})") << "page";
+    QTest::addRow("tiny page") << QByteArray(R"({"format": "qxpd-report", "version": 1, "page": {"width": 1, "height": 50}})")
+                               << "页面大小";
+    QTest::addRow("items not array") << QByteArray(R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50}, "items": 3})")
+                                     << "items";
+    QTest::addRow("unknown kind") << item(R"({"name": "A", "kind": "chart", "x": 0, "y": 0, "w": 1, "h": 1})") << "chart";
+    QTest::addRow("no name") << item(R"({"kind": "text", "x": 0, "y": 0, "w": 1, "h": 1})") << "没有名称";
+    QTest::addRow("duplicate name") << item(R"({"name": "A", "kind": "box", "x": 0, "y": 0, "w": 1, "h": 1},
+                                              {"name": "A", "kind": "box", "x": 0, "y": 0, "w": 1, "h": 1})")
+                                    << "重复";
+    QTest::addRow("x is text") << item(R"({"name": "A", "kind": "box", "x": "1", "y": 0, "w": 1, "h": 1})") << "不是数字";
+    QTest::addRow("missing h") << item(R"({"name": "A", "kind": "box", "x": 0, "y": 0, "w": 1})") << "缺失";
+    QTest::addRow("negative box") << item(R"({"name": "A", "kind": "box", "x": 0, "y": 0, "w": -1, "h": 1})") << "不能为负";
+    QTest::addRow("digits no cells") << item(R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 1, "h": 1, "field": "F", "pitch": 4})")
+                                     << "缺失";
+    QTest::addRow("digits no field") << item(R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 1, "h": 1, "cells": 3, "pitch": 4})")
+                                     << "金额字段";
+    QTest::addRow("zero pitch") << item(R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 1, "h": 1, "field": "F", "cells": 3, "pitch": 0})")
+                                << "格宽";
+    QTest::addRow("bad format") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "text": "[A]", "format": "money"})")
+                                << "格式";
+    QTest::addRow("bad number pattern") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "text": "[A]", "format": "number:abc"})")
+                                        << "数字格式";
+    QTest::addRow("empty column") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "text": "a[]b"})") << "[]";
+    QTest::addRow("bad color") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "color": "red"})") << "颜色";
+    QTest::addRow("bad align") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "align": "middle"})") << "align";
+    QTest::addRow("font size") << item(R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 1, "h": 1, "font": {"size": 0}})") << "字号";
+    QTest::addRow("picture outside folder") << item(R"({"name": "P", "kind": "picture", "x": 0, "y": 0, "w": 1, "h": 1, "file": "../x.png"})")
+                                            << "必须在模板所在文件夹内";
+    QTest::addRow("absolute picture") << item(R"({"name": "P", "kind": "picture", "x": 0, "y": 0, "w": 1, "h": 1, "file": "/etc/x.png"})")
+                                      << "必须在模板所在文件夹内";
+    QTest::addRow("drive picture") << item(R"({"name": "P", "kind": "picture", "x": 0, "y": 0, "w": 1, "h": 1, "file": "C:\\x.png"})")
+                                   << "必须在模板所在文件夹内";
+}
+
+void TestReport::badTemplatesGiveClearErrors()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, fault);
+    const QString file = path(QStringLiteral("坏模板.rmf"));
+    writeFile(file, content);
+    try {
+        ReportTemplate::load(file);
+        QFAIL("a faulty template was accepted");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
+    }
+}
+
+void TestReport::saveAndLoadRoundTrip()
+{
+    const ReportTemplate t = ReportTemplate::load(m_template);
+    QCOMPARE(t.items.size(), 9);
+    QCOMPARE(t.pageSize, QSizeF(200, 100));
+    const ReportItem *digits = t.item(QStringLiteral("Digits1"));
+    QVERIFY(digits);
+    QCOMPARE(digits->cells, 12);
+    QCOMPARE(digits->currency, QStringLiteral("¥"));
+    QCOMPARE(digits->font.family, QStringLiteral("黑体"));
+    QCOMPARE(t.item(QStringLiteral("Memo3"))->align, ReportItem::Right);
+    QCOMPARE(t.item(QStringLiteral("Hidden1"))->visible, false);
+    QCOMPARE(t.item(QStringLiteral("Memo4"))->columns(), QStringList{QStringLiteral("DaxieJiner")});
+
+    const QString copy = path(QStringLiteral("copy.rmf"));
+    t.save(copy);
+    const ReportTemplate back = ReportTemplate::load(copy);
+    QVERIFY(back == t);
+    // Writing again gives the same bytes: nothing drifts between saves.
+    const QByteArray first = readFile(copy);
+    back.save(copy);
+    QCOMPARE(readFile(copy), first);
+
+    try {
+        ReportTemplate::load(path(QStringLiteral("nowhere.rmf")));
+        QFAIL("a missing file was loaded");
+    } catch (const AppError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("nowhere.rmf")));
+    }
+}
+
+void TestReport::failedSaveKeepsOldFile()
+{
+    const QString file = path(QStringLiteral("keep.rmf"));
+    writeFile(file, kBillTemplate);
+    const QByteArray before = readFile(file);
+    ReportTemplate t = ReportTemplate::load(file);
+    t.items[1].name = t.items[2].name; // duplicate names: not a valid template
+    QVERIFY_THROWS_EXCEPTION(AppError, t.save(file));
+    QCOMPARE(readFile(file), before);
+
+    // A folder that does not exist: the error names the file.
+    ReportTemplate ok = ReportTemplate::load(file);
+    try {
+        ok.save(path(QStringLiteral("no/such/folder/x.rmf")));
+        QFAIL("saving into a missing folder succeeded");
+    } catch (const AppError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("x.rmf")));
+    }
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.rmf.*")}, QDir::Files), QStringList());
+}
+
+void TestReport::formats_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("date default") << QVariant(QDate(2026, 3, 9)) << "" << "2026-03-09";
+    QTest::addRow("date text") << QVariant(QStringLiteral("2026-03-09")) << "date:yyyy年M月d日" << "2026年3月9日";
+    QTest::addRow("date padded") << QVariant(QDate(2026, 3, 9)) << "date:yyyy/MM/dd" << "2026/03/09";
+    QTest::addRow("date parts") << QVariant(QDate(2026, 11, 29)) << "date:yy MM dd" << "26 11 29";
+    QTest::addRow("date letters") << QVariant(QDate(2026, 3, 9)) << "date:yyyy hmsa" << "2026 hmsa";
+    QTest::addRow("datetime") << QVariant(QDateTime(QDate(2026, 3, 9), QTime(0, 0))) << "" << "2026-03-09";
+    QTest::addRow("null date") << QVariant(QMetaType(QMetaType::QDate)) << "date:yyyy" << "";
+    QTest::addRow("empty text") << QVariant(QString()) << "number:0.00" << "";
+    QTest::addRow("grouping") << QVariant(1234567.5) << "number:#,##0.00" << "1,234,567.50";
+    QTest::addRow("small") << QVariant(0.5) << "number:#,##0.00" << "0.50";
+    QTest::addRow("prefix") << QVariant(12.0) << "number:¥0.00" << "¥12.00";
+    QTest::addRow("suffix") << QVariant(12.0) << "number:0元" << "12元";
+    QTest::addRow("negative") << QVariant(-1234.5) << "number:#,##0.00" << "-1,234.50";
+    QTest::addRow("half away") << QVariant(0.125) << "number:0.00" << "0.13";
+    QTest::addRow("stored below") << QVariant(2.675) << "number:0.00" << "2.67";
+    QTest::addRow("to units") << QVariant(2.5) << "number:0" << "3";
+    QTest::addRow("number text") << QVariant(QStringLiteral(" 88.8 ")) << "number:0.00" << "88.80";
+    QTest::addRow("double default") << QVariant(1234.5) << "" << "1234.5";
+    QTest::addRow("text default") << QVariant(QStringLiteral("abc")) << "" << "abc";
+}
+
+void TestReport::formats()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(ReportFormat::formatValue(value, format, QString()), text);
+}
+
+void TestReport::digitCells_data()
+{
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QStringList>("expected"); // from the left
+    QTest::addRow("sign and digits") << QVariant(1234.5) << 8 << "¥" << QStringList{"", "¥", "1", "2", "3", "4", "5", "0"};
+    QTest::addRow("below one") << QVariant(0.5) << 5 << "¥" << QStringList{"", "¥", "0", "5", "0"};
+    QTest::addRow("one cent") << QVariant(0.01) << 4 << "" << QStringList{"", "0", "0", "1"};
+    QTest::addRow("exactly full") << QVariant(99999.99) << 8 << "¥" << QStringList{"¥", "9", "9", "9", "9", "9", "9", "9"};
+    QTest::addRow("rounded") << QVariant(2.675) << 4 << "" << QStringList{"", "2", "6", "7"};
+    QTest::addRow("zero") << QVariant(0.0) << 4 << "¥" << QStringList{"", "", "", ""};
+    QTest::addRow("null") << QVariant() << 3 << "¥" << QStringList{"", "", ""};
+    QTest::addRow("text amount") << QVariant(QStringLiteral("12.3")) << 5 << "" << QStringList{"", "1", "2", "3", "0"};
+    QTest::addRow("negative") << QVariant(-5.0) << 6 << "¥" << QStringList{"", "¥", "-", "5", "0", "0"};
+}
+
+void TestReport::digitCells()
+{
+    QFETCH(QVariant, amount);
+    QFETCH(int, cells);
+    QFETCH(QString, currency);
+    QFETCH(QStringList, expected);
+    ReportTemplate t;
+    t.pageSize = QSizeF(100, 50);
+    ReportItem it;
+    it.name = QStringLiteral("D");
+    it.kind = ReportItem::Digits;
+    it.rect = QRectF(10, 10, cells * 4, 6);
+    it.field = QStringLiteral("Amount");
+    it.cells = cells;
+    it.pitch = 4;
+    it.currency = currency;
+    t.items << it;
+    ReportEngine e;
+    e.setTemplate(t);
+    e.setRow(QVariantMap{{QStringLiteral("amount"), amount}}); // column names ignore case
+    e.prepare();
+    QCOMPARE(e.pages().size(), 1);
+    QCOMPARE(e.pages()[0].items[0].cellTexts, expected);
+}
+
+void TestReport::prepareFaults_data()
+{
+    QTest::addColumn<QString>("itemJson");
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("unknown column") << R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 9, "h": 9, "text": "x[NoSuchColumn]"})"
+                                    << "NoSuchColumn";
+    QTest::addRow("amount too wide") << R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 9, "h": 9, "field": "Amount", "cells": 8, "pitch": 1, "currency": "¥"})"
+                                     << "只有 8 格";
+    QTest::addRow("not a date") << R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 9, "h": 9, "text": "[Name]", "format": "date:yyyy"})"
+                                << "不是日期";
+    QTest::addRow("not an amount") << R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 9, "h": 9, "field": "Name", "cells": 8, "pitch": 1})"
+                                   << "不是金额";
+    QTest::addRow("missing picture") << R"({"name": "P", "kind": "picture", "x": 0, "y": 0, "w": 9, "h": 9, "file": "gone.png"})"
+                                     << "gone.png";
+}
+
+void TestReport::prepareFaults()
+{
+    QFETCH(QString, itemJson);
+    QFETCH(QString, fault);
+    const QString file = path(QStringLiteral("fault.rmf"));
+    writeFile(file, (R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50}, "items": [)" + itemJson + "]}").toUtf8());
+    ReportEngine e;
+    e.loadFromFile(file);
+    e.setRow(QVariantMap{{QStringLiteral("Amount"), 123456.78}, {QStringLiteral("Name"), QStringLiteral("abc")}});
+    try {
+        e.prepare();
+        QFAIL("the fault was not reported");
+    } catch (const AppError &err) {
+        QVERIFY2(err.message().contains(fault), qPrintable(err.message()));
+        QVERIFY2(err.message().contains(QStringLiteral("fault.rmf")), qPrintable(err.message()));
+    }
+    QVERIFY(!e.isPrepared());
+    // Hidden, the faulty item is not printed and not looked at.
+    e.setObjectVisible(e.reportTemplate().items[0].name, false);
+    e.prepare();
+    QVERIFY(e.isPrepared());
+    QCOMPARE(e.pages()[0].items.size(), 0);
+}
+
+void TestReport::pdfShowsValuesWherePlaced()
+{
+    ReportEngine e;
+    e.loadFromFile(m_template);
+    e.setRow(billRow());
+    e.prepare();
+    const QString pdf = path(QStringLiteral("bill.pdf"));
+    e.exportPdf(pdf);
+    if (qEnvironmentVariableIsSet("QXPD_KEEP_RENDER"))
+        e.renderImage(0, 150).save(qEnvironmentVariable("QXPD_KEEP_RENDER"));
+
+    const QSizeF size = pdfPageSize(pdf);
+    QVERIFY(qAbs(size.width() - 200) < 0.5 && qAbs(size.height() - 100) < 0.5);
+
+    const QList<PdfWord> words = pdfWords(pdf);
+    const ReportTemplate &t = e.reportTemplate();
+    auto box = [&](const char *name) { return t.item(QString::fromLatin1(name))->rect; };
+
+    // Left-aligned payee: starts at the item's left edge, inside its box.
+    const PdfWord *name = findWord(words, QStringLiteral("ACME机械公司"));
+    QVERIFY2(name, "payee not found in the PDF");
+    QVERIFY(qAbs(name->mm.left() - 20) < 0.8);
+    QVERIFY(box("Memo1").adjusted(-0.5, -0.5, 0.5, 0.5).contains(name->mm));
+
+    QCOMPARE(textIn(words, box("Memo2")), QStringLiteral("2026年3月9日"));
+
+    // Right-aligned amount: ends at the item's right edge.
+    const PdfWord *amount = findWord(words, QStringLiteral("1,234,567.50"));
+    QVERIFY2(amount, "amount not found in the PDF");
+    QVERIFY(qAbs(amount->mm.right() - 180) < 0.8);
+    QVERIFY(box("Memo3").adjusted(-0.5, -0.5, 0.5, 0.5).contains(amount->mm));
+
+    QCOMPARE(textIn(words, box("Memo4")), QStringLiteral("人民币壹佰贰拾叁万肆仟伍佰陆拾柒元伍角整"));
+
+    // Digit cells: one digit a cell, right-aligned, the sign before the first digit.
+    QCOMPARE(textIn(words, box("Digits1")), QStringLiteral("¥123456750"));
+    QList<PdfWord> cellWords;
+    for (const PdfWord &w : words)
+        if (box("Digits1").contains(w.mm.center()))
+            cellWords << w;
+    QString all;
+    for (const PdfWord &w : cellWords)
+        all += w.text;
+    // Each digit centred in its cell: the 分 cell is the last 5 mm of the box.
+    const PdfWord *last = nullptr;
+    for (const PdfWord &w : cellWords)
+        if (!last || w.mm.right() > last->mm.right())
+            last = &w;
+    QVERIFY(last);
+    const double lastCharCentre = last->mm.right() - (last->mm.width() / last->text.size()) / 2;
+    QVERIFY2(lastCharCentre > 185 && lastCharCentre < 190, qPrintable(QString::number(lastCharCentre)));
+
+    // Hidden items print nothing.
+    QVERIFY(!findWord(words, QStringLiteral("HIDDENTEXT")));
+}
+
+void TestReport::pictureOnlyWhenVisible()
+{
+    ReportEngine e;
+    e.loadFromFile(m_template);
+    e.setRow(billRow());
+    e.prepare();
+    const QString withPic = path(QStringLiteral("with.pdf"));
+    e.exportPdf(withPic);
+    QVERIFY(e.setObjectVisible(QStringLiteral("Picture1"), false));
+    e.prepare();
+    const QString without = path(QStringLiteral("without.pdf"));
+    e.exportPdf(without);
+
+    const int dpi = 50;
+    const QImage a = pdfImage(withPic, dpi);
+    const QImage b = pdfImage(without, dpi);
+    QVERIFY(!a.isNull() && !b.isNull());
+    auto px = [&](const QImage &img, double xmm, double ymm) { return img.pixel(int(xmm / 25.4 * dpi), int(ymm / 25.4 * dpi)); };
+    // Away from every text: the scanned form shows only when Picture1 is visible.
+    for (const QPointF &p : {QPointF(5, 5), QPointF(100, 70), QPointF(195, 95)}) {
+        QVERIFY(isRed(px(a, p.x(), p.y())));
+        QVERIFY(isWhite(px(b, p.x(), p.y())));
+    }
+    // The line and the box print either way.
+    const QRgb line = px(b, 50, 90);
+    QVERIFY(qRed(line) < 128 && qGreen(line) < 128);
+    // The values print either way.
+    QCOMPARE(textIn(pdfWords(without), QRectF(20, 10, 80, 8)), QStringLiteral("ACME机械公司"));
+}
+
+void TestReport::wideFormKeepsItsPageSize()
+{
+    // A wide form (wider than high) must come out with its own width and height,
+    // not turned.
+    ReportTemplate t;
+    t.pageSize = QSizeF(240, 80);
+    ReportItem it;
+    it.name = QStringLiteral("Memo1");
+    it.kind = ReportItem::Text;
+    it.rect = QRectF(200, 70, 30, 6);
+    it.text = QStringLiteral("CORNER");
+    t.items << it;
+    ReportEngine e;
+    e.setTemplate(t);
+    e.prepare();
+    const QString pdf = path(QStringLiteral("wide.pdf"));
+    e.exportPdf(pdf);
+    const QSizeF size = pdfPageSize(pdf);
+    QVERIFY2(qAbs(size.width() - 240) < 0.5 && qAbs(size.height() - 80) < 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    const PdfWord *w = findWord(pdfWords(pdf), QStringLiteral("CORNER"));
+    QVERIFY(w);
+    QVERIFY(QRectF(199.5, 69.5, 31, 7).contains(w->mm));
+}
+
+void TestReport::previewWindow()
+{
+    MsgBoxRecorder boxes;
+    ReportEngine report;
+    report.loadFromFile(m_template);
+    report.setRow(billRow());
+    TfrmDefPreview2 w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("报表预览"));
+    const QList<std::pair<const char *, const char *>> hints = {
+        {"frSpeedButton2", "缩放至100%"}, {"frSpeedButton1", "缩放至整页显示"}, {"frSpeedButton3", "缩放至页面宽度"},
+        {"frSpeedButton4", "首页"},       {"frSpeedButton5", "上页"},         {"frSpeedButton6", "下页"},
+        {"frSpeedButton7", "末页"},       {"frSpeedButton10", "打印"},        {"frSpeedButton11", "退出"}};
+    for (const auto &[name, hint] : hints) {
+        auto *b = w.findChild<QToolButton *>(QString::fromLatin1(name));
+        QVERIFY2(b, name);
+        QCOMPARE(b->toolTip(), QString::fromUtf8(hint));
+    }
+    auto *zoom100 = w.findChild<QToolButton *>(QStringLiteral("frSpeedButton2"));
+    auto *zoomPage = w.findChild<QToolButton *>(QStringLiteral("frSpeedButton1"));
+    auto *check = w.findChild<QCheckBox *>(QStringLiteral("ckIsPrintPic"));
+    QVERIFY(check);
+    QCOMPARE(check->text(), QStringLiteral("不打印模板底图"));
+    QVERIFY(!check->isChecked());
+    QVERIFY(zoom100->isChecked());
+
+    w.setReport(&report);
+    report.prepare();
+    QCOMPARE(w.RMPreview1->pageCount(), 1);
+    QVERIFY(report.pages()[0].items[0].item.name == QStringLiteral("Picture1"));
+
+    // Zoom group: one button down; activation brings back 100 %.
+    zoomPage->click();
+    QVERIFY(zoomPage->isChecked() && !zoom100->isChecked());
+    QVERIFY(!w.RMPreview1->isZoom100());
+    w.FormActivate();
+    QVERIFY(zoom100->isChecked() && !zoomPage->isChecked());
+    QVERIFY(w.RMPreview1->isZoom100());
+
+    // The check box hides the scanned form and prepares the page again; unchecking shows it.
+    int prepared = 0;
+    connect(&report, &ReportEngine::prepared, this, [&] { ++prepared; });
+    check->click();
+    QCOMPARE(prepared, 1);
+    QVERIFY(!report.findObject(QStringLiteral("Picture1"))->visible);
+    for (const PreparedItem &pi : report.pages()[0].items)
+        QVERIFY(pi.item.name != QStringLiteral("Picture1"));
+    check->click();
+    QCOMPARE(prepared, 2);
+    QCOMPARE(report.pages()[0].items[0].item.name, QStringLiteral("Picture1"));
+
+    // Printing from the window prints what the check box says: to a PDF here.
+    check->click();
+    const QString pdf = path(QStringLiteral("from-preview.pdf"));
+    Modal::setPrintHandler([&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    w.findChild<QToolButton *>(QStringLiteral("frSpeedButton10"))->click();
+    Modal::setPrintHandler({});
+    QVERIFY(w.printed());
+    QVERIFY(zoom100->isChecked() && w.RMPreview1->isZoom100());
+    QCOMPARE(textIn(pdfWords(pdf), QRectF(20, 10, 80, 8)), QStringLiteral("ACME机械公司"));
+    QVERIFY(isWhite(pdfImage(pdf, 30).pixel(3, 3)));
+
+    // 退出 closes with OK.
+    w.show();
+    w.findChild<QToolButton *>(QStringLiteral("frSpeedButton11"))->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestReport::previewWithoutPicture1()
+{
+    const QString file = path(QStringLiteral("nopic.rmf"));
+    writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50},
+        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})");
+    ReportEngine report;
+    report.loadFromFile(file);
+    report.setRow(billRow());
+    TfrmDefPreview2 w;
+    w.setReport(&report);
+    report.prepare();
+    int prepared = 0;
+    connect(&report, &ReportEngine::prepared, this, [&] { ++prepared; });
+    w.findChild<QCheckBox *>(QStringLiteral("ckIsPrintPic"))->click();
+    QCOMPARE(prepared, 0);
+    QCOMPARE(report.pages()[0].items.size(), 1);
+
+    // The entry point previews it modally; nothing printed.
+    ModalHandler modal([](QDialog *d) {
+        auto *preview = qobject_cast<TfrmDefPreview2 *>(d);
+        if (!preview || preview->RMPreview1->pageCount() != 1)
+            return int(QDialog::Rejected);
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(!RunBillReport(file, reportRowFromMap(billRow()), ReportOutput::Preview));
+}
+
+void TestReport::directPrintNeverPrintsPicture1()
+{
+    const QString pdf = path(QStringLiteral("direct.pdf"));
+    int dialogs = 0;
+    Modal::setPrintHandler([&](QPrinter *printer) {
+        ++dialogs;
+        // The printer comes set up for the form: full page, its size, no margins.
+        if (!printer->fullPage() || printer->pageLayout().fullRect(QPageLayout::Millimeter).size().toSize() != QSize(200, 100)) {
+            qWarning() << printer->fullPage() << printer->pageLayout();
+            return false;
+        }
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    bool shown = false;
+    ModalHandler modal([&](QDialog *) {
+        shown = true;
+        return int(QDialog::Accepted);
+    });
+    const bool printed = RunBillReport(m_template, reportRowFromMap(billRow()), ReportOutput::Print);
+    Modal::setPrintHandler({});
+    QVERIFY(printed);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!shown); // the preview window is never shown for a direct print
+    const QImage img = pdfImage(pdf, 30);
+    QVERIFY(isWhite(img.pixel(3, 3)));
+    QCOMPARE(textIn(pdfWords(pdf), QRectF(130, 60, 60, 8)), QStringLiteral("¥123456750"));
+
+    // Cancelling the print dialog prints nothing.
+    QFile::remove(pdf);
+    Modal::setPrintHandler([](QPrinter *) { return false; });
+    QVERIFY(!RunBillReport(m_template, reportRowFromMap(billRow()), ReportOutput::Print));
+    Modal::setPrintHandler({});
+    QVERIFY(!QFile::exists(pdf));
+
+    // A missing template is reported, naming the file.
+    try {
+        RunBillReport(path(QStringLiteral("没有.rmf")), reportRowFromMap(billRow()), ReportOutput::Print);
+        QFAIL("a missing template printed");
+    } catch (const AppError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("没有.rmf")));
+    }
+}
+
+void TestReport::designerMovesByExactDistance()
+{
+    const QString file = path(QStringLiteral("design.rmf"));
+    writeFile(file, kBillTemplate);
+    const ReportTemplate original = ReportTemplate::load(file);
+    MsgBoxRecorder boxes;
+    {
+        ReportDesigner d(file, {QStringLiteral("CPName"), QStringLiteral("XiaoxieJiner")});
+        d.show();
+        d.selectItem(QStringLiteral("Memo1"));
+        QWidget *canvas = d.findChild<QWidget *>(QStringLiteral("canvas"));
+        QVERIFY(canvas);
+        canvas->setFocus();
+        // 3 x 0.1 mm and 1 x 1 mm to the right, 2 x 0.1 mm up: 1.3 mm right, 0.2 mm up.
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(canvas, Qt::Key_Right);
+        QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(canvas, Qt::Key_Up);
+        QTest::keyClick(canvas, Qt::Key_Up);
+        QVERIFY(d.isModified());
+        QVERIFY(d.save());
+        QVERIFY(!d.isModified());
+        QVERIFY(d.wasSaved());
+    }
+    const ReportTemplate moved = ReportTemplate::load(file);
+    ReportTemplate expected = original;
+    expected.item(QStringLiteral("Memo1"))->rect.moveTo(21.3, 9.8);
+    QCOMPARE(moved.item(QStringLiteral("Memo1"))->rect, QRectF(21.3, 9.8, 80, 8));
+    QVERIFY(moved == expected); // nothing else changed
+
+    // Undo restores the item; redo moves it again; saving the undone state gives the original.
+    {
+        ReportDesigner d(file, {});
+        d.selectItem(QStringLiteral("Memo1"));
+        d.moveSelected(-1.3, 0.2);
+        QCOMPARE(d.document().item(QStringLiteral("Memo1"))->rect, QRectF(20, 10, 80, 8));
+        QVERIFY(d.document() == original);
+        d.undo();
+        QVERIFY(d.document() == moved);
+        d.redo();
+        QVERIFY(d.document() == original);
+        QVERIFY(!d.canRedo());
+        QVERIFY(d.save());
+    }
+    QVERIFY(ReportTemplate::load(file) == original);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestReport::designerMouseDragAndEdits()
+{
+    const QString file = path(QStringLiteral("design2.rmf"));
+    writeFile(file, kBillTemplate);
+    const ReportTemplate original = ReportTemplate::load(file);
+    MsgBoxRecorder boxes;
+    ReportDesigner d(file, {QStringLiteral("CPName"), QStringLiteral("XiaoxieJiner"), QStringLiteral("PJID")});
+    d.resize(1400, 900);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QWidget *canvas = d.findChild<QWidget *>(QStringLiteral("canvas"));
+    QVERIFY(canvas);
+    const double k = canvas->logicalDpiX() / 25.4; // zoom 100 %
+    const QPointF origin(12, 12);
+    auto at = [&](double xmm, double ymm) { return (origin + QPointF(xmm, ymm) * k).toPoint(); };
+
+    // A click on the scanned form where no other item lies selects it; on a text, the text.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(150, 20));
+    QCOMPARE(d.selectedItem(), QStringLiteral("Picture1"));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(25, 14));
+    QCOMPARE(d.selectedItem(), QStringLiteral("Memo1"));
+    QVERIFY(!d.isModified());
+
+    // Drag it by 10 mm to the right and 5 mm down.
+    const QPoint from = at(25, 14);
+    const QPoint to = at(35, 19);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    const QRectF r = d.document().item(QStringLiteral("Memo1"))->rect;
+    // Whole pixels at screen resolution: within a pixel, in steps of 0.1 mm.
+    QVERIFY2(qAbs(r.x() - 30) < 0.35 && qAbs(r.y() - 15) < 0.35, qPrintable(QStringLiteral("%1,%2").arg(r.x()).arg(r.y())));
+    QCOMPARE(r.size(), QSizeF(80, 8));
+    QCOMPARE(std::round(r.x() * 10) / 10, r.x());
+    d.undo();
+    QVERIFY(d.document() == original);
+
+    // Edit by numbers in the property panel.
+    d.selectItem(QStringLiteral("Memo1"));
+    auto *spnX = d.findChild<QDoubleSpinBox *>(QStringLiteral("spnX"));
+    QVERIFY(spnX);
+    spnX->setValue(42.5);
+    QCOMPARE(d.document().item(QStringLiteral("Memo1"))->rect.x(), 42.5);
+
+    // Add a column, rename it onto an existing name (refused), delete it; all undoable.
+    const QString added = d.addTextItem(QStringLiteral("PJID"));
+    QCOMPARE(d.document().item(added)->text, QStringLiteral("[PJID]"));
+    QCOMPARE(d.selectedItem(), added);
+    ReportItem renamed = *d.document().item(added);
+    renamed.name = QStringLiteral("Memo2");
+    d.replaceItem(added, renamed);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("Memo2")));
+    QVERIFY(d.document().item(added));
+    // An edit that breaks the format is refused with the reason; the item stays.
+    ReportItem badFormat = *d.document().item(added);
+    badFormat.format = QStringLiteral("money");
+    d.replaceItem(added, badFormat);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QVERIFY(d.document().item(added)->format.isEmpty());
+    d.deleteSelected();
+    QVERIFY(!d.document().item(added));
+    d.undo(); // delete
+    QVERIFY(d.document().item(added));
+    d.undo(); // add
+    d.undo(); // x
+    QVERIFY(d.document() == original);
+    QVERIFY(!d.canUndo());
+
+    // Closing with changes asks; Cancel keeps the designer open, No leaves the file alone.
+    d.moveSelected(1, 1);
+    d.selectItem(QStringLiteral("Memo1"));
+    d.moveSelected(1, 1);
+    boxes.clear();
+    boxes.answer(QMessageBox::Cancel);
+    d.reject();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("模板已经修改，是否保存?"));
+    QVERIFY(d.isVisible());
+    boxes.answer(QMessageBox::No);
+    d.reject();
+    QVERIFY(!d.isVisible());
+    QVERIFY(ReportTemplate::load(file) == original);
+}
+
+void TestReport::designerFailedSaveKeepsEdits()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.rmf"));
+    writeFile(file, kBillTemplate);
+    MsgBoxRecorder boxes;
+    ReportDesigner d(file, {});
+    d.selectItem(QStringLiteral("Memo1"));
+    d.moveSelected(0.1, 0);
+    QVERIFY(dir.remove());
+    QVERIFY(!d.save());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("t.rmf")));
+    QVERIFY(d.isModified());
+    QCOMPARE(d.document().item(QStringLiteral("Memo1"))->rect.x(), 20.1);
+    QVERIFY(!d.wasSaved());
+
+    // The designer refuses to open what is not a template.
+    writeFile(path(QStringLiteral("junk.rmf")), "junk");
+    QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(path(QStringLiteral("junk.rmf")), {}));
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
