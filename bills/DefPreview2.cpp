@@ -72,10 +72,15 @@ void TfrmDefPreview2::ckIsPrintPicClick()
     RMReport1->prepare();
 }
 
+namespace {
+// Template paths are composed with "\" as the bills know them ("Report\<bank>\<name>.rmf").
+QString localPath(QString path) { return path.replace(u'\\', u'/'); }
+}
+
 bool RunBillReport(const QString &templatePath, const ReportRowLookup &row, ReportOutput output, QWidget *parent)
 {
     ReportEngine report;
-    report.loadFromFile(templatePath);
+    report.loadFromFile(localPath(templatePath));
     report.setRow(row);
     TfrmDefPreview2 preview(nullptr);
     preview.setReport(&report);
@@ -92,5 +97,5 @@ bool RunBillReport(const QString &templatePath, const ReportRowLookup &row, Repo
 
 bool DesignBillTemplate(const QString &templatePath, const QStringList &columns, QWidget *parent)
 {
-    return ReportDesigner::designFile(templatePath, columns, parent);
+    return ReportDesigner::designFile(localPath(templatePath), columns, parent);
 }

@@ -11,6 +11,7 @@
 #include "testfixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -182,6 +183,7 @@ private Q_SLOTS:
     void directPrintNeverPrintsPicture1();
     void designerMovesByExactDistance();
     void designerMouseDragAndEdits();
+    void designEntryPoint();
     void designerFailedSaveKeepsEdits();
 };
 
@@ -654,7 +656,10 @@ void TestReport::directPrintNeverPrintsPicture1()
         shown = true;
         return int(QDialog::Accepted);
     });
-    const bool printed = RunBillReport(m_template, reportRowFromMap(billRow()), ReportOutput::Print);
+    // The bills name templates with "\" between folders.
+    QString billPath = m_template;
+    billPath[billPath.lastIndexOf(u'/')] = u'\\';
+    const bool printed = RunBillReport(billPath, reportRowFromMap(billRow()), ReportOutput::Print);
     Modal::setPrintHandler({});
     QVERIFY(printed);
     QCOMPARE(dialogs, 1);
@@ -743,9 +748,22 @@ void TestReport::designerMouseDragAndEdits()
     const QPointF origin(12, 12);
     auto at = [&](double xmm, double ymm) { return (origin + QPointF(xmm, ymm) * k).toPoint(); };
 
-    // A click on the scanned form where no other item lies selects it; on a text, the text.
+    // A click on a text selects it; on empty paper, nothing: the scanned form is not
+    // taken by the mouse, even when selected, so a drag cannot shift it.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(25, 14));
+    QCOMPARE(d.selectedItem(), QStringLiteral("Memo1"));
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at(150, 20));
+    QCOMPARE(d.selectedItem(), QString());
+    d.findChild<QListWidget *>(QStringLiteral("itemList"))->setCurrentRow(0);
     QCOMPARE(d.selectedItem(), QStringLiteral("Picture1"));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(150, 20));
+    {
+        QMouseEvent drag(QEvent::MouseMove, at(160, 30), canvas->mapToGlobal(at(160, 30)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &drag);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(160, 30));
+    QCOMPARE(d.document().item(QStringLiteral("Picture1"))->rect, QRectF(0, 0, 200, 100));
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at(25, 14));
     QCOMPARE(d.selectedItem(), QStringLiteral("Memo1"));
     QVERIFY(!d.isModified());
@@ -811,6 +829,30 @@ void TestReport::designerMouseDragAndEdits()
     d.reject();
     QVERIFY(!d.isVisible());
     QVERIFY(ReportTemplate::load(file) == original);
+}
+
+void TestReport::designEntryPoint()
+{
+    const QString file = path(QStringLiteral("entry.rmf"));
+    writeFile(file, kBillTemplate);
+    QStringList offered;
+    ModalHandler modal([&](QDialog *dlg) {
+        auto *d = qobject_cast<ReportDesigner *>(dlg);
+        if (!d)
+            return int(QDialog::Rejected);
+        auto *columns = d->findChild<QComboBox *>(QStringLiteral("cmbColumns"));
+        for (int i = 0; columns && i < columns->count(); ++i)
+            offered << columns->itemText(i);
+        d->selectItem(QStringLiteral("Memo4"));
+        d->moveSelected(0, 1);
+        d->save();
+        return int(QDialog::Accepted);
+    });
+    QString billPath = file;
+    billPath[billPath.lastIndexOf(u'/')] = u'\\';
+    QVERIFY(DesignBillTemplate(billPath, {QStringLiteral("CPName"), QStringLiteral("BillID")}));
+    QCOMPARE(offered, (QStringList{QStringLiteral("CPName"), QStringLiteral("BillID")}));
+    QCOMPARE(ReportTemplate::load(file).item(QStringLiteral("Memo4"))->rect.y(), 46.0);
 }
 
 void TestReport::designerFailedSaveKeepsEdits()

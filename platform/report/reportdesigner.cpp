@@ -184,25 +184,23 @@ protected:
         return None;
     }
 
-    // The topmost item under a point; the background picture only where nothing else is.
+    // The topmost item under a point. The scanned form lies under everything and is
+    // never taken by the mouse, so that a click on empty paper cannot drag it off the
+    // fields; it is selected in the item list and moved by keys or numbers.
     QString itemAt(const QPointF &pos) const
     {
         const ReportTemplate &doc = m_cb.doc();
-        QString background;
         for (int i = doc.items.size() - 1; i >= 0; --i) {
             const ReportItem &it = doc.items[i];
+            if (it.name == kBackgroundPicture)
+                continue;
             QRectF r = itemRectPx(it);
             if (it.kind == ReportItem::Line)
                 r = r.adjusted(-4, -4, 4, 4);
-            if (!r.contains(pos))
-                continue;
-            if (it.name == kBackgroundPicture) {
-                background = it.name;
-                continue;
-            }
-            return it.name;
+            if (r.contains(pos))
+                return it.name;
         }
-        return background;
+        return {};
     }
 
     void mousePressEvent(QMouseEvent *e) override
@@ -210,7 +208,7 @@ protected:
         setFocus();
         if (e->button() != Qt::LeftButton)
             return;
-        m_handle = handleAt(e->position());
+        m_handle = m_cb.selected() == kBackgroundPicture ? None : handleAt(e->position());
         if (m_handle == None) {
             const QString name = itemAt(e->position());
             m_cb.select(name);
