@@ -1,0 +1,188 @@
+// The shipped bill templates: one folder per head-office bank of the database,
+// each with the fourteen templates the bill windows print through, a picture of
+// the blank form behind every one, and every value placed on the page and bound
+// to a column of the bill table.
+#include "PubConstant.h"
+#include "testfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+QStringList templateNames()
+{
+    QStringList names;
+    for (const QString &n : BillTemplateNames.split(QLatin1Char(',')))
+        names << n.trimmed();
+    return names;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Columns an item reads: "[Column]" references of a text, the field of digits.
+QStringList columnsOf(const QJsonObject &item)
+{
+    QStringList cols;
+    if (item.value(QStringLiteral("kind")).toString() == QStringLiteral("digits"))
+        cols << item.value(QStringLiteral("field")).toString();
+    static const QRegularExpression ref(QStringLiteral("\\[([A-Za-z0-9_]+)\\]"));
+    auto it = ref.globalMatch(item.value(QStringLiteral("text")).toString());
+    while (it.hasNext())
+        cols << it.next().captured(1);
+    return cols;
+}
+
+} // namespace
+
+class TestBillTemplates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<TestProgramFolder>(true);
+        for (const QVariantList &r : m_folder->rows(QStringLiteral("SELECT BankName FROM Banks WHERE ParentID = '0'")))
+            m_banks << r.value(0).toString();
+        QVERIFY(!m_banks.isEmpty());
+        for (const QVariantList &r : m_folder->rows(QStringLiteral("PRAGMA table_info(PiaoJu)")))
+            m_columns.insert(r.value(1).toString().toLower());
+        QVERIFY(m_columns.contains(QStringLiteral("xiaoxiejiner")));
+    }
+
+    void everyBankHasEveryTemplate()
+    {
+        QCOMPARE(templateNames().size(), 14);
+        for (const QString &bank : std::as_const(m_banks))
+            for (const QString &name : templateNames()) {
+                const QString path = m_folder->path() + "Report/" + bank + '/' + name + ".rmf";
+                QVERIFY2(QFile::exists(path), qPrintable(path));
+            }
+    }
+
+    void templates_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("name");
+        for (const QString &bank : std::as_const(m_banks))
+            for (const QString &name : templateNames())
+                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
+    }
+
+    // Format, page, background picture, and every item inside the page reading
+    // columns the bill has.
+    void templates()
+    {
+        QFETCH(QString, bank);
+        QFETCH(QString, name);
+        const QString dir = m_folder->path() + "Report/" + bank + '/';
+        const QJsonObject t = readJson(dir + name + ".rmf");
+        QCOMPARE(t.value(QStringLiteral("format")).toString(), QStringLiteral("qxpd-report"));
+        QCOMPARE(t.value(QStringLiteral("version")).toInt(), 1);
+        const double pw = t.value(QStringLiteral("page")).toObject().value(QStringLiteral("width")).toDouble();
+        const double ph = t.value(QStringLiteral("page")).toObject().value(QStringLiteral("height")).toDouble();
+        QVERIFY(pw >= 150 && pw <= 297);
+        QVERIFY(ph >= 70 && ph <= 210);
+        if (name.endsWith(QStringLiteral("支票"))) { // the cheque with its stub
+            QCOMPARE(pw, 240.0);
+            QCOMPARE(ph, 80.0);
+        }
+
+        const QJsonArray items = t.value(QStringLiteral("items")).toArray();
+        QSet<QString> names, used;
+        bool hasPicture = false, hasDigits = false;
+        for (const QJsonValue &v : items) {
+            const QJsonObject it = v.toObject();
+            const QString itemName = it.value(QStringLiteral("name")).toString();
+            QVERIFY2(!names.contains(itemName), qPrintable(itemName));
+            names.insert(itemName);
+            const QRectF r(it.value(QStringLiteral("x")).toDouble(), it.value(QStringLiteral("y")).toDouble(),
+                           it.value(QStringLiteral("w")).toDouble(), it.value(QStringLiteral("h")).toDouble());
+            QVERIFY2(r.left() >= 0 && r.top() >= 0 && r.right() <= pw + 0.01 && r.bottom() <= ph + 0.01,
+                     qPrintable(itemName));
+            const QString kind = it.value(QStringLiteral("kind")).toString();
+            if (itemName == QStringLiteral("Picture1")) {
+                hasPicture = true;
+                QCOMPARE(kind, QStringLiteral("picture"));
+                QCOMPARE(r, QRectF(0, 0, pw, ph));
+                const QString file = it.value(QStringLiteral("file")).toString();
+                QVERIFY(!file.contains(QLatin1Char('/')) && !file.contains(QStringLiteral("..")));
+                QImage img(dir + file);
+                QVERIFY2(!img.isNull(), qPrintable(file));
+                // the picture has the page's proportions and prints at 150 dpi or better
+                QVERIFY(qAbs(double(img.width()) / img.height() - pw / ph) < 0.01);
+                QVERIFY(img.width() >= pw / 25.4 * 150 - 1);
+                continue;
+            }
+            QVERIFY2(kind == QStringLiteral("text") || kind == QStringLiteral("digits"), qPrintable(itemName));
+            if (kind == QStringLiteral("digits")) {
+                hasDigits = true;
+                const int cells = it.value(QStringLiteral("cells")).toInt();
+                const double pitch = it.value(QStringLiteral("pitch")).toDouble();
+                QVERIFY(cells >= 9 && cells <= 20);
+                QVERIFY(cells * pitch <= r.width() + 0.01);
+            }
+            const QStringList cols = columnsOf(it);
+            QVERIFY2(!cols.isEmpty(), qPrintable(itemName));
+            for (const QString &c : cols) {
+                QVERIFY2(m_columns.contains(c.toLower()), qPrintable(itemName + ": " + c));
+                used.insert(c.toLower());
+            }
+        }
+        QVERIFY(hasPicture);
+        QVERIFY(hasDigits);
+
+        // What every form carries, and what the kinds add.
+        QStringList expected = {QStringLiteral("DaxieJiner"), QStringLiteral("XiaoxieJiner"), QStringLiteral("CPBankAcc")};
+        if (name.contains(QStringLiteral("支票")))
+            expected << QStringLiteral("SPName") << QStringLiteral("CPBankName") << QStringLiteral("CPDateYear")
+                     << QStringLiteral("CPDateMonth") << QStringLiteral("CPDateDay") << QStringLiteral("ZhaiYao")
+                     << QStringLiteral("ZFPassword") << QStringLiteral("KMJ") << QStringLiteral("KMD")
+                     << QStringLiteral("CPDate");
+        else if (name.contains(QStringLiteral("承兑汇票")))
+            expected << QStringLiteral("CPName") << QStringLiteral("SPName") << QStringLiteral("SPBankAcc")
+                     << QStringLiteral("CPDateYear") << QStringLiteral("HPDaoQiRiDX") << QStringLiteral("HeTongHao")
+                     << QStringLiteral("CPBankHangHao");
+        else if (name == QStringLiteral("现金交纳单"))
+            for (int n = 1; n <= 13; ++n)
+                expected << QStringLiteral("ZSNum%1").arg(n) << QStringLiteral("ZSMoney%1").arg(n);
+        else
+            expected << QStringLiteral("CPName") << QStringLiteral("SPName") << QStringLiteral("CPDate")
+                     << QStringLiteral("ZhaiYao");
+        if (name.startsWith(QStringLiteral("银行进帐单")))
+            expected << QStringLiteral("PjZhongLei") << QStringLiteral("PjPageNum") << QStringLiteral("PJID")
+                     << QStringLiteral("KMJ") << QStringLiteral("KMD");
+        if (name == QStringLiteral("电汇凭证") || name == QStringLiteral("信汇凭证"))
+            expected << QStringLiteral("CPSheng") << QStringLiteral("CPShi") << QStringLiteral("SPSheng")
+                     << QStringLiteral("SPShi");
+        if (name == QStringLiteral("汇票委托书") || name == QStringLiteral("汇票申请书"))
+            expected << QStringLiteral("KMJ") << QStringLiteral("KMD");
+        for (const QString &c : expected)
+            QVERIFY2(used.contains(c.toLower()), qPrintable(name + ": " + c));
+        // A payment password is printed on the cheque only.
+        if (!name.contains(QStringLiteral("支票")))
+            QVERIFY2(!used.contains(QStringLiteral("zfpassword")), qPrintable(name));
+    }
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    QStringList m_banks;
+    QSet<QString> m_columns;
+};
+
+QTEST_MAIN(TestBillTemplates)
+#include "tst_billtemplates.moc"
