@@ -3,11 +3,15 @@
 // the blank form behind every one, and every value placed on the page and bound
 // to a column of the bill table.
 #include "PubConstant.h"
+#include "apperror.h"
+#include "reportengine.h"
 #include "testfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +180,81 @@ private slots:
         // A payment password is printed on the cheque only.
         if (!name.contains(QStringLiteral("支票")))
             QVERIFY2(!used.contains(QStringLiteral("zfpassword")), qPrintable(name));
+    }
+
+    void prints_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("name");
+        for (const QString &bank : std::as_const(m_banks))
+            for (const QString &name : templateNames())
+                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
+    }
+
+    // Each template prepares with a bill row through the report engine, and the
+    // PDF it prints carries the bill's values.
+    void prints()
+    {
+        QFETCH(QString, bank);
+        QFETCH(QString, name);
+        QVariantMap row;
+        for (const QString &c : std::as_const(m_columns))
+            row.insert(c, QVariant());
+        const QVariantMap values = {
+            {QStringLiteral("CPName"), QStringLiteral("示例贸易有限公司")},
+            {QStringLiteral("CPBankAcc"), QStringLiteral("0200001234567890123")},
+            {QStringLiteral("CPBankName"), QStringLiteral("中国工商银行北京海淀支行")},
+            {QStringLiteral("SPName"), QStringLiteral("示例材料供应有限公司")},
+            {QStringLiteral("SPBankAcc"), QStringLiteral("31001234500050012345")},
+            {QStringLiteral("SPBankName"), QStringLiteral("中国建设银行上海浦东支行")},
+            {QStringLiteral("XiaoxieJiner"), 12345.67},
+            {QStringLiteral("DaxieJiner"), QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")},
+            {QStringLiteral("CPDate"), QStringLiteral("2026-03-09")},
+            {QStringLiteral("CPDateYear"), QStringLiteral("贰零贰陆")},
+            {QStringLiteral("CPDateMonth"), QStringLiteral("零叁")},
+            {QStringLiteral("CPDateDay"), QStringLiteral("零玖")},
+            {QStringLiteral("HPDaoQiRiDX"), QStringLiteral("贰零贰陆年零玖月零伍日")},
+            {QStringLiteral("ZhaiYao"), QStringLiteral("货款")},
+            {QStringLiteral("ZFPassword"), QStringLiteral("8642")},
+            {QStringLiteral("ZSNum2"), 3},
+            {QStringLiteral("ZSMoney2"), 150.0},
+        };
+        for (auto it = values.begin(); it != values.end(); ++it)
+            row.insert(it.key().toLower(), it.value());
+
+        ReportEngine report;
+        report.loadFromFile(m_folder->path() + "Report/" + bank + '/' + name + ".rmf");
+        report.setRow(row);
+        report.prepare();
+        QCOMPARE(report.pageCount(), 1);
+        QTemporaryDir tmp;
+        const QString pdf = tmp.filePath(QStringLiteral("bill.pdf"));
+        report.exportPdf(pdf);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        // One line of text per printed line, blanks removed; compatibility forms of
+        // the ideographs some fonts map to are folded back.
+        QStringList lines = QString::fromUtf8(p.readAllStandardOutput())
+                                .normalized(QString::NormalizationForm_KC)
+                                .split(QLatin1Char('\n'));
+        for (QString &l : lines)
+            l.remove(QRegularExpression(QStringLiteral("\\s")));
+        const QString text = lines.join(QLatin1Char('|'));
+        // ("角" comes back as a radical form, so the words are checked up to it)
+        QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆")), qPrintable(name));
+        QVERIFY2(text.contains(QStringLiteral("￥1234567")) || text.contains(QStringLiteral("¥1234567")),
+                 qPrintable(text)); // the digit cells
+        if (name != QStringLiteral("现金交纳单"))
+            QVERIFY2(text.contains(QStringLiteral("示例材料供应有限公司")), qPrintable(name));
+        else
+            QVERIFY2(text.contains(QStringLiteral("15000")), qPrintable(name)); // 五十元 x 3
+        QVERIFY2(text.contains(QStringLiteral("0200001234567890123")), qPrintable(name));
+        if (name.contains(QStringLiteral("支票")) || name.contains(QStringLiteral("承兑汇票")))
+            QVERIFY2(text.contains(QStringLiteral("贰零贰陆")), qPrintable(name));
+        else
+            QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(name));
+        QCOMPARE(text.contains(QStringLiteral("8642")), name.contains(QStringLiteral("支票")));
     }
 
 private:
