@@ -84,13 +84,14 @@ bool RunBillReport(const QString &templatePath, const ReportRowLookup &row, Repo
     report.setRow(row);
     TfrmDefPreview2 preview(nullptr);
     preview.setReport(&report);
-    report.prepare();
     if (output == ReportOutput::Print) {
-        // A direct print goes onto the bank's pre-printed form: never the scanned form itself.
-        if (report.setObjectVisible(kBackgroundPicture, false))
-            report.prepare();
+        // A direct print goes onto the bank's pre-printed form: never the scanned form
+        // itself (hidden before preparing, so a missing scan does not stop the print).
+        report.setObjectVisible(kBackgroundPicture, false);
+        report.prepare();
         return report.print(parent);
     }
+    report.prepare();
     Modal::exec(&preview);
     return preview.printed();
 }

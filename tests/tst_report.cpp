@@ -10,6 +10,7 @@
 #include "reportpreview.h"
 #include "testfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -184,6 +185,7 @@ private Q_SLOTS:
     void designerMovesByExactDistance();
     void designerMouseDragAndEdits();
     void designEntryPoint();
+    void designerAddsPictureBesideTemplate();
     void designerFailedSaveKeepsEdits();
 };
 
@@ -434,8 +436,11 @@ void TestReport::pdfShowsValuesWherePlaced()
     e.prepare();
     const QString pdf = path(QStringLiteral("bill.pdf"));
     e.exportPdf(pdf);
-    if (qEnvironmentVariableIsSet("QXPD_KEEP_RENDER"))
+    // To look at the page: QXPD_KEEP_RENDER=<file> keeps an image and the PDF.
+    if (qEnvironmentVariableIsSet("QXPD_KEEP_RENDER")) {
         e.renderImage(0, 150).save(qEnvironmentVariable("QXPD_KEEP_RENDER"));
+        QFile::copy(pdf, qEnvironmentVariable("QXPD_KEEP_RENDER") + QStringLiteral(".pdf"));
+    }
 
     const QSizeF size = pdfPageSize(pdf);
     QVERIFY(qAbs(size.width() - 200) < 0.5 && qAbs(size.height() - 100) < 0.5);
@@ -668,6 +673,28 @@ void TestReport::directPrintNeverPrintsPicture1()
     QVERIFY(isWhite(img.pixel(3, 3)));
     QCOMPARE(textIn(pdfWords(pdf), QRectF(130, 60, 60, 8)), QStringLiteral("¥123456750"));
 
+    // The scanned form is not needed for a direct print: a template whose picture
+    // file is missing still prints; its preview reports the missing file.
+    QTemporaryDir other;
+    const QString noScan = other.filePath(QStringLiteral("t.rmf"));
+    QVERIFY(QFile::copy(m_template, noScan));
+    QFile::remove(pdf);
+    Modal::setPrintHandler([&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    QVERIFY(RunBillReport(noScan, reportRowFromMap(billRow()), ReportOutput::Print));
+    Modal::setPrintHandler({});
+    QCOMPARE(textIn(pdfWords(pdf), QRectF(20, 10, 80, 8)), QStringLiteral("ACME机械公司"));
+    try {
+        RunBillReport(noScan, reportRowFromMap(billRow()), ReportOutput::Preview);
+        QFAIL("a missing scan was not reported");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("blank.png")), qPrintable(e.message()));
+    }
+    QVERIFY(!shown);
+
     // Cancelling the print dialog prints nothing.
     QFile::remove(pdf);
     Modal::setPrintHandler([](QPrinter *) { return false; });
@@ -853,6 +880,36 @@ void TestReport::designEntryPoint()
     QVERIFY(DesignBillTemplate(billPath, {QStringLiteral("CPName"), QStringLiteral("BillID")}));
     QCOMPARE(offered, (QStringList{QStringLiteral("CPName"), QStringLiteral("BillID")}));
     QCOMPARE(ReportTemplate::load(file).item(QStringLiteral("Memo4"))->rect.y(), 46.0);
+}
+
+void TestReport::designerAddsPictureBesideTemplate()
+{
+    QTemporaryDir dir, elsewhere;
+    const QString file = dir.filePath(QStringLiteral("t.rmf"));
+    writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 120, "height": 60},
+        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})");
+    const QString scan = elsewhere.filePath(QStringLiteral("scan.png"));
+    QImage img(120, 60, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QVERIFY(img.save(scan));
+    // A file of that name already lies beside the template: it is not overwritten.
+    writeFile(dir.filePath(QStringLiteral("scan.png")), "other");
+    Modal::setFileHandler([&](const Modal::FileRequest &) { return scan; });
+    ReportDesigner d(file, {});
+    d.findChild<QAction *>(QStringLiteral("actAddPicture"))->trigger();
+    Modal::setFileHandler({});
+    const ReportItem *pic = d.document().item(QStringLiteral("Picture1"));
+    QVERIFY(pic);
+    QCOMPARE(pic->rect, QRectF(0, 0, 120, 60)); // the first picture is the form: the whole page
+    QCOMPARE(d.document().items.first().name, QStringLiteral("Picture1")); // under everything
+    QCOMPARE(pic->file, QStringLiteral("scan_1.png"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("scan.png"))), QByteArray("other"));
+    QVERIFY(d.save());
+    ReportEngine e;
+    e.loadFromFile(file);
+    e.setRow(billRow());
+    e.prepare();
+    QCOMPARE(e.renderImage(0, 30).pixelColor(2, 2), QColor(Qt::blue));
 }
 
 void TestReport::designerFailedSaveKeepsEdits()
