@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+class ClientDataSet;
+class Field;
+
 // Settings file (the executable's path with ".ini").
 QString ReadIniString(const QString &section, const QString &key);
 bool WriteIniString(const QString &section, const QString &key, const QString &value);
@@ -28,6 +31,8 @@ QVariant NVL(const QVariant &Value, const QVariant &Default);
 qint64 StrToIntZero(const QString &Text);
 // Text preceded by as many Ch as needed to reach Width; never cut.
 QString PadLeft(const QString &Text, QChar Ch, int Width);
+// Default when the field is Null; otherwise the field's value.
+QVariant FieldNVL(const Field *Field, const QVariant &Default);
 // Strict 32-bit decimal conversion; raises "'x' is not a valid integer value".
 int StrToInt(const QString &Text);
 
@@ -52,6 +57,32 @@ int GetParentCodeLength(int Length, const QList<int> &Segments);
 void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, const QList<int> &Segments,
                    QString &Code, QString &Error);
 inline const QString MsgCodeOverflow = QStringLiteral("超出编码最大范围！");
+
+// ---- Next keys of flat lists ---------------------------------------------
+// The largest existing key + 1 ("1" when there is none), left-padded with "0".
+// The largest key is converted strictly: a non-numeric one raises.
+
+// Largest value among all rows of the dataset, whatever its filter; padded to
+// the field's declared width.
+QString NextIDInDataSet(ClientDataSet *DataSet, const QString &FieldName);
+// Largest value in the database ("Select Max(field) From table"); padded to the
+// width of the field of that name in DataSet.
+QString NextIDForField(ClientDataSet *DataSet, const QString &TableName, const QString &FieldName);
+// As NextIDForField, padded to Width.
+QString NextID(const QString &TableName, const QString &FieldName, int Width);
+
+// The largest value of a field on a cloned cursor ordered by the field's text:
+// of the first and the last row, the one with the larger StrToIntZero (the first
+// on a tie). CopySettings takes over the dataset's index and filter settings
+// before the clone's filter is switched off; KeepFilter switches the dataset's
+// filter back on in the clone. Empty text when no row counts. Raises when
+// FieldName is not a field of DataSet.
+void GetMaxFieldValue(ClientDataSet *DataSet, const QString &FieldName, bool CopySettings, bool KeepFilter,
+                      QString &Value);
+// The largest code among the rows that pass the dataset's current filter (first
+// and last in text order, the larger by StrToIntZero, the first on a tie); empty
+// when no row passes. The dataset's cursor is not moved.
+QString GetMaxVisibleCode(ClientDataSet *DataSet, const QString &FieldName);
 
 // ---- Registry ------------------------------------------------------------
 

@@ -1,0 +1,161 @@
+#include "Login2Frm.h"
+#include "ui_Login2Frm.h"
+
+#include "EncodePsw.h"
+#include "PubConstant.h"
+#include "QXPubFunc.h"
+#include "appdirs.h"
+#include "apperror.h"
+#include "application.h"
+#include "clientdataset.h"
+#include "clock.h"
+#include "dmConnection.h"
+#include "shell.h"
+#include "sqldialect.h"
+#include "uPubVar.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QThread>
+
+namespace {
+
+const QString OperatorQuery = QStringLiteral("Select * From PUBOPERATOR ");
+
+// The picture on the left of the dialog.
+QPixmap loginPicture(const QSize &size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+    g.setColorAt(1, QColor(0x8d, 0xb6, 0xe6));
+    p.fillRect(pm.rect(), g);
+    // A bill with its amount boxes.
+    const QRectF bill(size.width() * 0.15, size.height() * 0.3, size.width() * 0.7, size.height() * 0.4);
+    p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 2));
+    p.setBrush(QColor(0xfd, 0xfb, 0xf2));
+    p.drawRoundedRect(bill, 4, 4);
+    p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 1));
+    const qreal cell = bill.width() / 10;
+    for (int i = 0; i < 6; ++i)
+        p.drawRect(QRectF(bill.right() - (i + 1) * cell - 4, bill.bottom() - cell - 6, cell, cell));
+    p.drawLine(QPointF(bill.left() + 8, bill.top() + 14), QPointF(bill.right() - 8, bill.top() + 14));
+    return pm;
+}
+
+} // namespace
+
+TfrmLogin2::TfrmLogin2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmLogin2>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    ui->Image1->setPixmap(loginPicture(ui->Image1->minimumSize()));
+    ui->cmbOperator->installEventFilter(this);
+    ui->cmbOperator->lineEdit()->installEventFilter(this);
+    ui->edtPassword->installEventFilter(this);
+    connect(ui->btnOK, &QPushButton::clicked, this, &TfrmLogin2::btnOKClick);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmLogin2::btnCancelClick);
+    FormCreate();
+}
+
+TfrmLogin2::~TfrmLogin2() = default;
+
+void TfrmLogin2::FormCreate()
+{
+    // A failure of the second query is shown here; the remaining steps are
+    // skipped and the dialog opens with an empty list.
+    ErrorBox::guard([this] {
+        DataPacket operators;
+        try {
+            QueryData(OperatorQuery, operators);
+        } catch (const std::exception &) {
+            // The data-access components are not registered or the connection
+            // string is wrong: register them where that applies, go back to the
+            // program's own database and try once more.
+#ifdef Q_OS_WIN
+            const QString bat = AppDirs::programDir() + QStringLiteral("注册组件.bat");
+            if (QFileInfo::exists(bat))
+                Shell::startProgram(bat);
+            Clock::sleep(5000);
+#endif
+            ResetConnectionString();
+            QueryData(OperatorQuery, operators);
+        }
+        ClientDataSet cds;
+        cds.setData(operators);
+        Field *id = cds.fieldByName(QStringLiteral("OperatorID"));
+        Field *name = cds.fieldByName(QStringLiteral("OperatorName"));
+        for (cds.first(); !cds.eof(); cds.next())
+            ui->cmbOperator->addItem(id->asString() + QStringLiteral(" : ") + name->asString());
+        ui->cmbOperator->setEditText(ReadIniString(QStringLiteral("Login"), QStringLiteral("LoginID")));
+        setWindowTitle(QStringLiteral("用户登录[QixelBilltrove") + VersionText + QStringLiteral("]"));
+        AppCaptionText = ReadAppCaption(false) + VersionText;
+    });
+}
+
+QString TfrmLogin2::OperatorIDOf(const QString &comboText)
+{
+    const qsizetype colon = comboText.indexOf(u':');
+    return (colon >= 0 ? comboText.left(colon) : comboText).trimmed();
+}
+
+void TfrmLogin2::Login()
+{
+    const QString operatorID = OperatorIDOf(ui->cmbOperator->currentText());
+    const QString typed = EncryptPassword(ui->edtPassword->text().trimmed());
+
+    std::unique_ptr<ClientDataSet> row(
+        OpenQuery(QStringLiteral("Select * From PUBOPERATOR Where OperatorID = ") + SqlDialect::quote(operatorID)));
+    if (row->isEmpty())
+        throw AppError(QStringLiteral("此操作员不存在！"));
+    const QString stored = row->fieldByName(QStringLiteral("Pswd"))->asString().trimmed();
+    if (typed.compare(stored, Qt::CaseInsensitive) != 0)
+        throw AppError(QStringLiteral("密码输入错误，请重新输入！"));
+
+    // The row's own spelling: a typed "ADMIN" finds "admin" (text compares
+    // without case) but bills are stamped with the ID as stored.
+    CurrentOperatorID = row->fieldByName(QStringLiteral("OperatorID"))->asString();
+    CurrentOperatorName = row->fieldByName(QStringLiteral("OperatorName"))->asString();
+    setResult(QDialog::Accepted);
+    accept();
+    WriteIniString(QStringLiteral("Login"), QStringLiteral("LoginID"), CurrentOperatorID);
+}
+
+void TfrmLogin2::btnOKClick()
+{
+    ErrorBox::guard([this] { Login(); });
+}
+
+void TfrmLogin2::btnCancelClick()
+{
+    // Ends the program: at start-up no main window is made; at an operator
+    // switch the running program stops.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    reject();
+}
+
+bool TfrmLogin2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui->edtPassword) {
+                ui->btnOK->click();
+                return true;
+            }
+            if (watched == ui->cmbOperator || watched == ui->cmbOperator->lineEdit()) {
+                ui->edtPassword->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
