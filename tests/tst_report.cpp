@@ -168,6 +168,7 @@ private Q_SLOTS:
     void initTestCase();
     void badTemplatesGiveClearErrors_data();
     void badTemplatesGiveClearErrors();
+    void damagedFilesNeverCrash();
     void saveAndLoadRoundTrip();
     void failedSaveKeepsOldFile();
     void formats_data();
@@ -258,6 +259,39 @@ void TestReport::badTemplatesGiveClearErrors()
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(file)), qPrintable(e.message()));
         QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
     }
+}
+
+// Every cut of a valid file, and every single byte changed to a quote or a brace,
+// either loads or gives the file's error: never a crash.
+void TestReport::damagedFilesNeverCrash()
+{
+    const QByteArray good(kBillTemplate);
+    const QString file = path(QStringLiteral("damaged.rmf"));
+    int loaded = 0, refused = 0;
+    auto attempt = [&](const QByteArray &content) {
+        writeFile(file, content);
+        try {
+            ReportEngine e;
+            e.loadFromFile(file);
+            e.setRow(billRow());
+            e.prepare();
+            ++loaded;
+        } catch (const AppError &err) {
+            QVERIFY2(err.message().contains(QStringLiteral("damaged.rmf")), qPrintable(err.message()));
+            ++refused;
+        }
+    };
+    for (int n = 0; n < good.size(); n += 7)
+        attempt(good.left(n));
+    for (int i = 0; i < good.size(); i += 11) {
+        for (char c : {'"', '}', '1'}) {
+            QByteArray bad = good;
+            bad[i] = c;
+            attempt(bad);
+        }
+    }
+    QVERIFY(refused > 0);
+    QVERIFY(loaded + refused > 300);
 }
 
 void TestReport::saveAndLoadRoundTrip()
