@@ -8,7 +8,7 @@ PACKAGES=(
   libgl1-mesa-dev
   fonts-noto-cjk
   zlib1g-dev nettle-dev libgsf-1-dev
-  sqlite3 openssl poppler-utils python3-xlrd
+  sqlite3 libsqlite3-dev openssl poppler-utils python3-xlrd
   xvfb xauth
 )
 missing=()

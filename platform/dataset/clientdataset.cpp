@@ -1,10 +1,1409 @@
 #include "clientdataset.h"
 #include "clientdataset_p.h"
 
+#include "apperror.h"
+#include "formatsettings.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isNumericType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Converts a value to the in-memory type of a field. Null and Empty become Null.
+QVariant convertValue(FieldType type, const QVariant &v, const QString &fieldName)
+{
+    if (v.isNull())
+        return dsNull();
+    switch (type) {
+    case FieldType::String:
+        if (v.typeId() == QMetaType::QDate)
+            return FormatSettings::formatDate(v.toDate());
+        if (v.typeId() == QMetaType::QDateTime)
+            return FormatSettings::formatDateTime(v.toDateTime());
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    case FieldType::Integer: {
+        if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(d));
+            return qlonglong(std::llround(d));
+        }
+        if (isNumericType(v) || v.typeId() == QMetaType::Bool)
+            return v.toLongLong();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return dsNull();
+        bool ok = false;
+        const qlonglong n = s.toLongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        return n;
+    }
+    case FieldType::Float: {
+        if (isNumericType(v) || v.typeId() == QMetaType::Bool)
+            return v.toDouble();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return dsNull();
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        return d;
+    }
+    case FieldType::Boolean: {
+        if (v.typeId() == QMetaType::Bool || isNumericType(v))
+            return v.toBool();
+        const QString s = v.toString().trimmed().toLower();
+        if (s.isEmpty())
+            return dsNull();
+        if (s == u"1" || s == u"true" || s == u"t" || s == u"y" || s == u"yes")
+            return true;
+        if (s == u"0" || s == u"false" || s == u"f" || s == u"n" || s == u"no")
+            return false;
+        throw AppError(QStringLiteral("'%1' is not a valid boolean value").arg(v.toString()));
+    }
+    case FieldType::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().isValid() ? v : dsNull();
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().isValid() ? QVariant(v.toDateTime().date()) : dsNull();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return dsNull();
+        const QDate d = FormatSettings::parseDate(s);
+        if (!d.isValid())
+            throw AppError(QStringLiteral("'%1' is not a valid date").arg(s));
+        return d;
+    }
+    case FieldType::DateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().isValid() ? v : dsNull();
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().isValid() ? QVariant(v.toDate().startOfDay()) : dsNull();
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return dsNull();
+        const QDateTime dt = FormatSettings::parseDateTime(s);
+        if (!dt.isValid())
+            throw AppError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+        return dt;
+    }
+    case FieldType::Blob:
+        return v.toByteArray();
+    }
+    Q_UNUSED(fieldName);
+    return v;
+}
+
+// Normalises a value read from a packet: a typed null becomes the canonical Null.
+QVariant normalised(const QVariant &v) { return v.isValid() && v.isNull() ? dsNull() : v; }
+
+// Order of two values for an index: Null first; numbers, dates by value; text case-sensitive.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumericType(a) && isNumericType(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate)
+        return a.toDate() < b.toDate() ? -1 : (a.toDate() > b.toDate() ? 1 : 0);
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() < b.toDateTime() ? -1 : (a.toDateTime() > b.toDateTime() ? 1 : 0);
+    if (a.typeId() == QMetaType::Bool && b.typeId() == QMetaType::Bool)
+        return int(a.toBool()) - int(b.toBool());
+    const int c = a.toString().compare(b.toString(), Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() != b.typeId() && !(isNumericType(a) && isNumericType(b)))
+        return a.toString() == b.toString();
+    return compareValues(a, b) == 0;
+}
+
+QString textOf(FieldType type, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Date:
+        return v.typeId() == QMetaType::QDate ? FormatSettings::formatDate(v.toDate()) : v.toString();
+    case FieldType::DateTime:
+        return v.typeId() == QMetaType::QDateTime ? FormatSettings::formatDateTime(v.toDateTime()) : v.toString();
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        if (v.typeId() == QMetaType::QDate)
+            return FormatSettings::formatDate(v.toDate());
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+}
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = n.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+QString Field::fieldName() const { return m_ds->p->defs.at(m_index).name; }
+FieldType Field::dataType() const { return m_ds->p->defs.at(m_index).type; }
+int Field::size() const { return m_ds->p->defs.at(m_index).size; }
+
+QString Field::displayLabel() const
+{
+    const FieldDef &d = m_ds->p->defs.at(m_index);
+    return d.displayLabel.isEmpty() ? d.name : d.displayLabel;
+}
+
+void Field::setDisplayLabel(const QString &label)
+{
+    m_ds->p->defs[m_index].displayLabel = label;
+    if (!m_ds->controlsDisabled())
+        emit m_ds->dataReset();
+}
+
+bool Field::isVisible() const { return m_ds->p->defs.at(m_index).visible; }
+
+void Field::setVisible(bool v)
+{
+    m_ds->p->defs[m_index].visible = v;
+    if (!m_ds->controlsDisabled())
+        emit m_ds->dataReset();
+}
+
+bool Field::isReadOnly() const { return m_ds->p->defs.at(m_index).readOnly; }
+void Field::setReadOnly(bool r) { m_ds->p->defs[m_index].readOnly = r; }
+bool Field::isRequired() const { return m_ds->p->defs.at(m_index).required; }
+ProviderFlags Field::providerFlags() const { return m_ds->p->defs.at(m_index).providerFlags; }
+void Field::setProviderFlags(ProviderFlags f) { m_ds->p->defs[m_index].providerFlags = f; }
+
+QVariant Field::value() const { return m_ds->currentValue(m_index); }
+
+void Field::setValue(const QVariant &v) { m_ds->setFieldValue(m_index, v); }
+
+QVariant Field::oldValue() const
+{
+    const auto &p = m_ds->p;
+    StoreRow *row = p->testRow ? p->testRow : p->editRow;
+    if (!row && p->recNo >= 0 && p->recNo < p->view.size())
+        row = p->view.at(p->recNo);
+    if (!row)
+        return dsNull();
+    if (row->status == RowStatus::Modified || row->status == RowStatus::Deleted)
+        return normalised(row->original.value(m_index));
+    if (row->status == RowStatus::Inserted || row->pendingOwner)
+        return dsNull();
+    return normalised(row->values.value(m_index));
+}
+
+bool Field::isNull() const { return value().isNull(); }
+void Field::clear() { setValue(dsNull()); }
+QString Field::asString() const { return textOf(dataType(), value()); }
+void Field::setAsString(const QString &s)
+{
+    if (dataType() == FieldType::String)
+        setValue(s);
+    else
+        setValue(s.trimmed().isEmpty() ? dsNull() : QVariant(s));
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    return convertValue(FieldType::Float, v, fieldName()).toDouble();
+}
+
+void Field::setAsFloat(double v) { setValue(v); }
+
+qlonglong Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    return convertValue(FieldType::Integer, v, fieldName()).toLongLong();
+}
+
+void Field::setAsInteger(qlonglong v) { setValue(v); }
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    return convertValue(FieldType::Boolean, v, fieldName()).toBool();
+}
+
+void Field::setAsBoolean(bool v) { setValue(v); }
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return FormatSettings::parseDate(v.toString());
+}
+
+void Field::setAsDate(const QDate &d) { setValue(d.isValid() ? QVariant(d) : dsNull()); }
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return FormatSettings::parseDateTime(v.toString());
+}
+
+void Field::setAsDateTime(const QDateTime &dt) { setValue(dt.isValid() ? QVariant(dt) : dsNull()); }
+
+QString Field::text() const
+{
+    QString t = asString();
+    if (m_onGetText)
+        m_onGetText(const_cast<Field &>(*this), t, false);
+    return t;
+}
+
+QString Field::displayText() const
+{
+    QString t = asString();
+    if (m_onGetText)
+        m_onGetText(const_cast<Field &>(*this), t, true);
+    return t;
+}
+
+void Field::setOnGetText(FieldGetTextHook hook)
+{
+    m_onGetText = std::move(hook);
+    if (!m_ds->controlsDisabled())
+        emit m_ds->dataReset();
+}
+
+bool Field::hasOnGetText() const { return bool(m_onGetText); }
+void Field::setOnChange(FieldChangeHook hook) { m_onChange = std::move(hook); }
+bool Field::hasOnChange() const { return bool(m_onChange); }
+
+// ---------------------------------------------------------------- ClientDataSet
+
 ClientDataSet::ClientDataSet(QObject *parent) : QObject(parent), p(std::make_unique<Private>()) {}
 
 ClientDataSet::~ClientDataSet()
 {
-    if (p->store)
-        p->store->cursors.removeAll(this);
+    detachStore();
 }
+
+void ClientDataSet::detachStore()
+{
+    if (!p->store)
+        return;
+    // A pending insert of this cursor leaves the shared rows.
+    auto &rows = p->store->rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](const std::unique_ptr<StoreRow> &r) { return r->pendingOwner == this; }),
+               rows.end());
+    p->store->cursors.removeAll(this);
+    p->store.reset();
+}
+
+QVariant ClientDataSet::currentValue(int index) const
+{
+    QVariant v;
+    if (p->testRow)
+        v = p->testRow->values.at(index);
+    else if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
+        v = p->buffer.value(index);
+    else if (p->recNo >= 0 && p->recNo < p->view.size())
+        v = p->view.at(p->recNo)->values.at(index);
+    return v.isValid() ? normalised(v) : dsNull();
+}
+
+void ClientDataSet::checkActive() const
+{
+    if (p->state == DataSetState::Inactive)
+        throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void ClientDataSet::runHook(DataSetEvent e)
+{
+    const DataSetHook &h = p->hooks[size_t(e)];
+    if (h)
+        h(*this);
+}
+
+void ClientDataSet::setState(DataSetState s)
+{
+    if (p->state == s)
+        return;
+    p->state = s;
+    if (s != DataSetState::Edit && s != DataSetState::Insert) {
+        p->modified = false;
+        p->editRow = nullptr;
+        p->buffer.clear();
+    }
+    if (!controlsDisabled())
+        emit stateChanged(s);
+}
+
+void ClientDataSet::buildFields()
+{
+    p->fields.clear();
+    for (int i = 0; i < p->defs.size(); ++i)
+        p->fields.emplace_back(new Field(this, i));
+}
+
+bool ClientDataSet::accepts(StoreRow *row)
+{
+    if (!p->filtered || !p->filterHook)
+        return true;
+    StoreRow *saved = p->testRow;
+    p->testRow = row;
+    struct Restore { Private *p; StoreRow *saved; ~Restore() { p->testRow = saved; } } restore{p.get(), saved};
+    return p->filterHook(*this);
+}
+
+bool ClientDataSet::rowLess(const StoreRow *a, const StoreRow *b) const
+{
+    for (int f : p->indexFields) {
+        const int c = compareValues(a->values.value(f), b->values.value(f));
+        if (c != 0)
+            return c < 0;
+    }
+    return false;
+}
+
+void ClientDataSet::rebuildView(qint64 keepId)
+{
+    p->view.clear();
+    if (!p->store)
+        return;
+    p->view.reserve(int(p->store->rows.size()));
+    for (const auto &r : p->store->rows) {
+        if (r->status == RowStatus::Deleted)
+            continue;
+        if (r->pendingOwner && r->pendingOwner != this)
+            continue;
+        if (!r->pendingOwner && !accepts(r.get()))
+            continue;
+        p->view.push_back(r.get());
+    }
+    if (!p->indexFields.isEmpty())
+        std::stable_sort(p->view.begin(), p->view.end(),
+                         [this](const StoreRow *a, const StoreRow *b) { return rowLess(a, b); });
+    int pos = -1;
+    if (keepId > 0)
+        for (int i = 0; i < p->view.size(); ++i)
+            if (p->view.at(i)->id == keepId) {
+                pos = i;
+                break;
+            }
+    if (pos < 0)
+        pos = p->view.isEmpty() ? -1 : qBound(0, p->recNo, int(p->view.size()) - 1);
+    p->recNo = pos;
+    p->bof = p->view.isEmpty() || pos == 0;
+    p->eof = p->view.isEmpty();
+}
+
+void ClientDataSet::notifyOthers()
+{
+    if (!p->store)
+        return;
+    const auto cursors = p->store->cursors;
+    for (ClientDataSet *c : cursors) {
+        if (c == this)
+            continue;
+        c->rebuildView(c->bookmark());
+        if (!c->controlsDisabled()) {
+            emit c->dataReset();
+            emit c->currentRowChanged(c->p->recNo);
+        }
+    }
+}
+
+void ClientDataSet::resetSignals()
+{
+    if (controlsDisabled())
+        return;
+    emit dataReset();
+    emit stateChanged(p->state);
+    emit currentRowChanged(p->recNo);
+}
+
+// --- content ---
+
+void ClientDataSet::setData(const DataPacket &packet)
+{
+    const bool wasActive = isActive();
+    detachStore();
+    p->view.clear();
+    p->editRow = nullptr;
+    p->buffer.clear();
+    p->modified = false;
+    p->testRow = nullptr;
+    auto store = std::make_shared<DataSetStore>();
+    store->fields = packet.fields();
+    const int nf = store->fields.size();
+    QList<std::pair<qint64, StoreRow *>> logged;
+    store->rows.reserve(size_t(packet.rowCount()));
+    for (const PacketRow &pr : packet.rows()) {
+        auto row = std::make_unique<StoreRow>();
+        row->id = store->nextId++;
+        row->status = pr.status;
+        row->values = pr.values;
+        if (pr.status == RowStatus::Modified || pr.status == RowStatus::Deleted) {
+            row->original = pr.original;
+            if (pr.status == RowStatus::Deleted && pr.values.isEmpty())
+                row->values = row->original;
+        }
+        if (row->values.size() != nf) {
+            QVector<QVariant> vals = row->values.toList();
+            vals.resize(nf);
+            for (QVariant &v : vals)
+                if (!v.isValid())
+                    v = dsNull();
+            row->values = RowValues(vals);
+        }
+        if (pr.status != RowStatus::Unmodified)
+            logged.append({pr.changeOrder, row.get()});
+        store->rows.push_back(std::move(row));
+    }
+    std::stable_sort(logged.begin(), logged.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &l : logged)
+        l.second->logSeq = store->nextSeq++;
+    store->cursors.append(this);
+    p->store = store;
+    p->defs = store->fields;
+    buildFields();
+    p->indexFields = resolveIndex(p->indexFieldNames, false);
+    p->state = DataSetState::Browse;
+    p->recNo = -1;
+    rebuildView(0);
+    p->recNo = p->view.isEmpty() ? -1 : 0;
+    p->bof = true;
+    p->eof = p->view.isEmpty();
+    Q_UNUSED(wasActive);
+    resetSignals();
+}
+
+DataPacket ClientDataSet::data() const
+{
+    checkActive();
+    DataPacket pk;
+    pk.setFields(p->defs);
+    auto &rows = pk.rowsRef();
+    rows.reserve(int(p->store->rows.size()));
+    for (const auto &r : p->store->rows) {
+        if (r->pendingOwner)
+            continue;
+        PacketRow pr;
+        pr.status = r->status;
+        pr.values = r->values;
+        pr.original = r->original;
+        pr.changeOrder = r->status == RowStatus::Unmodified ? 0 : r->logSeq;
+        rows.append(std::move(pr));
+    }
+    return pk;
+}
+
+DataPacket ClientDataSet::delta() const
+{
+    checkActive();
+    QList<StoreRow *> changed;
+    for (const auto &r : p->store->rows)
+        if (!r->pendingOwner && r->status != RowStatus::Unmodified)
+            changed.append(r.get());
+    if (changed.isEmpty())
+        return DataPacket();
+    std::stable_sort(changed.begin(), changed.end(), [](StoreRow *a, StoreRow *b) { return a->logSeq < b->logSeq; });
+    DataPacket pk;
+    pk.setFields(p->defs);
+    const int nf = p->defs.size();
+    int order = 0;
+    for (StoreRow *r : changed) {
+        PacketRow pr;
+        pr.status = r->status;
+        pr.changeOrder = ++order;
+        switch (r->status) {
+        case RowStatus::Inserted:
+            pr.values = r->values;
+            break;
+        case RowStatus::Modified:
+        {
+            pr.original = r->original;
+            RowValues::Builder b(nf);
+            for (int i = 0; i < nf; ++i) {
+                const QVariant nv = r->values.value(i);
+                if (sameValue(nv, r->original.value(i)))
+                    b.addEmpty();
+                else
+                    b.add(nv);
+            }
+            pr.values = b.finish();
+            break;
+        }
+        case RowStatus::Deleted:
+            pr.original = r->original;
+            break;
+        case RowStatus::Unmodified:
+            break;
+        }
+        pk.rowsRef().append(std::move(pr));
+    }
+    return pk;
+}
+
+int ClientDataSet::changeCount() const
+{
+    if (!p->store)
+        return 0;
+    int n = 0;
+    for (const auto &r : p->store->rows)
+        if (!r->pendingOwner && r->status != RowStatus::Unmodified)
+            ++n;
+    return n;
+}
+
+void ClientDataSet::mergeChangeLog()
+{
+    checkActive();
+    auto &rows = p->store->rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const std::unique_ptr<StoreRow> &r) { return r->status == RowStatus::Deleted; }),
+               rows.end());
+    for (auto &r : rows) {
+        if (r->pendingOwner)
+            continue;
+        r->status = RowStatus::Unmodified;
+        r->original = RowValues();
+        r->logSeq = 0;
+    }
+}
+
+void ClientDataSet::cancelUpdates()
+{
+    checkActive();
+    if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
+        cancel();
+    const qint64 keep = bookmark();
+    auto &rows = p->store->rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const std::unique_ptr<StoreRow> &r) { return r->status == RowStatus::Inserted; }),
+               rows.end());
+    for (auto &r : rows) {
+        if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted)
+            r->values = r->original;
+        r->status = RowStatus::Unmodified;
+        r->original = RowValues();
+        r->logSeq = 0;
+    }
+    rebuildView(keep);
+    resetSignals();
+    notifyOthers();
+}
+
+void ClientDataSet::copyFrom(const ClientDataSet &source)
+{
+    setData(source.data());
+}
+
+void ClientDataSet::addFieldDef(const QString &name, FieldType type, int size)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    p->pendingDefs.append(d);
+}
+
+void ClientDataSet::createDataSet()
+{
+    DataPacket pk;
+    pk.setFields(p->pendingDefs.isEmpty() ? p->defs : p->pendingDefs);
+    if (pk.fields().isEmpty())
+        throw AppError(QStringLiteral("Missing data provider or data packet"));
+    p->pendingDefs.clear();
+    setData(pk);
+}
+
+void ClientDataSet::emptyDataSet()
+{
+    checkActive();
+    if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
+        cancel();
+    p->store->rows.clear();
+    rebuildView(0);
+    resetSignals();
+    notifyOthers();
+}
+
+void ClientDataSet::close()
+{
+    if (!isActive())
+        return;
+    detachStore();
+    p->view.clear();
+    p->fields.clear();
+    p->defs.clear();
+    p->recNo = -1;
+    p->bof = p->eof = true;
+    p->state = DataSetState::Inactive;
+    p->editRow = nullptr;
+    p->buffer.clear();
+    p->modified = false;
+    if (!controlsDisabled()) {
+        emit dataReset();
+        emit stateChanged(p->state);
+    }
+}
+
+bool ClientDataSet::isActive() const { return p->state != DataSetState::Inactive; }
+
+// File format: magic, version, fields, rows with their change state.
+namespace {
+constexpr quint32 FileMagic = 0x51584344; // "QXCD"
+constexpr quint16 FileVersion = 1;
+
+enum ValueTag : quint8 { TagEmpty, TagNull, TagString, TagInt, TagDouble, TagBool, TagDate, TagDateTime, TagBytes };
+
+void writeValue(QDataStream &s, const QVariant &v)
+{
+    if (!v.isValid()) { s << quint8(TagEmpty); return; }
+    if (v.isNull()) { s << quint8(TagNull); return; }
+    switch (v.typeId()) {
+    case QMetaType::QDate: s << quint8(TagDate) << qint64(v.toDate().toJulianDay()); return;
+    case QMetaType::QDateTime: s << quint8(TagDateTime) << v.toDateTime().toString(Qt::ISODateWithMs); return;
+    case QMetaType::Double: case QMetaType::Float: s << quint8(TagDouble) << v.toDouble(); return;
+    case QMetaType::Bool: s << quint8(TagBool) << v.toBool(); return;
+    case QMetaType::QByteArray: s << quint8(TagBytes) << v.toByteArray(); return;
+    default:
+        if (isNumericType(v)) { s << quint8(TagInt) << qint64(v.toLongLong()); return; }
+        s << quint8(TagString) << v.toString();
+    }
+}
+
+QVariant readValue(QDataStream &s)
+{
+    quint8 tag = 0;
+    s >> tag;
+    switch (tag) {
+    case TagEmpty: return {};
+    case TagNull: return dsNull();
+    case TagString: { QString x; s >> x; return x; }
+    case TagInt: { qint64 x = 0; s >> x; return qlonglong(x); }
+    case TagDouble: { double x = 0; s >> x; return x; }
+    case TagBool: { bool x = false; s >> x; return x; }
+    case TagDate: { qint64 x = 0; s >> x; return QDate::fromJulianDay(x); }
+    case TagDateTime: { QString x; s >> x; return QDateTime::fromString(x, Qt::ISODateWithMs); }
+    case TagBytes: { QByteArray x; s >> x; return x; }
+    default:
+        s.setStatus(QDataStream::ReadCorruptData);
+        return {};
+    }
+}
+
+void writeValues(QDataStream &s, const QVector<QVariant> &vals)
+{
+    s << quint32(vals.size());
+    for (const QVariant &v : vals)
+        writeValue(s, v);
+}
+
+QVector<QVariant> readValues(QDataStream &s, int maxCount)
+{
+    quint32 n = 0;
+    s >> n;
+    if (n > quint32(maxCount)) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return {};
+    }
+    QVector<QVariant> out;
+    out.resize(qsizetype(n));
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i)
+        out[int(i)] = readValue(s);
+    return out;
+}
+} // namespace
+
+void ClientDataSet::saveToFile(const QString &fileName) const
+{
+    const DataPacket pk = data();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    QDataStream s(&f);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << FileMagic << FileVersion;
+    s << quint32(pk.fields().size());
+    for (const FieldDef &d : pk.fields())
+        s << d.name << qint32(d.type) << qint32(d.size) << d.displayLabel << d.visible << d.readOnly
+          << d.required << qint32(d.providerFlags.toInt()) << d.originTable << d.originColumn;
+    s << quint32(pk.rowCount());
+    for (const PacketRow &r : pk.rows()) {
+        s << qint32(r.status) << qint64(r.changeOrder);
+        writeValues(s, r.values.toList());
+        writeValues(s, r.original.toList());
+    }
+    if (s.status() != QDataStream::Ok || !f.commit())
+        throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+void ClientDataSet::loadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    QDataStream s(&f);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    s >> magic >> version;
+    if (magic != FileMagic || version == 0 || version > FileVersion)
+        throw AppError(QStringLiteral("\"%1\" is not a dataset file of a known version").arg(fileName));
+    quint32 nf = 0;
+    s >> nf;
+    if (nf > 100000)
+        throw AppError(QStringLiteral("\"%1\" is damaged").arg(fileName));
+    QList<FieldDef> defs;
+    for (quint32 i = 0; i < nf && s.status() == QDataStream::Ok; ++i) {
+        FieldDef d;
+        qint32 type = 0, size = 0, flags = 0;
+        s >> d.name >> type >> size >> d.displayLabel >> d.visible >> d.readOnly >> d.required >> flags
+          >> d.originTable >> d.originColumn;
+        if (type < int(FieldType::String) || type > int(FieldType::Blob))
+            s.setStatus(QDataStream::ReadCorruptData);
+        d.type = FieldType(type);
+        d.size = size;
+        d.providerFlags = ProviderFlags::fromInt(flags);
+        defs.append(d);
+    }
+    quint32 nr = 0;
+    s >> nr;
+    DataPacket pk;
+    pk.setFields(defs);
+    for (quint32 i = 0; i < nr && s.status() == QDataStream::Ok; ++i) {
+        PacketRow r;
+        qint32 status = 0;
+        qint64 order = 0;
+        s >> status >> order;
+        if (status < 0 || status > int(RowStatus::Deleted))
+            s.setStatus(QDataStream::ReadCorruptData);
+        r.status = RowStatus(status);
+        r.changeOrder = order;
+        r.values = RowValues(readValues(s, int(nf)));
+        r.original = RowValues(readValues(s, int(nf)));
+        pk.rowsRef().append(std::move(r));
+    }
+    if (s.status() != QDataStream::Ok || defs.isEmpty())
+        throw AppError(QStringLiteral("\"%1\" is damaged").arg(fileName));
+    setData(pk);
+}
+
+// --- fields ---
+
+int ClientDataSet::fieldCount() const { return int(p->fields.size()); }
+
+Field *ClientDataSet::field(int index) const
+{
+    if (index < 0 || index >= int(p->fields.size()))
+        throw AppError(QStringLiteral("Field index out of range"));
+    return p->fields[size_t(index)].get();
+}
+
+Field *ClientDataSet::findField(const QString &name) const
+{
+    const QString n = name.trimmed();
+    for (int i = 0; i < p->defs.size(); ++i)
+        if (p->defs.at(i).name.compare(n, Qt::CaseInsensitive) == 0)
+            return p->fields[size_t(i)].get();
+    return nullptr;
+}
+
+Field *ClientDataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw AppError(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+QList<Field *> ClientDataSet::fields() const
+{
+    QList<Field *> out;
+    for (const auto &f : p->fields)
+        out << f.get();
+    return out;
+}
+
+QStringList ClientDataSet::fieldNames() const
+{
+    QStringList out;
+    for (const FieldDef &d : p->defs)
+        out << d.name;
+    return out;
+}
+
+// --- cursor ---
+
+int ClientDataSet::recordCount() const { return p->view.size(); }
+bool ClientDataSet::isEmpty() const { return p->view.isEmpty(); }
+int ClientDataSet::recNo() const { return p->recNo; }
+
+void ClientDataSet::moveTo(int row, bool bof, bool eof)
+{
+    checkActive();
+    checkBrowseMode();
+    const int target = p->view.isEmpty() ? -1 : qBound(0, row, int(p->view.size()) - 1);
+    const bool moved = target != p->recNo;
+    if (moved)
+        runHook(DataSetEvent::BeforeScroll);
+    p->recNo = target;
+    p->bof = bof || p->view.isEmpty();
+    p->eof = eof || p->view.isEmpty();
+    if (moved) {
+        if (!controlsDisabled())
+            emit currentRowChanged(p->recNo);
+        runHook(DataSetEvent::AfterScroll);
+    }
+}
+
+void ClientDataSet::setRecNo(int row) { moveTo(row, false, false); }
+void ClientDataSet::first() { moveTo(0, true, false); }
+void ClientDataSet::last() { moveTo(int(p->view.size()) - 1, false, true); }
+
+void ClientDataSet::next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (p->recNo + 1 < p->view.size())
+        moveTo(p->recNo + 1, false, false);
+    else
+        p->eof = true;
+}
+
+void ClientDataSet::prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (p->recNo > 0)
+        moveTo(p->recNo - 1, false, false);
+    else
+        p->bof = true;
+}
+
+bool ClientDataSet::eof() const { return p->eof || p->view.isEmpty(); }
+bool ClientDataSet::bof() const { return p->bof || p->view.isEmpty(); }
+
+qint64 ClientDataSet::bookmark() const
+{
+    return p->recNo >= 0 && p->recNo < p->view.size() ? p->view.at(p->recNo)->id : -1;
+}
+
+bool ClientDataSet::gotoBookmark(qint64 bm)
+{
+    for (int i = 0; i < p->view.size(); ++i)
+        if (p->view.at(i)->id == bm) {
+            setRecNo(i);
+            return true;
+        }
+    return false;
+}
+
+QVariant ClientDataSet::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= p->view.size() || field < 0 || field >= p->defs.size())
+        return dsNull();
+    StoreRow *r = p->view.at(row);
+    if (r == p->editRow && (p->state == DataSetState::Edit || p->state == DataSetState::Insert))
+        return normalised(p->buffer.value(field));
+    const QVariant v = r->values.value(field);
+    return v.isValid() ? normalised(v) : dsNull();
+}
+
+QString ClientDataSet::displayTextAt(int row, int field) const
+{
+    if (row < 0 || row >= p->view.size() || field < 0 || field >= int(p->fields.size()))
+        return {};
+    StoreRow *r = p->view.at(row);
+    if (r == p->editRow && (p->state == DataSetState::Edit || p->state == DataSetState::Insert))
+        return p->fields[size_t(field)]->displayText();
+    StoreRow *saved = p->testRow;
+    p->testRow = r;
+    struct Restore { Private *p; StoreRow *saved; ~Restore() { p->testRow = saved; } } restore{p.get(), saved};
+    return p->fields[size_t(field)]->displayText();
+}
+
+RowStatus ClientDataSet::updateStatus() const
+{
+    if (p->state == DataSetState::Insert)
+        return RowStatus::Inserted;
+    if (p->recNo < 0 || p->recNo >= p->view.size())
+        return RowStatus::Unmodified;
+    return p->view.at(p->recNo)->status;
+}
+
+// --- editing ---
+
+DataSetState ClientDataSet::state() const { return p->state; }
+
+void ClientDataSet::checkWritable() const
+{
+    checkActive();
+    if (p->readOnly)
+        throw AppError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void ClientDataSet::beginInsert(bool atEnd)
+{
+    checkWritable();
+    checkBrowseMode();
+    runHook(DataSetEvent::BeforeInsert);
+    auto row = std::make_unique<StoreRow>();
+    row->id = p->store->nextId++;
+    const QVector<QVariant> nulls(p->defs.size(), dsNull());
+    row->values = RowValues(nulls);
+    row->pendingOwner = this;
+    StoreRow *raw = row.get();
+    int viewPos = int(p->view.size());
+    auto &rows = p->store->rows;
+    if (!atEnd && p->recNo >= 0 && p->recNo < p->view.size()) {
+        viewPos = p->recNo;
+        StoreRow *cur = p->view.at(p->recNo);
+        auto it = std::find_if(rows.begin(), rows.end(), [cur](const auto &r) { return r.get() == cur; });
+        rows.insert(it, std::move(row));
+    } else {
+        rows.push_back(std::move(row));
+    }
+    p->view.insert(viewPos, raw);
+    p->recNo = viewPos;
+    p->bof = p->eof = false;
+    p->editRow = raw;
+    p->buffer = nulls;
+    p->state = DataSetState::Insert;
+    if (!controlsDisabled()) {
+        emit rowInserted(viewPos);
+        emit stateChanged(p->state);
+        emit currentRowChanged(viewPos);
+    }
+    runHook(DataSetEvent::OnNewRecord);
+    p->modified = false;
+    runHook(DataSetEvent::AfterInsert);
+    runHook(DataSetEvent::AfterScroll);
+}
+
+void ClientDataSet::append() { beginInsert(true); }
+void ClientDataSet::insert() { beginInsert(false); }
+
+void ClientDataSet::edit()
+{
+    checkWritable();
+    if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
+        return;
+    if (p->view.isEmpty()) {
+        append();
+        return;
+    }
+    runHook(DataSetEvent::BeforeEdit);
+    StoreRow *row = p->view.at(p->recNo);
+    p->editRow = row;
+    p->buffer = row->values.toList();
+    p->modified = false;
+    p->state = DataSetState::Edit;
+    if (!controlsDisabled())
+        emit stateChanged(p->state);
+    runHook(DataSetEvent::AfterEdit);
+}
+
+void ClientDataSet::setFieldValue(int index, const QVariant &v)
+{
+    checkActive();
+    if (p->state != DataSetState::Edit && p->state != DataSetState::Insert)
+        throw AppError(QStringLiteral("Dataset not in edit or insert mode"));
+    const FieldDef &d = p->defs.at(index);
+    if (d.readOnly)
+        throw AppError(QStringLiteral("Field '%1' cannot be modified").arg(d.name));
+    p->buffer[index] = convertValue(d.type, v, d.name);
+    p->modified = true;
+    Field *f = p->fields[size_t(index)].get();
+    if (!controlsDisabled()) {
+        emit fieldChanged(f);
+        emit rowChanged(p->recNo);
+    }
+    if (f->m_onChange)
+        f->m_onChange(*f);
+}
+
+void ClientDataSet::post()
+{
+    checkActive();
+    if (p->state != DataSetState::Edit && p->state != DataSetState::Insert)
+        return;
+    updateRecord();
+    runHook(DataSetEvent::BeforePost);
+    StoreRow *row = p->editRow;
+    if (p->state == DataSetState::Insert) {
+        row->values = RowValues(p->buffer);
+        row->pendingOwner = nullptr;
+        row->status = RowStatus::Inserted;
+        row->logSeq = p->store->nextSeq++;
+    } else {
+        if (row->status == RowStatus::Unmodified) {
+            row->original = row->values;
+            row->status = RowStatus::Modified;
+            row->logSeq = p->store->nextSeq++;
+        }
+        row->values = RowValues(p->buffer);
+    }
+    const qint64 id = row->id;
+    setState(DataSetState::Browse);
+    // The row takes its place in the index; a row the filter rejects leaves the view.
+    if (!p->indexFields.isEmpty() || (p->filtered && p->filterHook)) {
+        rebuildView(id);
+        if (!controlsDisabled()) {
+            emit dataReset();
+            emit currentRowChanged(p->recNo);
+        }
+    } else if (!controlsDisabled()) {
+        emit rowChanged(p->recNo);
+    }
+    notifyOthers();
+    runHook(DataSetEvent::AfterPost);
+}
+
+void ClientDataSet::cancel()
+{
+    checkActive();
+    if (p->state != DataSetState::Edit && p->state != DataSetState::Insert)
+        return;
+    runHook(DataSetEvent::BeforeCancel);
+    if (p->state == DataSetState::Insert) {
+        StoreRow *row = p->editRow;
+        const int pos = int(p->view.indexOf(row));
+        if (pos >= 0)
+            p->view.remove(pos);
+        auto &rows = p->store->rows;
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [row](const auto &r) { return r.get() == row; }),
+                   rows.end());
+        p->recNo = p->view.isEmpty() ? -1 : qBound(0, pos, int(p->view.size()) - 1);
+        p->bof = p->eof = p->view.isEmpty();
+        setState(DataSetState::Browse);
+        if (!controlsDisabled()) {
+            emit rowRemoved(pos);
+            emit currentRowChanged(p->recNo);
+        }
+    } else {
+        setState(DataSetState::Browse);
+        if (!controlsDisabled())
+            emit rowChanged(p->recNo);
+    }
+    runHook(DataSetEvent::AfterCancel);
+}
+
+void ClientDataSet::remove()
+{
+    checkWritable();
+    if (p->state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (p->view.isEmpty())
+        throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (p->state == DataSetState::Edit)
+        cancel();
+    runHook(DataSetEvent::BeforeDelete);
+    const int pos = p->recNo;
+    StoreRow *row = p->view.at(pos);
+    p->view.remove(pos);
+    if (row->status == RowStatus::Inserted) {
+        // An insert then a delete cancel out.
+        auto &rows = p->store->rows;
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [row](const auto &r) { return r.get() == row; }),
+                   rows.end());
+    } else {
+        if (row->status == RowStatus::Unmodified) {
+            row->original = row->values;
+            row->logSeq = p->store->nextSeq++;
+        }
+        row->status = RowStatus::Deleted;
+    }
+    p->recNo = p->view.isEmpty() ? -1 : qBound(0, pos, int(p->view.size()) - 1);
+    p->bof = p->eof = p->view.isEmpty();
+    if (!controlsDisabled()) {
+        emit rowRemoved(pos);
+        emit currentRowChanged(p->recNo);
+    }
+    notifyOthers();
+    runHook(DataSetEvent::AfterDelete);
+    runHook(DataSetEvent::AfterScroll);
+}
+
+bool ClientDataSet::isModified() const { return p->modified; }
+
+void ClientDataSet::checkBrowseMode()
+{
+    if (p->state == DataSetState::Edit || p->state == DataSetState::Insert) {
+        updateRecord();
+        if (p->modified)
+            post();
+        else
+            cancel();
+    }
+}
+
+void ClientDataSet::updateRecord()
+{
+    if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
+        emit updateRecordRequested();
+}
+
+bool ClientDataSet::readOnly() const { return p->readOnly; }
+void ClientDataSet::setReadOnly(bool r) { p->readOnly = r; }
+
+// --- bound controls ---
+
+void ClientDataSet::disableControls() { ++p->disableCount; }
+
+void ClientDataSet::enableControls()
+{
+    if (p->disableCount == 0)
+        return;
+    if (--p->disableCount == 0)
+        resetSignals();
+}
+
+bool ClientDataSet::controlsDisabled() const { return p->disableCount > 0; }
+
+// --- filter, index, locate ---
+
+void ClientDataSet::setOnFilterRecord(FilterRecordHook hook)
+{
+    p->filterHook = std::move(hook);
+    if (p->filtered && isActive())
+        refilter();
+}
+
+FilterRecordHook ClientDataSet::onFilterRecord() const { return p->filterHook; }
+
+void ClientDataSet::setFiltered(bool on)
+{
+    p->filtered = on;
+    if (isActive())
+        refilter();
+}
+
+bool ClientDataSet::filtered() const { return p->filtered; }
+
+void ClientDataSet::refilter()
+{
+    if (!isActive())
+        return;
+    checkBrowseMode();
+    const qint64 keep = bookmark();
+    rebuildView(keep);
+    if (p->recNo >= 0 && (p->view.isEmpty() || p->view.at(p->recNo)->id != keep))
+        p->recNo = 0;
+    p->bof = true;
+    p->eof = p->view.isEmpty();
+    if (p->view.isEmpty())
+        p->recNo = -1;
+    resetSignals();
+}
+
+QList<int> ClientDataSet::resolveIndex(const QString &names, bool raise) const
+{
+    QList<int> out;
+    for (const QString &n : splitNames(names)) {
+        Field *f = findField(n);
+        if (!f) {
+            if (raise)
+                throw AppError(QStringLiteral("Field '%1' not found").arg(n));
+            return {};
+        }
+        out << f->index();
+    }
+    return out;
+}
+
+void ClientDataSet::setIndexFieldNames(const QString &names)
+{
+    if (isActive()) {
+        const QList<int> idx = resolveIndex(names, true);
+        checkBrowseMode();
+        p->indexFields = idx;
+        p->indexFieldNames = names;
+        rebuildView(bookmark());
+        resetSignals();
+    } else {
+        p->indexFieldNames = names;
+    }
+}
+
+QString ClientDataSet::indexFieldNames() const { return p->indexFieldNames; }
+
+int ClientDataSet::findRow(const QString &fieldNames, const QVariant &values, LocateOptions options) const
+{
+    checkActive();
+    const QList<int> idx = resolveIndex(fieldNames, true);
+    if (idx.isEmpty())
+        return -1;
+    QVariantList keys;
+    if (idx.size() == 1 && values.typeId() != QMetaType::QVariantList)
+        keys << values;
+    else
+        keys = values.toList();
+    if (keys.size() != idx.size())
+        throw AppError(QStringLiteral("Locate needs one value per field"));
+    // Keys converted to the fields' types once (text compare when conversion fails).
+    QVariantList conv;
+    for (int k = 0; k < idx.size(); ++k) {
+        const FieldDef &d = p->defs.at(idx.at(k));
+        QVariant c;
+        if (keys.at(k).isNull())
+            c = dsNull();
+        else if (d.type == FieldType::String || (options & (loCaseInsensitive | loPartialKey)))
+            c = keys.at(k).toString();
+        else {
+            try {
+                c = convertValue(d.type, keys.at(k), d.name);
+            } catch (const AppError &) {
+                c = QVariant(); // matches nothing
+            }
+        }
+        conv << c;
+    }
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int row = 0; row < p->view.size(); ++row) {
+        bool match = true;
+        for (int k = 0; k < idx.size() && match; ++k) {
+            const int f = idx.at(k);
+            const QVariant v = valueAt(row, f);
+            const QVariant &key = conv.at(k);
+            if (!key.isValid()) { match = false; break; }
+            if (key.isNull() || v.isNull()) { match = key.isNull() && v.isNull(); continue; }
+            const FieldDef &d = p->defs.at(f);
+            if (key.typeId() == QMetaType::QString) {
+                const QString text = textOf(d.type, v);
+                const QString ks = key.toString();
+                match = (options & loPartialKey) ? text.startsWith(ks, cs) : text.compare(ks, cs) == 0;
+            } else {
+                match = sameValue(v, key);
+            }
+        }
+        if (match)
+            return row;
+    }
+    return -1;
+}
+
+bool ClientDataSet::locate(const QString &fieldNames, const QVariant &values, LocateOptions options)
+{
+    checkBrowseMode();
+    const int row = findRow(fieldNames, values, options);
+    if (row < 0)
+        return false;
+    setRecNo(row);
+    return true;
+}
+
+QVariant ClientDataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const
+{
+    const int row = findRow(keyFields, keyValues, {});
+    if (row < 0)
+        return dsNull();
+    const QList<int> res = resolveIndex(resultFields, true);
+    if (res.size() == 1)
+        return valueAt(row, res.first());
+    QVariantList out;
+    for (int f : res)
+        out << valueAt(row, f);
+    return out;
+}
+
+// --- clone ---
+
+void ClientDataSet::cloneCursor(ClientDataSet *source, bool keepSettings)
+{
+    if (!source || !source->isActive())
+        throw AppError(QStringLiteral("Cannot clone a closed dataset"));
+    if (source == this)
+        return;
+    detachStore();
+    p->store = source->p->store;
+    p->store->cursors.append(this);
+    p->defs = source->p->defs;
+    buildFields();
+    p->editRow = nullptr;
+    p->buffer.clear();
+    p->modified = false;
+    p->state = DataSetState::Browse;
+    p->readOnly = source->p->readOnly;
+    if (keepSettings) {
+        p->filterHook = source->p->filterHook;
+        p->filtered = source->p->filtered;
+        p->indexFieldNames = source->p->indexFieldNames;
+        p->indexFields = source->p->indexFields;
+    } else {
+        p->filterHook = {};
+        p->filtered = false;
+        p->indexFieldNames.clear();
+        p->indexFields.clear();
+    }
+    p->recNo = 0;
+    rebuildView(0);
+    p->recNo = p->view.isEmpty() ? -1 : 0;
+    p->bof = true;
+    p->eof = p->view.isEmpty();
+    resetSignals();
+}
+
+// --- hooks ---
+
+void ClientDataSet::setHook(DataSetEvent event, DataSetHook hook) { p->hooks[size_t(event)] = std::move(hook); }
+DataSetHook ClientDataSet::hook(DataSetEvent event) const { return p->hooks[size_t(event)]; }

@@ -23,7 +23,7 @@
 
 class ClientDataSet;
 class Field;
-struct DataSetStore;
+struct StoreRow;
 
 // State of a dataset.
 enum class DataSetState {
@@ -216,7 +216,23 @@ Q_SIGNALS:
 
 private:
     friend class Field;
-    friend struct DataSetStore;
     struct Private;
+    void detachStore();
+    QVariant currentValue(int index) const;
+    void checkActive() const;
+    void checkWritable() const;
+    void runHook(DataSetEvent e);
+    void setState(DataSetState s);
+    void buildFields();
+    bool accepts(StoreRow *row);
+    bool rowLess(const StoreRow *a, const StoreRow *b) const;
+    void rebuildView(qint64 keepId);
+    void notifyOthers();
+    void resetSignals();
+    void moveTo(int row, bool bof, bool eof);
+    void beginInsert(bool atEnd);
+    void setFieldValue(int index, const QVariant &v);
+    QList<int> resolveIndex(const QString &names, bool raise) const;
+    int findRow(const QString &fieldNames, const QVariant &values, LocateOptions options) const;
     std::unique_ptr<Private> p;
 };

@@ -2,6 +2,9 @@
 // A data packet: field descriptions and rows of a query result, handed around as one
 // value. The same type carries a dataset's whole content with its pending changes and
 // a delta (the changed rows only, in change-log order).
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QFlags>
 #include <QList>
 #include <QMetaType>
@@ -62,14 +65,60 @@ enum class RowStatus {
     Deleted,    // deleted; original values kept
 };
 
+// The values of one row, kept compact (one implicitly shared byte buffer: a type tag
+// per value, then the payloads), so that large results stay small in memory. Reading a
+// value decodes it; set() re-encodes the row. Holds Empty (not assigned) and Null apart.
+class RowValues
+{
+public:
+    RowValues() = default;
+    explicit RowValues(const QVector<QVariant> &values);  // encodes a list of values
+    int size() const;                                     // number of values
+    bool isEmpty() const { return size() == 0; }          // no values at all
+    QVariant at(int i) const;                             // value i (Empty when out of range)
+    QVariant value(int i) const { return at(i); }         // same as at()
+    bool isNull(int i) const;                             // value i is Null or Empty
+    void set(int i, const QVariant &v);                   // replaces value i (grows with Empty)
+    QVector<QVariant> toList() const;                     // all values decoded
+    QString textAt(int i) const;                          // value i as plain text (no type formatting)
+    bool operator==(const RowValues &o) const { return m_data == o.m_data; }
+
+    // Builds a row value by value, without going through QVariant (fast loading).
+    class Builder
+    {
+    public:
+        explicit Builder(int count);
+        void addEmpty();
+        void addNull();
+        void addInt(qint64 v);
+        void addDouble(double v);
+        void addBool(bool v);
+        void addDate(const QDate &d);          // invalid date adds Null
+        void addDateTime(const QDateTime &dt); // invalid adds Null
+        void addText(const QChar *s, qsizetype len);
+        void addText(const QString &s) { addText(s.constData(), s.size()); }
+        void addBytes(const QByteArray &b);
+        void add(const QVariant &v);           // any supported value
+        RowValues finish();                    // the row (missing values become Empty)
+    private:
+        QByteArray m_buf;
+        int m_count;
+        int m_next = 0;
+    };
+
+private:
+    QByteArray m_data;
+};
+
 // One row of a packet. In a delta, a modified row's values hold the new value of every
 // changed field and "not assigned" for the others; an inserted row holds all values;
 // a deleted row has no values. original holds the values as read (modified, deleted).
 struct PacketRow
 {
-    QVector<QVariant> values;
-    QVector<QVariant> original;
+    RowValues values;
+    RowValues original;
     RowStatus status = RowStatus::Unmodified;
+    qint64 changeOrder = 0; // position in the change log (0 = unchanged)
 };
 
 class DataPacketData;

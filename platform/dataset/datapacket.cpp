@@ -1,0 +1,238 @@
+#include "datapacket.h"
+
+#include <cstring>
+
+class DataPacketData : public QSharedData
+{
+public:
+    QList<FieldDef> fields;
+    QList<PacketRow> rows;
+};
+
+DataPacket::DataPacket() : d(new DataPacketData) {}
+DataPacket::DataPacket(const DataPacket &) = default;
+DataPacket &DataPacket::operator=(const DataPacket &) = default;
+DataPacket::~DataPacket() = default;
+
+bool DataPacket::isNull() const { return d->fields.isEmpty(); }
+QList<FieldDef> DataPacket::fields() const { return d->fields; }
+void DataPacket::setFields(const QList<FieldDef> &f) { d->fields = f; }
+QList<FieldDef> &DataPacket::fieldsRef() { return d->fields; }
+
+int DataPacket::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < d->fields.size(); ++i)
+        if (d->fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QList<PacketRow> &DataPacket::rows() const { return d->rows; }
+QList<PacketRow> &DataPacket::rowsRef() { return d->rows; }
+int DataPacket::rowCount() const { return d->rows.size(); }
+
+QVariant DataPacket::value(int row, int field) const
+{
+    if (row < 0 || row >= d->rows.size())
+        return {};
+    return d->rows.at(row).values.at(field);
+}
+
+QVariant DataPacket::toVariant() const { return QVariant::fromValue(*this); }
+bool DataPacket::isPacket(const QVariant &v) { return v.metaType() == QMetaType::fromType<DataPacket>(); }
+DataPacket DataPacket::fromVariant(const QVariant &v) { return isPacket(v) ? v.value<DataPacket>() : DataPacket(); }
+
+// ---------------------------------------------------------------- RowValues
+// Layout: quint16 count, count tag bytes, then the payloads in value order.
+
+namespace {
+enum Tag : quint8 { TEmpty, TNull, TInt, TDouble, TFalse, TTrue, TDate, TDateTime, TText, TBytes };
+
+template<typename T> T readRaw(const char *p)
+{
+    T v;
+    memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+template<typename T> void appendRaw(QByteArray &b, T v) { b.append(reinterpret_cast<const char *>(&v), sizeof(T)); }
+
+// Size of the payload at p for a tag.
+qsizetype payloadSize(quint8 tag, const char *p)
+{
+    switch (tag) {
+    case TInt: case TDouble: case TDateTime: return 8;
+    case TDate: return 4;
+    case TText: return 4 + qsizetype(readRaw<quint32>(p)) * 2;
+    case TBytes: return 4 + qsizetype(readRaw<quint32>(p));
+    default: return 0;
+    }
+}
+} // namespace
+
+RowValues::RowValues(const QVector<QVariant> &values)
+{
+    Builder b(int(values.size()));
+    for (const QVariant &v : values)
+        b.add(v);
+    *this = b.finish();
+}
+
+int RowValues::size() const
+{
+    return m_data.size() < 2 ? 0 : int(readRaw<quint16>(m_data.constData()));
+}
+
+QVariant RowValues::at(int i) const
+{
+    const int n = size();
+    if (i < 0 || i >= n)
+        return {};
+    const char *base = m_data.constData();
+    const quint8 *tags = reinterpret_cast<const quint8 *>(base + 2);
+    const char *p = base + 2 + n;
+    for (int k = 0; k < i; ++k)
+        p += payloadSize(tags[k], p);
+    switch (tags[i]) {
+    case TEmpty: return {};
+    case TNull: return dsNull();
+    case TInt: return qlonglong(readRaw<qint64>(p));
+    case TDouble: return readRaw<double>(p);
+    case TFalse: return false;
+    case TTrue: return true;
+    case TDate: return QDate::fromJulianDay(readRaw<qint32>(p));
+    case TDateTime: return QDateTime::fromMSecsSinceEpoch(readRaw<qint64>(p));
+    case TText: {
+        const quint32 len = readRaw<quint32>(p);
+        return QString(reinterpret_cast<const QChar *>(p + 4), qsizetype(len));
+    }
+    case TBytes: {
+        const quint32 len = readRaw<quint32>(p);
+        return QByteArray(p + 4, qsizetype(len));
+    }
+    }
+    return {};
+}
+
+bool RowValues::isNull(int i) const
+{
+    if (i < 0 || i >= size())
+        return true;
+    const quint8 tag = quint8(m_data.at(2 + i));
+    return tag == TEmpty || tag == TNull;
+}
+
+QString RowValues::textAt(int i) const
+{
+    const QVariant v = at(i);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void RowValues::set(int i, const QVariant &v)
+{
+    if (i < 0)
+        return;
+    QVector<QVariant> all = toList();
+    if (i >= all.size())
+        all.resize(i + 1);
+    all[i] = v;
+    *this = RowValues(all);
+}
+
+QVector<QVariant> RowValues::toList() const
+{
+    const int n = size();
+    QVector<QVariant> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append(at(i));
+    return out;
+}
+
+RowValues::Builder::Builder(int count) : m_count(count)
+{
+    m_buf.reserve(2 + count + count * 12);
+    appendRaw<quint16>(m_buf, quint16(count));
+    m_buf.append(count, char(TEmpty));
+}
+
+static inline void setTag(QByteArray &buf, int i, quint8 tag) { buf.data()[2 + i] = char(tag); }
+#define QX_ROOM() do { if (m_next >= m_count) return; } while (0)
+
+void RowValues::Builder::addEmpty() { QX_ROOM(); ++m_next; }
+void RowValues::Builder::addNull() { QX_ROOM(); setTag(m_buf, m_next++, TNull); }
+
+void RowValues::Builder::addInt(qint64 v)
+{ QX_ROOM();
+    setTag(m_buf, m_next++, TInt);
+    appendRaw<qint64>(m_buf, v);
+}
+
+void RowValues::Builder::addDouble(double v)
+{ QX_ROOM();
+    setTag(m_buf, m_next++, TDouble);
+    appendRaw<double>(m_buf, v);
+}
+
+void RowValues::Builder::addBool(bool v) { QX_ROOM(); setTag(m_buf, m_next++, v ? TTrue : TFalse); }
+
+void RowValues::Builder::addDate(const QDate &d)
+{ QX_ROOM();
+    if (!d.isValid()) {
+        addNull();
+        return;
+    }
+    setTag(m_buf, m_next++, TDate);
+    appendRaw<qint32>(m_buf, qint32(d.toJulianDay()));
+}
+
+void RowValues::Builder::addDateTime(const QDateTime &dt)
+{ QX_ROOM();
+    if (!dt.isValid()) {
+        addNull();
+        return;
+    }
+    setTag(m_buf, m_next++, TDateTime);
+    appendRaw<qint64>(m_buf, dt.toMSecsSinceEpoch());
+}
+
+void RowValues::Builder::addText(const QChar *s, qsizetype len)
+{ QX_ROOM();
+    setTag(m_buf, m_next++, TText);
+    appendRaw<quint32>(m_buf, quint32(len));
+    m_buf.append(reinterpret_cast<const char *>(s), len * 2);
+}
+
+void RowValues::Builder::addBytes(const QByteArray &b)
+{ QX_ROOM();
+    setTag(m_buf, m_next++, TBytes);
+    appendRaw<quint32>(m_buf, quint32(b.size()));
+    m_buf.append(b);
+}
+
+void RowValues::Builder::add(const QVariant &v)
+{
+    if (!v.isValid())
+        return addEmpty();
+    if (v.isNull())
+        return addNull();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return addBool(v.toBool());
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return addInt(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: return addDouble(v.toDouble());
+    case QMetaType::QDate: return addDate(v.toDate());
+    case QMetaType::QDateTime: return addDateTime(v.toDateTime());
+    case QMetaType::QByteArray: return addBytes(v.toByteArray());
+    default: return addText(v.toString());
+    }
+}
+
+RowValues RowValues::Builder::finish()
+{
+    RowValues r;
+    m_buf.squeeze();
+    r.m_data = m_buf;
+    return r;
+}

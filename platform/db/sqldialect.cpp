@@ -1,0 +1,143 @@
+#include "sqldialect.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+// A date literal's content ("2008-03-05", "3/5/2008", optionally with a time) as
+// SQLite text; empty when it is no date.
+QString dateLiteral(const QString &body)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression us(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    int y = 0, m = 0, d = 0;
+    QRegularExpressionMatch mt = iso.match(body);
+    if (mt.hasMatch()) {
+        y = mt.captured(1).toInt();
+        m = mt.captured(2).toInt();
+        d = mt.captured(3).toInt();
+    } else {
+        mt = us.match(body);
+        if (!mt.hasMatch())
+            return {};
+        m = mt.captured(1).toInt();
+        d = mt.captured(2).toInt();
+        y = mt.captured(3).toInt();
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return {};
+    QString out = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!mt.captured(4).isEmpty()) {
+        const QTime t(mt.captured(4).toInt(), mt.captured(5).toInt(), mt.captured(6).toInt());
+        if (!t.isValid())
+            return {};
+        out += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
+    }
+    return out;
+}
+
+// Rewrites the statement forms SQLite lacks. Works on the whole statement, whose
+// literals were already checked not to matter for these forms.
+QString translateDdl(const QString &sql)
+{
+    static const QRegularExpression addPk(QStringLiteral(
+        R"(^\s*ALTER\s+TABLE\s+("?[\w]+"?)\s+ADD\s+CONSTRAINT\s+("?[\w]+"?)\s+PRIMARY\s+KEY\s*\(([^)]*)\)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dropC(QStringLiteral(
+        R"(^\s*ALTER\s+TABLE\s+("?[\w]+"?)\s+DROP\s+CONSTRAINT\s+("?[\w]+"?)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto bare = [](QString s) { return s.remove(QLatin1Char('"')); };
+    QRegularExpressionMatch m = addPk.match(sql);
+    if (m.hasMatch()) {
+        // A named primary key becomes a unique index of that name on the same columns.
+        const QString table = bare(m.captured(1));
+        return QStringLiteral("CREATE UNIQUE INDEX \"%1_%2\" ON \"%1\" (%3)")
+            .arg(table, bare(m.captured(2)), m.captured(3).trimmed());
+    }
+    m = dropC.match(sql);
+    if (m.hasMatch())
+        return QStringLiteral("DROP INDEX \"%1_%2\"").arg(bare(m.captured(1)), bare(m.captured(2)));
+    return sql;
+}
+
+} // namespace
+
+namespace SqlDialect {
+
+QString toSqlite(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'')) {
+            // String literal, copied untouched ('' is a quote inside it).
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, qMin(j + 1, n) - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype end = j < 0 ? n : j + 1;
+            out += sql.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            const qsizetype j = sql.indexOf(QLatin1Char(']'), i + 1);
+            if (j > i) {
+                out += QLatin1Char('"') + sql.mid(i + 1, j - i - 1) + QLatin1Char('"');
+                i = j + 1;
+                continue;
+            }
+        }
+        if (c == QLatin1Char('#')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('#'), i + 1);
+            if (j > i && j - i <= 32) {
+                const QString lit = dateLiteral(sql.mid(i + 1, j - i - 1));
+                if (!lit.isEmpty()) {
+                    out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype end = j < 0 ? n : j;
+            out += sql.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return translateDdl(out);
+}
+
+QString quote(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+} // namespace SqlDialect
