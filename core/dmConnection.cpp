@@ -1,0 +1,111 @@
+#include "dmConnection.h"
+
+#include "dmDataAccess.h"
+#include "QXPubDataCenter.h"
+#include "apperror.h"
+#include "uPubVar.h"
+
+#include <QGuiApplication>
+#include <memory>
+
+namespace {
+TfrmDataAccess &dm()
+{
+    if (!frmDataAccess)
+        throw AppError(QStringLiteral("数据访问模块未创建"));
+    return *frmDataAccess;
+}
+
+// The hourglass cursor for the length of a scope.
+struct WaitCursor
+{
+    bool shown = false;
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+} // namespace
+
+void QueryData(const QString &sql, DataPacket &data) { dm().GetDataSet(DBConnectionString, sql, data); }
+
+DataPacket QueryData(const QString &sql)
+{
+    DataPacket data;
+    QueryData(sql, data);
+    return data;
+}
+
+void QueryDataForUpdate(const QString &sql, const QStringList &noUpdateFields, DataPacket &data)
+{
+    dm().GetDataForUpdate(DBConnectionString, sql, data, noUpdateFields);
+}
+
+ClientDataSet *OpenQuery(const QString &sql)
+{
+    DataPacket data;
+    QueryData(sql, data);
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->setData(data);
+    return ds.release();
+}
+
+void QueryValue(const QString &sql, QVariant &value)
+{
+    std::unique_ptr<ClientDataSet> ds(OpenQuery(sql));
+    value = ds->isEmpty() || ds->fieldCount() == 0 ? dsNull() : ds->field(0)->value();
+}
+
+QVariant QueryValue(const QString &sql)
+{
+    QVariant v;
+    QueryValue(sql, v);
+    return v;
+}
+
+void ApplyDataSet(ClientDataSet *dataSet, const QString &tableName)
+{
+    QVariant delta;
+    GetDelta(dataSet, delta);
+    dm().ApplyDeltas(DBConnectionString, QVariantList{delta}, QStringList{tableName});
+}
+
+void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const QString &keyField)
+{
+    QVariant delta;
+    GetDelta(dataSet, delta);
+    if (dsIsNullOrEmpty(delta))
+        return;
+    dm().ApplyDelta(DBConnectionString, delta, keyField, tableName);
+}
+
+void RunSQL(const QString &sql) { dm().ExecSQL(DBConnectionString, sql); }
+
+void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames)
+{
+    WaitCursor wait;
+    QVariantList deltas;
+    for (ClientDataSet *ds : dataSets) {
+        QVariant delta;
+        GetDelta(ds, delta);
+        deltas << delta;
+    }
+    dm().ApplyDeltas(DBConnectionString, deltas, tableNames);
+}
+
+void GetNewBillID(const QString &billClassSID, QString &billID) { dm().NewBillID(DBConnectionString, billClassSID, billID); }
+
+QString GetNewBillID(const QString &billClassSID)
+{
+    QString id;
+    GetNewBillID(billClassSID, id);
+    return id;
+}
