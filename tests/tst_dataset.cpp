@@ -1,0 +1,642 @@
+// The client dataset: change log and delta, filter, index, locate, clone, file
+// save/load, hooks and Null handling.
+#include "apperror.h"
+#include "clientdataset.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changeLog_data();
+    void changeLog();
+    void cancelUpdatesAndMerge();
+    void nullIsNotEmpty();
+    void fieldsByNameIgnoreCase();
+    void conversions();
+    void filter();
+    void index_data();
+    void index();
+    void locate_data();
+    void locate();
+    void cloneSharesRowsWithOwnCursor();
+    void fileRoundTripKeepsPendingChanges();
+    void damagedFileIsRefused();
+    void hooksAttachDetachAndStayQuietOnLoad();
+    void beforePostCanAbort();
+    void suspendedControlsAreNested();
+    void navigation();
+    void readOnlyRefusesEdits();
+};
+
+namespace {
+
+// Rows: ID (key), Name, Amount, D.
+DataPacket samplePacket()
+{
+    DataPacket pk;
+    FieldDef id{QStringLiteral("ID"), FieldType::String, 6};
+    FieldDef name{QStringLiteral("Name"), FieldType::String, 20};
+    FieldDef amount{QStringLiteral("Amount"), FieldType::Float};
+    FieldDef d{QStringLiteral("D"), FieldType::Date};
+    pk.setFields({id, name, amount, d});
+    auto add = [&pk](const QVariantList &v) {
+        PacketRow r;
+        r.values = RowValues(QVector<QVariant>(v.begin(), v.end()));
+        pk.rowsRef().append(r);
+    };
+    add({QStringLiteral("001"), QStringLiteral("a"), 1.5, QDate(2008, 3, 5)});
+    add({QStringLiteral("002"), QStringLiteral("b"), dsNull(), dsNull()});
+    add({QStringLiteral("003"), QStringLiteral("c"), 3.0, QDate(2009, 1, 1)});
+    return pk;
+}
+
+std::unique_ptr<ClientDataSet> sample()
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->setData(samplePacket());
+    return ds;
+}
+
+QString showValue(const QVariant &v)
+{
+    if (!v.isValid())
+        return QStringLiteral("<empty>");
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return v.toString();
+}
+
+// A delta as text: "I 004", "U 002 Name=x(b)" (new value, original), "D 001".
+QStringList describe(const DataPacket &delta)
+{
+    QStringList out;
+    const QList<FieldDef> f = delta.fields();
+    for (const PacketRow &r : delta.rows()) {
+        switch (r.status) {
+        case RowStatus::Inserted: {
+            QStringList vals;
+            for (int i = 0; i < f.size(); ++i)
+                vals << showValue(r.values.at(i));
+            out << QStringLiteral("I ") + vals.join(QLatin1Char(','));
+            break;
+        }
+        case RowStatus::Modified: {
+            QString s = QStringLiteral("U ") + r.original.at(0).toString();
+            for (int i = 0; i < f.size(); ++i)
+                if (r.values.at(i).isValid())
+                    s += QStringLiteral(" %1=%2(%3)").arg(f.at(i).name, showValue(r.values.at(i)),
+                                                         showValue(r.original.at(i)));
+            out << s;
+            break;
+        }
+        case RowStatus::Deleted:
+            out << QStringLiteral("D ") + r.original.at(0).toString() + QLatin1Char(' ') + showValue(r.original.at(1));
+            break;
+        default:
+            out << QStringLiteral("?");
+        }
+    }
+    return out;
+}
+
+// Runs a small script: "e<row> Field=value ..." edits and posts, "a Field=value ..."
+// appends and posts, "i<row> ..." inserts before a row, "d<row>" deletes,
+// "c<row> Field=value" edits then cancels, "x" appends then cancels. "null" sets Null.
+void run(ClientDataSet &ds, const QStringList &script)
+{
+    for (const QString &step : script) {
+        const QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString op = parts.first();
+        const QChar kind = op.at(0);
+        const int row = op.size() > 1 ? op.mid(1).toInt() : -1;
+        if (row >= 0)
+            ds.setRecNo(row);
+        if (kind == u'd') {
+            ds.remove();
+            continue;
+        }
+        if (kind == u'x') {
+            ds.append();
+            ds.cancel();
+            continue;
+        }
+        if (kind == u'a')
+            ds.append();
+        else if (kind == u'i')
+            ds.insert();
+        else
+            ds.edit();
+        for (int k = 1; k < parts.size(); ++k) {
+            const QString name = parts.at(k).section(QLatin1Char('='), 0, 0);
+            const QString value = parts.at(k).section(QLatin1Char('='), 1);
+            if (value == u"null")
+                ds.fieldByName(name)->clear();
+            else
+                ds.fieldByName(name)->setAsString(value);
+        }
+        if (kind == u'c')
+            ds.cancel();
+        else
+            ds.post();
+    }
+}
+
+} // namespace
+
+void TestDataSet::changeLog_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("delta");
+    QTest::addColumn<QStringList>("ids"); // visible keys afterwards
+
+    const QStringList all{"001", "002", "003"};
+    QTest::newRow("edit one field") << QStringList{"e1 Name=x"} << QStringList{"U 002 Name=x(b)"} << all;
+    QTest::newRow("edit twice keeps first original")
+        << QStringList{"e1 Name=x", "e1 Name=y Amount=2"} << QStringList{"U 002 Name=y(b) Amount=2(NULL)"} << all;
+    QTest::newRow("edit back to original stays logged, nothing changed")
+        << QStringList{"e0 Name=x", "e0 Name=a"} << QStringList{"U 001"} << all;
+    QTest::newRow("set Null is a change") << QStringList{"e0 Amount=null"} << QStringList{"U 001 Amount=NULL(1.5)"} << all;
+    QTest::newRow("Null to value") << QStringList{"e1 D=2010-02-03"} << QStringList{"U 002 D=2010-02-03(NULL)"} << all;
+    QTest::newRow("append") << QStringList{"a ID=004 Name=d"} << QStringList{"I 004,d,NULL,NULL"}
+                            << QStringList{"001", "002", "003", "004"};
+    QTest::newRow("insert then delete cancels out") << QStringList{"a ID=004", "d3"} << QStringList{} << all;
+    QTest::newRow("insert then edit is one insert")
+        << QStringList{"a ID=004 Name=d", "e3 Amount=7"} << QStringList{"I 004,d,7,NULL"}
+        << QStringList{"001", "002", "003", "004"};
+    QTest::newRow("insert before a row") << QStringList{"i1 ID=010"} << QStringList{"I 010,NULL,NULL,NULL"}
+                                         << QStringList{"001", "010", "002", "003"};
+    QTest::newRow("delete") << QStringList{"d0"} << QStringList{"D 001 a"} << QStringList{"002", "003"};
+    QTest::newRow("edit then delete deletes the original")
+        << QStringList{"e1 Name=x", "d1"} << QStringList{"D 002 b"} << QStringList{"001", "003"};
+    QTest::newRow("change-log order")
+        << QStringList{"d0", "a ID=004", "e1 Name=z"} // after the delete, row 1 is 003
+        << QStringList{"D 001 a", "I 004,NULL,NULL,NULL", "U 003 Name=z(c)"} << QStringList{"002", "003", "004"};
+    QTest::newRow("cancelled edit and append leave nothing") << QStringList{"c1 Name=x", "x"} << QStringList{} << all;
+}
+
+void TestDataSet::changeLog()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, delta);
+    QFETCH(QStringList, ids);
+    auto ds = sample();
+    run(*ds, script);
+    QCOMPARE(ds->changeCount(), delta.size());
+    const DataPacket d = ds->delta();
+    QCOMPARE(d.isNull(), delta.isEmpty());
+    QCOMPARE(describe(d), delta);
+    QStringList seen;
+    for (ds->first(); !ds->eof(); ds->next())
+        seen << ds->fieldByName("id")->asString();
+    QCOMPARE(seen, ids);
+}
+
+void TestDataSet::cancelUpdatesAndMerge()
+{
+    auto ds = sample();
+    run(*ds, {"e0 Name=x", "d1", "a ID=004"});
+    QCOMPARE(ds->changeCount(), 3);
+    ds->cancelUpdates();
+    QCOMPARE(ds->changeCount(), 0);
+    QCOMPARE(ds->recordCount(), 3);
+    ds->first();
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("a"));
+    ds->next();
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("b"));
+
+    run(*ds, {"e0 Name=x", "d1", "a ID=004"});
+    ds->mergeChangeLog();
+    QCOMPARE(ds->changeCount(), 0);
+    QVERIFY(ds->delta().isNull());
+    QCOMPARE(ds->recordCount(), 3);
+    ds->first();
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("x"));
+    QCOMPARE(ds->fieldByName("Name")->oldValue().toString(), QStringLiteral("x"));
+    // After a merge an edit logs the merged values as original.
+    run(*ds, {"e0 Name=y"});
+    QCOMPARE(describe(ds->delta()), QStringList{"U 001 Name=y(x)"});
+}
+
+void TestDataSet::nullIsNotEmpty()
+{
+    QVERIFY(dsIsNull(dsNull()));
+    QVERIFY(!dsIsEmpty(dsNull()));
+    QVERIFY(dsIsEmpty(QVariant()));
+    QVERIFY(!dsIsNull(QVariant()));
+    RowValues rv(QVector<QVariant>{QVariant(), dsNull(), QStringLiteral(""), 0});
+    QVERIFY(dsIsEmpty(rv.at(0)));
+    QVERIFY(dsIsNull(rv.at(1)));
+    QVERIFY(!rv.at(2).isNull());
+    QCOMPARE(rv.at(2).toString(), QString());
+    QCOMPARE(rv.at(3).toLongLong(), 0);
+
+    auto ds = sample();
+    ds->setRecNo(1);
+    QVERIFY(ds->fieldByName("Amount")->isNull());
+    QVERIFY(dsIsNull(ds->fieldByName("Amount")->value()));
+    QCOMPARE(ds->fieldByName("Amount")->asFloat(), 0.0);
+    QCOMPARE(ds->fieldByName("Amount")->asString(), QString());
+    // An empty text is a value in a text field, Null elsewhere.
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QString());
+    QVERIFY(!ds->fieldByName("Name")->isNull());
+    ds->fieldByName("Amount")->setAsString(QStringLiteral("  "));
+    QVERIFY(ds->fieldByName("Amount")->isNull());
+    ds->post();
+    // Unchanged fields of a modified row are "not assigned" in the delta, not Null.
+    const PacketRow r = ds->delta().rows().first();
+    QVERIFY(dsIsEmpty(r.values.at(0)));
+    QCOMPARE(r.values.at(1).toString(), QString());
+    QVERIFY(!r.values.at(1).isNull());
+}
+
+void TestDataSet::fieldsByNameIgnoreCase()
+{
+    auto ds = sample();
+    QCOMPARE(ds->fieldByName("amount"), ds->fieldByName("AMOUNT"));
+    QCOMPARE(ds->findField(" name "), ds->field(1));
+    QVERIFY(!ds->findField("Nope"));
+    try {
+        ds->fieldByName("Nope");
+        QFAIL("no error");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Field 'Nope' not found"));
+    }
+    QCOMPARE(ds->fieldByName("ID")->size(), 6);
+    QCOMPARE(ds->fieldByName("Name")->displayLabel(), QStringLiteral("Name"));
+    ds->fieldByName("Name")->setDisplayLabel(QStringLiteral("名称"));
+    QCOMPARE(ds->fieldByName("Name")->displayLabel(), QStringLiteral("名称"));
+}
+
+void TestDataSet::conversions()
+{
+    auto ds = sample();
+    ds->first();
+    QCOMPARE(ds->fieldByName("D")->asString(), QStringLiteral("2008-03-05"));
+    QCOMPARE(ds->fieldByName("Amount")->asString(), QStringLiteral("1.5"));
+    ds->edit();
+    ds->fieldByName("Amount")->setAsString(QStringLiteral("12345678.91"));
+    QCOMPARE(ds->fieldByName("Amount")->asFloat(), 12345678.91);
+    ds->fieldByName("D")->setAsString(QStringLiteral("2010-1-2"));
+    QCOMPARE(ds->fieldByName("D")->asDate(), QDate(2010, 1, 2));
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->fieldByName("Amount")->setAsString(QStringLiteral("abc")));
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->fieldByName("D")->setAsString(QStringLiteral("2010-13-40")));
+    // A refused value leaves the field as it was.
+    QCOMPARE(ds->fieldByName("Amount")->asFloat(), 12345678.91);
+    // Text fields are not cut to their width: the database refuses what is too long.
+    ds->fieldByName("ID")->setAsString(QStringLiteral("12345678"));
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("12345678"));
+}
+
+void TestDataSet::filter()
+{
+    auto ds = sample();
+    double threshold = 1.0;
+    ds->setOnFilterRecord([&threshold](ClientDataSet &d) { return d.fieldByName("Amount")->asFloat() > threshold; });
+    QCOMPARE(ds->recordCount(), 3); // not filtered yet
+    ds->setFiltered(true);
+    QCOMPARE(ds->recordCount(), 2);
+    threshold = 2.0;
+    QCOMPARE(ds->recordCount(), 2); // unchanged until re-evaluated
+    ds->setFiltered(false);
+    ds->setFiltered(true); // off and on again: every row is evaluated anew
+    QCOMPARE(ds->recordCount(), 1);
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("003"));
+    // A posted row that fails the filter leaves the view; the change is kept.
+    ds->edit();
+    ds->fieldByName("Amount")->setAsFloat(0.5);
+    ds->post();
+    QCOMPARE(ds->recordCount(), 0);
+    QCOMPARE(ds->changeCount(), 1);
+    // A new row is visible while being inserted, hidden after posting when rejected.
+    ds->append();
+    QCOMPARE(ds->recordCount(), 1);
+    ds->fieldByName("ID")->setAsString(QStringLiteral("009"));
+    ds->post();
+    QCOMPARE(ds->recordCount(), 0);
+    ds->setFiltered(false);
+    QCOMPARE(ds->recordCount(), 4);
+    // The filter callback sees each row's own values.
+    QStringList seen;
+    ds->setOnFilterRecord([&seen](ClientDataSet &d) {
+        seen << d.fieldByName("ID")->asString();
+        return true;
+    });
+    ds->setFiltered(true);
+    QCOMPARE(seen, (QStringList{"001", "002", "003", "009"}));
+}
+
+void TestDataSet::index_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("natural") << QString() << QStringList{"001", "002", "003", "004", "005"};
+    QTest::newRow("text is case-sensitive") << "Name" << QStringList{"002", "005", "004", "001", "003"};
+    QTest::newRow("Null first, numbers by value") << "Amount" << QStringList{"002", "004", "001", "005", "003"};
+    QTest::newRow("two fields") << "Amount;Name" << QStringList{"002", "004", "001", "005", "003"};
+    QTest::newRow("dates") << "D;ID" << QStringList{"002", "003", "005", "001", "004"};
+}
+
+void TestDataSet::index()
+{
+    QFETCH(QString, fields);
+    QFETCH(QStringList, order);
+    auto ds = sample();
+    ds->setRecNo(0);
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("c"));
+    ds->fieldByName("D")->setAsString(QStringLiteral("2010-01-01"));
+    ds->post();
+    // 001 c 1.5 2010-01-01 | 002 b NULL NULL | 003 c 3 2009-01-01
+    run(*ds, {"a ID=004 Name=a Amount=-2 D=2011-05-05", "a ID=005 Name=B Amount=2 D=2009-06-01"});
+    ds->setRecNo(1); // 002
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("A"));
+    ds->post();
+    // names: 001 c, 002 A, 003 c, 004 a, 005 B
+    ds->setIndexFieldNames(fields);
+    QStringList seen;
+    for (ds->first(); !ds->eof(); ds->next())
+        seen << ds->fieldByName("ID")->asString();
+    QCOMPARE(seen, order);
+    QCOMPARE(ds->indexFieldNames(), fields);
+}
+
+void TestDataSet::locate_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QVariant>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("found"); // empty = not found
+    QTest::newRow("exact") << "ID" << QVariant("002") << 0 << "002";
+    QTest::newRow("exact is case-sensitive") << "Name" << QVariant("B") << 0 << "";
+    QTest::newRow("case-insensitive") << "Name" << QVariant("B") << int(loCaseInsensitive) << "002";
+    QTest::newRow("partial") << "ID" << QVariant("00") << int(loPartialKey) << "001";
+    QTest::newRow("number") << "Amount" << QVariant(3) << 0 << "003";
+    QTest::newRow("number as text") << "Amount" << QVariant("1.5") << 0 << "001";
+    QTest::newRow("Null matches Null") << "Amount" << QVariant(dsNull()) << 0 << "002";
+    QTest::newRow("two fields") << "ID;Name" << QVariant(QVariantList{"003", "c"}) << 0 << "003";
+    QTest::newRow("two fields, one differs") << "ID;Name" << QVariant(QVariantList{"003", "b"}) << 0 << "";
+    QTest::newRow("date") << "D" << QVariant(QDate(2009, 1, 1)) << 0 << "003";
+    QTest::newRow("bad number matches nothing") << "Amount" << QVariant("x") << 0 << "";
+}
+
+void TestDataSet::locate()
+{
+    QFETCH(QString, fields);
+    QFETCH(QVariant, values);
+    QFETCH(int, options);
+    QFETCH(QString, found);
+    auto ds = sample();
+    ds->last();
+    const bool ok = ds->locate(fields, values, LocateOptions::fromInt(options));
+    QCOMPARE(ok, !found.isEmpty());
+    QCOMPARE(ds->fieldByName("ID")->asString(), found.isEmpty() ? QStringLiteral("003") : found);
+}
+
+void TestDataSet::cloneSharesRowsWithOwnCursor()
+{
+    auto ds = sample();
+    ds->setOnFilterRecord([](ClientDataSet &d) { return d.fieldByName("ID")->asString() != u"002"; });
+    ds->setFiltered(true);
+    ds->setIndexFieldNames(QStringLiteral("Amount"));
+    ds->last();
+
+    ClientDataSet plain, kept;
+    plain.cloneCursor(ds.get());
+    kept.cloneCursor(ds.get(), true);
+    QCOMPARE(plain.recordCount(), 3);
+    QCOMPARE(plain.indexFieldNames(), QString());
+    QCOMPARE(kept.recordCount(), 2);
+    QCOMPARE(kept.indexFieldNames(), QStringLiteral("Amount"));
+    QCOMPARE(plain.recNo(), 0);
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("003")); // source did not move
+
+    // Changes through one cursor are seen by the others, with one change log.
+    plain.setRecNo(1);
+    plain.edit();
+    plain.fieldByName("Name")->setAsString(QStringLiteral("zz"));
+    plain.post();
+    plain.append();
+    plain.fieldByName("ID")->setAsString(QStringLiteral("004"));
+    plain.fieldByName("Amount")->setAsFloat(0.1);
+    plain.post();
+    QCOMPARE(ds->changeCount(), 2);
+    QCOMPARE(ds->recordCount(), 3); // 004 passes the source's filter
+    QVERIFY(ds->locate("ID", "004"));
+    QCOMPARE(ds->recNo(), 0); // index on Amount
+    QCOMPARE(describe(ds->delta()), (QStringList{"U 002 Name=zz(b)", "I 004,NULL,0.1,NULL"}));
+
+    // The clone also sees what only the change log holds, and a delete through it.
+    kept.first();
+    kept.remove();
+    QCOMPARE(plain.recordCount(), 3);
+    QCOMPARE(ds->changeCount(), 2); // the insert of 004 was cancelled out by its delete
+}
+
+void TestDataSet::fileRoundTripKeepsPendingChanges()
+{
+    QTemporaryDir dir;
+    auto ds = sample();
+    run(*ds, {"e0 Name=中文", "d1", "a ID=004 Amount=2.25 D=2012-12-12"});
+    ds->fieldByName("Name")->setDisplayLabel(QStringLiteral("名称"));
+    ds->field(2)->setProviderFlags(pfInUpdate);
+    const QString file = dir.filePath(QStringLiteral("20120101_T.cds"));
+    ds->saveToFile(file);
+
+    ClientDataSet back;
+    back.loadFromFile(file);
+    QCOMPARE(back.recordCount(), 3);
+    QCOMPARE(back.changeCount(), 3);
+    QCOMPARE(describe(back.delta()), describe(ds->delta()));
+    QCOMPARE(back.fieldByName("Name")->displayLabel(), QStringLiteral("名称"));
+    QCOMPARE(back.field(2)->providerFlags(), ProviderFlags(pfInUpdate));
+    QCOMPARE(back.fieldByName("ID")->size(), 6);
+    QVERIFY(back.locate("ID", "004"));
+    QCOMPARE(back.fieldByName("D")->asDate(), QDate(2012, 12, 12));
+    QCOMPARE(back.fieldByName("Amount")->asFloat(), 2.25);
+    QVERIFY(back.fieldByName("Name")->isNull());
+    back.cancelUpdates();
+    QCOMPARE(back.recordCount(), 3);
+    back.first();
+    QCOMPARE(back.fieldByName("Name")->asString(), QStringLiteral("a"));
+}
+
+void TestDataSet::damagedFileIsRefused()
+{
+    QTemporaryDir dir;
+    auto ds = sample();
+    const QString file = dir.filePath(QStringLiteral("t.cds"));
+    ds->saveToFile(file);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    f.resize(all.size() / 2);
+    f.close();
+    ClientDataSet back;
+    QVERIFY_THROWS_EXCEPTION(AppError, back.loadFromFile(file));
+    QVERIFY_THROWS_EXCEPTION(AppError, back.loadFromFile(dir.filePath(QStringLiteral("missing.cds"))));
+    QFile other(dir.filePath(QStringLiteral("x.cds")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("not a dataset file at all");
+    other.close();
+    QVERIFY_THROWS_EXCEPTION(AppError, back.loadFromFile(other.fileName()));
+    QVERIFY(!back.isActive());
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->saveToFile(dir.filePath(QStringLiteral("no/such/folder/t.cds"))));
+}
+
+void TestDataSet::hooksAttachDetachAndStayQuietOnLoad()
+{
+    ClientDataSet ds;
+    ds.setData(samplePacket());
+    QStringList changes;
+    ds.fieldByName("Amount")->setOnChange([&changes](Field &f) { changes << f.asString(); });
+    ds.fieldByName("Name")->setOnGetText([](Field &f, QString &text, bool display) {
+        if (display)
+            text = QStringLiteral("<") + f.asString() + QStringLiteral(">");
+    });
+    ds.first();
+    QCOMPARE(ds.fieldByName("Name")->displayText(), QStringLiteral("<a>"));
+    QCOMPARE(ds.fieldByName("Name")->text(), QStringLiteral("a"));
+    QCOMPARE(ds.displayTextAt(2, 1), QStringLiteral("<c>"));
+    ds.edit();
+    ds.fieldByName("Amount")->setAsFloat(4);
+    QCOMPARE(changes, QStringList{"4"});
+    // A hook may set another field; detached hooks stay quiet.
+    ds.fieldByName("Amount")->setOnChange([](Field &f) { f.dataSet()->fieldByName("Name")->setAsString(f.asString()); });
+    ds.fieldByName("Amount")->setAsFloat(5);
+    QCOMPARE(ds.fieldByName("Name")->asString(), QStringLiteral("5"));
+    ds.fieldByName("Amount")->setOnChange({});
+    QVERIFY(!ds.fieldByName("Amount")->hasOnChange());
+    ds.fieldByName("Amount")->setAsFloat(6);
+    QCOMPARE(ds.fieldByName("Name")->asString(), QStringLiteral("5"));
+    ds.post();
+    // Loading makes new fields: no hook runs, none stays attached.
+    ds.fieldByName("Amount")->setOnChange([&changes](Field &) { changes << QStringLiteral("load"); });
+    ds.setData(samplePacket());
+    QCOMPARE(changes, QStringList{"4"});
+    QVERIFY(!ds.fieldByName("Amount")->hasOnChange());
+    QVERIFY(!ds.fieldByName("Name")->hasOnGetText());
+}
+
+void TestDataSet::beforePostCanAbort()
+{
+    auto ds = sample();
+    QStringList events;
+    ds->setHook(DataSetEvent::BeforeEdit, [&](ClientDataSet &) { events << "BeforeEdit"; });
+    ds->setHook(DataSetEvent::AfterEdit, [&](ClientDataSet &) { events << "AfterEdit"; });
+    ds->setHook(DataSetEvent::BeforePost, [&](ClientDataSet &d) {
+        events << "BeforePost";
+        if (d.fieldByName("Name")->asString() == u"bad")
+            throw AppError(QStringLiteral("refused"));
+    });
+    ds->setHook(DataSetEvent::AfterPost, [&](ClientDataSet &) { events << "AfterPost"; });
+    ds->setHook(DataSetEvent::OnNewRecord, [&](ClientDataSet &d) {
+        events << "OnNewRecord";
+        d.fieldByName("Name")->setAsString(QStringLiteral("new"));
+    });
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("bad"));
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->post());
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    QCOMPARE(ds->changeCount(), 0);
+    ds->fieldByName("Name")->setAsString(QStringLiteral("good"));
+    ds->post();
+    QCOMPARE(ds->changeCount(), 1);
+    ds->append();
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("new"));
+    QVERIFY(!ds->isModified()); // defaults alone are no edit
+    ds->cancel();
+    QCOMPARE(events, (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "BeforePost", "AfterPost", "OnNewRecord"}));
+}
+
+void TestDataSet::suspendedControlsAreNested()
+{
+    auto ds = sample();
+    QSignalSpy reset(ds.get(), &ClientDataSet::dataReset);
+    QSignalSpy moved(ds.get(), &ClientDataSet::currentRowChanged);
+    ds->disableControls();
+    ds->disableControls();
+    ds->last();
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("x"));
+    ds->post();
+    ds->enableControls();
+    QVERIFY(ds->controlsDisabled());
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(moved.count(), 0);
+    ds->enableControls();
+    QVERIFY(!ds->controlsDisabled());
+    QCOMPARE(reset.count(), 1);
+    ds->enableControls(); // one too many is harmless
+    QCOMPARE(reset.count(), 1);
+    ds->first();
+    QCOMPARE(moved.count(), 2);
+}
+
+void TestDataSet::navigation()
+{
+    auto ds = sample();
+    QVERIFY(ds->bof());
+    QVERIFY(!ds->eof());
+    int n = 0;
+    for (ds->first(); !ds->eof(); ds->next())
+        ++n;
+    QCOMPARE(n, 3);
+    QCOMPARE(ds->recNo(), 2);
+    ds->prior();
+    ds->prior();
+    QVERIFY(!ds->bof());
+    ds->prior();
+    QVERIFY(ds->bof());
+    QCOMPARE(ds->recNo(), 0);
+    // Moving ends a pending edit: posted when changed, cancelled otherwise.
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("moved"));
+    ds->next();
+    QCOMPARE(ds->state(), DataSetState::Browse);
+    QCOMPARE(ds->changeCount(), 1);
+    ds->edit();
+    ds->next();
+    QCOMPARE(ds->changeCount(), 1);
+    const qint64 bm = ds->bookmark();
+    ds->first();
+    QVERIFY(ds->gotoBookmark(bm));
+    QCOMPARE(ds->recNo(), 2);
+    ClientDataSet empty;
+    empty.addFieldDef(QStringLiteral("A"), FieldType::String, 3);
+    empty.createDataSet();
+    QVERIFY(empty.isEmpty());
+    QVERIFY(empty.eof() && empty.bof());
+    QCOMPARE(empty.recNo(), -1);
+    QVERIFY(empty.fieldByName("a")->isNull());
+    empty.edit(); // an edit of an empty dataset appends
+    QCOMPARE(empty.state(), DataSetState::Insert);
+}
+
+void TestDataSet::readOnlyRefusesEdits()
+{
+    auto ds = sample();
+    ds->setReadOnly(true);
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->edit());
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->append());
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->remove());
+    ds->setReadOnly(false);
+    ds->fieldByName("ID")->setReadOnly(true);
+    ds->edit();
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->fieldByName("ID")->setAsString(QStringLiteral("x")));
+    ds->fieldByName("Name")->setAsString(QStringLiteral("ok"));
+    ds->post();
+    QVERIFY_THROWS_EXCEPTION(AppError, ds->fieldByName("Name")->setAsString(QStringLiteral("browse")));
+}
+
+QTEST_MAIN(TestDataSet)
+#include "tst_dataset.moc"
