@@ -5,6 +5,7 @@
 #include "apperror.h"
 #include "uPubVar.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <memory>
 
