@@ -2,6 +2,8 @@
 #include "PubConstant.h"
 #include "QXPubFunc.h"
 #include "application.h"
+#include "dmConnection.h"
+#include "dmDataAccess.h"
 #include "singleinstance.h"
 #include "uPubVar.h"
 
@@ -23,6 +25,10 @@ int main(int argc, char *argv[])
     ReadAppCaption(true);
     DBConnectionString = GetConnectionString();
     // Dates: FormatSettings holds the process-wide formats ("yyyy-MM-dd", "-" and ":").
+
+    // The data modules, owned by the application object, live until the program ends.
+    frmConnection = new TfrmConnection(&app);
+    frmDataAccess = new TfrmDataAccess(&app);
 
     QMainWindow window;
     window.setWindowTitle(AppCaptionText);

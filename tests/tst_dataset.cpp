@@ -439,7 +439,8 @@ void TestDataSet::cloneSharesRowsWithOwnCursor()
     kept.first();
     kept.remove();
     QCOMPARE(plain.recordCount(), 3);
-    QCOMPARE(ds->changeCount(), 2); // the insert of 004 was cancelled out by its delete
+    QCOMPARE(ds->changeCount(), 1); // the insert of 004 was cancelled out by its delete
+    QCOMPARE(describe(ds->delta()), QStringList{"U 002 Name=zz(b)"});
 }
 
 void TestDataSet::fileRoundTripKeepsPendingChanges()
