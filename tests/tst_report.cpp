@@ -4,6 +4,8 @@
 #include "DefPreview2.h"
 #include "apperror.h"
 #include "modal.h"
+#include "clientdataset.h"
+#include "reportdataset.h"
 #include "reportdesigner.h"
 #include "reportengine.h"
 #include "reportformat.h"
@@ -177,6 +179,7 @@ private Q_SLOTS:
     void digitCells();
     void prepareFaults_data();
     void prepareFaults();
+    void clientDataSetRow();
     void pdfShowsValuesWherePlaced();
     void pictureOnlyWhenVisible();
     void wideFormKeepsItsPageSize();
@@ -460,6 +463,44 @@ void TestReport::prepareFaults()
     e.prepare();
     QVERIFY(e.isPrepared());
     QCOMPARE(e.pages()[0].items.size(), 0);
+}
+
+// The bill's one-row client dataset as the report's row: raw values of the
+// current row (also while it is being edited), NULL as nothing, names without case.
+void TestReport::clientDataSetRow()
+{
+    ClientDataSet cds;
+    cds.addFieldDef(QStringLiteral("CPName"), FieldType::String, 60);
+    cds.addFieldDef(QStringLiteral("CPDate"), FieldType::Date);
+    cds.addFieldDef(QStringLiteral("XiaoxieJiner"), FieldType::Float);
+    cds.addFieldDef(QStringLiteral("DaxieJiner"), FieldType::String, 100);
+    cds.createDataSet();
+    ReportTemplate t = ReportTemplate::fromJson(R"({"format": "qxpd-report", "version": 1,
+        "page": {"width": 100, "height": 50}, "items": [
+        {"name": "A", "kind": "text", "x": 0, "y": 0, "w": 50, "h": 5, "text": "[cpname]/[CPDate]/[DaxieJiner]"},
+        {"name": "B", "kind": "text", "x": 0, "y": 5, "w": 50, "h": 5, "text": "[CPDate]", "format": "date:yyyy年M月d日"},
+        {"name": "D", "kind": "digits", "x": 0, "y": 10, "w": 40, "h": 5, "field": "XiaoxieJiner", "cells": 8, "pitch": 5}]})",
+                                                  QStringLiteral("row.rmf"));
+    ReportEngine e;
+    e.setTemplate(t);
+    e.setRow(reportRowFromDataSet(&cds));
+    e.prepare(); // no row yet: every column reads as NULL
+    QCOMPARE(e.pages()[0].items[0].text, QStringLiteral("//"));
+
+    cds.append();
+    cds.fieldByName(QStringLiteral("CPName"))->setValue(QStringLiteral("某某公司"));
+    cds.fieldByName(QStringLiteral("CPDate"))->setAsDate(QDate(2026, 12, 1));
+    cds.fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(8800.05);
+    cds.post();
+    cds.edit();
+    cds.fieldByName(QStringLiteral("CPName"))->setValue(QStringLiteral("某某有限公司")); // still being edited
+    e.prepare();
+    QCOMPARE(e.pages()[0].items[0].text, QStringLiteral("某某有限公司/2026-12-01/"));
+    QCOMPARE(e.pages()[0].items[1].text, QStringLiteral("2026年12月1日"));
+    QCOMPARE(e.pages()[0].items[2].cellTexts.join(u','), QStringLiteral(",,8,8,0,0,0,5"));
+
+    e.reportTemplate().items[0].text = QStringLiteral("[NoSuchColumn]");
+    QVERIFY_THROWS_EXCEPTION(AppError, e.prepare());
 }
 
 void TestReport::pdfShowsValuesWherePlaced()
