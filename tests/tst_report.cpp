@@ -181,6 +181,7 @@ private Q_SLOTS:
     void prepareFaults();
     void clientDataSetRow();
     void pdfShowsValuesWherePlaced();
+    void spacingAndWrapInPdf();
     void pictureOnlyWhenVisible();
     void wideFormKeepsItsPageSize();
     void previewWindow();
@@ -560,6 +561,52 @@ void TestReport::pdfShowsValuesWherePlaced()
 
     // Hidden items print nothing.
     QVERIFY(!findWord(words, QStringLiteral("HIDDENTEXT")));
+}
+
+// Character spacing puts each character its distance from the last (date boxes on
+// the forms); right alignment ends the last character at the edge; wrapping
+// keeps lines inside the box.
+void TestReport::spacingAndWrapInPdf()
+{
+    ReportTemplate t = ReportTemplate::fromJson(R"({"format": "qxpd-report", "version": 1,
+        "page": {"width": 150, "height": 60}, "items": [
+        {"name": "S", "kind": "text", "x": 10, "y": 10, "w": 60, "h": 6, "text": "XYZ", "spacing": 5},
+        {"name": "R", "kind": "text", "x": 80, "y": 10, "w": 60, "h": 6, "text": "KLM", "spacing": 4, "align": "right"},
+        {"name": "W", "kind": "text", "x": 10, "y": 25, "w": 20, "h": 20, "text": "壹贰叁肆伍陆柒捌玖拾", "wrap": true,
+         "valign": "top", "font": {"size": 12}}]})",
+                                                  QStringLiteral("spacing.rmf"));
+    ReportEngine e;
+    e.setTemplate(t);
+    e.prepare();
+    const QString pdf = path(QStringLiteral("spacing.pdf"));
+    e.exportPdf(pdf);
+    const QList<PdfWord> words = pdfWords(pdf);
+    const PdfWord *x = findWord(words, QStringLiteral("X"));
+    const PdfWord *y = findWord(words, QStringLiteral("Y"));
+    const PdfWord *z = findWord(words, QStringLiteral("Z"));
+    QVERIFY(x && y && z);
+    QVERIFY(qAbs(x->mm.left() - 10) < 0.5);
+    QVERIFY2(qAbs(y->mm.left() - x->mm.right() - 5) < 0.4, qPrintable(QString::number(y->mm.left() - x->mm.right())));
+    QVERIFY(qAbs(z->mm.left() - y->mm.right() - 5) < 0.4);
+    const PdfWord *m = findWord(words, QStringLiteral("M"));
+    const PdfWord *l = findWord(words, QStringLiteral("L"));
+    QVERIFY(m && l);
+    QVERIFY2(qAbs(m->mm.right() - 140) < 0.5, qPrintable(QString::number(m->mm.right())));
+    QVERIFY(qAbs(m->mm.left() - l->mm.right() - 4) < 0.4);
+
+    // Ten 12-point characters (4.2 mm each) in a 20 mm box: lines of four, four and two.
+    QList<PdfWord> lines;
+    for (const PdfWord &w : words)
+        if (QRectF(9, 24, 22, 22).contains(w.mm.center()))
+            lines << w;
+    QCOMPARE(lines.size(), 3);
+    QString all;
+    for (const PdfWord &w : lines) {
+        QVERIFY(w.mm.left() > 9.5 && w.mm.right() < 30.5);
+        all += w.text;
+    }
+    QCOMPARE(all, QStringLiteral("壹贰叁肆伍陆柒捌玖拾"));
+    QVERIFY(lines[1].mm.top() > lines[0].mm.bottom() - 0.5);
 }
 
 void TestReport::pictureOnlyWhenVisible()
