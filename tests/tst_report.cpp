@@ -932,6 +932,28 @@ void TestReport::designerMouseDragAndEdits()
     d.undo();
     QVERIFY(d.document() == original);
 
+    // Resize: Ctrl+arrows by 0.1 mm (with Shift 1 mm), and by the bottom-right handle.
+    d.selectItem(QStringLiteral("Memo1"));
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(d.document().item(QStringLiteral("Memo1"))->rect, QRectF(20, 10, 81, 8.1));
+    d.undo();
+    d.undo();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(100, 18));
+    {
+        QMouseEvent drag(QEvent::MouseMove, at(110, 20), canvas->mapToGlobal(at(110, 20)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &drag);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(110, 20));
+    const QRectF sized = d.document().item(QStringLiteral("Memo1"))->rect;
+    QCOMPARE(sized.topLeft(), QPointF(20, 10));
+    QVERIFY2(qAbs(sized.width() - 90) < 0.35 && qAbs(sized.height() - 10) < 0.35,
+             qPrintable(QStringLiteral("%1 x %2").arg(sized.width()).arg(sized.height())));
+    d.undo();
+    QVERIFY(d.document() == original);
+
     // Edit by numbers in the property panel.
     d.selectItem(QStringLiteral("Memo1"));
     auto *spnX = d.findChild<QDoubleSpinBox *>(QStringLiteral("spnX"));
