@@ -4,15 +4,19 @@
 #include "application.h"
 #include "dmConnection.h"
 #include "dmDataAccess.h"
+#include "main.h"
 #include "singleinstance.h"
 #include "uPubVar.h"
 
 #include <QLocale>
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
+    // The program ends when the main window closes or a command ends it, not when
+    // its last visible window closes (the main window hides during an operator switch).
+    app.setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     // A copy already running (at its login or logged in) is brought back instead.
@@ -30,14 +34,9 @@ int main(int argc, char *argv[])
     frmConnection = new TfrmConnection(&app);
     frmDataAccess = new TfrmDataAccess(&app);
 
-    QMainWindow window;
-    window.setWindowTitle(AppCaptionText);
-    window.resize(1024, 700);
-    QObject::connect(&instance, &SingleInstance::showRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    // The main window; the program block frees it when the loop ends.
+    std::unique_ptr<TfrmMain> mainWindow(new TfrmMain);
+    QObject::connect(&instance, &SingleInstance::showRequested, mainWindow.get(), &TfrmMain::RestoreFromTray);
+    mainWindow->showMaximized();
     return app.exec();
 }

@@ -42,6 +42,7 @@ TMainRoutines &MainRoutines();
 
 class TfrmMain : public QMainWindow
 {
+    Q_OBJECT
 public:
     // Builds the window and runs its creation step (background, status panels,
     // menu rights, caption, registry and ini writes, one-time schema fixes).

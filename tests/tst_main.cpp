@@ -1,0 +1,761 @@
+// The main window: commands and menu rights, child windows, the idle pass, the
+// close question over all children, the operator switch and the start-up writes.
+#include "BaseFrm.h"
+#include "PubConstant.h"
+#include "QXPubFunc.h"
+#include "appdirs.h"
+#include "clock.h"
+#include "dmDataAccess.h"
+#include "inifile.h"
+#include "main.h"
+#include "modal.h"
+#include "regstore.h"
+#include "testfixture.h"
+#include "uPubVar.h"
+#include "windowfactory.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A child window standing in for a bill window.
+class TProbeFrm : public TfrmBase
+{
+public:
+    explicit TProbeFrm(QWidget *owner) : TfrmBase(owner) { setWindowTitle(QStringLiteral("支票")); }
+    int updates = 0;
+    void UpdateControls() override
+    {
+        // Keeps Modified as the test set it: a real window recomputes it from its data.
+        const bool keep = Modified();
+        TfrmBase::UpdateControls();
+        SetModified(keep);
+        ++updates;
+    }
+};
+
+class TOtherFrm : public TfrmBase
+{
+public:
+    explicit TOtherFrm(QWidget *owner) : TfrmBase(owner) { setWindowTitle(QStringLiteral("其他")); }
+};
+
+QWidget *makeProbe(QWidget *owner) { return new TProbeFrm(owner); }
+QWidget *makeOther(QWidget *owner) { return new TOtherFrm(owner); }
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The visible bar items of the frame, lower-case names, sorted.
+QStringList visibleItems(const TfrmMain &w)
+{
+    QStringList names;
+    for (QAction *a : w.BarItems())
+        if (a->isVisible())
+            names << a->objectName().toLower();
+    names.sort();
+    return names;
+}
+
+QStringList allItems(const TfrmMain &w)
+{
+    QStringList names;
+    for (QAction *a : w.BarItems())
+        names << a->objectName().toLower();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<MsgBoxRecorder> m_boxes;
+    int m_terminated = 0;
+    QList<bool> m_logins;   // answers of the login dialog, in order
+    int m_loginCalls = 0;
+    QString m_nextOperator; // operator the login dialog logs in
+
+    std::unique_ptr<TfrmMain> makeMain()
+    {
+        auto w = std::make_unique<TfrmMain>();
+        w->resize(900, 600);
+        w->show();
+        return w;
+    }
+
+    void addOperator(const QString &id, const QString &isAdmin, const QStringList &groups)
+    {
+        m_folder->exec(QStringLiteral("INSERT INTO PUBOperator (OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, State) "
+                                      "VALUES ('%1', '操作员%1', '', '%2', '0', '1')")
+                           .arg(id, isAdmin));
+        for (const QString &g : groups) {
+            m_folder->exec(QStringLiteral("INSERT OR IGNORE INTO PUBOperatorGroup (GroupID, GroupName, IsSysDefine) "
+                                          "VALUES ('%1', '组%1', '0')")
+                               .arg(g));
+            m_folder->exec(
+                QStringLiteral("INSERT INTO PUBOperVsGroup (GroupID, OperatorID) VALUES ('%1', '%2')").arg(g, id));
+        }
+    }
+
+    void grant(const QString &group, const QString &menuName, int level)
+    {
+        m_folder->exec(QStringLiteral("INSERT INTO MainMenuRight (GroupID, MenuName, RightLevel) VALUES ('%1', '%2', %3)")
+                           .arg(group, menuName)
+                           .arg(level));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        frmDataAccess = new TfrmDataAccess;
+        TfrmMain::SetTerminateHandler([this] { ++m_terminated; });
+        TfrmMain::SetLoginHandler([this] {
+            ++m_loginCalls;
+            const bool ok = m_logins.isEmpty() ? false : m_logins.takeFirst();
+            if (ok) {
+                CurrentOperatorID = m_nextOperator;
+                CurrentOperatorName = QStringLiteral("操作员") + m_nextOperator;
+            }
+            return ok;
+        });
+        WindowFactory::registerClass(QStringLiteral("TfrmZhiPiao"), makeProbe);
+        WindowFactory::registerClass(QStringLiteral("TfrmJinZhangS"), makeOther);
+        // Windows nobody has built are not part of the program here.
+        WindowFactory::unregisterClass(QStringLiteral("TfrmDiQuType"));
+    }
+
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+        AppCaptionText = QStringLiteral("管理系统V1.49");
+        m_terminated = 0;
+        m_logins.clear();
+        m_loginCalls = 0;
+        MainRoutines() = TMainRoutines();
+    }
+
+    void cleanup()
+    {
+        settle();
+        m_boxes.reset();
+        m_folder.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        delete frmDataAccess;
+        frmDataAccess = nullptr;
+        TfrmMain::SetTerminateHandler({});
+        TfrmMain::SetLoginHandler({});
+    }
+
+    // ---- rights -------------------------------------------------------
+
+    void menuRights_data()
+    {
+        QTest::addColumn<QString>("isAdmin");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("rows"); // group:name:level
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList all{QStringLiteral("*")};
+        QTest::newRow("administrator by flag") << "1" << QStringList() << QStringList{"G002:bbtnSystem:0"} << all;
+        QTest::newRow("administrator by group G001")
+            << "0" << QStringList{"G001"} << QStringList{"G001:bbtnSystem:0"} << all;
+        QTest::newRow("no groups: nothing") << "0" << QStringList() << QStringList() << QStringList();
+        QTest::newRow("group without rows: nothing") << "0" << QStringList{"G002"} << QStringList() << QStringList();
+        QTest::newRow("one granting, one denying: shown")
+            << "0" << QStringList{"G002", "G003"}
+            << QStringList{"G002:bbtnSystem:1", "G003:bbtnSystem:0", "G002:bbtnOperator:1", "G003:bbtnOperator:0"}
+            << QStringList{"bbtnoperator", "bbtnsystem"};
+        QTest::newRow("two denying: hidden") << "0" << QStringList{"G002", "G003"}
+                                             << QStringList{"G002:bbtnSystem:1", "G002:bbtnOperator:0", "G003:bbtnOperator:0"}
+                                             << QStringList{"bbtnsystem"};
+        QTest::newRow("names in other letter case")
+            << "0" << QStringList{"G002"} << QStringList{"G002:BBTNKUCUN:1", "G002:dxbarlargebutton2:1"}
+            << QStringList{"bbtnkucun", "dxbarlargebutton2"};
+        QTest::newRow("tool-bar twins and window list stay hidden")
+            << "0" << QStringList{"G002"}
+            << QStringList{"G002:bbtnKuCun:1", "G002:dxBarLargeButton2:1", "G002:bbtnWindows:1", "G002:btnBackup:1"}
+            << QStringList{"bbtnkucun", "bbtnwindows", "btnbackup", "dxbarlargebutton2"};
+    }
+
+    void menuRights()
+    {
+        QFETCH(QString, isAdmin);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, expected);
+        addOperator(QStringLiteral("0102"), isAdmin, groups);
+        for (const QString &r : rows) {
+            const QStringList p = r.split(':');
+            m_folder->exec(QStringLiteral("INSERT OR IGNORE INTO PUBOperatorGroup (GroupID, GroupName) VALUES ('%1', '%1')")
+                               .arg(p[0]));
+            grant(p[0], p[1], p[2].toInt());
+        }
+        CurrentOperatorID = QStringLiteral("0102");
+        auto w = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        if (expected == QStringList{QStringLiteral("*")})
+            QCOMPARE(visibleItems(*w), allItems(*w));
+        else
+            QCOMPARE(visibleItems(*w), expected);
+        // The command of a hidden item does not run even when asked directly.
+        for (QAction *a : w->BarItems())
+            if (a->objectName() != QLatin1String("bbtnBottomToolBar") && a->objectName() != QLatin1String("bbtnWindows"))
+                QCOMPARE(w->MayRun(a), a->isVisible());
+    }
+
+    void hiddenCommandRefusesToRun()
+    {
+        addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
+        grant(QStringLiteral("G002"), QStringLiteral("bbtnKuCun"), 1);
+        CurrentOperatorID = QStringLiteral("0102");
+        auto w = makeMain();
+        QAction *cheque = w->BarItem(QStringLiteral("dxBarLargeButton2"));
+        QVERIFY(!cheque->isVisible());
+        cheque->trigger();
+        QVERIFY(w->ChildForms().isEmpty());
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+    }
+
+    void commandsHaveTheirCaptionsAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("exit") << "bbtnExit" << "退出(&X)" << "Alt+F4";
+        QTest::newRow("cheque") << "dxBarLargeButton2" << "支票" << "F2";
+        QTest::newRow("deposit") << "dxBarLargeButton3" << "进帐单" << "F3";
+        QTest::newRow("wire") << "bbtnBaoSun" << "电汇凭证" << "F4";
+        QTest::newRow("mail transfer") << "dxBarLargeButton4" << "信汇凭证" << "F5";
+        QTest::newRow("draft application") << "dxBarLargeButton18" << "汇票申请书" << "F7";
+        QTest::newRow("draft commission") << "dxBarLargeButton54" << "汇票委托书" << "";
+        QTest::newRow("acceptance") << "dxBarLargeButton21" << "承兑汇票" << "F8";
+        QTest::newRow("cash pay-in") << "dxBarLargeButton45" << "现金交纳单" << "F9";
+        QTest::newRow("credit voucher") << "dxBarLargeButton49" << "贷记凭证" << "F10";
+        QTest::newRow("other bills") << "dxBarSubItem5" << "其他票据" << "";
+        QTest::newRow("collection") << "dxBarLargeButton19" << "委托收款凭证" << "";
+        QTest::newRow("internal") << "dxBarLargeButton25" << "内部转账结算单" << "";
+        QTest::newRow("query") << "bbtnDaiyReport" << "票据查询" << "";
+        QTest::newRow("switch") << "bbtnSwitchOperator" << "切换操作员" << "Ctrl+F8";
+        QTest::newRow("backup") << "btnBackup" << "备份数据库" << "Ctrl+F11";
+        QTest::newRow("help") << "bbtnHelpContent" << "帮助目录" << "F1";
+        QTest::newRow("tool bar") << "bbtnToolBar" << "工具栏" << "F12";
+        QTest::newRow("navigation bar") << "bbtnBottomToolBar" << "导航工具栏" << "F11";
+        QTest::newRow("mail") << "dxBarButton10" << "联系Qixel公司" << "";
+        QTest::newRow("web") << "dxBarButton9" << "访问Qixel公司网站" << "";
+        QTest::newRow("about") << "bbtnAbout" << "关于版本..." << "";
+        QTest::newRow("update") << "dxBarLargeButton53" << "在线升级..." << "";
+        QTest::newRow("windows") << "bbtnWindows" << "窗口(&W)" << "";
+        QTest::newRow("window list") << "bbtnWindowsList" << "窗口列表" << "";
+        QTest::newRow("tool bar customers") << "dxBarLargeButton43" << "客户信息" << "";
+    }
+
+    void commandsHaveTheirCaptionsAndShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        auto w = makeMain();
+        QAction *a = w->BarItem(name);
+        QVERIFY(a);
+        QCOMPARE(a->objectName(), name);
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
+    }
+
+    void menuBarAndToolBarOrder()
+    {
+        auto w = makeMain();
+        QStringList top;
+        for (QAction *a : w->menuBar()->actions())
+            top << a->objectName();
+        QCOMPARE(top, (QStringList{"bbtnBaseData", "bbtnKuCun", "bbtnReport", "bbtnSystem", "bbtnHelp", "bbtnWindows"}));
+        QStringList tools;
+        for (QAction *a : w->ToolBar->actions())
+            tools << a->objectName();
+        QCOMPARE(tools, (QStringList{"dxBarLargeButton43", "dxBarLargeButton29", "dxBarLargeButton30", "dxBarLargeButton38",
+                                     "dxBarLargeButton39", "dxBarLargeButton40", "dxBarLargeButton41", "dxBarLargeButton42",
+                                     "dxBarLargeButton36", "dxBarLargeButton50", "btnBackup", "bbtnHelpContent",
+                                     "bbtnAbout", "bbtnExit"}));
+        QCOMPARE(w->ToolBar->windowTitle(), QStringLiteral("工具栏[2]"));
+        QCOMPARE(w->NavBar->windowTitle(), QStringLiteral("导航工具栏"));
+    }
+
+    // ---- child windows -------------------------------------------------
+
+    void sameWindowOpensOnce()
+    {
+        auto w = makeMain();
+        QAction *menu = w->BarItem(QStringLiteral("dxBarLargeButton2"));
+        menu->trigger();
+        QCOMPARE(w->ChildForms().size(), 1);
+        TfrmBase *cheque = w->ChildForms().first();
+        QCOMPARE(cheque->FormKey(), QStringLiteral("TfrmZhiPiao"));
+        // Opening something else, then the cheque again from the tool bar and the
+        // navigation button: still one cheque window, brought to the front.
+        w->BarItem(QStringLiteral("dxBarLargeButton3"))->trigger();
+        QCOMPARE(w->ChildForms().size(), 2);
+        w->BarItem(QStringLiteral("dxBarLargeButton29"))->trigger();
+        QCOMPARE(w->mdiArea()->currentSubWindow(), cheque->subWindow());
+        w->NavBarButtons().first()->trigger();
+        QCOMPARE(w->ChildForms().size(), 2);
+        QCOMPARE(w->NavBarButtons(), (QList<QAction *>{menu, w->BarItem(QStringLiteral("dxBarLargeButton3"))}));
+        QCOMPARE(w->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("tfrmzhipiao"), menu), nullptr);
+        QCOMPARE(w->ChildForms().size(), 2);
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+
+    void unknownWindowOpensNothingAndSaysSo()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("bbtnItemList"))->trigger();
+        QVERIFY(w->ChildForms().isEmpty());
+        QVERIFY(w->NavBarButtons().isEmpty());
+        QCOMPARE(m_boxes->texts(), QStringList{WindowFactory::notAvailableText(QStringLiteral("TfrmDiQuType"))});
+    }
+
+    void idlePassFollowsTheChildren()
+    {
+        auto w = makeMain();
+        QAction *bottom = w->BarItem(QStringLiteral("bbtnBottomToolBar"));
+        QAction *windows = w->BarItem(QStringLiteral("bbtnWindows"));
+        bottom->setChecked(true);
+        w->AppIdle();
+        QVERIFY(w->PanelBackGroud->isVisible());
+        QVERIFY(!windows->isVisible());
+        QVERIFY(!bottom->isVisible());
+        QVERIFY(w->NavBar->isHidden());
+
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        auto *probe = dynamic_cast<TProbeFrm *>(w->ChildForms().first());
+        QVERIFY(probe);
+        w->AppIdle();
+        QVERIFY(!w->PanelBackGroud->isVisible());
+        QVERIFY(windows->isVisible());
+        QVERIFY(bottom->isVisible());
+        QVERIFY(!w->NavBar->isHidden());
+        QVERIFY(probe->updates > 0);
+
+        // Closing the last child brings the background back.
+        QVERIFY(probe->close());
+        settle();
+        w->AppIdle();
+        QVERIFY(w->ChildForms().isEmpty());
+        QVERIFY(w->PanelBackGroud->isVisible());
+        QVERIFY(!windows->isVisible());
+        QVERIFY(w->NavBar->isHidden());
+    }
+
+    void resizingRefitsEveryChild()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        w->BarItem(QStringLiteral("dxBarLargeButton3"))->trigger();
+        QCOMPARE(w->ChildForms().size(), 2);
+        for (TfrmBase *f : w->ChildForms())
+            QCOMPARE(f->subWindow()->geometry(), w->mdiArea()->viewport()->rect());
+        w->resize(1100, 760);
+        settle();
+        const QRect client = w->mdiArea()->viewport()->rect();
+        QCOMPARE(client.width() > 900, true);
+        for (TfrmBase *f : w->ChildForms())
+            QCOMPARE(f->subWindow()->geometry(), client);
+    }
+
+    void windowList()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        w->BarItem(QStringLiteral("dxBarLargeButton3"))->trigger();
+        const QList<TfrmBase *> children = w->ChildForms(); // topmost first
+        w->AddToWindowList(QStringLiteral("支票"), children[1]);
+        w->AddToWindowList(QStringLiteral("其他"), children[0]);
+        QCOMPARE(w->WindowListCaptions(), (QStringList{"支票", "其他"}));
+        w->SelectFromWindowList(0);
+        QCOMPARE(w->mdiArea()->currentSubWindow(), children[1]->subWindow());
+        w->RemoveFromWindowList(children[1]);
+        QCOMPARE(w->WindowListCaptions(), QStringList{"其他"});
+        // The navigation button goes by caption, exactly.
+        w->RemoveFromNavBar(QStringLiteral("进帐单 "));
+        QCOMPARE(w->NavBarButtons().size(), 2);
+        w->RemoveFromNavBar(QStringLiteral("进帐单"));
+        QCOMPARE(w->NavBarButtons(), QList<QAction *>{w->BarItem(QStringLiteral("dxBarLargeButton2"))});
+    }
+
+    // ---- closing -------------------------------------------------------
+
+    void closingAsksEveryChild_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("cancel keeps everything") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("no closes") << int(QMessageBox::No) << true;
+        QTest::newRow("yes saves and closes") << int(QMessageBox::Yes) << true;
+    }
+
+    void closingAsksEveryChild()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        w->BarItem(QStringLiteral("dxBarLargeButton3"))->trigger();
+        QPointer<TfrmBase> bill = w->ChildForms().last();
+        QCOMPARE(bill->FormKey(), QStringLiteral("TfrmZhiPiao"));
+        int saves = 0;
+        bill->OnExitSave = [&](QObject *, bool &) { ++saves; };
+        bill->SetAskOnClose(true);
+        bill->SetModified(true);
+        m_boxes->answer(static_cast<QMessageBox::StandardButton>(answer));
+        QCOMPARE(w->close(), closes);
+        QCOMPARE(m_boxes->texts(), QStringList{MsgDataModified});
+        QCOMPARE(saves, answer == QMessageBox::Yes ? 1 : 0);
+        settle();
+        QCOMPARE(m_terminated, closes ? 1 : 0);
+        QCOMPARE(w->ChildForms().size(), closes ? 0 : 2);
+        QCOMPARE(bill.isNull(), closes);
+        if (!closes)
+            QVERIFY(w->isVisible());
+    }
+
+    void trayExitEndsWithoutAsking()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        TfrmBase *bill = w->ChildForms().first();
+        bill->SetAskOnClose(true);
+        bill->SetModified(true);
+        QAction *exit = w->popTask->findChild<QAction *>(QStringLiteral("ptExit"));
+        QVERIFY(exit);
+        QCOMPARE(exit->text(), QStringLiteral("  退出 [&X]"));
+        exit->trigger();
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(m_boxes->boxes.size(), 0);
+    }
+
+    // ---- operator switch -----------------------------------------------
+
+    void switchStopsWhenAChildRefuses()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        QPointer<TfrmBase> bill = w->ChildForms().first();
+        bill->SetAskOnClose(true);
+        bill->SetModified(true);
+        m_boxes->answer(QMessageBox::Cancel);
+        m_logins << true;
+        m_nextOperator = QStringLiteral("0102");
+        w->BarItem(QStringLiteral("bbtnSwitchOperator"))->trigger();
+        settle();
+        QCOMPARE(m_loginCalls, 0);
+        QVERIFY(!bill.isNull());
+        QVERIFY(bill->Modified());
+        QVERIFY(w->isVisible());
+        QCOMPARE(CurrentOperatorID, QStringLiteral("0001"));
+    }
+
+    void switchLogsTheNextOperatorIn()
+    {
+        addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
+        grant(QStringLiteral("G002"), QStringLiteral("bbtnSystem"), 1);
+        grant(QStringLiteral("G002"), QStringLiteral("bbtnSwitchOperator"), 1);
+        Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        QPointer<TfrmBase> bill = w->ChildForms().first();
+        m_logins << true;
+        m_nextOperator = QStringLiteral("0102");
+        w->BarItem(QStringLiteral("bbtnSwitchOperator"))->trigger();
+        settle();
+        QCOMPARE(m_loginCalls, 1);
+        QVERIFY(bill.isNull());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->PanelOperator->text(), QStringLiteral("当前操作员:[0102:操作员0102]"));
+        QCOMPARE(visibleItems(*w), (QStringList{"bbtnswitchoperator", "bbtnsystem"}));
+        QCOMPARE(w->Timer1Tag, 0);
+        QVERIFY(w->Timer1->isActive());
+        QCOMPARE(m_terminated, 0);
+    }
+
+    void switchCancelledEndsTheProgram()
+    {
+        auto w = makeMain();
+        m_logins << false;
+        w->BarItem(QStringLiteral("bbtnSwitchOperator"))->trigger();
+        QCOMPARE(m_loginCalls, 1);
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(m_boxes->boxes.size(), 0);
+    }
+
+    // ---- creation --------------------------------------------------------
+
+    void creationWritesAndShowsStatus()
+    {
+        Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+        auto w = makeMain();
+        QCOMPARE(w->windowTitle(), QStringLiteral("管理系统V1.49"));
+        QCOMPARE(w->PanelOperator->text(), QStringLiteral("当前操作员:[0001:系统管理员]"));
+        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05]"));
+        QCOMPARE(w->PanelNotice->text(), QStringLiteral("当前最新版本: V1.49"));
+        QVERIFY(!w->lbNotice->isVisible());
+        QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QStringLiteral("V1.49"));
+        QCOMPARE(RegStore::readString(RegStore::Root::LocalMachine, RegKeyProgram, RegValuePath), AppDirs::programDir());
+        QCOMPARE(RegStore::readString(RegStore::Root::LocalMachine, RegKeyProgram, RegValueAppName), QStringLiteral("QXPD"));
+    }
+
+    void lunarDateJoinsTheStatusOnceInstalled()
+    {
+        Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+        MainRoutines().LunarDateText = [](const QDate &d) { return d == QDate(2026, 3, 5) ? QStringLiteral("正月十七") : QString(); };
+        auto w = makeMain();
+        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05] 农历:正月十七"));
+    }
+
+    void missingBackgroundIsReportedAndCreationGoesOn()
+    {
+        WriteIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName"), m_folder->path() + QStringLiteral("none.bmp"));
+        auto w = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("背景图片不存在,无法装载！")});
+        QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QStringLiteral("V1.49"));
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("BillClassNullField")), QStringLiteral("1"));
+    }
+
+    void changeBackgroundKeepsTheFile()
+    {
+        auto w = makeMain();
+        const QString good = m_folder->path() + QStringLiteral("bg.png");
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(good));
+        const QString bad = m_folder->path() + QStringLiteral("bad.png");
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a picture");
+        }
+        QString answer = bad;
+        Modal::setFileHandler([&](const Modal::FileRequest &) { return answer; });
+        QAction *change = w->PopupMenuMain->findChild<QAction *>(QStringLiteral("pmBackground"));
+        QVERIFY(change);
+        change->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), QString());
+        answer = good;
+        change->trigger();
+        Modal::setFileHandler({});
+        QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), good);
+        QCOMPARE(w->MainImage->pixmap().size(), QSize(40, 30));
+    }
+
+    void schemaFixesRunOnce()
+    {
+        // A database whose counter table lost its key and holds a row without table.
+        m_folder->exec(QStringLiteral("DROP TABLE PubMaxID"));
+        m_folder->exec(QStringLiteral("CREATE TABLE PubMaxID (TableName VARCHAR(50) COLLATE NOCASE, FieldName VARCHAR(50) "
+                                      "COLLATE NOCASE, CurValue VARCHAR(20) COLLATE NOCASE, ObjectValue VARCHAR(20) COLLATE NOCASE)"));
+        m_folder->exec(QStringLiteral("INSERT INTO PubMaxID VALUES (NULL, 'BillID', '3', '2026-12-12')"));
+        m_folder->exec(QStringLiteral("INSERT INTO PubMaxID VALUES ('PiaoJu', 'BillID', '7', '2026-12-12')"));
+        m_folder->exec(QStringLiteral("UPDATE BillClass SET TableName = NULL, FieldName = NULL WHERE BillClassSID = '003'"));
+
+        makeMain();
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("PubMaxIDPrimaryKey")), QStringLiteral("1"));
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("BillClassNullField")), QStringLiteral("1"));
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM PubMaxID")).toInt(), 1);
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT TableName FROM BillClass WHERE BillClassSID = '003'")).toString(),
+                 QStringLiteral("PiaoJu"));
+        bool refused = false;
+        try {
+            m_folder->exec(QStringLiteral("INSERT INTO PubMaxID VALUES ('piaoju', 'BillID', '8', '2026-12-12')"));
+        } catch (...) {
+            refused = true;
+        }
+        QVERIFY(refused);
+
+        // A second start runs no fix.
+        m_folder->exec(QStringLiteral("UPDATE BillClass SET TableName = NULL WHERE BillClassSID = '003'"));
+        makeMain();
+        QVERIFY(m_folder->value(QStringLiteral("SELECT TableName FROM BillClass WHERE BillClassSID = '003'")).isNull());
+    }
+
+    // ---- bars and timer ------------------------------------------------
+
+    void timerAppliesTheBarSettings()
+    {
+        WriteIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible"), QStringLiteral("1"));
+        WriteIniString(QStringLiteral("Options"), QStringLiteral("AutoMinimized"), QStringLiteral("1"));
+        auto w = makeMain();
+        QVERIFY(w->Timer1->isActive());
+        QTRY_COMPARE(w->Timer1Tag, 1);
+        QVERIFY(!w->ToolBar->isHidden());
+        QVERIFY(w->NavBar->isHidden());
+        QVERIFY(w->BarItem(QStringLiteral("bbtnToolBar"))->isChecked());
+        QVERIFY(!w->BarItem(QStringLiteral("bbtnBottomToolBar"))->isChecked());
+        // Without a notification area the window goes to the task bar, not out of reach.
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(w->isVisible());
+            QTRY_VERIFY(w->isMinimized());
+        }
+        w->RestoreFromTray();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+    }
+
+    void barTogglesAreKept()
+    {
+        auto w = makeMain();
+        QTRY_COMPARE(w->Timer1Tag, 1);
+        QVERIFY(w->ToolBar->isHidden());
+        w->BarItem(QStringLiteral("bbtnToolBar"))->trigger();
+        QVERIFY(!w->ToolBar->isHidden());
+        QCOMPARE(ReadIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible")), QStringLiteral("1"));
+        w->BarItem(QStringLiteral("bbtnToolBar"))->trigger();
+        QVERIFY(w->ToolBar->isHidden());
+        QCOMPARE(ReadIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible")), QStringLiteral("0"));
+        w->BarItem(QStringLiteral("bbtnBottomToolBar"))->trigger();
+        QCOMPARE(ReadIniString(QStringLiteral("BottomToolBar"), QStringLiteral("Visible")), QStringLiteral("1"));
+        QVERIFY(w->NavBar->isHidden()); // no child window open
+    }
+
+    // ---- commands implemented here ----------------------------------------
+
+    void updaterHandOver()
+    {
+        ShellRecorder shell;
+        auto w = makeMain();
+        QAction *update = w->BarItem(QStringLiteral("dxBarLargeButton53"));
+        update->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("升级文件不存在！")});
+        QCOMPARE(shell.requests.size(), 0);
+
+#ifdef Q_OS_WIN
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD.exe");
+#else
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD");
+#endif
+        QFile f(updater);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        // A child that refuses to close stops the hand-over.
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        TfrmBase *bill = w->ChildForms().first();
+        bill->SetAskOnClose(true);
+        bill->SetModified(true);
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::Cancel);
+        update->trigger();
+        QCOMPARE(shell.requests.size(), 0);
+        QCOMPARE(m_terminated, 0);
+
+        m_boxes->answer(QMessageBox::No);
+        update->trigger();
+        QCOMPARE(shell.requests.size(), 1);
+        QCOMPARE(shell.requests.first().kind, Shell::Request::StartProgram);
+        QCOMPARE(shell.requests.first().target, updater);
+        QCOMPARE(m_terminated, 1);
+    }
+
+    void contactLinksGoThroughTheShell()
+    {
+        ShellRecorder shell;
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarButton10"))->trigger();
+        w->BarItem(QStringLiteral("dxBarButton9"))->trigger();
+        QCOMPARE(shell.requests.size(), 2);
+        QCOMPARE(shell.requests[0].kind, Shell::Request::OpenUrl);
+        QVERIFY(shell.requests[0].target.startsWith(QStringLiteral("mailto:")));
+        QVERIFY(shell.requests[1].target.startsWith(QStringLiteral("http")));
+    }
+
+    void databaseRestoreListsTheFailures()
+    {
+        QStringList restored;
+        MainRoutines().RestoreTable = [&](const QString &table, const QString &file) {
+            restored << table + QLatin1Char('|') + QFileInfo(file).fileName();
+            return table != QLatin1String("Banks");
+        };
+        auto w = makeMain();
+        const QString dir = m_folder->path() + QStringLiteral("Backup/");
+        Modal::setFileHandler([&](const Modal::FileRequest &r) {
+            if (r.kind != Modal::FileRequest::OpenMany)
+                return QString();
+            return QStringList{dir + "20261212_PiaoJu.cds", dir + "20261212_Banks.cds", dir + "20261212_ZhaiYao .cds"}.join('\n');
+        });
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        Modal::setFileHandler({});
+        QCOMPARE(restored, (QStringList{"PiaoJu|20261212_PiaoJu.cds", "Banks|20261212_Banks.cds",
+                                        "ZhaiYao|20261212_ZhaiYao .cds"}));
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("确认"));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes->boxes[1].title, QStringLiteral("提示"));
+        QCOMPARE(m_boxes->boxes[1].text,
+                 QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20261212_Banks.cds"));
+    }
+
+    void templateBackupAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+        QTest::newRow("no") << int(QMessageBox::No) << 0;
+    }
+
+    void templateBackupAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, runs);
+        int calls = 0;
+        MainRoutines().BackupTemplates = [&] {
+            ++calls;
+            return true;
+        };
+        auto w = makeMain();
+        m_boxes->answer(static_cast<QMessageBox::StandardButton>(answer));
+        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
+        QCOMPARE(calls, runs);
+        QStringList expected{QStringLiteral("是否真的备份模版？")};
+        if (runs)
+            expected << QStringLiteral("备份成功！");
+        QCOMPARE(m_boxes->texts(), expected);
+    }
+
+    void missingRoutinesSaySo()
+    {
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        w->BarItem(QStringLiteral("bbtnHelpContent"))->trigger();
+        w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 3);
+        for (const MsgBox::Request &r : m_boxes->boxes)
+            QCOMPARE(r.icon, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
