@@ -1,0 +1,599 @@
+#include "datagrid.h"
+
+#include "apperror.h"
+#include "clientdataset.h"
+#include "xlswriter.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// The grid's item model: one row per row the dataset shows (its filter
+// applied), one column per field; display text through the fields' get-text
+// hooks, edits through the dataset. Captions and header alignment are the
+// grid's own, so a column can be retitled without touching the field.
+class DataGridModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    QStringList captions;
+    QList<bool> centered;
+    bool readOnly = false;
+
+    void setDataSet(ClientDataSet *ds)
+    {
+        beginResetModel();
+        if (m_ds)
+            disconnect(m_ds, nullptr, this, nullptr);
+        m_ds = ds;
+        if (m_ds) {
+            connect(m_ds, &ClientDataSet::dataReset, this, [this] { reset(); });
+            connect(m_ds, &ClientDataSet::rowInserted, this, [this] { reset(); });
+            connect(m_ds, &ClientDataSet::rowRemoved, this, [this] { reset(); });
+            connect(m_ds, &ClientDataSet::rowChanged, this, [this](int row) { rowValuesChanged(row); });
+            connect(m_ds, &ClientDataSet::fieldChanged, this, [this] {
+                if (m_ds)
+                    rowValuesChanged(m_ds->recNo());
+            });
+        }
+        m_fields.clear();
+        endResetModel();
+    }
+    void setFields(const QStringList &names)
+    {
+        beginResetModel();
+        m_fields.clear();
+        for (const QString &n : names) {
+            Field *f = m_ds ? m_ds->findField(n) : nullptr;
+            m_fields << (f ? f->index() : -1);
+        }
+        endResetModel();
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void rowValuesChanged(int row)
+    {
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    Field *fieldAt(int column) const
+    {
+        const int fi = m_fields.value(column, -1);
+        return m_ds && m_ds->isActive() && fi >= 0 && fi < m_ds->fieldCount() ? m_ds->field(fi) : nullptr;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !m_ds || !m_ds->isActive() ? 0 : m_ds->recordCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_fields.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        Field *f = fieldAt(index.column());
+        if (!f || index.row() < 0 || index.row() >= rowCount())
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return m_ds->displayTextAt(index.row(), f->index());
+        case Qt::EditRole: {
+            const QVariant v = m_ds->valueAt(index.row(), f->index());
+            return v.isNull() ? QVariant() : v;
+        }
+        case Qt::TextAlignmentRole:
+            if (f->dataType() == FieldType::Integer || f->dataType() == FieldType::Float)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return QVariant();
+        }
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        Field *f = fieldAt(index.column());
+        if (role != Qt::EditRole || readOnly || !f || f->isReadOnly())
+            return false;
+        if (m_ds->recNo() != index.row())
+            m_ds->setRecNo(index.row());
+        m_ds->edit();
+        if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()
+                               && f->dataType() != FieldType::String))
+            f->clear();
+        else
+            f->setValue(value);
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        Field *f = fieldAt(index.column());
+        if (!readOnly && f && !f->isReadOnly() && !m_ds->readOnly())
+            fl |= Qt::ItemIsEditable;
+        return fl;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && section >= 0 && section < captions.size()) {
+            if (role == Qt::DisplayRole)
+                return captions.at(section);
+            if (role == Qt::TextAlignmentRole)
+                return QVariant::fromValue(centered.value(section) ? Qt::AlignCenter
+                                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    void captionsChanged(int first, int last) { Q_EMIT headerDataChanged(Qt::Horizontal, first, last); }
+
+private:
+    QPointer<ClientDataSet> m_ds;
+    QList<int> m_fields; // field index per column
+};
+
+// The footer strip: the row count under one column, following the header's
+// geometry and scrolling.
+class DataGridFooter : public QWidget
+{
+public:
+    DataGridFooter(DataGrid *grid) : QWidget(grid), m_grid(grid) { hide(); }
+    QString field;
+
+    QString text() const
+    {
+        ClientDataSet *ds = m_grid->dataSet();
+        return QString::number(ds && ds->isActive() ? ds->recordCount() : 0);
+    }
+    QSize sizeHint() const override { return QSize(100, fontMetrics().height() + 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().mid().color());
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const int col = m_grid->columnForField(field);
+        if (col < 0 || !m_grid->isColumnVisible(col))
+            return;
+        QTableView *v = m_grid->view();
+        const int x = v->frameWidth() + (v->verticalHeader()->isVisible() ? v->verticalHeader()->width() : 0)
+                      + v->horizontalHeader()->sectionViewportPosition(col);
+        const QRect cell(x + 2, 2, v->horizontalHeader()->sectionSize(col) - 4, height() - 4);
+        p.setPen(palette().text().color());
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_model = new DataGridModel(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setAlternatingRowColors(true);
+    m_view->setWordWrap(false);
+    m_view->viewport()->installEventFilter(this);
+    m_footer = new DataGridFooter(this);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view);
+    lay->addWidget(m_footer);
+
+    auto repaintFooter = [this] { m_footer->update(); };
+    QHeaderView *h = m_view->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(h, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(h, &QHeaderView::geometriesChanged, this, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+    connect(m_model, &QAbstractItemModel::modelReset, this, repaintFooter);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { syncViewToDataSet(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, repaintFooter);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, repaintFooter);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { syncDataSetToView(); });
+    setReadOnly(false);
+}
+
+DataGrid::~DataGrid() = default;
+
+QTableView *DataGrid::view() const { return m_view; }
+QAbstractItemModel *DataGrid::model() const { return m_model; }
+ClientDataSet *DataGrid::dataSet() const { return m_ds; }
+
+void DataGrid::setDataSet(ClientDataSet *dataSet)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    m_model->setDataSet(dataSet);
+    if (m_ds) {
+        connect(m_ds, &ClientDataSet::dataReset, this, [this] {
+            fieldsMaybeChanged();
+            syncViewToDataSet();
+            m_footer->update();
+        });
+        connect(m_ds, &ClientDataSet::currentRowChanged, this, [this] { syncViewToDataSet(); });
+        connect(m_ds, &ClientDataSet::rowInserted, m_footer, [this] { m_footer->update(); });
+        connect(m_ds, &ClientDataSet::rowRemoved, m_footer, [this] { m_footer->update(); });
+        connect(m_ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
+    }
+    rebuildColumns();
+    syncViewToDataSet();
+}
+
+void DataGrid::fieldsMaybeChanged()
+{
+    const QStringList names = m_ds && m_ds->isActive() ? m_ds->fieldNames() : QStringList();
+    if (names != m_fieldNames)
+        rebuildColumns();
+}
+
+void DataGrid::rebuildColumns()
+{
+    m_fieldNames = m_ds && m_ds->isActive() ? m_ds->fieldNames() : QStringList();
+    m_model->captions.clear();
+    m_model->centered.clear();
+    for (const QString &n : m_fieldNames) {
+        Field *f = m_ds->findField(n);
+        m_model->captions << (f ? f->displayLabel() : n);
+        m_model->centered << false;
+    }
+    m_model->setFields(m_fieldNames);
+    QHeaderView *h = m_view->horizontalHeader();
+    // Back to field order.
+    for (int i = 0; i < h->count(); ++i)
+        if (h->visualIndex(i) != i)
+            h->moveSection(h->visualIndex(i), i);
+    m_hiddenWidths.clear();
+    for (int i = 0; i < m_fieldNames.size(); ++i) {
+        Field *f = m_ds->findField(m_fieldNames.at(i));
+        m_view->setColumnHidden(i, f && !f->isVisible());
+    }
+    m_footer->update();
+}
+
+int DataGrid::columnCount() const { return int(m_fieldNames.size()); }
+
+int DataGrid::columnForField(const QString &fieldName) const
+{
+    for (int i = 0; i < m_fieldNames.size(); ++i)
+        if (m_fieldNames.at(i).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString DataGrid::columnFieldName(int column) const { return m_fieldNames.value(column); }
+QString DataGrid::columnCaption(int column) const { return m_model->captions.value(column); }
+
+void DataGrid::setColumnCaption(int column, const QString &caption)
+{
+    if (column < 0 || column >= m_model->captions.size())
+        return;
+    m_model->captions[column] = caption;
+    m_model->captionsChanged(column, column);
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return column >= 0 && column < columnCount() && !m_view->isColumnHidden(column);
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= columnCount() || visible == isColumnVisible(column))
+        return;
+    if (!visible) {
+        m_hiddenWidths[column] = m_view->columnWidth(column);
+        m_view->setColumnHidden(column, true);
+    } else {
+        m_view->setColumnHidden(column, false);
+        const int w = m_hiddenWidths.take(column);
+        if (w > 0)
+            m_view->setColumnWidth(column, w);
+    }
+    m_footer->update();
+}
+
+int DataGrid::columnWidth(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    if (m_view->isColumnHidden(column))
+        return m_hiddenWidths.value(column, m_view->horizontalHeader()->defaultSectionSize());
+    return m_view->columnWidth(column);
+}
+
+void DataGrid::setColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= columnCount() || width <= 0)
+        return;
+    if (m_view->isColumnHidden(column))
+        m_hiddenWidths[column] = width;
+    else
+        m_view->setColumnWidth(column, width);
+}
+
+int DataGrid::columnPosition(int column) const { return m_view->horizontalHeader()->visualIndex(column); }
+
+void DataGrid::moveColumn(int column, int position)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    if (column < 0 || column >= h->count())
+        return;
+    position = std::clamp(position, 0, h->count() - 1);
+    h->moveSection(h->visualIndex(column), position);
+}
+
+QList<int> DataGrid::visibleColumns() const
+{
+    QList<int> out;
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int col = h->logicalIndex(v);
+        if (!h->isSectionHidden(col))
+            out << col;
+    }
+    return out;
+}
+
+void DataGrid::setHeaderCentered(int column, bool centered)
+{
+    for (int i = 0; i < m_model->centered.size(); ++i)
+        if (column < 0 || column == i)
+            m_model->centered[i] = centered;
+    if (!m_model->centered.isEmpty())
+        m_model->captionsChanged(0, int(m_model->centered.size()) - 1);
+}
+
+bool DataGrid::isHeaderCentered(int column) const { return m_model->centered.value(column); }
+
+void DataGrid::setHeaderHeight(int height)
+{
+    m_view->horizontalHeader()->setMinimumHeight(height);
+    m_view->horizontalHeader()->setFixedHeight(height);
+}
+
+void DataGrid::bestFit()
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    const bool stretch = m_autoWidth;
+    if (stretch)
+        h->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->resizeColumnsToContents();
+    if (stretch)
+        h->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+void DataGrid::setColumnAutoWidth(bool on)
+{
+    m_autoWidth = on;
+    m_view->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+bool DataGrid::columnAutoWidth() const { return m_autoWidth; }
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    m_model->readOnly = readOnly;
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed);
+}
+
+bool DataGrid::isReadOnly() const { return m_model->readOnly; }
+
+void DataGrid::setFooterCountField(const QString &fieldName)
+{
+    m_footer->field = fieldName;
+    m_footer->setVisible(!fieldName.isEmpty());
+    m_footer->update();
+}
+
+QString DataGrid::footerCountField() const { return m_footer->field; }
+bool DataGrid::hasFooter() const { return !m_footer->field.isEmpty(); }
+QString DataGrid::footerText() const { return hasFooter() ? m_footer->text() : QString(); }
+
+QString DataGrid::saveLayout() const
+{
+    QJsonArray cols;
+    for (int i = 0; i < columnCount(); ++i) {
+        QJsonObject c;
+        c.insert(QStringLiteral("field"), m_fieldNames.at(i));
+        c.insert(QStringLiteral("caption"), columnCaption(i));
+        c.insert(QStringLiteral("visible"), isColumnVisible(i));
+        c.insert(QStringLiteral("width"), columnWidth(i));
+        c.insert(QStringLiteral("position"), columnPosition(i));
+        cols.append(c);
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("version"), 1);
+    o.insert(QStringLiteral("columns"), cols);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void DataGrid::restoreLayout(const QString &layout)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(layout.toUtf8());
+    if (!doc.isObject())
+        return;
+    struct Placed
+    {
+        int column;
+        int position;
+    };
+    QList<Placed> placed;
+    for (const QJsonValue &v : doc.object().value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject c = v.toObject();
+        const int col = columnForField(c.value(QStringLiteral("field")).toString());
+        if (col < 0)
+            continue;
+        if (c.contains(QStringLiteral("caption")) && c.value(QStringLiteral("caption")).isString())
+            setColumnCaption(col, c.value(QStringLiteral("caption")).toString());
+        if (c.contains(QStringLiteral("width")))
+            setColumnWidth(col, c.value(QStringLiteral("width")).toInt());
+        if (c.contains(QStringLiteral("visible")))
+            setColumnVisible(col, c.value(QStringLiteral("visible")).toBool());
+        if (c.contains(QStringLiteral("position")))
+            placed << Placed{col, c.value(QStringLiteral("position")).toInt()};
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.position < b.position; });
+    for (const Placed &p : placed)
+        moveColumn(p.column, p.position);
+    m_footer->update();
+}
+
+void DataGrid::exportToXls(const QString &fileName, const QString &sheetName) const
+{
+    XlsWriter w(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName);
+    const QList<int> cols = visibleColumns();
+    for (int i = 0; i < cols.size(); ++i) {
+        w.setHeaderCell(0, i, columnCaption(cols.at(i)));
+        w.setColumnWidth(i, columnWidth(cols.at(i)));
+    }
+    ClientDataSet *ds = m_ds;
+    if (ds && ds->isActive()) {
+        const int rows = ds->recordCount();
+        if (rows + 1 > XlsWriter::MaxRows)
+            throw AppError(QStringLiteral("记录数 %1 超出 Excel 文件的行数上限 %2。").arg(rows).arg(XlsWriter::MaxRows - 1));
+        for (int i = 0; i < cols.size(); ++i) {
+            Field *f = ds->findField(m_fieldNames.at(cols.at(i)));
+            if (!f)
+                continue;
+            const int fi = f->index();
+            for (int r = 0; r < rows; ++r) {
+                if (f->hasOnGetText()) {
+                    w.setCell(r + 1, i, ds->displayTextAt(r, fi));
+                    continue;
+                }
+                const QVariant v = ds->valueAt(r, fi);
+                if (v.isNull()) // Null and not assigned leave the cell empty
+                    continue;
+                switch (f->dataType()) {
+                case FieldType::Integer:
+                    w.setCell(r + 1, i, v.toLongLong());
+                    break;
+                case FieldType::Float:
+                    w.setCell(r + 1, i, v.toDouble());
+                    break;
+                case FieldType::Boolean:
+                    w.setCell(r + 1, i, v.toBool());
+                    break;
+                case FieldType::Date:
+                    w.setCell(r + 1, i, v.toDate());
+                    break;
+                case FieldType::DateTime:
+                    w.setCell(r + 1, i, v.toDateTime());
+                    break;
+                case FieldType::Blob:
+                    break;
+                case FieldType::String:
+                    w.setCell(r + 1, i, v.toString());
+                    break;
+                }
+            }
+        }
+    }
+    w.save(fileName);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Q_EMIT doubleClicked();
+        return isReadOnly(); // a read-only grid has nothing else to do with it
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::syncViewToDataSet()
+{
+    if (m_syncing || !m_ds || !m_ds->isActive())
+        return;
+    const int row = m_ds->recNo();
+    const QModelIndex cur = m_view->currentIndex();
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    if (cur.isValid() && cur.row() == row)
+        return;
+    m_syncing = true;
+    int col = cur.isValid() ? cur.column() : -1;
+    if (col < 0 || m_view->isColumnHidden(col)) {
+        const QList<int> vis = visibleColumns();
+        col = vis.isEmpty() ? 0 : vis.first();
+    }
+    m_view->setCurrentIndex(m_model->index(row, col));
+    m_syncing = false;
+}
+
+void DataGrid::syncDataSetToView()
+{
+    if (m_syncing || !m_ds || !m_ds->isActive())
+        return;
+    const QModelIndex cur = m_view->currentIndex();
+    if (!cur.isValid() || cur.row() == m_ds->recNo())
+        return;
+    m_syncing = true;
+    m_ds->setRecNo(cur.row());
+    m_syncing = false;
+}
+
+// ---------------------------------------------------------------------------
+
+KeywordFilter::KeywordFilter(QLineEdit *edit, QObject *parent)
+    : QObject(parent ? parent : edit)
+    , m_edit(edit)
+{
+    m_timer.setInterval(DelayMs);
+    m_timer.setSingleShot(true);
+    connect(edit, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Q_EMIT triggered(keyword()); });
+}
+
+QString KeywordFilter::keyword() const { return m_edit ? m_edit->text() : QString(); }
+
+bool KeywordFilter::matches(const ClientDataSet &dataSet, const QString &keyword)
+{
+    if (keyword.isEmpty())
+        return true;
+    for (Field *f : dataSet.fields()) {
+        if (f->isVisible() && f->asString().contains(keyword, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+#include "moc_datagrid.cpp"

@@ -1,0 +1,216 @@
+#include "dbtreeview.h"
+
+#include "clientdataset.h"
+
+#include <QHash>
+#include <QHeaderView>
+
+namespace {
+constexpr int KeyRole = Qt::UserRole;
+constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int SelectedImageRole = Qt::UserRole + 2;
+} // namespace
+
+DBTreeView::DBTreeView(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    header()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
+                if (previous)
+                    applyImage(previous);
+                if (current)
+                    applyImage(current);
+                nodeBecameCurrent(current);
+            });
+}
+
+void DBTreeView::setDataSet(ClientDataSet *dataSet)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    if (m_ds) {
+        connect(m_ds, &ClientDataSet::dataReset, this, [this] { rebuild(); });
+        connect(m_ds, &ClientDataSet::rowInserted, this, [this] { rebuild(); });
+        connect(m_ds, &ClientDataSet::rowRemoved, this, [this] { rebuild(); });
+        connect(m_ds, &ClientDataSet::rowChanged, this, [this] { rebuild(); });
+        connect(m_ds, &ClientDataSet::currentRowChanged, this, [this] { followDataSet(); });
+    }
+    rebuild();
+}
+
+void DBTreeView::rebuild()
+{
+    m_rebuilding = true;
+    const QString currentKey = currentItem() ? nodeKey(currentItem()) : QString();
+    clear();
+    Field *kf = m_ds && m_ds->isActive() ? m_ds->findField(m_keyField) : nullptr;
+    Field *lf = m_ds && m_ds->isActive() ? m_ds->findField(m_listField) : nullptr;
+    Field *pf = m_ds && m_ds->isActive() ? m_ds->findField(m_parentField) : nullptr;
+    if (kf) {
+        const int n = m_ds->recordCount();
+        QStringList keys, parents;
+        QList<QTreeWidgetItem *> items;
+        QHash<QString, int> byKey;
+        for (int r = 0; r < n; ++r) {
+            const QVariant k = m_ds->valueAt(r, kf->index());
+            const QString key = k.isNull() ? QString() : k.toString();
+            const QVariant p = pf ? m_ds->valueAt(r, pf->index()) : QVariant();
+            const QVariant t = lf ? m_ds->valueAt(r, lf->index()) : QVariant();
+            auto *item = new QTreeWidgetItem(QStringList(t.isNull() ? QString() : t.toString()));
+            item->setData(0, KeyRole, key);
+            item->setToolTip(0, item->text(0));
+            keys << key;
+            parents << (p.isNull() ? QString() : p.toString());
+            items << item;
+            if (!byKey.contains(key))
+                byKey.insert(key, r);
+        }
+        // Parent row of each row, -1 for a top node.
+        QList<int> parentRow(n, -1);
+        for (int r = 0; r < n; ++r) {
+            if (keys.at(r) == m_rootValue || parents.at(r) == keys.at(r))
+                continue;
+            parentRow[r] = byKey.value(parents.at(r), -1);
+        }
+        // A row whose chain of parents comes back to itself becomes a top node.
+        for (int r = 0; r < n; ++r) {
+            int p = parentRow.at(r);
+            for (int steps = 0; p >= 0 && steps <= n; ++steps) {
+                if (p == r) {
+                    parentRow[r] = -1;
+                    break;
+                }
+                p = parentRow.at(p);
+            }
+        }
+        for (int r = 0; r < n; ++r) {
+            if (parentRow.at(r) < 0)
+                addTopLevelItem(items.at(r));
+            else
+                items.at(parentRow.at(r))->addChild(items.at(r));
+        }
+        expandAll();
+    }
+    m_rebuilding = false;
+    // Back on the node that was current, or on the dataset's current row.
+    QTreeWidgetItem *node = nullptr;
+    if (m_ds && m_ds->isActive() && m_ds->recNo() >= 0 && kf) {
+        const QVariant k = m_ds->valueAt(m_ds->recNo(), kf->index());
+        node = findNode(k.isNull() ? QString() : k.toString());
+    }
+    if (!node && !currentKey.isEmpty())
+        node = findNode(currentKey);
+    if (node) {
+        m_syncing = true;
+        setCurrentItem(node);
+        m_syncing = false;
+    }
+}
+
+QString DBTreeView::nodeKey(const QTreeWidgetItem *node) const
+{
+    return node ? node->data(0, KeyRole).toString() : QString();
+}
+
+QList<QTreeWidgetItem *> DBTreeView::allNodes() const
+{
+    QList<QTreeWidgetItem *> out;
+    QList<QTreeWidgetItem *> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        stack << topLevelItem(i);
+    while (!stack.isEmpty()) {
+        QTreeWidgetItem *it = stack.takeLast();
+        out << it;
+        for (int i = it->childCount() - 1; i >= 0; --i)
+            stack << it->child(i);
+    }
+    return out;
+}
+
+QTreeWidgetItem *DBTreeView::findNode(const QString &key) const
+{
+    for (QTreeWidgetItem *it : allNodes())
+        if (nodeKey(it) == key)
+            return it;
+    return nullptr;
+}
+
+bool DBTreeView::selectKey(const QString &key)
+{
+    QTreeWidgetItem *node = findNode(key);
+    if (!node)
+        return false;
+    setCurrentItem(node);
+    return true;
+}
+
+void DBTreeView::setImages(const QList<QIcon> &images)
+{
+    m_images = images;
+    for (QTreeWidgetItem *it : allNodes())
+        applyImage(it);
+}
+
+void DBTreeView::setNodeImages(QTreeWidgetItem *node, int image, int selectedImage)
+{
+    if (!node)
+        return;
+    node->setData(0, ImageRole, image);
+    node->setData(0, SelectedImageRole, selectedImage);
+    applyImage(node);
+}
+
+int DBTreeView::nodeImage(const QTreeWidgetItem *node) const
+{
+    return node && node->data(0, ImageRole).isValid() ? node->data(0, ImageRole).toInt() : -1;
+}
+
+int DBTreeView::nodeSelectedImage(const QTreeWidgetItem *node) const
+{
+    return node && node->data(0, SelectedImageRole).isValid() ? node->data(0, SelectedImageRole).toInt() : -1;
+}
+
+void DBTreeView::applyImage(QTreeWidgetItem *node)
+{
+    const int idx = node == currentItem() ? nodeSelectedImage(node) : nodeImage(node);
+    node->setIcon(0, idx >= 0 && idx < m_images.size() ? m_images.at(idx) : QIcon());
+}
+
+void DBTreeView::followDataSet()
+{
+    if (m_syncing || m_rebuilding || !m_ds || !m_ds->isActive() || m_ds->recNo() < 0)
+        return;
+    Field *kf = m_ds->findField(m_keyField);
+    if (!kf)
+        return;
+    const QVariant k = m_ds->valueAt(m_ds->recNo(), kf->index());
+    QTreeWidgetItem *node = findNode(k.isNull() ? QString() : k.toString());
+    if (!node || node == currentItem())
+        return;
+    m_syncing = true;
+    setCurrentItem(node);
+    m_syncing = false;
+    if (!m_changedBlocked)
+        Q_EMIT changed(node);
+}
+
+void DBTreeView::nodeBecameCurrent(QTreeWidgetItem *current)
+{
+    if (m_syncing || m_rebuilding || !current)
+        return;
+    if (m_ds && m_ds->isActive()) {
+        m_syncing = true;
+        m_ds->locate(m_keyField, nodeKey(current));
+        m_syncing = false;
+    }
+    if (!m_changedBlocked)
+        Q_EMIT changed(current);
+}
+
+#include "moc_dbtreeview.cpp"

@@ -1,0 +1,73 @@
+#pragma once
+// A tree over a client dataset whose rows form a hierarchy through a parent
+// column: each row is a node under the row whose key equals its parent value.
+// The root value names the top: a row whose key is the root value (the root
+// record, usually its own parent) is a top node and the rows whose parent is
+// the root value hang below it; without such a row they are the top nodes.
+// Rows whose parent is missing, or that would close a cycle, are top nodes too.
+//
+// The tree follows the dataset's current row, and selecting a node makes its
+// row the dataset's current row; changed() reports every change of the
+// current node (block it with blockChanged()).
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTreeWidget>
+
+class ClientDataSet;
+
+class DBTreeView : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit DBTreeView(QWidget *parent = nullptr);
+
+    void setDataSet(ClientDataSet *dataSet);
+    ClientDataSet *dataSet() const { return m_ds; }
+    void setRootValue(const QString &v) { m_rootValue = v; }
+    QString rootValue() const { return m_rootValue; }
+    void setKeyField(const QString &name) { m_keyField = name; }
+    QString keyField() const { return m_keyField; }
+    void setListField(const QString &name) { m_listField = name; }
+    QString listField() const { return m_listField; }
+    void setParentField(const QString &name) { m_parentField = name; }
+    QString parentField() const { return m_parentField; }
+
+    // Builds the nodes anew from every row (keeps the current node when its key
+    // is still there). Runs on its own when the dataset's rows change.
+    void rebuild();
+
+    QString nodeKey(const QTreeWidgetItem *node) const;
+    QTreeWidgetItem *findNode(const QString &key) const;
+    QTreeWidgetItem *currentNode() const { return currentItem(); }
+    // Makes the node of this key current (and its row the dataset's current row).
+    bool selectKey(const QString &key);
+    QList<QTreeWidgetItem *> allNodes() const;
+
+    // Node images: indexes into the image list for a node and for it selected.
+    void setImages(const QList<QIcon> &images);
+    void setNodeImages(QTreeWidgetItem *node, int image, int selectedImage);
+    int nodeImage(const QTreeWidgetItem *node) const;
+    int nodeSelectedImage(const QTreeWidgetItem *node) const;
+
+    // While blocked, changed() is not emitted (the tree still follows the data).
+    void blockChanged(bool block) { m_changedBlocked = block; }
+    bool changedBlocked() const { return m_changedBlocked; }
+
+Q_SIGNALS:
+    void changed(QTreeWidgetItem *node);
+
+private:
+    void followDataSet();
+    void nodeBecameCurrent(QTreeWidgetItem *current);
+    void applyImage(QTreeWidgetItem *node);
+
+    QPointer<ClientDataSet> m_ds;
+    QString m_rootValue = QStringLiteral("0");
+    QString m_keyField, m_listField, m_parentField = QStringLiteral("ParentID");
+    QList<QIcon> m_images;
+    bool m_changedBlocked = false;
+    bool m_syncing = false;
+    bool m_rebuilding = false;
+};

@@ -1,0 +1,325 @@
+// The grid over a dataset, its keyword filter and the tree over a coded dataset.
+#include "clientdataset.h"
+#include "datagrid.h"
+#include "dbtreeview.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columnsFollowFields();
+    void footerCountsVisibleRows();
+    void currentRowFollowsBothWays();
+    void doubleClickOnEmptyGrid();
+    void layoutRoundTrip();
+    void layoutIgnoresUnknownAndKeepsMissingCaption();
+    void bestFitWidensToContent();
+    void keywordMatches_data();
+    void keywordMatches();
+    void keywordTimerWaitsForTheLastKeystroke();
+    void treeBuildsFromParentCodes();
+    void treeFollowsDataSetAndBack();
+    void treeSurvivesCycles();
+};
+
+// Cities: code, name, province, parent code; a hidden remark.
+static void fillCities(ClientDataSet &ds)
+{
+    ds.addFieldDef("Code", FieldType::String, 15);
+    ds.addFieldDef("Name", FieldType::String, 40);
+    ds.addFieldDef("Amount", FieldType::Float);
+    ds.addFieldDef("Opened", FieldType::Date);
+    ds.addFieldDef("ParentID", FieldType::String, 15);
+    ds.addFieldDef("Secret", FieldType::String, 20);
+    ds.createDataSet();
+    ds.field(5)->setVisible(false);
+    struct R
+    {
+        const char *code, *name;
+        double amount;
+        QDate opened;
+        const char *parent, *secret;
+    };
+    const R rows[] = {
+        {"001", "北京市", 10.5, QDate(2026, 1, 2), "0", "pw-one"},
+        {"002", "上海市", 2000, QDate(2025, 12, 31), "0", "pw-two"},
+        {"001001", "Haidian", 0, QDate(), "001", "x"},
+        {"001002", "朝阳区", -3, QDate(2026, 6, 1), "001", "y"},
+    };
+    for (const R &r : rows) {
+        ds.append();
+        ds.field(0)->setValue(QString::fromUtf8(r.code));
+        ds.field(1)->setValue(QString::fromUtf8(r.name));
+        ds.field(2)->setValue(r.amount);
+        if (r.opened.isValid())
+            ds.field(3)->setValue(r.opened);
+        ds.field(4)->setValue(QString::fromUtf8(r.parent));
+        ds.field(5)->setValue(QString::fromUtf8(r.secret));
+        ds.post();
+    }
+    ds.mergeChangeLog();
+    ds.first();
+}
+
+void TestDataGrid::columnsFollowFields()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    ds.field(1)->setDisplayLabel("名称");
+    DataGrid g;
+    g.setDataSet(&ds);
+    QCOMPARE(g.columnCount(), 6);
+    QCOMPARE(g.columnCaption(1), QStringLiteral("名称"));
+    QCOMPARE(g.view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名称"));
+    QCOMPARE(g.columnCaption(0), QStringLiteral("Code"));
+    QVERIFY(g.isColumnVisible(0));
+    QVERIFY(!g.isColumnVisible(5)); // the field's Visible flag hides its column
+    QCOMPARE(g.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
+    QCOMPARE(g.view()->model()->rowCount(), 4);
+    g.setHeaderCentered(-1);
+    QCOMPARE(g.view()->model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::Alignment(Qt::AlignCenter));
+
+    // A new packet with other fields rebuilds the columns on its own.
+    ClientDataSet other;
+    other.addFieldDef("X", FieldType::Integer);
+    other.createDataSet();
+    ds.setData(other.data());
+    QCOMPARE(g.columnCount(), 1);
+    QCOMPARE(g.columnFieldName(0), QStringLiteral("X"));
+}
+
+void TestDataGrid::footerCountsVisibleRows()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    DataGrid g;
+    g.setDataSet(&ds);
+    QVERIFY(!g.hasFooter());
+    g.setFooterCountField("Code");
+    QCOMPARE(g.footerText(), QStringLiteral("4"));
+    ds.setOnFilterRecord([](ClientDataSet &d) { return d.fieldByName("ParentID")->asString() == "0"; });
+    ds.setFiltered(true);
+    QCOMPARE(g.footerText(), QStringLiteral("2"));
+    QCOMPARE(g.view()->model()->rowCount(), 2);
+}
+
+void TestDataGrid::currentRowFollowsBothWays()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    DataGrid g;
+    g.setDataSet(&ds);
+    ds.setRecNo(2);
+    QCOMPARE(g.view()->currentIndex().row(), 2);
+    g.view()->setCurrentIndex(g.view()->model()->index(3, 1));
+    QCOMPARE(ds.recNo(), 3);
+    QCOMPARE(ds.fieldByName("Code")->asString(), QStringLiteral("001002"));
+}
+
+void TestDataGrid::doubleClickOnEmptyGrid()
+{
+    ClientDataSet ds;
+    ds.addFieldDef("A", FieldType::String, 5);
+    ds.createDataSet();
+    DataGrid g;
+    g.setReadOnly(true);
+    g.setDataSet(&ds);
+    g.resize(300, 200);
+    g.show();
+    QSignalSpy spy(&g, &DataGrid::doubleClicked);
+    QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestDataGrid::layoutRoundTrip()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    DataGrid a;
+    a.setDataSet(&ds);
+    a.setColumnCaption(1, "城市");
+    a.setColumnWidth(1, 177);
+    a.setColumnVisible(2, false);
+    a.setColumnVisible(5, true);
+    a.moveColumn(3, 0);
+    const QString layout = a.saveLayout();
+
+    DataGrid b;
+    b.setDataSet(&ds);
+    b.restoreLayout(layout);
+    QCOMPARE(b.columnCaption(1), QStringLiteral("城市"));
+    QCOMPARE(b.columnWidth(1), 177);
+    QVERIFY(!b.isColumnVisible(2));
+    QVERIFY(b.isColumnVisible(5));
+    QCOMPARE(b.visibleColumns(), a.visibleColumns());
+    QCOMPARE(b.visibleColumns().first(), 3);
+    QCOMPARE(b.saveLayout(), layout);
+}
+
+void TestDataGrid::layoutIgnoresUnknownAndKeepsMissingCaption()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    DataGrid g;
+    g.setDataSet(&ds);
+    g.restoreLayout(R"({"version":1,"columns":[
+        {"field":"Nope","caption":"x","visible":false,"width":50,"position":0},
+        {"field":"name","visible":false},
+        {"field":"Code","caption":"编号","position":2}]})");
+    QCOMPARE(g.columnCount(), 6);                      // nothing created or removed
+    QCOMPARE(g.columnCaption(1), QStringLiteral("Name")); // no caption stored: unchanged
+    QVERIFY(!g.isColumnVisible(1));
+    QCOMPARE(g.columnCaption(0), QStringLiteral("编号"));
+    QCOMPARE(g.columnPosition(0), 2);
+    g.restoreLayout("not a layout");                   // ignored
+    QCOMPARE(g.columnCaption(0), QStringLiteral("编号"));
+}
+
+void TestDataGrid::bestFitWidensToContent()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    ds.setRecNo(0);
+    ds.edit();
+    ds.fieldByName("Name")->setValue(QString(60, QChar(0x5317)));
+    ds.post();
+    DataGrid g;
+    g.setDataSet(&ds);
+    g.setColumnWidth(1, 20);
+    g.bestFit();
+    QVERIFY(g.columnWidth(1) > g.view()->fontMetrics().horizontalAdvance(QString(50, QChar(0x5317))));
+}
+
+void TestDataGrid::keywordMatches_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("empty keyword") << 2 << "" << true;
+    QTest::newRow("name substring") << 0 << "北" << true;
+    QTest::newRow("other row") << 1 << "北" << false;
+    QTest::newRow("case counts") << 2 << "haidian" << false;
+    QTest::newRow("exact case") << 2 << "Haid" << true;
+    QTest::newRow("number as stored") << 1 << "2000" << true;
+    QTest::newRow("date as yyyy-MM-dd") << 0 << "2026-01-02" << true;
+    QTest::newRow("parent code") << 3 << "001" << true;
+    QTest::newRow("invisible field not searched") << 0 << "pw-one" << false;
+    QTest::newRow("null is empty text") << 2 << "-" << false;
+}
+
+void TestDataGrid::keywordMatches()
+{
+    QFETCH(int, row);
+    QFETCH(QString, keyword);
+    QFETCH(bool, match);
+    ClientDataSet ds;
+    fillCities(ds);
+    ds.setRecNo(row);
+    QCOMPARE(KeywordFilter::matches(ds, keyword), match);
+}
+
+void TestDataGrid::keywordTimerWaitsForTheLastKeystroke()
+{
+    QLineEdit edit;
+    KeywordFilter f(&edit);
+    QSignalSpy spy(&f, &KeywordFilter::triggered);
+    QElapsedTimer clock;
+    clock.start();
+    edit.setText("a");
+    QTest::qWait(300);
+    edit.setText("ab");
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 0);        // restarted by the second change
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2000);
+    QVERIFY(clock.elapsed() >= 800); // 300 + 500
+    QCOMPARE(spy.first().first().toString(), QStringLiteral("ab"));
+    QTest::qWait(700);
+    QCOMPARE(spy.count(), 1);        // once per burst of typing
+}
+
+void TestDataGrid::treeBuildsFromParentCodes()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    // The root record, its own parent.
+    ds.append();
+    ds.fieldByName("Code")->setValue("0");
+    ds.fieldByName("ParentID")->setValue("0");
+    ds.fieldByName("Name")->setValue("地区分类");
+    ds.post();
+    DBTreeView t;
+    t.setKeyField("Code");
+    t.setListField("Name");
+    t.setParentField("ParentID");
+    t.setDataSet(&ds);
+    QCOMPARE(t.topLevelItemCount(), 1);
+    QTreeWidgetItem *root = t.topLevelItem(0);
+    QCOMPARE(root->text(0), QStringLiteral("地区分类"));
+    QCOMPARE(t.nodeKey(root), QStringLiteral("0"));
+    QCOMPARE(root->childCount(), 2);
+    QTreeWidgetItem *bj = t.findNode("001");
+    QVERIFY(bj);
+    QCOMPARE(bj->parent(), root);
+    QCOMPARE(bj->childCount(), 2);
+    QCOMPARE(t.findNode("001002")->parent(), bj);
+    QCOMPARE(t.allNodes().size(), 5);
+}
+
+void TestDataGrid::treeFollowsDataSetAndBack()
+{
+    ClientDataSet ds;
+    fillCities(ds);
+    DBTreeView t;
+    t.setKeyField("Code");
+    t.setListField("Name");
+    t.setParentField("ParentID");
+    t.setDataSet(&ds);
+    QCOMPARE(t.topLevelItemCount(), 2); // no root record: the first level is the top
+    QSignalSpy spy(&t, &DBTreeView::changed);
+    QVERIFY(ds.locate("Code", "001002"));
+    QCOMPARE(t.nodeKey(t.currentItem()), QStringLiteral("001002"));
+    QCOMPARE(spy.count(), 1);
+    t.setCurrentItem(t.findNode("002"));
+    QCOMPARE(ds.fieldByName("Code")->asString(), QStringLiteral("002"));
+    QCOMPARE(spy.count(), 2);
+    t.blockChanged(true);
+    ds.first();
+    QCOMPARE(t.nodeKey(t.currentItem()), QStringLiteral("001"));
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestDataGrid::treeSurvivesCycles()
+{
+    ClientDataSet ds;
+    ds.addFieldDef("Code", FieldType::String, 5);
+    ds.addFieldDef("Name", FieldType::String, 5);
+    ds.addFieldDef("ParentID", FieldType::String, 5);
+    ds.createDataSet();
+    const char *rows[][3] = {{"A", "a", "B"}, {"B", "b", "A"}, {"C", "c", "C"}, {"D", "d", "Z"}};
+    for (auto &r : rows) {
+        ds.append();
+        ds.field(0)->setValue(r[0]);
+        ds.field(1)->setValue(r[1]);
+        ds.field(2)->setValue(r[2]);
+        ds.post();
+    }
+    DBTreeView t;
+    t.setKeyField("Code");
+    t.setListField("Name");
+    t.setParentField("ParentID");
+    t.setDataSet(&ds);
+    QCOMPARE(t.allNodes().size(), 4); // every row shows once
+    QVERIFY(t.findNode("C")->parent() == nullptr);
+    QVERIFY(t.findNode("D")->parent() == nullptr);
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
