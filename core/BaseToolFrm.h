@@ -25,7 +25,7 @@ class QVBoxLayout;
 // A descendant places its own controls in ClientArea().
 class TfrmBaseTool : public TfrmBase
 {
-    // Q_OBJECT comes with the implementation.
+    Q_OBJECT
 public:
     explicit TfrmBaseTool(QWidget *owner = nullptr);
     ~TfrmBaseTool() override;
@@ -64,12 +64,16 @@ public:
     // Where the stored layouts live and the text stored for a grid.
     static QString StoredLayout(const QString &StorageName);
     static void StoreLayout(const QString &StorageName, const QString &layout);
+    // The file the export writes for the name chosen in the save dialog: the
+    // extension "xls" (in any case) becomes ".xls", any other name gets ".xls".
+    static QString ExcelFileName(const QString &chosen);
 
     // Links bar items: they are added to the bar in this order and their
     // shortcuts become active. An item linked twice stays where it was.
     void LinkButtons(const QList<QAction *> &items);
     bool IsLinked(QAction *item) const;
-    // The container of the descendant's controls, below the bar.
+    // The container of the descendant's controls, below the bar; it has no
+    // layout of its own, so a descendant gives it one (or a form's setupUi).
     QWidget *ClientArea() const { return m_client; }
 
     // Form layout.
@@ -107,8 +111,11 @@ protected:
 
 private:
     QAction *makeItem(const char *name, const QString &caption, const QKeySequence &shortcut, bool visible);
+    // The main window's window list and navigation bar.
+    void AddToWindowList();
+    void RemoveFromWindowList();
+    void RemoveFromNavBar();
 
     QWidget *m_client = nullptr;
-    QVBoxLayout *m_clientLayout = nullptr;
     bool m_listed = false;
 };
