@@ -11,6 +11,8 @@
 
 #include <QtTest>
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 
 class TestDataAccess : public QObject
 {
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void translateDBError_data();
     void translateDBError();
     void missingDatabaseIsAnError();
+    void lockedDatabaseIsWaitedFor();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -446,6 +449,31 @@ void TestDataAccess::missingDatabaseIsAnError()
     const QString err = errorOf([&] { m_dm->GetDataSet(cs, QStringLiteral("Select 1"), d); });
     QVERIFY(err.startsWith(QStringLiteral("Error in GetDataSet\r\n")));
     QVERIFY(!QFile::exists(m_folder->path() + QStringLiteral("Data/none.db")));
+}
+
+void TestDataAccess::lockedDatabaseIsWaitedFor()
+{
+    // Another program holds the write lock for a moment: the save waits for it.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(m_folder->dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE KM SET Remark = 'other'", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    QElapsedTimer t;
+    t.start();
+    QString err;
+    try {
+        RunSQL(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('903','wait','0',1)"));
+    } catch (const AppError &e) {
+        err = e.message();
+    }
+    release.join();
+    sqlite3_close(other);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QVERIFY(t.elapsed() >= 300);
+    QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From ZhaiYao Where SID = '903'")).toInt(), 1);
 }
 
 QTEST_MAIN(TestDataAccess)
