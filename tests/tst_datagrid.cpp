@@ -148,7 +148,8 @@ void TestDataGrid::layoutRoundTrip()
     a.setColumnCaption(1, "城市");
     a.setColumnWidth(1, 177);
     a.setColumnVisible(2, false);
-    a.setColumnVisible(5, true);
+    a.setColumnVisible(5, true); // the hidden field stays hidden
+    QVERIFY(!a.isColumnVisible(5));
     a.moveColumn(3, 0);
     const QString layout = a.saveLayout();
 
@@ -158,7 +159,7 @@ void TestDataGrid::layoutRoundTrip()
     QCOMPARE(b.columnCaption(1), QStringLiteral("城市"));
     QCOMPARE(b.columnWidth(1), 177);
     QVERIFY(!b.isColumnVisible(2));
-    QVERIFY(b.isColumnVisible(5));
+    QVERIFY(!b.isColumnVisible(5));
     QCOMPARE(b.visibleColumns(), a.visibleColumns());
     QCOMPARE(b.visibleColumns().first(), 3);
     QCOMPARE(b.saveLayout(), layout);
@@ -181,6 +182,9 @@ void TestDataGrid::layoutIgnoresUnknownAndKeepsMissingCaption()
     QCOMPARE(g.columnPosition(0), 2);
     g.restoreLayout("not a layout");                   // ignored
     QCOMPARE(g.columnCaption(0), QStringLiteral("编号"));
+    // A stored layout never brings a hidden field (a secret) onto the screen.
+    g.restoreLayout(R"({"columns":[{"field":"Secret","visible":true}]})");
+    QVERIFY(!g.isColumnVisible(5));
 }
 
 void TestDataGrid::bestFitWidensToContent()

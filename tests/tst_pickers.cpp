@@ -89,6 +89,7 @@ private Q_SLOTS:
     void treeDoubleClickPicksNodeAndRoot();
     void treeKeywordAcrossLevels();
     void treeMinLengthBlocksBlankCode();
+    void treeOpensOnIncomingKeyAndSearchesParentCodes();
 
     void billListsTheChosenDaysOnly();
     void billDoubleClickOnEmptyListAsksForData();
@@ -519,6 +520,35 @@ void TestPickers::treeMinLengthBlocksBlankCode()
     QVERIFY(!dlg.Pick(ds.get(), key, name, "x", "", 0));
     QVERIFY(!okOnBlank);
     QVERIFY(okOnCode);
+}
+
+void TestPickers::treeOpensOnIncomingKeyAndSearchesParentCodes()
+{
+    // A row whose parent code is all that holds the keyword.
+    m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('009','边疆','QX9',1)");
+    std::unique_ptr<ClientDataSet> ds(OpenQuery(" Select DQTypeID,DQTypeName,ParentID From  DQType "));
+    ds->fieldByName("DQTypeName")->setDisplayLabel("名称");
+    QString currentNode;
+    ModalHandler h([&](QDialog *d) {
+        auto *tree = d->findChild<DBTreeView *>("dbtvTree");
+        currentNode = tree->nodeKey(tree->currentItem());
+        [&] {
+            QCOMPARE(listRows(d), 2); // the children of 001
+            QCOMPARE(gridOf(d)->columnCaption(1), QStringLiteral("名称"));
+            typeKeyword(d, "QX9", 1);
+            QCOMPARE(cell(d, 0, "DQTypeID"), QStringLiteral("009"));
+        }();
+        gridOf(d)->view()->setFocus();
+        QTest::keyClick(gridOf(d)->view(), Qt::Key_Return); // Enter in the grid
+        return d->result();
+    });
+    TfrmTreeCommonHelp dlg;
+    QVariant key("001"), name;
+    QVERIFY(dlg.Pick(ds.get(), key, name, "x", "", 0));
+    QCOMPARE(currentNode, QStringLiteral("001"));
+    QCOMPARE(key.toString(), QStringLiteral("009"));
+    QCOMPARE(name.toString(), QStringLiteral("边疆"));
+    QCOMPARE(ds->recordCount(), 7); // the caller's data is not touched (no root record)
 }
 
 void TestPickers::billListsTheChosenDaysOnly()

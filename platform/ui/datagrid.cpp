@@ -314,6 +314,13 @@ void DataGrid::setColumnVisible(int column, bool visible)
 {
     if (column < 0 || column >= columnCount() || visible == isColumnVisible(column))
         return;
+    // A field the program hides (a secret) never becomes a column on screen,
+    // whatever a stored layout says.
+    if (visible && m_ds) {
+        Field *f = m_ds->findField(m_fieldNames.at(column));
+        if (f && !f->isVisible())
+            return;
+    }
     if (!visible) {
         m_hiddenWidths[column] = m_view->columnWidth(column);
         m_view->setColumnHidden(column, true);

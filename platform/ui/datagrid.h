@@ -44,6 +44,8 @@ public:
     QString columnCaption(int column) const;
     void setColumnCaption(int column, const QString &caption);
     bool isColumnVisible(int column) const;
+    // Shows or hides a column; the column of a field whose Visible flag is off
+    // cannot be shown.
     void setColumnVisible(int column, bool visible);
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
