@@ -1,6 +1,7 @@
 // The main window: commands and menu rights, child windows, the idle pass, the
 // close question over all children, the operator switch and the start-up writes.
 #include "BaseFrm.h"
+#include "BaseToolFrm.h"
 #include "PubConstant.h"
 #include "QXPubFunc.h"
 #include "appdirs.h"
@@ -49,6 +50,18 @@ class TOtherFrm : public TfrmBase
 {
 public:
     explicit TOtherFrm(QWidget *owner) : TfrmBase(owner) { setWindowTitle(QStringLiteral("其他")); }
+};
+
+// A tool window as the list windows are: it joins the window list and takes its
+// navigation button with it when it closes.
+class TToolProbeFrm : public TfrmBaseTool
+{
+public:
+    explicit TToolProbeFrm(QWidget *owner) : TfrmBaseTool(owner)
+    {
+        setWindowTitle(QStringLiteral("客户信息"));
+        LinkButtons({bbtnExit});
+    }
 };
 
 QWidget *makeProbe(QWidget *owner) { return new TProbeFrm(owner); }
@@ -139,6 +152,8 @@ private Q_SLOTS:
         });
         WindowFactory::registerClass(QStringLiteral("TfrmZhiPiao"), makeProbe);
         WindowFactory::registerClass(QStringLiteral("TfrmJinZhangS"), makeOther);
+        WindowFactory::registerClass(QStringLiteral("TfrmCustomer"),
+                                     [](QWidget *owner) -> QWidget * { return new TToolProbeFrm(owner); });
         // Windows nobody has built are not part of the program here.
         WindowFactory::unregisterClass(QStringLiteral("TfrmDiQuType"));
     }
@@ -405,6 +420,44 @@ private Q_SLOTS:
         QCOMPARE(w->NavBarButtons().size(), 2);
         w->RemoveFromNavBar(QStringLiteral("进帐单"));
         QCOMPARE(w->NavBarButtons(), QList<QAction *>{w->BarItem(QStringLiteral("dxBarLargeButton2"))});
+    }
+
+    void toolWindowJoinsAndLeavesTheLists()
+    {
+        auto w = makeMain();
+        // Opened from the tool bar: the navigation bar shows the menu twin.
+        w->BarItem(QStringLiteral("dxBarLargeButton43"))->trigger();
+        QCOMPARE(w->ChildForms().size(), 1);
+        QPointer<TfrmBase> tool = w->ChildForms().first();
+        QCOMPARE(tool->FormKey(), QStringLiteral("TfrmCustomer"));
+        QCOMPARE(w->NavBarButtons(), QList<QAction *>{w->BarItem(QStringLiteral("bbtnBanks"))});
+        QCOMPARE(w->WindowListCaptions(), QStringList{QStringLiteral("客户信息")});
+        auto *exit = tool->findChild<QAction *>(QStringLiteral("bbtnExit"));
+        QVERIFY(exit);
+        QVERIFY(exit != w->BarItem(QStringLiteral("bbtnExit")));
+        exit->trigger();
+        settle();
+        QVERIFY(tool.isNull());
+        QVERIFY(w->NavBarButtons().isEmpty());
+        QVERIFY(w->WindowListCaptions().isEmpty());
+        QVERIFY(w->isVisible()); // the frame's own 退出 did not run
+        QCOMPARE(m_terminated, 0);
+    }
+
+    void rightsLeaveTheChildWindowsButtonsAlone()
+    {
+        addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
+        grant(QStringLiteral("G002"), QStringLiteral("bbtnBaseData"), 1);
+        grant(QStringLiteral("G002"), QStringLiteral("bbtnBanks"), 1);
+        CurrentOperatorID = QStringLiteral("0102");
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("bbtnBanks"))->trigger();
+        TfrmBase *tool = w->ChildForms().first();
+        auto *exit = tool->findChild<QAction *>(QStringLiteral("bbtnExit"));
+        QVERIFY(exit->isVisible());
+        QVERIFY(!w->BarItem(QStringLiteral("bbtnExit"))->isVisible());
+        w->ApplyMenuRights();
+        QVERIFY(exit->isVisible());
     }
 
     // ---- closing -------------------------------------------------------
