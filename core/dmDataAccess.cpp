@@ -1,6 +1,7 @@
 #include "dmDataAccess.h"
 
 #include "apperror.h"
+#include "dmDataAccessBillID.h"
 
 #include <QSet>
 
@@ -8,7 +9,8 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 TfrmDataAccess::NewBillIDHandler &billIDHandler()
 {
-    static TfrmDataAccess::NewBillIDHandler h;
+    // The counter of dmDataAccessBillID unless another one is installed.
+    static TfrmDataAccess::NewBillIDHandler h = &DrawNewBillID;
     return h;
 }
 

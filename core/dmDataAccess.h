@@ -55,9 +55,9 @@ public:
     DbConnection &adocnConnection();  // the module's shared connection (used per operation)
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
 
-    // The bill-number counter: NewBillID calls this handler (installed by the counter's
-    // unit); it receives the module, the connection string and the kind code and returns
-    // the number or raises. Without a handler NewBillID raises.
+    // The bill-number counter: NewBillID calls this handler (by default DrawNewBillID of
+    // dmDataAccessBillID); it receives the module, the connection string and the kind
+    // code and returns the number or raises. With an empty handler NewBillID raises.
     using NewBillIDHandler = std::function<QString(TfrmDataAccess &, const QString &connStr,
                                                    const QString &billClassSID)>;
     static void setNewBillIDHandler(NewBillIDHandler handler);

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void cleanup();
 
     void queryTypesWidthsAndFlags();
+    void billNumbersAreDrawnThroughTheModule();
     void queryValueOnNoRowsIsNull();
     void saveFailingOnSecondTableKeepsFirst();
     void rowChangedBySomeoneElse();
@@ -103,6 +104,13 @@ void TestDataAccess::queryTypesWidthsAndFlags()
     std::unique_ptr<ClientDataSet> c(OpenQuery(QStringLiteral("Select Count(*) AS N, Max(SID) From KM")));
     QCOMPARE(c->field(0)->dataType(), FieldType::Integer);
     QCOMPARE(c->field(1)->dataType(), FieldType::String);
+}
+
+void TestDataAccess::billNumbersAreDrawnThroughTheModule()
+{
+    const QString first = GetNewBillID(QStringLiteral("001"));
+    QVERIFY2(first.startsWith(QStringLiteral("ZP-")) && first.endsWith(QStringLiteral("-0001")), qPrintable(first));
+    QVERIFY(GetNewBillID(QStringLiteral("002")).endsWith(QStringLiteral("-0002")));
 }
 
 void TestDataAccess::queryValueOnNoRowsIsNull()
