@@ -235,15 +235,14 @@ QString TfrmBaseTool::ExcelFileName(const QString &chosen)
 {
     // The dialog's default extension is "XLS", the export writes "xls": one
     // name for the overwrite question, the write and the opening.
-    QFileInfo fi(chosen);
-    if (fi.suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0)
-        return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".xls");
+    if (QFileInfo(chosen).suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0)
+        return chosen.left(chosen.size() - 3) + QStringLiteral("xls");
     return chosen + QStringLiteral(".xls");
 }
 
 void TfrmBaseTool::ExportToExcel(DataGrid *Grid)
 {
-    const QString chosen = Modal::getSaveFileName(this, QString(), QString(), QStringLiteral("XLS (*.XLS)"));
+    const QString chosen = Modal::getSaveFileName(this, QString(), QString(), QStringLiteral("XLS (*.XLS *.xls)"));
     if (chosen.isEmpty())
         return;
     const QString path = ExcelFileName(chosen);

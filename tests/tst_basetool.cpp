@@ -299,6 +299,8 @@ void TestBaseTool::excelFileName_data()
     QTest::newRow("lower case") << "/tmp/a/b.xls" << "/tmp/a/b.xls";
     QTest::newRow("mixed") << "/tmp/a/b.Xls" << "/tmp/a/b.xls";
     QTest::newRow("dotted name") << "/tmp/a/2026.03" << "/tmp/a/2026.03.xls";
+    QTest::newRow("no folder") << "b.XLS" << "b.xls";
+    QTest::newRow("other extension") << "/tmp/a/b.txt" << "/tmp/a/b.txt.xls";
 }
 
 void TestBaseTool::excelFileName()
