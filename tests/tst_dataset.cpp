@@ -467,6 +467,20 @@ void TestDataSet::fileRoundTripKeepsPendingChanges()
     QVERIFY(back.fieldByName("Name")->isNull());
     back.cancelUpdates();
     QCOMPARE(back.recordCount(), 3);
+    // A copy taken during an edit holds the edit when a field was set.
+    back.first();
+    back.edit();
+    back.fieldByName("Name")->setAsString(QStringLiteral("pending"));
+    ClientDataSet copy;
+    copy.copyFrom(back);
+    QCOMPARE(copy.fieldByName("Name")->asString(), QStringLiteral("pending"));
+    QCOMPARE(describe(copy.delta()), QStringList{"U 001 Name=pending(a)"});
+    QCOMPARE(back.state(), DataSetState::Edit); // the source keeps its edit
+    back.cancel();
+    back.append();
+    copy.copyFrom(back);
+    QCOMPARE(copy.recordCount(), 3); // an untouched new row is not taken
+    back.cancel();
     back.first();
     QCOMPARE(back.fieldByName("Name")->asString(), QStringLiteral("a"));
 }

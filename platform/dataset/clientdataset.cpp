@@ -540,14 +540,28 @@ DataPacket ClientDataSet::data() const
     pk.setFields(p->defs);
     auto &rows = pk.rowsRef();
     rows.reserve(int(p->store->rows.size()));
+    // A pending edit or insert counts as posted when a field was set, as dropped otherwise.
+    const bool editing = p->state == DataSetState::Edit || p->state == DataSetState::Insert;
+    const StoreRow *pendingRow = editing && p->modified ? p->editRow : nullptr;
     for (const auto &r : p->store->rows) {
-        if (r->pendingOwner)
-            continue;
         PacketRow pr;
-        pr.status = r->status;
-        pr.values = r->values;
-        pr.original = r->original;
-        pr.changeOrder = r->status == RowStatus::Unmodified ? 0 : r->logSeq;
+        if (r.get() == pendingRow) {
+            pr.values = RowValues(p->buffer);
+            if (p->state == DataSetState::Insert || r->status == RowStatus::Inserted) {
+                pr.status = RowStatus::Inserted;
+            } else {
+                pr.status = RowStatus::Modified;
+                pr.original = r->status == RowStatus::Unmodified ? r->values : r->original;
+            }
+            pr.changeOrder = r->logSeq > 0 ? r->logSeq : p->store->nextSeq;
+        } else {
+            if (r->pendingOwner)
+                continue;
+            pr.status = r->status;
+            pr.values = r->values;
+            pr.original = r->original;
+            pr.changeOrder = r->status == RowStatus::Unmodified ? 0 : r->logSeq;
+        }
         rows.append(std::move(pr));
     }
     return pk;
