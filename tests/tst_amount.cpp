@@ -1,6 +1,14 @@
 // Digit-cell amount controls and the bill heading label.
-#include "sncCurrency.h"
+#include "apperror.h"
+#include "clientdataset.h"
+#include "dmConnection.h"
+#include "dmDataAccess.h"
+#include "sncDBCurrency.h"
+#include "testfixture.h"
+#include "uPubVar.h"
 #include "wqLabel.h"
+
+#include <memory>
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -122,6 +130,35 @@ QFont crispFont(int pt = 16)
     return f;
 }
 
+// A program folder with two stored bills, read into a dataset as a bill window
+// reads its row, and a data-aware edit bound to the amount.
+struct BoundBill
+{
+    TestProgramFolder folder;
+    std::unique_ptr<TfrmDataAccess> dm;
+    std::unique_ptr<ClientDataSet> ds;
+    TsncDBCurrencyEdit *edit = new TsncDBCurrencyEdit;
+    std::unique_ptr<EditWindow> w;
+
+    BoundBill()
+    {
+        dm = std::make_unique<TfrmDataAccess>();
+        frmDataAccess = dm.get();
+        folder.exec("INSERT INTO PiaoJu (BillID, PJTypeID, State, XiaoxieJiner) VALUES ('B1', '001', '0', 12.5)");
+        folder.exec("INSERT INTO PiaoJu (BillID, PJTypeID, State, XiaoxieJiner) VALUES ('B2', '001', '0', NULL)");
+        ds.reset(OpenQuery("Select * From PiaoJu Order By BillID"));
+        edit->setDataField("XiaoxieJiner");
+        edit->setDataSource(ds.get());
+        w = std::make_unique<EditWindow>(edit);
+    }
+    ~BoundBill()
+    {
+        w.reset();
+        frmDataAccess = nullptr;
+    }
+    double stored() const { return ds->fieldByName("XiaoxieJiner")->asFloat(); }
+};
+
 } // namespace
 
 class TestAmount : public QObject
@@ -149,6 +186,13 @@ private Q_SLOTS:
     void gridLineColours();
     void headerGrab();
     void editGrab();
+    void boundEditShowsTheField();
+    void boundEditWritesOnLeaving();
+    void boundEditWritesWhenTheRowPosts();
+    void boundEditEscRestores();
+    void boundEditFailedWriteKeepsTheAmount();
+    void boundEditReadOnly();
+    void boundEditOutlivesItsDataset();
     void labelSetters();
     void labelGradient_data();
     void labelGradient();
@@ -682,6 +726,138 @@ void TestAmount::editGrab()
     QVERIFY(inked(8));
     QVERIFY(inked(10));
     QCOMPARE(neg->grab().toImage().pixelColor(10, 15), QColor(255, 0, 0));
+}
+
+void TestAmount::boundEditShowsTheField()
+{
+    BoundBill b;
+    QCOMPARE(b.edit->Value(), 12.5);
+    QCOMPARE(b.edit->cellTexts().mid(5), QStringList({"￥", "1", "2", "5", "0"}));
+    QVERIFY(b.edit->isReadOnlyNow()); // browsing, not entered
+    b.ds->next(); // a null amount reads as zero
+    QCOMPARE(b.edit->valueText(), QStringLiteral("0"));
+    QCOMPARE(b.edit->cellTexts(), QStringList(QList<QString>(10)));
+    b.ds->first();
+    QCOMPARE(b.edit->Value(), 12.5);
+    b.ds->edit(); // a change of the field elsewhere shows at once
+    b.ds->fieldByName("XiaoxieJiner")->setAsFloat(7.25);
+    QCOMPARE(b.edit->valueText(), QStringLiteral("7.25"));
+}
+
+void TestAmount::boundEditWritesOnLeaving()
+{
+    BoundBill b;
+    QSignalSpy before(b.edit, &TsncCustomCurrencyEdit::OnBeforeChange);
+    b.w->enter();
+    QVERIFY(!b.edit->isReadOnlyNow());
+    QCOMPARE(b.ds->state(), DataSetState::Browse);
+    sendKeys(b.edit, "3 DOT 7 5");
+    QCOMPARE(b.edit->valueText(), QStringLiteral("123.75"));
+    QCOMPARE(b.ds->state(), DataSetState::Edit); // the first change put the row into edit
+    QCOMPARE(before.count(), 1);
+    QCOMPARE(b.stored(), 12.5); // not written before leaving
+    b.w->after->setFocus();
+    QCOMPARE(b.stored(), 123.75);
+    QCOMPARE(b.edit->valueText(), QStringLiteral("123.75"));
+    b.ds->post();
+    ApplyDataSetKeyed(b.ds.get(), "PiaoJu", "BillID");
+    QCOMPARE(b.folder.value("Select XiaoxieJiner From PiaoJu Where BillID = 'B1'").toDouble(), 123.75);
+    QVERIFY(b.folder.value("Select XiaoxieJiner From PiaoJu Where BillID = 'B2'").isNull());
+}
+
+void TestAmount::boundEditWritesWhenTheRowPosts()
+{
+    BoundBill b;
+    b.w->enter();
+    sendKeys(b.edit, "CDEL 4 0");
+    QCOMPARE(b.stored(), 12.5);
+    b.ds->post(); // e.g. a save button that takes no focus
+    QCOMPARE(b.ds->state(), DataSetState::Browse);
+    QCOMPARE(b.stored(), 40.0);
+    // The row is no longer being edited: the edit takes no change until it is
+    // entered again.
+    QVERIFY(b.edit->isReadOnlyNow());
+    sendKey(b.edit, "MINUS");
+    QCOMPARE(b.edit->Value(), 40.0);
+    b.w->after->setFocus();
+    b.w->enter();
+    sendKey(b.edit, "MINUS");
+    QCOMPARE(b.ds->state(), DataSetState::Edit);
+    b.w->after->setFocus();
+    QCOMPARE(b.stored(), -40.0);
+}
+
+void TestAmount::boundEditEscRestores()
+{
+    BoundBill b;
+    b.w->enter();
+    sendKey(b.edit, "ESC"); // not editing: nothing happens here
+    QCOMPARE(b.ds->state(), DataSetState::Browse);
+    sendKeys(b.edit, "9 9");
+    QCOMPARE(b.edit->valueText(), QStringLiteral("1299.5"));
+    sendKey(b.edit, "ESC");
+    QCOMPARE(b.edit->valueText(), QStringLiteral("12.5"));
+    sendKey(b.edit, "ESC");
+    QCOMPARE(b.edit->valueText(), QStringLiteral("12.5"));
+    b.w->after->setFocus();
+    QCOMPARE(b.stored(), 12.5); // nothing was written
+    // The edit cycle began again: the next change asks again.
+    QSignalSpy before(b.edit, &TsncCustomCurrencyEdit::OnBeforeChange);
+    b.w->enter();
+    sendKey(b.edit, "1");
+    QCOMPARE(before.count(), 1);
+}
+
+void TestAmount::boundEditFailedWriteKeepsTheAmount()
+{
+    BoundBill b;
+    MsgBoxRecorder boxes;
+    b.w->enter();
+    sendKeys(b.edit, "CDEL 5");
+    b.ds->fieldByName("XiaoxieJiner")->setReadOnly(true);
+    b.w->after->setFocus();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(boxes.texts().first().contains("XiaoxieJiner"));
+    QVERIFY(b.edit->hasFocus()); // back in the edit
+    QCOMPARE(b.edit->valueText(), QStringLiteral("5"));
+    QCOMPARE(b.stored(), 12.5);
+    // Once the field takes it again, leaving writes the typed amount.
+    b.ds->fieldByName("XiaoxieJiner")->setReadOnly(false);
+    b.w->after->setFocus();
+    QCOMPARE(b.stored(), 5.0);
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+void TestAmount::boundEditReadOnly()
+{
+    BoundBill b;
+    b.edit->setReadOnly(true);
+    QVERIFY(b.edit->ReadOnly());
+    b.w->enter();
+    QVERIFY(b.edit->isReadOnlyNow());
+    sendKeys(b.edit, "1 MINUS");
+    QCOMPARE(b.edit->Value(), 12.5);
+    QCOMPARE(b.ds->state(), DataSetState::Browse);
+    b.w->after->setFocus();
+
+    b.edit->setReadOnly(false);
+    b.ds->setReadOnly(true); // a dataset that refuses edits
+    b.w->enter();
+    sendKey(b.edit, "1");
+    QCOMPARE(b.edit->Value(), 12.5);
+}
+
+void TestAmount::boundEditOutlivesItsDataset()
+{
+    BoundBill b;
+    b.ds.reset();
+    QCOMPARE(b.edit->DataSource(), nullptr);
+    QCOMPARE(b.edit->valueText(), QStringLiteral("0"));
+    b.w->enter();
+    sendKey(b.edit, "1");
+    QCOMPARE(b.edit->valueText(), QStringLiteral("0"));
+    b.w->after->setFocus();
 }
 
 void TestAmount::labelSetters()
