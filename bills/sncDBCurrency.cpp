@@ -69,11 +69,16 @@ void TsncDBCurrencyEdit::dataChange()
 {
     Field *f = m_link->field();
     setValue(f ? f->asFloat() : 0.0); // a null field reads as 0
+    editingChange();
 }
 
 void TsncDBCurrencyEdit::editingChange()
 {
-    setInternalReadOnly(!m_link->editing());
+    // Keys are taken whenever the field can be modified: the first change of an
+    // edit cycle puts the dataset into edit. So a row posted while the operator
+    // sits in the edit (a save button takes no focus) still takes an amount,
+    // instead of dropping the keys until the edit is entered again.
+    setInternalReadOnly(!m_link->canModify());
 }
 
 void TsncDBCurrencyEdit::updateData()
@@ -95,8 +100,7 @@ void TsncDBCurrencyEdit::DoEnter()
         m_link->reset();
     }
     TsncCustomCurrencyEdit::DoEnter();
-    if (m_link->canModify())
-        setInternalReadOnly(false);
+    editingChange();
 }
 
 bool TsncDBCurrencyEdit::DoExit()

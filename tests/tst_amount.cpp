@@ -733,7 +733,7 @@ void TestAmount::boundEditShowsTheField()
     BoundBill b;
     QCOMPARE(b.edit->Value(), 12.5);
     QCOMPARE(b.edit->cellTexts().mid(5), QStringList({"￥", "1", "2", "5", "0"}));
-    QVERIFY(b.edit->isReadOnlyNow()); // browsing, not entered
+    QVERIFY(!b.edit->isReadOnlyNow()); // the field can be modified
     b.ds->next(); // a null amount reads as zero
     QCOMPARE(b.edit->valueText(), QStringLiteral("0"));
     QCOMPARE(b.edit->cellTexts(), QStringList(QList<QString>(10)));
@@ -774,15 +774,11 @@ void TestAmount::boundEditWritesWhenTheRowPosts()
     b.ds->post(); // e.g. a save button that takes no focus
     QCOMPARE(b.ds->state(), DataSetState::Browse);
     QCOMPARE(b.stored(), 40.0);
-    // The row is no longer being edited: the edit takes no change until it is
-    // entered again.
-    QVERIFY(b.edit->isReadOnlyNow());
-    sendKey(b.edit, "MINUS");
-    QCOMPARE(b.edit->Value(), 40.0);
-    b.w->after->setFocus();
-    b.w->enter();
+    // The posted row still takes an amount: the next change edits it again.
+    QVERIFY(!b.edit->isReadOnlyNow());
     sendKey(b.edit, "MINUS");
     QCOMPARE(b.ds->state(), DataSetState::Edit);
+    QCOMPARE(b.stored(), 40.0);
     b.w->after->setFocus();
     QCOMPARE(b.stored(), -40.0);
 }
