@@ -12,7 +12,7 @@ class TfrmLogin2;
 
 class TfrmLogin2 : public QDialog
 {
-    // (meta-object added with the implementation)
+    Q_OBJECT
 public:
     // Created without an owner; the creation step (operator list, last ID,
     // caption) runs while it is constructed.

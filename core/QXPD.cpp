@@ -1,10 +1,12 @@
 // The program block of the main program.
+#include "Login2Frm.h"
 #include "PubConstant.h"
 #include "QXPubFunc.h"
 #include "application.h"
 #include "dmConnection.h"
 #include "dmDataAccess.h"
 #include "main.h"
+#include "modal.h"
 #include "singleinstance.h"
 #include "uPubVar.h"
 
@@ -33,6 +35,18 @@ int main(int argc, char *argv[])
     // The data modules, owned by the application object, live until the program ends.
     frmConnection = new TfrmConnection(&app);
     frmDataAccess = new TfrmDataAccess(&app);
+
+    // Only a successful login goes on to the main window; Cancel ends the program.
+    {
+        TfrmLogin2 login;
+        QObject::connect(&instance, &SingleInstance::showRequested, &login, [&login] {
+            login.showNormal();
+            login.raise();
+            login.activateWindow();
+        });
+        if (Modal::exec(&login) != QDialog::Accepted)
+            return 0;
+    }
 
     // The main window; the program block frees it when the loop ends.
     std::unique_ptr<TfrmMain> mainWindow(new TfrmMain);

@@ -2,11 +2,15 @@
 
 #include "PubConstant.h"
 #include "appdirs.h"
+#include "clientdataset.h"
+#include "dmConnection.h"
 #include "apperror.h"
 #include "application.h"
 #include "inifile.h"
 #include "regstore.h"
 #include "uPubVar.h"
+
+#include <memory>
 
 QString ReadIniString(const QString &section, const QString &key)
 {
@@ -185,6 +189,88 @@ void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, con
         Code.clear();
         Error = MsgCodeOverflow;
     }
+}
+
+// ---- Next keys of flat lists ---------------------------------------------
+
+QVariant FieldNVL(const Field *Field, const QVariant &Default)
+{
+    return Field->isNull() ? Default : Field->value();
+}
+
+namespace {
+QString nextKey(const QString &maxValue, int width)
+{
+    const QString next = maxValue.isEmpty() ? QStringLiteral("1") : QString::number(qint64(StrToInt(maxValue)) + 1);
+    return PadLeft(next, u'0', width);
+}
+
+QString maxInDatabase(const QString &TableName, const QString &FieldName)
+{
+    const QVariant v = QueryValue(QStringLiteral("Select Max(") + FieldName + QStringLiteral(") From ") + TableName);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// First and last row of a cursor ordered by the field; the larger by
+// StrToIntZero, the first on a tie.
+QString largerOfFirstAndLast(ClientDataSet &cursor, const QString &FieldName)
+{
+    cursor.setIndexFieldNames(FieldName);
+    if (cursor.isEmpty())
+        return QString();
+    Field *f = cursor.fieldByName(FieldName);
+    cursor.first();
+    QString a = f->asString();
+    cursor.last();
+    const QString b = f->asString();
+    if (StrToIntZero(a) < StrToIntZero(b))
+        a = b;
+    return a;
+}
+} // namespace
+
+QString NextIDInDataSet(ClientDataSet *DataSet, const QString &FieldName)
+{
+    QString maxValue;
+    GetMaxFieldValue(DataSet, FieldName, false, false, maxValue);
+    return nextKey(maxValue, DataSet->fieldByName(FieldName)->size());
+}
+
+QString NextIDForField(ClientDataSet *DataSet, const QString &TableName, const QString &FieldName)
+{
+    const int width = DataSet->fieldByName(FieldName)->size();
+    return nextKey(maxInDatabase(TableName, FieldName), width);
+}
+
+QString NextID(const QString &TableName, const QString &FieldName, int Width)
+{
+    return nextKey(maxInDatabase(TableName, FieldName), Width);
+}
+
+void GetMaxFieldValue(ClientDataSet *DataSet, const QString &FieldName, bool CopySettings, bool KeepFilter,
+                      QString &Value)
+{
+    DataSet->fieldByName(FieldName); // raises for an unknown field
+    auto clone = std::make_unique<ClientDataSet>();
+    clone->cloneCursor(DataSet, CopySettings);
+    clone->setFiltered(false);
+    if (KeepFilter) {
+        clone->setOnFilterRecord(DataSet->onFilterRecord());
+        clone->setFiltered(true);
+    }
+    Value = largerOfFirstAndLast(*clone, FieldName);
+}
+
+QString GetMaxVisibleCode(ClientDataSet *DataSet, const QString &FieldName)
+{
+    DataSet->fieldByName(FieldName);
+    auto clone = std::make_unique<ClientDataSet>();
+    clone->cloneCursor(DataSet, false);
+    if (DataSet->filtered()) {
+        clone->setOnFilterRecord(DataSet->onFilterRecord());
+        clone->setFiltered(true);
+    }
+    return largerOfFirstAndLast(*clone, FieldName);
 }
 
 // ---- Registry ------------------------------------------------------------

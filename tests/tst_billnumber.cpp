@@ -1,0 +1,208 @@
+// Bill numbers: prefix, day and the day's shared counter, failures that change
+// nothing, and two programs drawing at once.
+#include "QXPubFunc.h"
+#include "clock.h"
+#include "dmConnection.h"
+#include "dmDataAccess.h"
+#include "apperror.h"
+#include "testfixture.h"
+#include "uPubVar.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const char *ChildEnv = "QXPD_BILLNUMBER_CHILD";
+const QDateTime Day1(QDate(2008, 3, 5), QTime(9, 30));
+
+QString drawError(const QString &kind)
+{
+    try {
+        GetNewBillID(kind);
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+} // namespace
+
+class TestBillNumber : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void kindsShareTheDaysCounter();
+    void prefixMayBeMissing_data();
+    void prefixMayBeMissing();
+    void unknownKindChangesNothing();
+    void counterIsNeverCut();
+    void eachDayCountsFromOne();
+    void brokenCounterFailsEveryDraw();
+    void twoProgramsNeverShareANumber();
+    void drawAsSecondProgram();
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<TfrmDataAccess> m_da;
+};
+
+void TestBillNumber::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    m_da = std::make_unique<TfrmDataAccess>();
+    frmDataAccess = m_da.get();
+    Clock::setNow(Day1);
+}
+
+void TestBillNumber::cleanup()
+{
+    frmDataAccess = nullptr;
+    m_da.reset();
+    m_folder.reset();
+}
+
+void TestBillNumber::kindsShareTheDaysCounter()
+{
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0001"));
+    QString id;
+    GetNewBillID("002", id);
+    QCOMPARE(id, QString("JZ-2008-03-05-0002"));
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0003"));
+    const auto rows = m_folder->rows("SELECT TableName, FieldName, CurValue, ObjectValue FROM PubMaxID");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0], QVariantList({"PiaoJu", "BillID", "3", "2008-03-05"}));
+}
+
+void TestBillNumber::prefixMayBeMissing_data()
+{
+    QTest::addColumn<QString>("idRule");
+    QTest::newRow("empty") << "''";
+    QTest::newRow("null") << "NULL";
+}
+
+void TestBillNumber::prefixMayBeMissing()
+{
+    QFETCH(QString, idRule);
+    m_folder->exec("UPDATE BillClass SET IDRule = " + idRule + " WHERE BillClassSID = '003'");
+    QCOMPARE(GetNewBillID("003"), QString("2008-03-05-0001"));
+    QCOMPARE(GetNewBillID("004"), QString("DH-2008-03-05-0002"));
+}
+
+void TestBillNumber::unknownKindChangesNothing()
+{
+    GetNewBillID("001");
+    QCOMPARE(drawError("099"), QString("Error in NewBillID \r\nThe Bill Class: 099 not found in table:<BillClass>\r\n"));
+    // A code with a quote in it is a value, never part of the statement.
+    QCOMPARE(drawError("0' OR '1'='1"),
+             QString("Error in NewBillID \r\nThe Bill Class: 0' OR '1'='1 not found in table:<BillClass>\r\n"));
+    QCOMPARE(m_folder->value("SELECT COUNT(*) FROM PubMaxID").toInt(), 1);
+    QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString("1"));
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0002"));
+}
+
+void TestBillNumber::counterIsNeverCut()
+{
+    m_folder->exec("INSERT INTO PubMaxID (TableName, FieldName, CurValue, ObjectValue) "
+                   "VALUES ('PiaoJu', 'BillID', '9998', '2008-03-05')");
+    QCOMPARE(GetNewBillID("010"), QString("XJ-2008-03-05-9999"));
+    QCOMPARE(GetNewBillID("010"), QString("XJ-2008-03-05-10000"));
+    QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString("10000"));
+}
+
+void TestBillNumber::eachDayCountsFromOne()
+{
+    GetNewBillID("001");
+    GetNewBillID("001");
+    Clock::setNow(Day1.addDays(1));
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-06-0001"));
+    const auto rows = m_folder->rows("SELECT ObjectValue, CurValue FROM PubMaxID ORDER BY ObjectValue");
+    QCOMPARE(rows, QList<QVariantList>({{"2008-03-05", "2"}, {"2008-03-06", "1"}}));
+}
+
+void TestBillNumber::brokenCounterFailsEveryDraw()
+{
+    m_folder->exec("INSERT INTO PubMaxID (TableName, FieldName, CurValue, ObjectValue) "
+                   "VALUES ('PiaoJu', 'BillID', '12a', '2008-03-05')");
+    const QString statement = " Select * From PubMaxID  Where TableName = 'PiaoJu' and ObjectValue = '2008-03-05'";
+    for (int i = 0; i < 2; ++i) {
+        const QString msg = drawError("001");
+        QVERIFY2(msg.startsWith("Error in NewBillID \r\n"), qPrintable(msg));
+        QVERIFY2(msg.contains("12a"), qPrintable(msg));
+        QVERIFY2(msg.endsWith("\r\n" + statement), qPrintable(msg));
+    }
+    QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString("12a"));
+    // The module's connection is usable again after the rollback.
+    m_folder->exec("UPDATE PubMaxID SET CurValue = '7'");
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0008"));
+}
+
+void TestBillNumber::twoProgramsNeverShareANumber()
+{
+    const int perProcess = 250;
+    QTemporaryDir out;
+    QList<QProcess *> children;
+    for (int i = 0; i < 2; ++i) {
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ChildEnv, m_folder->connectionString() + '|' + QString::number(perProcess) + '|' +
+                                 out.path() + "/numbers" + QString::number(i) + ".txt");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children << p;
+    }
+    for (QProcess *p : children)
+        p->start(QCoreApplication::applicationFilePath(), {"drawAsSecondProgram"});
+    for (QProcess *p : children) {
+        QVERIFY(p->waitForFinished(120000));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardOutput().constData());
+    }
+
+    QSet<QString> numbers;
+    int drawn = 0;
+    for (int i = 0; i < 2; ++i) {
+        QFile f(out.path() + "/numbers" + QString::number(i) + ".txt");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), perProcess);
+        drawn += lines.size();
+        for (const QString &l : lines)
+            numbers.insert(l.section('-', -1)); // the counter, whatever the kind
+    }
+    QCOMPARE(numbers.size(), drawn);
+    for (int n = 1; n <= drawn; ++n)
+        QVERIFY2(numbers.contains(PadLeft(QString::number(n), '0', 4)), qPrintable(QString::number(n)));
+    QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString::number(drawn));
+}
+
+// The second program of twoProgramsNeverShareANumber: this test binary started
+// again with the database, a count and an output file in its environment.
+void TestBillNumber::drawAsSecondProgram()
+{
+    const QString spec = qEnvironmentVariable(ChildEnv);
+    if (spec.isEmpty())
+        QSKIP("runs only as the second program of twoProgramsNeverShareANumber");
+    const QStringList parts = spec.split('|');
+    QCOMPARE(parts.size(), 3);
+    DBConnectionString = parts[0];
+    QFile f(parts[2]);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const int count = parts[1].toInt();
+    for (int i = 0; i < count; ++i) {
+        QString id;
+        try {
+            id = GetNewBillID(i % 2 ? "001" : "009");
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(QString("draw %1: %2").arg(i).arg(e.message())));
+        }
+        f.write(id.toUtf8() + '\n');
+    }
+}
+
+QTEST_MAIN(TestBillNumber)
+#include "tst_billnumber.moc"

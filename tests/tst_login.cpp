@@ -1,0 +1,225 @@
+// The login dialog: operator list, remembered ID, caption, the login test with
+// its refusals, keys, Cancel and the recovery from a wrong connection string.
+#include "EncodePsw.h"
+#include "Login2Frm.h"
+#include "QXPubFunc.h"
+#include "clock.h"
+#include "dmDataAccess.h"
+#include "modal.h"
+#include "testfixture.h"
+#include "uPubVar.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void creationListsOperatorsAndRemembersTheLastID();
+    void login_data();
+    void login();
+    void enterMovesOnAndLogsIn();
+    void cancelChangesNothing();
+    void wrongConnectionStringIsReset();
+    void unreadableDatabaseLeavesAnEmptyDialog();
+
+private:
+    QComboBox *combo(TfrmLogin2 &d) { return d.findChild<QComboBox *>("cmbOperator"); }
+    QLineEdit *password(TfrmLogin2 &d) { return d.findChild<QLineEdit *>("edtPassword"); }
+    QPushButton *button(TfrmLogin2 &d, const char *name) { return d.findChild<QPushButton *>(name); }
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<TfrmDataAccess> m_da;
+};
+
+void TestLogin::init()
+{
+    m_folder = std::make_unique<TestProgramFolder>();
+    m_da = std::make_unique<TfrmDataAccess>();
+    frmDataAccess = m_da.get();
+    // A second operator whose password is stored in lower-case digits.
+    m_folder->exec("INSERT INTO PUBOperator (OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, State) VALUES "
+                   "('admin', '出纳', '" + EncryptPassword("secret").toLower() + "', '0', '0', '1')");
+}
+
+void TestLogin::cleanup()
+{
+    frmDataAccess = nullptr;
+    m_da.reset();
+    m_folder.reset();
+}
+
+void TestLogin::creationListsOperatorsAndRemembersTheLastID()
+{
+    MsgBoxRecorder boxes;
+    {
+        TfrmLogin2 dlg;
+        QCOMPARE(dlg.objectName(), QString("frmLogin2"));
+        QStringList items;
+        for (int i = 0; i < combo(dlg)->count(); ++i)
+            items << combo(dlg)->itemText(i);
+        QCOMPARE(items, QStringList({QStringLiteral("0001 : 系统管理员"), QStringLiteral("admin : 出纳")}));
+        QCOMPARE(combo(dlg)->currentText(), QString());
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("用户登录[QixelBilltroveV1.49]"));
+        QCOMPARE(AppCaptionText, QStringLiteral("管理系统V1.49"));
+        QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(button(dlg, "btnOK")->isDefault());
+        QCOMPARE(button(dlg, "btnOK")->text(), QStringLiteral("登录(&Y)"));
+        QCOMPARE(button(dlg, "btnCancel")->text(), QStringLiteral("取消(&X)"));
+        QCOMPARE(password(dlg)->echoMode(), QLineEdit::Password);
+
+        combo(dlg)->setEditText("admin : 出纳");
+        password(dlg)->setText("secret");
+        button(dlg, "btnOK")->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    WriteIniString("AppCaption", "AppCaptionName", QStringLiteral("财务票据"));
+    TfrmLogin2 again;
+    QCOMPARE(combo(again)->currentText(), QString("admin"));
+    QCOMPARE(AppCaptionText, QStringLiteral("财务票据V1.49")); // re-read, the version appended once
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestLogin::login_data()
+{
+    QTest::addColumn<QString>("comboText");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: the login succeeds
+    QTest::addColumn<QString>("operatorID");
+    QTest::addColumn<QString>("operatorName");
+    const QString unknown = QStringLiteral("此操作员不存在！");
+    const QString wrong = QStringLiteral("密码输入错误，请重新输入！");
+    QTest::newRow("picked item, empty password") << QStringLiteral("0001 : 系统管理员") << "" << "" << "0001"
+                                                 << QStringLiteral("系统管理员");
+    QTest::newRow("bare ID") << "0001" << "" << "" << "0001" << QStringLiteral("系统管理员");
+    QTest::newRow("blanks around ID and password") << "  0001 " << "   " << "" << "0001" << QStringLiteral("系统管理员");
+    QTest::newRow("stored lower-case hex") << "admin" << "secret" << "" << "admin" << QStringLiteral("出纳");
+    QTest::newRow("typed in another case") << "ADMIN : x" << " secret " << "" << "admin" << QStringLiteral("出纳");
+    QTest::newRow("unknown ID") << "9999" << "" << unknown << "" << "";
+    QTest::newRow("empty ID") << "" << "" << unknown << "" << "";
+    QTest::newRow("quote in ID") << "0001' OR '1'='1" << "" << unknown << "" << "";
+    QTest::newRow("wrong password") << "admin" << "Secret" << wrong << "" << "";
+    QTest::newRow("password for empty one") << "0001" << "x" << wrong << "" << "";
+}
+
+void TestLogin::login()
+{
+    QFETCH(QString, comboText);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, operatorID);
+    QFETCH(QString, operatorName);
+    MsgBoxRecorder boxes;
+    TfrmLogin2 dlg;
+    combo(dlg)->setEditText(comboText);
+    password(dlg)->setText(typed);
+    button(dlg, "btnOK")->click();
+
+    QCOMPARE(CurrentOperatorID, operatorID);
+    QCOMPARE(CurrentOperatorName, operatorName);
+    QCOMPARE(ReadIniString("Login", "LoginID"), operatorID);
+    if (message.isEmpty()) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(boxes.boxes.isEmpty());
+    } else {
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts(), QStringList({message}));
+        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+        // The dialog keeps what was typed, so the operator can correct it.
+        QCOMPARE(combo(dlg)->currentText(), comboText);
+        QCOMPARE(password(dlg)->text(), typed);
+    }
+}
+
+void TestLogin::enterMovesOnAndLogsIn()
+{
+    MsgBoxRecorder boxes;
+    TfrmLogin2 dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    combo(dlg)->setFocus();
+    combo(dlg)->setEditText("admin");
+    QTest::keyClick(combo(dlg)->lineEdit(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), password(dlg));
+    QCOMPARE(combo(dlg)->count(), 2); // Enter adds nothing to the list
+    QVERIFY(dlg.isVisible());
+    QTest::keyClicks(password(dlg), "secret");
+    QTest::keyClick(password(dlg), Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(CurrentOperatorID, QString("admin"));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestLogin::cancelChangesNothing()
+{
+    TfrmLogin2 dlg;
+    combo(dlg)->setEditText("0001");
+    int result = -1;
+    ModalHandler handler([&](QDialog *d) {
+        button(*static_cast<TfrmLogin2 *>(d), "btnCancel")->click();
+        return d->result();
+    });
+    result = Modal::exec(&dlg);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(CurrentOperatorID, QString());
+    QCOMPARE(ReadIniString("Login", "LoginID"), QString());
+}
+
+void TestLogin::wrongConnectionStringIsReset()
+{
+    MsgBoxRecorder boxes;
+    ShellRecorder shell;
+    QList<int> sleeps;
+    Clock::setSleepHandler([&](int ms) { sleeps << ms; });
+    QFile(m_folder->path() + QStringLiteral("注册组件.bat")).open(QIODevice::WriteOnly);
+    const QString wrong = "Provider=SQLite;Data Source=" + m_folder->path() + "Data/Missing.db";
+    WriteIniString("DBCN", "DBConnection", wrong);
+    DBConnectionString = wrong;
+
+    TfrmLogin2 dlg;
+    QCOMPARE(DBConnectionString, m_folder->connectionString());
+    QCOMPARE(ReadIniString("DBCN", "DBConnection"), m_folder->connectionString());
+    QCOMPARE(combo(dlg)->count(), 2);
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!QFile::exists(m_folder->path() + "Data/Missing.db")); // never made by opening
+#ifdef Q_OS_WIN
+    QCOMPARE(shell.requests.size(), 1);
+    QCOMPARE(sleeps, QList<int>({5000}));
+#else
+    // The component-registration batch exists only on Windows: no start, no wait.
+    QVERIFY(shell.requests.isEmpty());
+    QVERIFY(sleeps.isEmpty());
+#endif
+}
+
+void TestLogin::unreadableDatabaseLeavesAnEmptyDialog()
+{
+    MsgBoxRecorder boxes;
+    Clock::setSleepHandler([](int) {});
+    QVERIFY(QFile::remove(m_folder->dbPath()));
+    TfrmLogin2 dlg;
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.texts().at(0).startsWith("Error in GetDataSet"), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(combo(dlg)->count(), 0);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("用户登录[Billtrove]"));
+    QCOMPARE(AppCaptionText, QString());
+    QVERIFY(!QFile::exists(m_folder->dbPath()));
+
+    boxes.clear();
+    combo(dlg)->setEditText("0001");
+    button(dlg, "btnOK")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(CurrentOperatorID, QString());
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
