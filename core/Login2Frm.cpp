@@ -123,7 +123,6 @@ void TfrmLogin2::Login()
     // without case) but bills are stamped with the ID as stored.
     CurrentOperatorID = row->fieldByName(QStringLiteral("OperatorID"))->asString();
     CurrentOperatorName = row->fieldByName(QStringLiteral("OperatorName"))->asString();
-    setResult(QDialog::Accepted);
     accept();
     WriteIniString(QStringLiteral("Login"), QStringLiteral("LoginID"), CurrentOperatorID);
 }
