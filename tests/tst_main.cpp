@@ -321,6 +321,23 @@ private Q_SLOTS:
         QCOMPARE(w->NavBar->windowTitle(), QStringLiteral("导航工具栏"));
     }
 
+    void popupMenusHaveTheirItems()
+    {
+        auto w = makeMain();
+        auto texts = [](QMenu *m) {
+            QStringList list;
+            for (QAction *a : m->actions())
+                list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            return list;
+        };
+        QCOMPARE(texts(w->PopupMenuMain),
+                 (QStringList{"帮助(&H)", "最小化", "-", "更改背景图案...", "-", "计算器", "日期/时间", "记事本", "画图",
+                              "写字板", "资源管理器", "-", "联系Qixel公司...", "访问Qixel公司网站...", "关于(&A)..."}));
+        QCOMPARE(texts(w->popTask), (QStringList{"  帮助 [&H]   ", "  关于 [&A] ...", "-", "  打开 [&O]", "-", "  退出 [&X]"}));
+        for (const char *name : {"N8", "N9", "N10", "N11", "N12", "N13"})
+            QVERIFY(w->PopupMenuMain->findChild<QAction *>(QString::fromLatin1(name)));
+    }
+
     // ---- child windows -------------------------------------------------
 
     void sameWindowOpensOnce()
