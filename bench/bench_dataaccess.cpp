@@ -164,6 +164,29 @@ int main(int argc, char **argv)
             throw AppError(QStringLiteral("loaded %1 rows").arg(ds->recordCount()));
         const double peakLoad = peakMemoryMb();
 
+        // Working over the loaded rows: an index, a keyword filter over every field, a locate.
+        t.restart();
+        ds->setIndexFieldNames(QStringLiteral("SPName;CPDate"));
+        const double indexTime = t.nsecsElapsed() / 1e9;
+        t.restart();
+        const QString keyword = QStringLiteral("工程款");
+        ds->setOnFilterRecord([&keyword](ClientDataSet &d) {
+            for (Field *f : d.fields())
+                if (f->asString().contains(keyword))
+                    return true;
+            return false;
+        });
+        ds->setFiltered(true);
+        const double filterTime = t.nsecsElapsed() / 1e9;
+        const int filtered = ds->recordCount();
+        ds->setFiltered(false);
+        ds->setIndexFieldNames(QString());
+        t.restart();
+        const bool found = ds->locate(QStringLiteral("PJID"), QStringLiteral("%1").arg(10203000 + Rows - 1, 8, 10, QLatin1Char('0')));
+        const double locateTime = t.nsecsElapsed() / 1e9;
+        if (!found)
+            throw AppError(QStringLiteral("locate found nothing"));
+
         // 1,000 modified bill rows (located by BillID) in one save.
         ds->first();
         for (int i = 0; i < DeltaRows; ++i) {
@@ -203,6 +226,9 @@ int main(int argc, char **argv)
         out << "OpenQuery(\"SELECT * FROM PiaoJu\"), " << Rows << " rows: " << QString::number(load, 'f', 3) << " s ("
             << QString::number(load / shell, 'f', 2) << "x the shell; target 3x: " << verdict(load <= 3 * shell) << ")\n";
         out << "peak memory after the load: " << QString::number(peakLoad, 'f', 1) << " MB\n";
+        out << "index on SPName;CPDate: " << QString::number(indexTime, 'f', 3) << " s; keyword filter over every field: "
+            << QString::number(filterTime, 'f', 3) << " s (" << filtered << " rows); locate of the last row: "
+            << QString::number(locateTime, 'f', 3) << " s\n";
         out << "apply 1,000 modified bill rows: " << QString::number(applyUpdate, 'f', 3) << " s ("
             << verdict(applyUpdate < 1) << ")\n";
         out << "apply 1,000 inserted rows: " << QString::number(applyInsert, 'f', 3) << " s (" << verdict(applyInsert < 1) << ")\n";

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void changeLog();
     void cancelUpdatesAndMerge();
     void nullIsNotEmpty();
+    void rowValuesKeepEveryType();
     void fieldsByNameIgnoreCase();
     void conversions();
     void filter();
@@ -40,10 +41,15 @@ namespace {
 DataPacket samplePacket()
 {
     DataPacket pk;
-    FieldDef id{QStringLiteral("ID"), FieldType::String, 6};
-    FieldDef name{QStringLiteral("Name"), FieldType::String, 20};
-    FieldDef amount{QStringLiteral("Amount"), FieldType::Float};
-    FieldDef d{QStringLiteral("D"), FieldType::Date};
+    auto def = [](const char *n, FieldType t, int size = 0) {
+        FieldDef f;
+        f.name = QString::fromLatin1(n);
+        f.type = t;
+        f.size = size;
+        return f;
+    };
+    const FieldDef id = def("ID", FieldType::String, 6), name = def("Name", FieldType::String, 20),
+                   amount = def("Amount", FieldType::Float), d = def("D", FieldType::Date);
     pk.setFields({id, name, amount, d});
     auto add = [&pk](const QVariantList &v) {
         PacketRow r;
@@ -256,6 +262,31 @@ void TestDataSet::nullIsNotEmpty()
     QVERIFY(dsIsEmpty(r.values.at(0)));
     QCOMPARE(r.values.at(1).toString(), QString());
     QVERIFY(!r.values.at(1).isNull());
+}
+
+void TestDataSet::rowValuesKeepEveryType()
+{
+    const QVector<QVariant> small{QVariant(), dsNull(), qlonglong(-5), 2.5, true, false, QDate(1999, 12, 31),
+                                  QDateTime(QDate(2008, 3, 5), QTime(8, 5, 9)), QStringLiteral("人民币"),
+                                  QByteArray("\x00\x01", 2), QString()};
+    // A row past 64 KB of values is kept without offsets and read by walking it.
+    QVector<QVariant> large = small;
+    large.insert(3, QString(40000, QLatin1Char('x')));
+    for (const QVector<QVariant> &in : {small, large}) {
+        const RowValues rv(in);
+        QCOMPARE(rv.size(), in.size());
+        for (int i = 0; i < in.size(); ++i) {
+            QCOMPARE(rv.at(i).isValid(), in.at(i).isValid());
+            QCOMPARE(rv.at(i).isNull(), in.at(i).isNull());
+            if (!in.at(i).isNull())
+                QCOMPARE(rv.at(i), in.at(i));
+        }
+        RowValues changed = rv;
+        changed.set(in.size() - 1, QStringLiteral("最后"));
+        QCOMPARE(changed.at(in.size() - 1).toString(), QStringLiteral("最后"));
+        QCOMPARE(rv.at(in.size() - 1).toString(), QString()); // the copy it came from is untouched
+        QVERIFY(!rv.at(in.size()).isValid());
+    }
 }
 
 void TestDataSet::fieldsByNameIgnoreCase()

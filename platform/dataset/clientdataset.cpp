@@ -410,16 +410,6 @@ bool ClientDataSet::accepts(StoreRow *row)
     return p->filterHook(*this);
 }
 
-bool ClientDataSet::rowLess(const StoreRow *a, const StoreRow *b) const
-{
-    for (int f : p->indexFields) {
-        const int c = compareValues(a->values.value(f), b->values.value(f));
-        if (c != 0)
-            return c < 0;
-    }
-    return false;
-}
-
 void ClientDataSet::rebuildView(qint64 keepId)
 {
     p->view.clear();
@@ -435,9 +425,28 @@ void ClientDataSet::rebuildView(qint64 keepId)
             continue;
         p->view.push_back(r.get());
     }
-    if (!p->indexFields.isEmpty())
-        std::stable_sort(p->view.begin(), p->view.end(),
-                         [this](const StoreRow *a, const StoreRow *b) { return rowLess(a, b); });
+    if (!p->indexFields.isEmpty()) {
+        // Keys decoded once per row, not once per comparison.
+        std::vector<std::pair<QVariantList, StoreRow *>> keyed;
+        keyed.reserve(size_t(p->view.size()));
+        for (StoreRow *r : std::as_const(p->view)) {
+            QVariantList key;
+            key.reserve(p->indexFields.size());
+            for (int f : std::as_const(p->indexFields))
+                key << r->values.value(f);
+            keyed.emplace_back(std::move(key), r);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            for (qsizetype i = 0; i < a.first.size(); ++i) {
+                const int c = compareValues(a.first.at(i), b.first.at(i));
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            p->view[qsizetype(i)] = keyed[i].second;
+    }
     int pos = -1;
     if (keepId > 0)
         for (int i = 0; i < p->view.size(); ++i)

@@ -225,7 +225,6 @@ private:
     void setState(DataSetState s);
     void buildFields();
     bool accepts(StoreRow *row);
-    bool rowLess(const StoreRow *a, const StoreRow *b) const;
     void rebuildView(qint64 keepId);
     void notifyOthers();
     void resetSignals();

@@ -43,10 +43,14 @@ bool DataPacket::isPacket(const QVariant &v) { return v.metaType() == QMetaType:
 DataPacket DataPacket::fromVariant(const QVariant &v) { return isPacket(v) ? v.value<DataPacket>() : DataPacket(); }
 
 // ---------------------------------------------------------------- RowValues
-// Layout: quint16 count, count tag bytes, then the payloads in value order.
+// Layout: quint16 count, quint8 flags, count tag bytes, then (flag 1) count quint16
+// offsets of the payloads, then the payloads in value order. Rows whose payloads pass
+// 64 KB keep no offsets and are walked instead.
 
 namespace {
 enum Tag : quint8 { TEmpty, TNull, TInt, TDouble, TFalse, TTrue, TDate, TDateTime, TText, TBytes };
+constexpr int HeaderSize = 3;
+constexpr quint8 HasOffsets = 1;
 
 template<typename T> T readRaw(const char *p)
 {
@@ -80,7 +84,7 @@ RowValues::RowValues(const QVector<QVariant> &values)
 
 int RowValues::size() const
 {
-    return m_data.size() < 2 ? 0 : int(readRaw<quint16>(m_data.constData()));
+    return m_data.size() < HeaderSize ? 0 : int(readRaw<quint16>(m_data.constData()));
 }
 
 QVariant RowValues::at(int i) const
@@ -89,10 +93,17 @@ QVariant RowValues::at(int i) const
     if (i < 0 || i >= n)
         return {};
     const char *base = m_data.constData();
-    const quint8 *tags = reinterpret_cast<const quint8 *>(base + 2);
-    const char *p = base + 2 + n;
-    for (int k = 0; k < i; ++k)
-        p += payloadSize(tags[k], p);
+    const quint8 flags = quint8(base[2]);
+    const quint8 *tags = reinterpret_cast<const quint8 *>(base + HeaderSize);
+    const char *p;
+    if (flags & HasOffsets) {
+        const char *payload = base + HeaderSize + n + 2 * n;
+        p = payload + readRaw<quint16>(base + HeaderSize + n + 2 * i);
+    } else {
+        p = base + HeaderSize + n;
+        for (int k = 0; k < i; ++k)
+            p += payloadSize(tags[k], p);
+    }
     switch (tags[i]) {
     case TEmpty: return {};
     case TNull: return dsNull();
@@ -104,7 +115,9 @@ QVariant RowValues::at(int i) const
     case TDateTime: return QDateTime::fromMSecsSinceEpoch(readRaw<qint64>(p));
     case TText: {
         const quint32 len = readRaw<quint32>(p);
-        return QString(reinterpret_cast<const QChar *>(p + 4), qsizetype(len));
+        QString s(qsizetype(len), Qt::Uninitialized);
+        memcpy(s.data(), p + 4, size_t(len) * 2);
+        return s;
     }
     case TBytes: {
         const quint32 len = readRaw<quint32>(p);
@@ -118,7 +131,7 @@ bool RowValues::isNull(int i) const
 {
     if (i < 0 || i >= size())
         return true;
-    const quint8 tag = quint8(m_data.at(2 + i));
+    const quint8 tag = quint8(m_data.at(HeaderSize + i));
     return tag == TEmpty || tag == TNull;
 }
 
@@ -149,63 +162,74 @@ QVector<QVariant> RowValues::toList() const
     return out;
 }
 
-RowValues::Builder::Builder(int count) : m_count(count)
+RowValues::Builder::Builder(int count) : m_count(qBound(0, count, 65535))
 {
-    m_buf.reserve(2 + count + count * 12);
-    appendRaw<quint16>(m_buf, quint16(count));
-    m_buf.append(count, char(TEmpty));
+    // Header, tags and room for the offsets first; the payloads follow.
+    m_buf.reserve(HeaderSize + 3 * m_count + m_count * 12);
+    appendRaw<quint16>(m_buf, quint16(m_count));
+    m_buf.append(char(HasOffsets));
+    m_buf.append(3 * m_count, char(TEmpty));
+    m_offsets.resize(m_count);
 }
 
-static inline void setTag(QByteArray &buf, int i, quint8 tag) { buf.data()[2 + i] = char(tag); }
 #define QX_ROOM() do { if (m_next >= m_count) return; } while (0)
 
-void RowValues::Builder::addEmpty() { QX_ROOM(); ++m_next; }
-void RowValues::Builder::addNull() { QX_ROOM(); setTag(m_buf, m_next++, TNull); }
+void RowValues::Builder::begin(quint8 tag)
+{
+    m_buf.data()[HeaderSize + m_next] = char(tag);
+    m_offsets[m_next] = quint32(m_buf.size() - (HeaderSize + 3 * m_count));
+    ++m_next;
+}
+
+void RowValues::Builder::addEmpty() { QX_ROOM(); begin(TEmpty); }
+void RowValues::Builder::addNull() { QX_ROOM(); begin(TNull); }
 
 void RowValues::Builder::addInt(qint64 v)
-{ QX_ROOM();
-    setTag(m_buf, m_next++, TInt);
+{
+    QX_ROOM();
+    begin(TInt);
     appendRaw<qint64>(m_buf, v);
 }
 
 void RowValues::Builder::addDouble(double v)
-{ QX_ROOM();
-    setTag(m_buf, m_next++, TDouble);
+{
+    QX_ROOM();
+    begin(TDouble);
     appendRaw<double>(m_buf, v);
 }
 
-void RowValues::Builder::addBool(bool v) { QX_ROOM(); setTag(m_buf, m_next++, v ? TTrue : TFalse); }
+void RowValues::Builder::addBool(bool v) { QX_ROOM(); begin(v ? TTrue : TFalse); }
 
 void RowValues::Builder::addDate(const QDate &d)
-{ QX_ROOM();
-    if (!d.isValid()) {
-        addNull();
-        return;
-    }
-    setTag(m_buf, m_next++, TDate);
+{
+    QX_ROOM();
+    if (!d.isValid())
+        return addNull();
+    begin(TDate);
     appendRaw<qint32>(m_buf, qint32(d.toJulianDay()));
 }
 
 void RowValues::Builder::addDateTime(const QDateTime &dt)
-{ QX_ROOM();
-    if (!dt.isValid()) {
-        addNull();
-        return;
-    }
-    setTag(m_buf, m_next++, TDateTime);
+{
+    QX_ROOM();
+    if (!dt.isValid())
+        return addNull();
+    begin(TDateTime);
     appendRaw<qint64>(m_buf, dt.toMSecsSinceEpoch());
 }
 
 void RowValues::Builder::addText(const QChar *s, qsizetype len)
-{ QX_ROOM();
-    setTag(m_buf, m_next++, TText);
+{
+    QX_ROOM();
+    begin(TText);
     appendRaw<quint32>(m_buf, quint32(len));
     m_buf.append(reinterpret_cast<const char *>(s), len * 2);
 }
 
 void RowValues::Builder::addBytes(const QByteArray &b)
-{ QX_ROOM();
-    setTag(m_buf, m_next++, TBytes);
+{
+    QX_ROOM();
+    begin(TBytes);
     appendRaw<quint32>(m_buf, quint32(b.size()));
     m_buf.append(b);
 }
@@ -231,8 +255,28 @@ void RowValues::Builder::add(const QVariant &v)
 
 RowValues RowValues::Builder::finish()
 {
+    const qsizetype payloadBase = HeaderSize + 3 * qsizetype(m_count);
+    const qsizetype payload = m_buf.size() - payloadBase;
+    for (int i = m_next; i < m_count; ++i)
+        m_offsets[i] = quint32(payload);
     RowValues r;
-    m_buf.squeeze();
-    r.m_data = m_buf;
+    if (payload <= 65535) {
+        char *o = m_buf.data() + HeaderSize + m_count;
+        for (int i = 0; i < m_count; ++i) {
+            const quint16 v = quint16(m_offsets[i]);
+            memcpy(o + 2 * i, &v, 2);
+        }
+        m_buf.squeeze();
+        r.m_data = m_buf;
+    } else {
+        // Too large for 16-bit offsets: the row is walked instead.
+        QByteArray out;
+        out.reserve(HeaderSize + m_count + payload);
+        appendRaw<quint16>(out, quint16(m_count));
+        out.append(char(0));
+        out.append(m_buf.constData() + HeaderSize, m_count);
+        out.append(m_buf.constData() + payloadBase, payload);
+        r.m_data = out;
+    }
     return r;
 }

@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QSharedData>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 
@@ -101,7 +102,9 @@ public:
         void add(const QVariant &v);           // any supported value
         RowValues finish();                    // the row (missing values become Empty)
     private:
+        void begin(quint8 tag);
         QByteArray m_buf;
+        QVarLengthArray<quint32, 80> m_offsets;
         int m_count;
         int m_next = 0;
     };
