@@ -424,6 +424,10 @@ void TestDataAccess::translator_data()
     QTest::newRow("drop constraint") << "Alter Table PubMaxID Drop Constraint PrimaryKey "
                                      << "DROP INDEX \"PubMaxID_PrimaryKey\"";
     QTest::newRow("like pattern kept") << "Where A LIKE '%#%'" << "Where A LIKE '%#%'";
+    QTest::newRow("extract") << "Where EXTRACT(HOUR From CPDate)>8 and EXTRACT(MINUTE From CPDate)>5"
+                             << "Where CAST(strftime('%H', CPDate) AS INTEGER)>8 and CAST(strftime('%M', CPDate) AS INTEGER)>5";
+    QTest::newRow("extract inside text kept") << "Where A = 'EXTRACT(HOUR From B)'" << "Where A = 'EXTRACT(HOUR From B)'";
+    QTest::newRow("word ending in extract kept") << "Where MyEXTRACT(HOUR From B)" << "Where MyEXTRACT(HOUR From B)";
 }
 
 void TestDataAccess::translator()

@@ -1,6 +1,7 @@
 #include "sqldialect.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -118,6 +119,23 @@ QString toSqlite(const QString &sql)
                     i = j + 1;
                     continue;
                 }
+            }
+        }
+        if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_')))) {
+            // EXTRACT(unit FROM column): the part of a date or time as a number.
+            static const QRegularExpression extract(
+                QStringLiteral(R"(EXTRACT\s*\(\s*(YEAR|MONTH|DAY|HOUR|MINUTE|SECOND)\s+FROM\s+([^()']+?)\s*\))"),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto m = extract.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                static const QHash<QString, QString> units{
+                    {QStringLiteral("YEAR"), QStringLiteral("%Y")},   {QStringLiteral("MONTH"), QStringLiteral("%m")},
+                    {QStringLiteral("DAY"), QStringLiteral("%d")},    {QStringLiteral("HOUR"), QStringLiteral("%H")},
+                    {QStringLiteral("MINUTE"), QStringLiteral("%M")}, {QStringLiteral("SECOND"), QStringLiteral("%S")}};
+                out += QStringLiteral("CAST(strftime('%1', %2) AS INTEGER)")
+                           .arg(units.value(m.captured(1).toUpper()), m.captured(2).trimmed());
+                i += m.capturedLength();
+                continue;
             }
         }
         if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {

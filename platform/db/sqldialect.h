@@ -7,7 +7,7 @@ namespace SqlDialect {
 // Date literals #yyyy-mm-dd# and #mm/dd/yyyy# (optionally with a time) become
 // 'yyyy-MM-dd' text; ALTER TABLE ... ADD CONSTRAINT PrimaryKey PRIMARY KEY (...) and
 // ALTER TABLE ... ALTER COLUMN become the equivalent SQLite statements; [name] quoting
-// becomes "name"; Access functions the program uses are mapped.
+// becomes "name"; EXTRACT(HOUR FROM col) and the other units become strftime() parts.
 QString toSqlite(const QString &accessSql);
 // A text value as an SQL string literal (quotes doubled).
 QString quote(const QString &text);
