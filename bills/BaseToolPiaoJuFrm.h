@@ -31,7 +31,7 @@ class ReportEngine;
 
 class TfrmBaseToolPiaoJu : public TfrmBaseTool
 {
-    // Q_OBJECT comes with the implementation.
+    Q_OBJECT
 public:
     explicit TfrmBaseToolPiaoJu(QWidget *owner = nullptr);
     ~TfrmBaseToolPiaoJu() override;
@@ -155,4 +155,5 @@ private:
     void SetStringField(const QString &name, const QString &value);
 
     QList<QVariant> m_editSnapshot;
+    bool m_shown = false;
 };

@@ -1,0 +1,646 @@
+#include "BaseToolPiaoJuFrm.h"
+
+#include "Daxie.h"
+#include "DefPreview2.h"
+#include "PubConstant.h"
+#include "QXPubDataCenter.h"
+#include "QXPubFunc.h"
+#include "appdirs.h"
+#include "apperror.h"
+#include "application.h"
+#include "clientdataset.h"
+#include "clock.h"
+#include "dmConnection.h"
+#include "modal.h"
+#include "msgbox.h"
+#include "reportdataset.h"
+#include "reportengine.h"
+#include "reportpreview.h"
+#include "sqldialect.h"
+#include "uPubVar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QShowEvent>
+#include <QToolBar>
+#include <memory>
+
+namespace {
+
+const QString kStateTextDraft = QStringLiteral("未出票");
+const QString kStateTextIssued = QStringLiteral("已出票");
+const QString kStateTextVoid = QStringLiteral("已作废");
+const QString kRmb = QStringLiteral("人民币");
+
+bool sameName(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// Values of a field compare equal when both are null or both hold the same value.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a == b;
+}
+
+// Runs fn; an exception it raises is shown in the default error box, so that no
+// handler's failure escapes into the event loop.
+void guarded(const std::function<void()> &fn)
+{
+    ErrorBox::guard(fn);
+}
+
+} // namespace
+
+TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
+    : TfrmBaseTool(owner)
+{
+    setWindowTitle(QStringLiteral("票据基类"));
+
+    cdsData = new ClientDataSet(this);
+    cdsData->setObjectName(QStringLiteral("cdsData"));
+    // Every insert, edit, post and delete of the bill marks the window modified
+    // and makes it ask before closing.
+    const DataSetHook before = [this](ClientDataSet &ds) { cdsDataBeforePost(ds); };
+    cdsData->setHook(DataSetEvent::BeforeInsert, before);
+    cdsData->setHook(DataSetEvent::BeforeEdit, before);
+    cdsData->setHook(DataSetEvent::BeforePost, before);
+    cdsData->setHook(DataSetEvent::BeforeDelete, before);
+    // The row's values as they were when an edit began: a pending edit that
+    // differs from them counts as a change.
+    cdsData->setHook(DataSetEvent::AfterEdit, [this](ClientDataSet &) { SnapshotEditRow(); });
+
+    RMReportMain = new ReportEngine(this);
+    RMReportMain->setObjectName(QStringLiteral("RMReportMain"));
+
+    bbtnModifyRP = new QAction(QStringLiteral("模板修改"), this);
+    bbtnModifyRP->setObjectName(QStringLiteral("bbtnModifyRP"));
+    bbtnModifyRP->setToolTip(QStringLiteral("模板修改"));
+    bbtnModifyRP->setVisible(true);
+
+    // The bills' bar: 新增 查询 复制 | 作废 删除 | 保存 | 预览 打印 | 模板修改 | 退出.
+    // 刷新 is linked nowhere (the save clicks it), so it answers no shortcut.
+    bbtnCopy->setVisible(true);
+    LinkButtons({bbtnAdd, bbtnQuery, bbtnCopy, bbtnBlankOut, bbtnDelete, bbtnSave, bbtnPreview, bbtnPrint,
+                 bbtnModifyRP, bbtnExit});
+    for (QAction *before : {bbtnBlankOut, bbtnSave, bbtnPreview, bbtnModifyRP, bbtnExit})
+        BarManager->insertSeparator(before);
+
+    connect(bbtnAdd, &QAction::triggered, this, [this] { guarded([this] { bbtnAddClick(); }); });
+    connect(bbtnQuery, &QAction::triggered, this, [this] { guarded([this] { bbtnQueryClick(); }); });
+    connect(bbtnCopy, &QAction::triggered, this, [this] { guarded([this] { bbtnCopyClick(); }); });
+    connect(bbtnBlankOut, &QAction::triggered, this, [this] { guarded([this] { bbtnBlankOutClick(); }); });
+    connect(bbtnDelete, &QAction::triggered, this, [this] { guarded([this] { bbtnDeleteClick(); }); });
+    connect(bbtnSave, &QAction::triggered, this, [this] { guarded([this] { bbtnSaveClick(); }); });
+    connect(bbtnRefresh, &QAction::triggered, this, [this] { guarded([this] { bbtnRefreshClick(); }); });
+    connect(bbtnPreview, &QAction::triggered, this, [this] { guarded([this] { bbtnPreviewClick(); }); });
+    connect(bbtnPrint, &QAction::triggered, this, [this] { guarded([this] { bbtnPrintClick(); }); });
+    connect(bbtnModifyRP, &QAction::triggered, this, [this] { guarded([this] { bbtnModifyRPClick(); }); });
+}
+
+TfrmBaseToolPiaoJu::~TfrmBaseToolPiaoJu() = default;
+
+QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
+{
+    return QStringLiteral("报表模板文件不存在！");
+}
+
+// ---- creation and show ---------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::FormCreate()
+{
+    TfrmBaseTool::FormCreate();
+    NewBill();
+}
+
+void TfrmBaseToolPiaoJu::FormShow()
+{
+    SetAskOnClose(false);
+}
+
+void TfrmBaseToolPiaoJu::showEvent(QShowEvent *event)
+{
+    TfrmBaseTool::showEvent(event);
+    // Only the window's first showing: a restore from minimised is no new start.
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmBaseToolPiaoJu::closeEvent(QCloseEvent *event)
+{
+    // Text typed into the row being edited counts before the save question.
+    if (!isClosing()) {
+        try {
+            NotePendingEdit();
+        } catch (const std::exception &e) {
+            ErrorBox::show(e);
+        }
+    }
+    TfrmBaseTool::closeEvent(event);
+}
+
+void TfrmBaseToolPiaoJu::cdsDataBeforePost(ClientDataSet &)
+{
+    SetAskOnClose(true);
+    SetModified(true);
+}
+
+// ---- loading -------------------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::AttachFieldHooks()
+{
+    const FieldChangeHook change = [this](Field &f) { FieldChange(f); };
+    const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); };
+    if (Field *f = cdsData->findField(QStringLiteral("XiaoxieJiner")))
+        f->setOnChange(change);
+    if (Field *f = cdsData->findField(QStringLiteral("CPDate"))) {
+        f->setOnChange(change);
+        f->setOnGetText(getText);
+    }
+    if (Field *f = cdsData->findField(QStringLiteral("State")))
+        f->setOnGetText(getText);
+}
+
+void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
+{
+    cdsData->setReadOnly(false);
+    cdsData->disableControls();
+    try {
+        cdsData->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(BillID)));
+        m_editSnapshot.clear();
+        HeadBankName = cdsData->isEmpty() ? QString()
+                                          : cdsData->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+        AttachFieldHooks();
+        FollowStoredBillTemplate();
+    } catch (...) {
+        cdsData->enableControls();
+        throw;
+    }
+    cdsData->enableControls();
+}
+
+QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &) const
+{
+    QString name = TemplateFile;
+    const int slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
+    return slash >= 0 ? name.mid(slash + 1) : name;
+}
+
+void TfrmBaseToolPiaoJu::FollowStoredBillTemplate()
+{
+    if (!cdsData->isActive() || cdsData->isEmpty())
+        return;
+    const Field *sub = cdsData->findField(QStringLiteral("PJChildName"));
+    const QString name = TemplateNameFor(sub ? sub->asString() : QString());
+    if (!name.isEmpty())
+        TemplateFile = HeadBankName + QLatin1Char('\\') + name;
+}
+
+// ---- new bill and copy ---------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::SetStringField(const QString &name, const QString &value)
+{
+    Field *f = cdsData->fieldByName(name);
+    if (value.isEmpty())
+        f->clear();
+    else
+        f->setAsString(value);
+}
+
+void TfrmBaseToolPiaoJu::StartNewRow()
+{
+    // 1. the shown bill, with its pending changes, as the model of the new one
+    cdsData->setReadOnly(false);
+    auto previous = std::make_unique<ClientDataSet>();
+    if (cdsData->isActive()) {
+        cdsData->checkBrowseMode();
+        previous->copyFrom(*cdsData);
+    }
+    // 2. an empty bill with every column
+    OpenBill(QString());
+    // 3. a new row
+    cdsData->append();
+    // 4. the shown bill's columns taken over
+    if (previous->isActive() && !previous->isEmpty()) {
+        previous->first();
+        const Field *prevId = previous->findField(QStringLiteral("BillID"));
+        if (prevId && !prevId->asString().isEmpty()) {
+            for (Field *f : cdsData->fields()) {
+                if (const Field *src = previous->findField(f->fieldName()))
+                    f->setValue(src->value());
+            }
+        }
+    }
+    // 5. a new number, drawn and committed at once
+    cdsData->fieldByName(QStringLiteral("BillID"))->setAsString(GetNewBillID(BillTypeID));
+    // 6. today
+    cdsData->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
+    // 7. the operator
+    SetStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
+    SetStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
+    // 8. not issued
+    cdsData->fieldByName(QStringLiteral("State"))->setAsString(StateDraft);
+}
+
+void TfrmBaseToolPiaoJu::NewBill()
+{
+    StartNewRow();
+    cdsData->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(0);
+    cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
+    SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
+    SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
+    cdsData->fieldByName(QStringLiteral("YSBillID"))->clear();
+    cdsData->post();
+    cdsData->edit();
+}
+
+void TfrmBaseToolPiaoJu::bbtnCopyClick()
+{
+    if (!QuerySaveBill())
+        return;
+    StartNewRow();
+    cdsData->fieldByName(QStringLiteral("PJID"))->clear();
+    cdsData->fieldByName(QStringLiteral("YSBillID"))->clear();
+    cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
+    SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
+    SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
+    // The copied words may name the old currency: write them again for "人民币".
+    UpdateDaxie();
+    cdsData->post();
+    cdsData->edit();
+}
+
+// ---- drawer --------------------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::FillDrawer(ClientDataSet *Drawer)
+{
+    HeadBankName = Drawer->fieldByName(QStringLiteral("ZongBankName"))->asString();
+    cdsData->edit();
+    const struct
+    {
+        const char *from;
+        const char *to;
+    } map[] = {{"CustomName", "CPName"},   {"SPSheng", "CPSheng"},          {"SPShi", "CPShi"},
+               {"BankAcc", "CPBankAcc"},   {"BankName", "CPBankName"},      {"ZongBankName", "ZhongHangName"},
+               {"ZFPassword", "ZFPassword"}};
+    for (const auto &m : map)
+        cdsData->fieldByName(QLatin1String(m.to))->setValue(Drawer->fieldByName(QLatin1String(m.from))->value());
+    SetStringField(QStringLiteral("PJChildName"), SubType);
+    cdsData->post();
+}
+
+// ---- save ----------------------------------------------------------------------
+
+bool TfrmBaseToolPiaoJu::SaveData()
+{
+    const bool hasRow = cdsData->isActive() && !cdsData->isEmpty();
+    const QVariant oldState = hasRow ? cdsData->fieldByName(QStringLiteral("State"))->value() : QVariant();
+    try {
+        cdsData->setReadOnly(false);
+        cdsData->updateRecord();
+        cdsData->checkBrowseMode();
+        if (cdsData->isEmpty()) {
+            // A failed delete can leave a pending deletion and no row: nothing to save.
+            MsgBox::warning(this, MsgTitleHint, QStringLiteral("没有可保存的票据。"));
+            return false;
+        }
+
+        // A purpose text not yet in the list is added first, in its own transaction.
+        const QString purpose = cdsData->fieldByName(QStringLiteral("ZhaiYao"))->asString();
+        if (!purpose.isEmpty()) {
+            const QVariant count = NVL(
+                QueryValue(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName = ") + SqlDialect::quote(purpose)),
+                0);
+            if (count.toLongLong() == 0) {
+                const QString sid = NextID(QStringLiteral("ZhaiYao"), QStringLiteral("SID"), 3);
+                RunSQL(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values( ") +
+                       SqlDialect::quote(sid) + QStringLiteral(",") + SqlDialect::quote(purpose) +
+                       QStringLiteral(", '0',1 ) "));
+            }
+        }
+
+        // Saving issues the bill; a void bill stays void.
+        cdsData->edit();
+        Field *state = cdsData->fieldByName(QStringLiteral("State"));
+        if (state->asString() != StateVoid)
+            state->setAsString(StateIssued);
+        cdsData->post();
+
+        ApplyDataSet(cdsData, TableName);
+
+        cdsData->mergeChangeLog();
+        SetModified(false);
+        return true;
+    } catch (const std::exception &e) {
+        ErrorBox::show(e);
+        // The window keeps its edits and the state the bill had before the save.
+        try {
+            if (cdsData->isActive() && !cdsData->isEmpty()) {
+                cdsData->edit();
+                cdsData->fieldByName(QStringLiteral("State"))->setValue(oldState.isValid() ? oldState : dsNull());
+                cdsData->post();
+            }
+        } catch (const std::exception &e2) {
+            ErrorBox::show(e2);
+        }
+        return false;
+    }
+}
+
+void TfrmBaseToolPiaoJu::bbtnSaveClick()
+{
+    if (SaveData())
+        bbtnRefreshClick();
+}
+
+void TfrmBaseToolPiaoJu::bbtnRefreshClick()
+{
+    if (!QuerySaveBill())
+        return;
+    QString id;
+    if (cdsData->isActive() && !cdsData->isEmpty())
+        id = cdsData->fieldByName(QStringLiteral("BillID"))->asString();
+    OpenBill(id);
+}
+
+// ---- commands ------------------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::bbtnAddClick()
+{
+    if (QuerySaveBill())
+        NewBill();
+}
+
+void TfrmBaseToolPiaoJu::bbtnQueryClick()
+{
+    if (!QuerySaveBill())
+        return;
+    QString billID;
+    if (SelectPiaoJu(BillTypeID, billID, QStringLiteral("选择票据")))
+        OpenBill(billID);
+}
+
+void TfrmBaseToolPiaoJu::bbtnBlankOutClick()
+{
+    if (!cdsData->isActive() || cdsData->isEmpty())
+        return;
+    cdsData->edit();
+    cdsData->fieldByName(QStringLiteral("State"))->setAsString(StateVoid);
+    cdsData->post();
+}
+
+void TfrmBaseToolPiaoJu::bbtnDeleteClick()
+{
+    if (!cdsData->isActive() || cdsData->isEmpty())
+        return;
+    if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    cdsData->disableControls();
+    try {
+        cdsData->setReadOnly(false);
+        cdsData->remove();
+        cdsData->checkBrowseMode();
+        ApplyDataSets({cdsData}, {TableName});
+        OpenBill(QString());
+    } catch (...) {
+        cdsData->enableControls();
+        throw;
+    }
+    cdsData->enableControls();
+}
+
+void TfrmBaseToolPiaoJu::bbtnPreviewClick()
+{
+    PrintBill(bbtnPreview);
+}
+
+void TfrmBaseToolPiaoJu::bbtnPrintClick()
+{
+    PrintBill(bbtnPrint);
+}
+
+void TfrmBaseToolPiaoJu::bbtnModifyRPClick()
+{
+    DesignTemplate(TemplateFile);
+}
+
+// ---- field handlers ------------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::FieldChange(Field &Sender)
+{
+    const QString name = Sender.fieldName();
+    if (sameName(name, "XiaoxieJiner")) {
+        UpdateDaxie();
+    } else if (sameName(name, "CPDate")) {
+        const QDate d = Sender.isNull() ? Clock::today() : Sender.asDate();
+        const DaxieDate w = DateToDaxie(d);
+        cdsData->fieldByName(QStringLiteral("CPDateYear"))->setAsString(w.year);
+        cdsData->fieldByName(QStringLiteral("CPDateMonth"))->setAsString(w.month);
+        cdsData->fieldByName(QStringLiteral("CPDateDay"))->setAsString(w.day);
+    } else if (sameName(name, "HPDaoQiRi")) {
+        const QDate d = Sender.isNull() ? Clock::today() : Sender.asDate();
+        const DaxieDate w = DateToDaxie(d);
+        cdsData->fieldByName(QStringLiteral("HPDaoQiRiDX"))
+            ->setAsString(w.year + QStringLiteral("年") + w.month + QStringLiteral("月") + w.day + QStringLiteral("日"));
+    }
+}
+
+void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool)
+{
+    Text.clear();
+    try {
+        if (!sameName(Sender.fieldName(), "State"))
+            return;
+        const QString code = NVL(Sender.value(), StateDraft).toString();
+        if (code == StateDraft)
+            Text = kStateTextDraft;
+        else if (code == StateIssued)
+            Text = kStateTextIssued;
+        else if (code == StateVoid)
+            Text = kStateTextVoid;
+    } catch (...) {
+        Text.clear();
+    }
+}
+
+void TfrmBaseToolPiaoJu::UpdateDaxie() {}
+
+// ---- state of the window -------------------------------------------------------
+
+void TfrmBaseToolPiaoJu::SnapshotEditRow()
+{
+    m_editSnapshot.clear();
+    for (const Field *f : cdsData->fields())
+        m_editSnapshot << f->value();
+}
+
+bool TfrmBaseToolPiaoJu::PendingEditDiffers() const
+{
+    if (!cdsData->isActive())
+        return false;
+    switch (cdsData->state()) {
+    case DataSetState::Insert:
+        return cdsData->isModified();
+    case DataSetState::Edit: {
+        if (!cdsData->isModified())
+            return false;
+        const QList<Field *> fields = cdsData->fields();
+        if (m_editSnapshot.size() != fields.size())
+            return true;
+        for (int i = 0; i < fields.size(); ++i)
+            if (!sameValue(fields[i]->value(), m_editSnapshot[i]))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TfrmBaseToolPiaoJu::NotePendingEdit()
+{
+    if (!cdsData->isActive())
+        return;
+    cdsData->updateRecord();
+    if (PendingEditDiffers()) {
+        SetModified(true);
+        SetAskOnClose(true);
+    }
+}
+
+bool TfrmBaseToolPiaoJu::QuerySaveBill()
+{
+    NotePendingEdit();
+    return QuerySave();
+}
+
+void TfrmBaseToolPiaoJu::UpdateControls()
+{
+    TfrmBaseTool::UpdateControls();
+    const bool active = cdsData->isActive();
+    const bool pending = PendingEditDiffers();
+    if (active) {
+        SetModified(cdsData->changeCount() > 0 || pending);
+        // Typed changes not yet posted are asked about on close as well.
+        if (pending)
+            SetAskOnClose(true);
+    }
+    const bool hasRow = active && !cdsData->isEmpty();
+    QString state;
+    if (hasRow)
+        state = cdsData->fieldByName(QStringLiteral("State"))->asString();
+
+    bbtnSave->setEnabled(Modified() && hasRow);
+    bbtnPreview->setEnabled(hasRow && state == StateIssued);
+    bbtnPrint->setEnabled(bbtnPreview->isEnabled());
+    bbtnBlankOut->setEnabled(hasRow && state == StateIssued);
+    bbtnDelete->setEnabled(state == StateVoid);
+    bbtnCopy->setEnabled(hasRow);
+    bbtnAdd->setEnabled(true);
+    bbtnQuery->setEnabled(true);
+    bbtnModifyRP->setEnabled(true);
+    bbtnExit->setEnabled(true);
+}
+
+// ---- templates, preview, print, design -----------------------------------------
+
+QString TfrmBaseToolPiaoJu::ResolveTemplatePath(const QString &templateFile)
+{
+    QString rel = templateFile;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rel.isEmpty() || QDir::isAbsolutePath(rel))
+        return {};
+    const QString reportDir = AppDirs::programDir() + QStringLiteral("Report");
+    const QFileInfo file(reportDir + QLatin1Char('/') + rel);
+    if (!file.exists() || !file.isFile())
+        return {};
+    // The file must lie inside Report/, whatever the text (bank, sub-kind) held.
+    const QString root = QFileInfo(reportDir).canonicalFilePath();
+    const QString path = file.canonicalFilePath();
+    if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
+        return {};
+    return path;
+}
+
+void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
+{
+    if (TemplateFile.isEmpty())
+        return;
+    const QString path = ResolveTemplatePath(TemplateFile);
+    if (path.isEmpty()) {
+        MsgBox::error(this, QString(), MsgTemplateMissing());
+        return;
+    }
+
+    if (Field *f = cdsData->findField(QStringLiteral("CPDate")))
+        f->setOnGetText({});
+    TfrmDefPreview2 *preview = nullptr;
+    auto finish = [&] {
+        delete preview;
+        const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) {
+            FieldGetText(f, text, display);
+        };
+        if (Field *f = cdsData->findField(QStringLiteral("CPDate")))
+            f->setOnGetText(getText);
+        if (Field *f = cdsData->findField(QStringLiteral("HPDaoQiRi")))
+            f->setOnGetText(getText);
+    };
+    try {
+        preview = new TfrmDefPreview2(nullptr);
+        RMReportMain->loadFromFile(path);
+        preview->setReport(RMReportMain);
+        // The report reads the bill's one row.
+        RMReportMain->setRow(reportRowFromDataSet(cdsData));
+        RMReportMain->prepare();
+        if (Button == bbtnPrint) {
+            // A direct print never prints the scanned blank form.
+            if (RMReportMain->findObject(QStringLiteral("Picture1"))) {
+                RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
+                RMReportMain->prepare();
+            }
+            preview->RMPreview1->print();
+        } else {
+            Modal::exec(preview);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return;
+    for (const char *name : {"CPDate", "HPDaoQiRi"})
+        if (Field *f = cdsData->findField(QLatin1String(name)))
+            f->setOnGetText({});
+    auto finish = [this] {
+        const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) {
+            FieldGetText(f, text, display);
+        };
+        for (const char *name : {"CPDate", "HPDaoQiRi"})
+            if (Field *f = cdsData->findField(QLatin1String(name)))
+                f->setOnGetText(getText);
+    };
+    try {
+        const QString path = ResolveTemplatePath(FileName);
+        if (!path.isEmpty())
+            DesignBillTemplate(path, cdsData->fieldNames(), this);
+        else
+            MsgBox::error(this, QString(), MsgTemplateMissing());
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
