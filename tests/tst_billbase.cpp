@@ -469,6 +469,26 @@ private slots:
         click(w->bbtnAdd);
         QVERIFY(fieldText(w, "BillID") != id);
         QCOMPARE(billCount(), 0);
+        // Yes saves the shown bill first, then starts the next one
+        const QString second = fieldText(w, "BillID");
+        setField(w, "Remark", QStringLiteral("y"));
+        w->cdsData->post();
+        boxes->answer(QMessageBox::Yes);
+        click(w->bbtnAdd);
+        QCOMPARE(folder->value("Select State From PiaoJu Where BillID = '" + second + "'").toString(), StateIssued);
+        QVERIFY(fieldText(w, "BillID") != second);
+        QCOMPARE(fieldText(w, "State"), StateDraft);
+        // a save that fails keeps the bill and cancels the new one
+        const QString third = fieldText(w, "BillID");
+        setField(w, "Remark", QString(300, QLatin1Char('z')));
+        w->cdsData->post();
+        boxes->clear();
+        boxes->answer(QMessageBox::Yes);
+        click(w->bbtnAdd);
+        QCOMPARE(boxes->boxes.size(), 2); // the question, then the error
+        QCOMPARE(fieldText(w, "BillID"), third);
+        QCOMPARE(fieldText(w, "State"), StateDraft);
+        QCOMPARE(billCount(), 1);
     }
 
     void saveWithoutARowSavesNothing()
