@@ -468,7 +468,10 @@ void TestDataSet::cloneSharesRowsWithOwnCursor()
 
     // The clone also sees what only the change log holds, and a delete through it.
     kept.first();
+    plain.locate("ID", "004");
+    plain.edit(); // the other cursor is editing the row that goes away
     kept.remove();
+    QCOMPARE(plain.state(), DataSetState::Browse);
     QCOMPARE(plain.recordCount(), 3);
     QCOMPARE(ds->changeCount(), 1); // the insert of 004 was cancelled out by its delete
     QCOMPARE(describe(ds->delta()), QStringList{"U 002 Name=zz(b)"});

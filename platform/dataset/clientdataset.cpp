@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 namespace {
@@ -466,10 +467,23 @@ void ClientDataSet::notifyOthers()
     if (!p->store)
         return;
     const auto cursors = p->store->cursors;
+    std::unordered_set<const StoreRow *> live;
     for (ClientDataSet *c : cursors) {
         if (c == this)
             continue;
-        c->rebuildView(c->bookmark());
+        // Rows this cursor removed may still be in the other's view: only live rows count.
+        if (live.empty())
+            for (const auto &r : p->store->rows)
+                live.insert(r.get());
+        qint64 keep = -1;
+        if (c->p->recNo >= 0 && c->p->recNo < c->p->view.size() && live.count(c->p->view.at(c->p->recNo)))
+            keep = c->p->view.at(c->p->recNo)->id;
+        if (c->p->editRow && !live.count(c->p->editRow)) {
+            // The row the other cursor was editing is gone: its edit ends.
+            c->p->editRow = nullptr;
+            c->setState(DataSetState::Browse);
+        }
+        c->rebuildView(keep);
         if (!c->controlsDisabled()) {
             emit c->dataReset();
             emit c->currentRowChanged(c->p->recNo);
