@@ -1,0 +1,547 @@
+#include "BillFace.h"
+
+#include "BaseToolPiaoJuFrm.h"
+#include "Daxie.h"
+#include "QXPubDataCenter.h"
+#include "QXPubFunc.h"
+#include "apperror.h"
+#include "application.h"
+#include "clientdataset.h"
+#include "clock.h"
+#include "fieldlink.h"
+#include "dmConnection.h"
+#include "modal.h"
+#include "sncCurrency.h"
+#include "sncDBCurrency.h"
+#include "sqldialect.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <memory>
+
+struct BillFace::Binding
+{
+    enum Kind { Label, Date, Amount, PlainAmount, Custom };
+    Kind kind = Custom;
+    QString column;
+    QPointer<QWidget> widget;
+};
+
+namespace {
+
+// Deletes the key Delete on a date box into an empty date.
+class DateKeys : public QObject
+{
+public:
+    DateKeys(QObject *parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) {
+                m_onDelete();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_onDelete;
+};
+
+} // namespace
+
+BillFace::BillFace(TfrmBaseToolPiaoJu *window) : QObject(window), m_window(window) {}
+
+BillFace::~BillFace()
+{
+    qDeleteAll(m_bindings);
+}
+
+ClientDataSet *BillFace::ds() const
+{
+    return m_window->cdsData;
+}
+
+Field *BillFace::field(const QString &column) const
+{
+    ClientDataSet *d = ds();
+    return d && d->isActive() ? d->findField(column) : nullptr;
+}
+
+bool BillFace::hasRow() const
+{
+    ClientDataSet *d = ds();
+    return d && d->isActive() && !d->isEmpty();
+}
+
+QString BillFace::state() const
+{
+    Field *f = hasRow() ? field(QStringLiteral("State")) : nullptr;
+    return f ? f->asString() : QString();
+}
+
+void BillFace::beginEdit()
+{
+    ClientDataSet *d = ds();
+    if (!d || !d->isActive())
+        throw AppError(QStringLiteral("票据数据未打开"));
+    d->setReadOnly(false);
+    if (d->state() == DataSetState::Browse) {
+        if (d->isEmpty())
+            d->append();
+        else
+            d->edit();
+    }
+}
+
+void BillFace::connectDataSet()
+{
+    ClientDataSet *d = ds();
+    if (!d || m_connected == d)
+        return;
+    m_connected = d;
+    auto again = [this] { refresh(); };
+    connect(d, &ClientDataSet::dataReset, this, again);
+    connect(d, &ClientDataSet::fieldChanged, this, again);
+    connect(d, &ClientDataSet::rowChanged, this, again);
+    connect(d, &ClientDataSet::currentRowChanged, this, again);
+    connect(d, &ClientDataSet::stateChanged, this, again);
+    connect(d, &ClientDataSet::rowRemoved, this, again);
+    connect(d, &ClientDataSet::rowInserted, this, again);
+}
+
+void BillFace::bindText(QLineEdit *edit, const QString &column)
+{
+    // A box the layout makes read-only stays so whatever the dataset allows.
+    const bool readOnly = edit->isReadOnly();
+    FieldLink *link = FieldLinks::bindLineEdit(edit, ds(), column);
+    if (readOnly)
+        link->setReadOnly(true);
+}
+
+void BillFace::bindLabel(QLabel *label, const QString &column)
+{
+    m_bindings << new Binding{Binding::Label, column, label};
+    connectDataSet();
+}
+
+void BillFace::bindSubKind(QComboBox *box, const QString &column, std::function<void()> onOperatorChange)
+{
+    FieldLinks::bindComboBox(box, ds(), column);
+    // Only the operator's actions run the handler: a choice from the list or
+    // typing; the box following a loaded bill does not.
+    connect(box, &QComboBox::textActivated, this, [onOperatorChange](const QString &) { onOperatorChange(); });
+    if (box->lineEdit())
+        connect(box->lineEdit(), &QLineEdit::textEdited, this,
+                [onOperatorChange](const QString &) { onOperatorChange(); });
+}
+
+void BillFace::bindDate(QLineEdit *edit, const QString &column)
+{
+    m_bindings << new Binding{Binding::Date, column, edit};
+    edit->setReadOnly(true);
+    auto setDate = [this, column](const QDate &date) {
+        ++m_writing;
+        try {
+            beginEdit();
+            if (Field *f = field(column))
+                f->setAsDate(date);
+        } catch (...) {
+            --m_writing;
+            refresh();
+            throw;
+        }
+        --m_writing;
+        refresh();
+    };
+    addButton(edit, [this, edit, column, setDate] {
+        QDialog dlg(edit->window());
+        dlg.setObjectName(QStringLiteral("dlgCalendar"));
+        dlg.setWindowTitle(QStringLiteral("选择日期"));
+        auto *lay = new QVBoxLayout(&dlg);
+        auto *cal = new QCalendarWidget(&dlg);
+        cal->setObjectName(QStringLiteral("calendar"));
+        Field *f = field(column);
+        cal->setSelectedDate(f && !f->isNull() ? f->asDate() : Clock::today());
+        lay->addWidget(cal);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        lay->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
+        if (Modal::exec(&dlg) == QDialog::Accepted)
+            setDate(cal->selectedDate());
+    });
+    edit->installEventFilter(new DateKeys(edit, [setDate] { setDate(QDate()); }));
+    connectDataSet();
+}
+
+void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, std::function<void()> onChange)
+{
+    if (auto *db = qobject_cast<TsncDBCurrencyEdit *>(edit)) {
+        // the data-aware edit keeps its own link to the field
+        db->setDataField(column);
+        db->setDataSource(ds());
+        connect(db, &TsncCustomCurrencyEdit::OnChange, this, [onChange](QObject *) {
+            if (onChange)
+                onChange();
+        });
+        return;
+    }
+    m_bindings << new Binding{Binding::Amount, column, edit};
+    connect(edit, &TsncCustomCurrencyEdit::OnChange, this, [this, edit, column, onChange](QObject *) {
+        if (m_refreshing)
+            return;
+        ++m_writing;
+        try {
+            beginEdit();
+            if (Field *f = field(column))
+                f->setAsFloat(edit->Value());
+            --m_writing;
+        } catch (...) {
+            --m_writing;
+            refresh();
+            throw;
+        }
+        if (onChange)
+            onChange();
+    });
+    connectDataSet();
+}
+
+void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
+{
+    m_bindings << new Binding{Binding::PlainAmount, column, edit};
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, column] {
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+        QString t = edit->text().trimmed();
+        t.remove(m_plainSymbol);
+        t.remove(QLatin1Char(','));
+        bool ok = false;
+        const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
+        if (!t.isEmpty() && !ok) {
+            refresh();
+            return;
+        }
+        ++m_writing;
+        try {
+            beginEdit();
+            if (Field *f = field(column))
+                f->setAsFloat(v);
+            postAndEdit();
+        } catch (...) {
+            --m_writing;
+            refresh();
+            throw;
+        }
+        --m_writing;
+        refresh();
+    });
+    connectDataSet();
+}
+
+void BillFace::setPlainAmountSymbol(const QString &symbol)
+{
+    m_plainSymbol = symbol;
+    refresh();
+}
+
+void BillFace::bindCustom(QLineEdit *edit, const QString &column, std::function<void(const QString &)> onEdited)
+{
+    m_bindings << new Binding{Binding::Custom, column, edit};
+    connect(edit, &QLineEdit::textEdited, this, [this, onEdited](const QString &text) {
+        ++m_writing;
+        try {
+            onEdited(text);
+        } catch (...) {
+            --m_writing;
+            refresh();
+            throw;
+        }
+        --m_writing;
+    });
+    connectDataSet();
+}
+
+void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
+{
+    for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
+        const QString n = e->objectName();
+        if (n == QLatin1String("dbedtBiZhong")) {
+            bindText(e, QStringLiteral("BiZhongName"));
+        } else if (n == QLatin1String("dbedtXiaoxie2")) {
+            bindPlainAmount(e, QStringLiteral("XiaoxieJiner"));
+        } else if (n.startsWith(QLatin1String("dbedt"))) {
+            QString col = n.mid(5);
+            if (col.endsWith(QLatin1Char('2')))
+                col.chop(1);
+            bindText(e, col);
+        } else if (n.startsWith(QLatin1String("dbde"))) {
+            bindDate(e, n.mid(4));
+        }
+    }
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->objectName() == QLatin1String("dblbDaxie"))
+            bindLabel(l, QStringLiteral("DaxieJiner"));
+    for (TsncDBCurrencyEdit *e : page->findChildren<TsncDBCurrencyEdit *>())
+        if (!e->DataField().isEmpty())
+            bindAmount(e, e->DataField(), onAmountChange);
+}
+
+QAction *BillFace::addButton(QLineEdit *edit, std::function<void()> onClick)
+{
+    auto *a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                              QLineEdit::TrailingPosition);
+    a->setObjectName(edit->objectName() + QStringLiteral("Button"));
+    a->setToolTip(edit->toolTip().isEmpty() ? QStringLiteral("选择") : edit->toolTip());
+    QObject::connect(a, &QAction::triggered, edit, [onClick] { ErrorBox::guard(onClick); });
+    return a;
+}
+
+void BillFace::refreshBinding(Binding &b)
+{
+    QWidget *w = b.widget;
+    if (!w)
+        return;
+    Field *f = hasRow() ? field(b.column) : nullptr;
+    switch (b.kind) {
+    case Binding::Custom: {
+        auto *e = static_cast<QLineEdit *>(w);
+        const QString t = f ? f->displayText() : QString();
+        // the box being typed into keeps its cursor
+        if (e->text() != t && !(m_writing && e->hasFocus()))
+            e->setText(t);
+        break;
+    }
+    case Binding::Label:
+        static_cast<QLabel *>(w)->setText(f ? f->displayText() : QString());
+        break;
+    case Binding::Date:
+        static_cast<QLineEdit *>(w)->setText(f ? f->displayText() : QString());
+        break;
+    case Binding::Amount: {
+        auto *e = static_cast<TsncCustomCurrencyEdit *>(w);
+        const double v = f ? f->asFloat() : 0.0;
+        if (e->Value() != v)
+            e->setValue(v);
+        break;
+    }
+    case Binding::PlainAmount: {
+        auto *e = static_cast<QLineEdit *>(w);
+        if (!e->hasFocus() || !e->isModified())
+            e->setText(f ? formatPlainAmount(f->asFloat(), m_plainSymbol) : QString());
+        break;
+    }
+    }
+}
+
+void BillFace::refresh()
+{
+    if (m_refreshing)
+        return;
+    connectDataSet();
+    m_refreshing = true;
+    try {
+        for (Binding *b : std::as_const(m_bindings))
+            refreshBinding(*b);
+    } catch (...) {
+        m_refreshing = false;
+        throw;
+    }
+    m_refreshing = false;
+}
+
+// ---------------------------------------------------------------------------
+
+QString BillFace::formatPlainAmount(double value, const QString &symbol)
+{
+    const QLocale c = QLocale::c();
+    QString figures = c.toString(qAbs(value), 'f', 2);
+    // thousands separators
+    const int point = figures.indexOf(QLatin1Char('.'));
+    for (int i = point - 3; i > 0; i -= 3)
+        figures.insert(i, QLatin1Char(','));
+    return (value < 0 ? QStringLiteral("-") : QString()) + symbol + figures;
+}
+
+bool BillFace::symbolAligned(const QString &symbol)
+{
+    const bool oneByte = symbol.size() == 1 && symbol.at(0).unicode() < 0x80;
+    return !(oneByte || symbol == QStringLiteral("￥"));
+}
+
+QString BillFace::fileNamePart(const QString &text)
+{
+    QString s;
+    for (const QChar ch : text) {
+        if (ch < QChar(0x20) || QStringLiteral("/\\:*?\"<>|").contains(ch))
+            continue;
+        s += ch;
+    }
+    while (s.contains(QStringLiteral("..")))
+        s.replace(QStringLiteral(".."), QStringLiteral("."));
+    return s;
+}
+
+QString BillFace::capitalDateText(const QDate &date)
+{
+    const DaxieDate d = DateToDaxie(date);
+    return d.year + QStringLiteral(" 年 ") + d.month + QStringLiteral(" 月 ") + d.day + QStringLiteral(" 日 ");
+}
+
+QString BillFace::figureDateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy 年 MM 月 dd 日"));
+}
+
+QString BillFace::trimmedBank(const QString &bank)
+{
+    // Trim: blanks and control characters at both ends.
+    int a = 0, b = bank.size();
+    while (a < b && bank.at(a).unicode() <= 0x20)
+        ++a;
+    while (b > a && bank.at(b - 1).unicode() <= 0x20)
+        --b;
+    return bank.mid(a, b - a);
+}
+
+QString BillFace::restoreDrawer(const QString &stem)
+{
+    m_window->LastDrawerID = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"));
+    m_window->SubType = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"));
+    std::unique_ptr<ClientDataSet> drawer(OpenQuery(QStringLiteral("Select * From CPDanWei Where CustomID = ")
+                                                    + SqlDialect::quote(m_window->LastDrawerID)));
+    if (!drawer || drawer->isEmpty())
+        return QString();
+    m_window->FillDrawer(drawer.get());
+    return trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString());
+}
+
+void BillFace::rememberDrawer(const QString &stem)
+{
+    WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"), m_window->LastDrawerID);
+    WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"), m_window->SubType);
+}
+
+QString BillFace::pickDrawer()
+{
+    bool picked = false;
+    QVariant id, name;
+    std::unique_ptr<ClientDataSet> drawer(SelectCPDanWei(picked, id, name));
+    if (!picked || !drawer || drawer->isEmpty())
+        return QString();
+    m_window->LastDrawerID = drawer->fieldByName(QStringLiteral("CustomID"))->asString();
+    m_window->FillDrawer(drawer.get());
+    refresh();
+    return trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString());
+}
+
+bool BillFace::pickPayee(bool bankNumber)
+{
+    bool picked = false;
+    QVariant id, name;
+    std::unique_ptr<ClientDataSet> payee(SelectCustomer(picked, id, name));
+    if (!picked || !payee || payee->isEmpty())
+        return false;
+    beginEdit();
+    auto copy = [&](const char *to, const char *from) {
+        field(QString::fromLatin1(to))->setValue(payee->fieldByName(QString::fromLatin1(from))->value());
+    };
+    copy("SPName", "CustomName");
+    copy("SPSheng", "SPSheng");
+    copy("SPShi", "SPShi");
+    copy("SPBankAcc", "BankAcc");
+    copy("SPBankName", "BankName");
+    if (bankNumber)
+        copy("SPBankHangHao", "BankHangHao");
+    ds()->post();
+    refresh();
+    return true;
+}
+
+bool BillFace::pickPurpose()
+{
+    QVariant key, name;
+    if (!SelectZhaiYao(key, name))
+        return false;
+    beginEdit();
+    field(QStringLiteral("ZhaiYao"))->setValue(name);
+    ds()->post();
+    refresh();
+    return true;
+}
+
+bool BillFace::pickSubject(const QString &column)
+{
+    QVariant key, name;
+    if (!SelectKM(key, name))
+        return false;
+    beginEdit();
+    field(column)->setValue(name);
+    ds()->post();
+    refresh();
+    return true;
+}
+
+QString BillFace::pickCurrency(const QList<TsncCustomCurrencyEdit *> &amountBoxes)
+{
+    QVariant key, name, symbol, remark;
+    if (!SelectBiZhong(key, name, symbol, remark))
+        return QString();
+    beginEdit();
+    field(QStringLiteral("BiZhongName"))->setValue(name);
+    QString s = symbol.toString().trimmed();
+    if (s.isNull())
+        s = QStringLiteral("");
+    for (TsncCustomCurrencyEdit *box : amountBoxes) {
+        box->setCurrencySymbol(s);
+        box->setCurrencySymbolAligned(symbolAligned(s));
+    }
+    m_plainSymbol = s;
+    m_window->UpdateDaxie();
+    ds()->post();
+    refresh();
+    return s;
+}
+
+void BillFace::updateDaxie(bool showCurrency)
+{
+    ClientDataSet *d = ds();
+    if (!d || !d->isActive())
+        return;
+    d->setReadOnly(false);
+    if (d->isEmpty() && d->state() == DataSetState::Browse)
+        return;
+    if (d->state() == DataSetState::Browse)
+        d->edit();
+    Field *amount = field(QStringLiteral("XiaoxieJiner"));
+    const QString currency = showCurrency ? field(QStringLiteral("BiZhongName"))->asString() : QString();
+    field(QStringLiteral("DaxieJiner"))->setAsString(currency + AmountToDaxie(amount ? amount->asFloat() : 0.0));
+}
+
+void BillFace::postAndEdit()
+{
+    ClientDataSet *d = ds();
+    if (!d || !d->isActive() || (d->isEmpty() && d->state() == DataSetState::Browse))
+        return;
+    if (d->state() == DataSetState::Browse)
+        d->edit();
+    d->post();
+    d->edit();
+}

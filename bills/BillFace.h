@@ -1,0 +1,132 @@
+#pragma once
+// The face of a bill window: its editors bound to the columns of the bill row
+// (cdsData of the bill base window), the picker buttons inside the boxes, and the
+// steps every bill window shares: the drawer, payee, purpose, subject and
+// currency picks, the headings and template path, the capital amount, the date
+// texts, the remembered drawer and sub-kind.
+//
+// Each bill window owns one BillFace and calls it from its own handlers.
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class ClientDataSet;
+class Field;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+class TfrmBaseToolPiaoJu;
+class TsncCustomCurrencyEdit;
+class TwqLabel;
+
+class BillFace : public QObject
+{
+public:
+    explicit BillFace(TfrmBaseToolPiaoJu *window);
+    ~BillFace() override;
+
+    // ---- bindings ----------------------------------------------------------
+    // A text box on a column through its field link: shows the field's text;
+    // what is typed reaches the column when the box is left or the row is posted
+    // (a box the layout makes read-only only shows).
+    void bindText(QLineEdit *edit, const QString &column);
+    // A label showing a column's display text.
+    void bindLabel(QLabel *label, const QString &column);
+    // The editable sub-kind box on its column; an operator's choice or typing
+    // runs onOperatorChange. Loading a bill or any other change from the program
+    // never runs it.
+    void bindSubKind(QComboBox *box, const QString &column, std::function<void()> onOperatorChange);
+    // A date box: shows the field's display text (the window's date text); its
+    // button opens a calendar; Delete empties the date.
+    void bindDate(QLineEdit *edit, const QString &column);
+    // A digit-cell amount box on a float column; every change of the operator
+    // writes the column, then runs onChange.
+    void bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, std::function<void()> onChange);
+    // A plain currency box (the stub's amount on the cheque and the credit
+    // voucher): shows the amount with the currency symbol, thousands separators
+    // and two decimals; typing a number writes the column when the box is left.
+    void bindPlainAmount(QLineEdit *edit, const QString &column);
+    // Display format of the plain currency boxes: the symbol before the figures.
+    void setPlainAmountSymbol(const QString &symbol);
+    // A box whose text is written by its own handler (the cash slip's counts).
+    void bindCustom(QLineEdit *edit, const QString &column, std::function<void(const QString &)> onEdited);
+
+    // Binds every control of a bill page by its name: "dbedt<Column>" and
+    // "dbedt<Column>2" text boxes ("dbedtBiZhong" on BiZhongName, the plain
+    // currency box "dbedtXiaoxie2" on XiaoxieJiner), "dbde<Column>" date boxes,
+    // the capital-amount label "dblbDaxie", and the digit-cell boxes on their
+    // DataField (onAmountChange runs after each of the operator's changes).
+    void bindPage(QWidget *page, std::function<void()> onAmountChange);
+
+    // A button inside a box (the picker button); returns its action.
+    static QAction *addButton(QLineEdit *edit, std::function<void()> onClick);
+
+    // Shows the bill row's values in every bound control.
+    void refresh();
+
+    // ---- shared steps ------------------------------------------------------
+    // The plain amount text for a symbol: S + ",0.00;-" + S + ",0.00".
+    static QString formatPlainAmount(double value, const QString &symbol);
+    // Whether a currency symbol is drawn aligned to the first cell: not for a
+    // single one-byte character nor for "￥".
+    static bool symbolAligned(const QString &symbol);
+    // Text fit for a file name: separators, drive colons, wildcard characters and
+    // ".." removed (a sub-kind typed into its box becomes part of a template name).
+    static QString fileNamePart(const QString &text);
+    // Capital date text of a window with capital dates: Y " 年 " M " 月 " D " 日 ".
+    static QString capitalDateText(const QDate &date);
+    // "yyyy 年 mm 月 dd 日".
+    static QString figureDateText(const QDate &date);
+    // Head-office bank without surrounding blanks and control characters.
+    static QString trimmedBank(const QString &bank);
+
+    // Reads the remembered drawer and sub-kind (PJCreate/<stem>EndCustomID, <stem>Type)
+    // into the window; fills the drawer into the new bill when it still exists.
+    // Returns the drawer's head-office bank trimmed, or a null string when there
+    // is no such drawer.
+    QString restoreDrawer(const QString &stem);
+    // Writes the two ini keys of the save click.
+    void rememberDrawer(const QString &stem);
+    // Drawer picker: fills the picked drawer; returns its trimmed head-office bank,
+    // or a null string when nothing was picked.
+    QString pickDrawer();
+    // Payee picker; with bankNumber also SPBankHangHao. Returns whether picked.
+    bool pickPayee(bool bankNumber = false);
+    // Purpose text picker into ZhaiYao.
+    bool pickPurpose();
+    // Subject picker into KMJ (debit) or KMD (credit).
+    bool pickSubject(const QString &column);
+    // Currency picker: BiZhongName and the symbol of the given boxes (digit-cell
+    // boxes and, through setPlainAmountSymbol, the plain ones); then UpdateDaxie
+    // and post. Returns the trimmed symbol, or a null string when nothing was picked.
+    QString pickCurrency(const QList<TsncCustomCurrencyEdit *> &amountBoxes);
+    // DaxieJiner := (BiZhongName when showCurrency) + the capital words of XiaoxieJiner.
+    void updateDaxie(bool showCurrency);
+    // Amount change: the row is posted and put into edit again.
+    void postAndEdit();
+
+    // Whether the bill row exists.
+    bool hasRow() const;
+    // The State of the row ("" without a row).
+    QString state() const;
+
+private:
+    struct Binding;
+    ClientDataSet *ds() const;
+    Field *field(const QString &column) const;
+    void beginEdit();
+    void refreshBinding(Binding &b);
+    void connectDataSet();
+
+    TfrmBaseToolPiaoJu *m_window;
+    QPointer<ClientDataSet> m_connected;
+    QList<Binding *> m_bindings;
+    QString m_plainSymbol = QStringLiteral("￥");
+    bool m_refreshing = false;
+    int m_writing = 0;
+};

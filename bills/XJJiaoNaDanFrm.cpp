@@ -1,0 +1,210 @@
+#include "XJJiaoNaDanFrm.h"
+#include "ui_XJJiaoNaDanFrm.h"
+
+#include "BillFace.h"
+#include "PubConstant.h"
+#include "QXPubFunc.h"
+#include "application.h"
+#include "clientdataset.h"
+#include "clock.h"
+#include "dmConnection.h"
+#include "sqldialect.h"
+#include "windowfactory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSplitter>
+#include <QLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+QX_REGISTER_WINDOW(TfrmXJJiaoNaDan)
+
+namespace {
+const QString kIniStem = QStringLiteral("XJJiaoNaDan");
+} // namespace
+
+TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmXJJiaoNaDan), face(new BillFace(this))
+{
+    auto *page = new QWidget(ClientArea());
+    ui->setupUi(page);
+    page->setObjectName(QStringLiteral("BillPage"));
+    if (!ClientArea()->layout())
+        new QVBoxLayout(ClientArea());
+    ClientArea()->layout()->addWidget(page);
+    setWindowTitle(page->windowTitle());
+    // the stub keeps its width, the face takes the rest
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({228, 820});
+    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
+    BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
+    BillFace::addButton(ui->dbedtCPName, [this] { dbedtCPBankNamePropertiesButtonClick(); });
+    BillFace::addButton(ui->dbedtCPBankName, [this] { dbedtCPBankNamePropertiesButtonClick(); });
+    connect(ui->ckbBiZhong, &QCheckBox::toggled, this, [this] { ErrorBox::guard([this] { ckbBiZhongPropertiesChange(); }); });
+    for (int n = 1; n <= 13; ++n) {
+        auto *box = findChild<QLineEdit *>(QStringLiteral("ZSNum%1").arg(n));
+        m_countBoxes << box;
+        face->bindCustom(box, QStringLiteral("ZSNum%1").arg(n),
+                         [this, box](const QString &text) { ZSNum1PropertiesChange(box, text); });
+    }
+}
+
+TfrmXJJiaoNaDan::~TfrmXJJiaoNaDan()
+{
+    delete ui;
+}
+
+void TfrmXJJiaoNaDan::FormCreate()
+{
+    TableName = BillTableName;
+    BillTypeID = PJTypeXJJiaoNaDan;
+    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
+                                  + SqlDialect::quote(BillTypeID)),
+                       QString())
+                       .toString();
+    TemplateFile = QStringLiteral("现金交纳单.rmf");
+    TitleText = QStringLiteral("");
+    StubText = QStringLiteral("");
+    TfrmBaseToolPiaoJu::FormCreate();
+    const QString B = face->restoreDrawer(kIniStem);
+    if (!B.isNull()) {
+        SetHeadings(B);
+        TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("现金交纳单.rmf");
+    }
+    face->refresh();
+}
+
+void TfrmXJJiaoNaDan::SetHeadings(const QString &B)
+{
+    ui->lbZPHeader->setText(B + TitleText);
+    ui->lbZPHeader2->setText(B + StubText);
+}
+
+void TfrmXJJiaoNaDan::UpdateControls()
+{
+    TfrmBaseToolPiaoJu::UpdateControls();
+    ui->dblbDaxie->setVisible(face->hasRow());
+    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+}
+
+void TfrmXJJiaoNaDan::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
+{
+    TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
+    try {
+        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
+            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
+            Text = BillFace::figureDateText(v);
+            ui->lbCPDate->setText(BillFace::figureDateText(v));
+        }
+    } catch (...) {
+        Text.clear();
+    }
+}
+
+void TfrmXJJiaoNaDan::UpdateDaxie()
+{
+    face->updateDaxie(ui->ckbBiZhong->isChecked());
+}
+
+void TfrmXJJiaoNaDan::dbCedtXiaoxieChange()
+{
+    face->postAndEdit();
+}
+
+void TfrmXJJiaoNaDan::dbedtBiZhongPropertiesButtonClick()
+{
+    face->pickCurrency({ui->dbCedtXiaoxie, ui->dbCedtXiaoxie2});
+}
+
+void TfrmXJJiaoNaDan::dbedtZhaiYaoPropertiesButtonClick()
+{
+    face->pickPurpose();
+}
+
+void TfrmXJJiaoNaDan::dbedtCPBankNamePropertiesButtonClick()
+{
+    const QString B = face->pickDrawer();
+    if (B.isNull())
+        return;
+    SetHeadings(B);
+    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("现金交纳单.rmf");
+}
+
+void TfrmXJJiaoNaDan::ckbBiZhongPropertiesChange()
+{
+    UpdateDaxie();
+}
+
+// 保存: the base's save click, then the remembered drawer and sub-kind, also
+// when the save failed.
+void TfrmXJJiaoNaDan::bbtnSaveClick()
+{
+    try {
+        TfrmBaseToolPiaoJu::bbtnSaveClick();
+    } catch (...) {
+        face->rememberDrawer(kIniStem);
+        throw;
+    }
+    face->rememberDrawer(kIniStem);
+}
+
+namespace {
+// Face values of the thirteen denominations in cents: 一百元 .. 一分.
+const int kFaceCents[13] = {10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
+} // namespace
+
+// A count typed into its box: stored, and its denomination's amount computed.
+// A count that is not a whole number is refused without a message: the box
+// returns to the stored count and the row's other pending edits stay.
+void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text)
+{
+    if (m_loading)
+        return;
+    const int n = m_countBoxes.indexOf(Sender) + 1;
+    if (n < 1)
+        return;
+    const QString t = text.trimmed();
+    bool ok = true;
+    const qlonglong count = t.isEmpty() ? 0 : t.toLongLong(&ok);
+    if (!ok || count < 0 || count > 100000000) {
+        face->refresh();
+        return;
+    }
+    cdsData->setReadOnly(false);
+    if (cdsData->state() == DataSetState::Browse)
+        cdsData->edit();
+    Field *num = cdsData->fieldByName(QStringLiteral("ZSNum%1").arg(n));
+    if (t.isEmpty())
+        num->clear();
+    else
+        num->setAsInteger(count);
+    cdsData->post();
+    CalcZSMoney(Sender);
+}
+
+// The amount of the denomination whose count box is given: count times the
+// face value, computed in cents and divided by 100 (3 x 0.1 gives 0.3).
+void TfrmXJJiaoNaDan::CalcZSMoney(QLineEdit *Sender)
+{
+    cdsData->edit();
+    const int n = m_countBoxes.indexOf(Sender) + 1;
+    if (n >= 1) {
+        const qlonglong count = cdsData->fieldByName(QStringLiteral("ZSNum%1").arg(n))->asInteger();
+        cdsData->fieldByName(QStringLiteral("ZSMoney%1").arg(n))->setAsFloat(double(count * kFaceCents[n - 1]) / 100.0);
+    }
+    cdsData->post();
+}
+
+// Loading a slip recomputes no amount.
+void TfrmXJJiaoNaDan::OpenBill(const QString &BillID)
+{
+    m_loading = true;
+    try {
+        TfrmBaseToolPiaoJu::OpenBill(BillID);
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+}

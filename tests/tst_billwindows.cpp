@@ -1,0 +1,600 @@
+// The eleven bill windows: opened as the main window opens them, filled from the
+// sample data through the pickers, saved, printed to PDF through the print
+// seam; the database row, the PDF text, the remembered drawer and sub-kind, the
+// headings, the date texts and what the cheque, the acceptance draft, the cash
+// slip and the deposit slip add.
+#include "BaseToolPiaoJuFrm.h"
+#include "BillFace.h"
+#include "PubConstant.h"
+#include "QXPubFunc.h"
+#include "clientdataset.h"
+#include "clock.h"
+#include "dmDataAccess.h"
+#include "dmDataAccessBillID.h"
+#include "main.h"
+#include "modal.h"
+#include "sncCurrency.h"
+#include "testfixture.h"
+#include "uPubVar.h"
+#include "windowfactory.h"
+#include "wqLabel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Kind
+{
+    QString item; // the main window's command
+    QString cls;
+    QString code;
+    QString stem;
+    QString drawerBox; // the box whose button opens the drawer picker
+    bool payee;
+    QString subKind;   // chosen sub-kind, empty for kinds without one
+    QString templateName;
+};
+
+const QList<Kind> &kinds()
+{
+    static const QList<Kind> k = {
+        {"dxBarLargeButton2", "TfrmZhiPiao", "001", "ZhiPiao", "dbedtCPBankName", true, "转帐", "转帐支票"},
+        {"dxBarLargeButton3", "TfrmJinZhangS", "002", "JinZhang", "dbedtCPBankName", true, "回单", "银行进帐单回单"},
+        {"dxBarLargeButton49", "TfrmDaiJiPZ", "003", "DaiJiPZ", "dbedtCPBankName", true, "", "贷记凭证"},
+        {"bbtnBaoSun", "TfrmDianHuiPZ", "004", "DianHui", "dbedtCPBankName", true, "", "电汇凭证"},
+        {"dxBarLargeButton4", "TfrmXinHuiPZ", "005", "DianHui", "dbedtCPBankName", true, "", "信汇凭证"},
+        {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "006", "NeiBuZhuanZD", "dbedtCPBankName", true, "", "内部转账结算单"},
+        {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "007", "HuiPiaoSQS", "dbedtCPName", true, "", "汇票申请书"},
+        {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "008", "WeiTuoShouKuanPZ", "dbedtCPBankName", true, "", "委托收款凭证"},
+        {"dxBarLargeButton21", "TfrmHuiPiaoCD", "009", "HuiPiaoCD", "dbedtCPBankName", true, "银行", "银行承兑汇票"},
+        {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "010", "XJJiaoNaDan", "dbedtCPBankName", false, "", "现金交纳单"},
+        {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书"},
+    };
+    return k;
+}
+
+// Picker dialogs: OK on the row the list opened on (the first sample row).
+int acceptPicker(QDialog *d)
+{
+    if (auto *ok = d->findChild<QAction *>(QStringLiteral("actOk"))) {
+        ok->trigger();
+        return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Accepted;
+    }
+    d->accept();
+    return QDialog::Accepted;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QString t = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    t.remove(QRegularExpression(QStringLiteral("[ \\t]")));
+    return t;
+}
+
+} // namespace
+
+class TestBillWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> folder;
+    std::unique_ptr<MsgBoxRecorder> boxes;
+    std::unique_ptr<ModalHandler> modal;
+    TfrmMain *mainWnd = nullptr;
+    QTemporaryDir shots;
+
+    // Opens a bill window through its command of the main window.
+    TfrmBaseToolPiaoJu *open(const QString &cls)
+    {
+        QString item;
+        for (const Kind &k : kinds())
+            if (k.cls == cls)
+                item = k.item;
+        QAction *command = mainWnd->BarItem(item);
+        if (!command)
+            return nullptr;
+        command->trigger();
+        for (TfrmBase *f : mainWnd->ChildForms())
+            if (f->FormKey() == cls)
+                return dynamic_cast<TfrmBaseToolPiaoJu *>(f);
+        return nullptr;
+    }
+    template <class T = QWidget>
+    static T *child(QWidget *w, const QString &name)
+    {
+        return w->findChild<T *>(name);
+    }
+    static void click(QWidget *w, const QString &action)
+    {
+        auto *a = w->findChild<QAction *>(action);
+        QVERIFY2(a, qPrintable(action));
+        a->trigger();
+    }
+    static QString text(QWidget *w, const QString &name)
+    {
+        if (auto *l = child<QLabel>(w, name))
+            return l->text();
+        if (auto *e = child<QLineEdit>(w, name))
+            return e->text();
+        return QStringLiteral("<none>");
+    }
+    // The operator chooses a sub-kind from the list.
+    static void chooseSubKind(QWidget *w, const QString &sub)
+    {
+        auto *box = child<QComboBox>(w, QStringLiteral("cmbZPType"));
+        QVERIFY(box);
+        box->setCurrentIndex(box->findText(sub));
+        emit box->textActivated(sub);
+    }
+    // Types an amount into the digit-cell box as an operator does.
+    static void typeAmount(QWidget *w, const QString &keys)
+    {
+        auto *edit = child<TsncCustomCurrencyEdit>(w, QStringLiteral("dbCedtXiaoxie"));
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, keys);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // the bill-number counter behind the data-access module
+        TfrmDataAccess::setNewBillIDHandler(DrawNewBillID);
+    }
+
+    void init()
+    {
+        folder = std::make_unique<TestProgramFolder>(true);
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+        Clock::setNow(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        boxes = std::make_unique<MsgBoxRecorder>();
+        modal = std::make_unique<ModalHandler>(acceptPicker);
+        AppCaptionText = QStringLiteral("管理系统V1.49");
+        if (!frmDataAccess)
+            frmDataAccess = new TfrmDataAccess;
+        mainWnd = new TfrmMain;
+        mainWnd->resize(1280, 860);
+        mainWnd->show();
+    }
+    void cleanup()
+    {
+        delete mainWnd;
+        mainWnd = nullptr;
+        Modal::setPrintHandler({});
+        modal.reset();
+        boxes.reset();
+        folder.reset();
+    }
+
+    void fillSavePrint_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < kinds().size(); ++i)
+            QTest::newRow(qPrintable(kinds().at(i).cls)) << i;
+    }
+
+    // Every kind: drawer and payee from the sample data, an amount, save, print.
+    void fillSavePrint()
+    {
+        QFETCH(int, index);
+        const Kind k = kinds().at(index);
+        TfrmBaseToolPiaoJu *w = open(k.cls);
+        QVERIFY(w);
+        QCOMPARE(w->BillTypeID, k.code);
+        QCOMPARE(w->BillTypeName,
+                 folder->value("SELECT BillClassName FROM BillClass WHERE BillClassSID = '" + k.code + "'").toString());
+        // nothing remembered yet: the template lies directly under Report/
+        QVERIFY(!w->TemplateFile.contains(QLatin1Char('\\')));
+
+        click(w, k.drawerBox + "Button");
+        QCOMPARE(w->LastDrawerID, QStringLiteral("000001"));
+        QCOMPARE(w->HeadBankName, QStringLiteral("中国工商银行"));
+        if (k.payee)
+            click(w, "dbedtSPNameButton");
+        if (!k.subKind.isEmpty())
+            chooseSubKind(w, k.subKind);
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\") + k.templateName + ".rmf");
+        typeAmount(w, QStringLiteral("12345"));
+        QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 12345.0);
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("壹万贰仟叁佰肆拾伍元整"));
+        QVERIFY(child<QLabel>(w, "dblbDaxie")->text().contains(QStringLiteral("壹万贰仟叁佰肆拾伍元整")));
+
+        w->UpdateControls();
+        QVERIFY(w->Modified());
+        click(w, "bbtnSave");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        const QString billID = w->cdsData->fieldByName("BillID")->asString();
+        const QList<QVariantList> rows = folder->rows(
+            "SELECT State, PJTypeID, CPName, SPName, XiaoxieJiner, DaxieJiner, ZhongHangName, PJChildName, "
+            "CPDate, CreateMan FROM PiaoJu WHERE BillID = '" + billID + "'");
+        QCOMPARE(rows.size(), 1);
+        const QVariantList r = rows.first();
+        QCOMPARE(r.at(0).toString(), StateIssued);
+        QCOMPARE(r.at(1).toString(), k.code);
+        QCOMPARE(r.at(2).toString(), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(r.at(3).toString(), k.payee ? QStringLiteral("示例材料供应有限公司") : QString());
+        QCOMPARE(r.at(4).toDouble(), 12345.0);
+        QCOMPARE(r.at(5).toString(), QStringLiteral("壹万贰仟叁佰肆拾伍元整"));
+        QCOMPARE(r.at(6).toString(), QStringLiteral("中国工商银行"));
+        QCOMPARE(r.at(7).toString(), k.subKind);
+        QCOMPARE(r.at(8).toString(), QStringLiteral("2026-01-01"));
+        QCOMPARE(r.at(9).toString(), QStringLiteral("0001"));
+        // the save click remembers drawer and sub-kind
+        QCOMPARE(ReadIniString("PJCreate", k.stem + "EndCustomID"), QStringLiteral("000001"));
+        QCOMPARE(ReadIniString("PJCreate", k.stem + "Type"), k.subKind);
+
+        // print to PDF through the print seam
+        QTemporaryDir tmp;
+        const QString pdf = tmp.filePath("bill.pdf");
+        int printed = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            ++printed;
+            return true;
+        });
+        w->UpdateControls();
+        click(w, "bbtnPrint");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(printed, 1);
+        const QString t = pdfText(pdf);
+        QVERIFY2(t.contains(QStringLiteral("示例贸易有限公司")) || t.contains(QStringLiteral("0200001234567890123")),
+                 qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元整")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("1234500")), qPrintable(t));
+        if (k.payee)
+            QVERIFY2(t.contains(QStringLiteral("示例材料供应有限公司")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("2026")) || t.contains(QStringLiteral("贰零贰陆")), qPrintable(t));
+
+        // a look at the window
+        w->resize(1100, 620);
+        w->grab().save(shots.filePath(k.cls + ".png"));
+        if (qEnvironmentVariableIsSet("QXPD_SHOTS"))
+            w->grab().save(qEnvironmentVariable("QXPD_SHOTS") + '/' + k.cls + ".png");
+        w->close();
+    }
+
+    // A new window starts with the remembered drawer and sub-kind; the wire and
+    // mail transfers share theirs.
+    void rememberedDrawer_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mail then wire") << "TfrmXinHuiPZ" << "TfrmDianHuiPZ";
+        QTest::newRow("wire then mail") << "TfrmDianHuiPZ" << "TfrmXinHuiPZ";
+        QTest::newRow("cheque") << "TfrmZhiPiao" << "TfrmZhiPiao";
+    }
+    void rememberedDrawer()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, opened);
+        TfrmBaseToolPiaoJu *w = open(saved);
+        click(w, "dbedtCPBankNameButton");
+        if (saved == QLatin1String("TfrmZhiPiao"))
+            chooseSubKind(w, QStringLiteral("现金"));
+        click(w, "bbtnSave");
+        w->close();
+        TfrmBaseToolPiaoJu *n = open(opened);
+        QCOMPARE(n->LastDrawerID, QStringLiteral("000001"));
+        QCOMPARE(n->cdsData->fieldByName("CPName")->asString(), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(n->cdsData->fieldByName("CPBankAcc")->asString(), QStringLiteral("0200001234567890123"));
+        QCOMPARE(n->HeadBankName, QStringLiteral("中国工商银行"));
+        if (opened == QLatin1String("TfrmZhiPiao")) {
+            QCOMPARE(n->SubType, QStringLiteral("现金"));
+            QCOMPARE(n->cdsData->fieldByName("PJChildName")->asString(), QStringLiteral("现金"));
+            QCOMPARE(n->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+            QCOMPARE(text(n, "lbZPHeader"), QStringLiteral("中国工商银行现金支票"));
+            QCOMPARE(text(n, "lbZPHeader2"), QStringLiteral("中国工商银行现金支票存根"));
+        }
+    }
+
+    // A head-office bank stored with blanks: trimmed in the headings at creation
+    // and at a drawer pick, as stored after a sub-kind change and in the folder.
+    void bankWithBlanks()
+    {
+        folder->exec("UPDATE CPDanWei SET ZongBankName = '  中国工商银行 ' WHERE CustomID = '000001'");
+        WriteIniString("PJCreate", "ZhiPiaoEndCustomID", "000001");
+        WriteIniString("PJCreate", "ZhiPiaoType", "转帐");
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("  中国工商银行 \\转帐支票.rmf"));
+        chooseSubKind(w, QStringLiteral("现金"));
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("  中国工商银行 现金支票"));
+        QCOMPARE(text(w, "lbZPHeader2"), QStringLiteral("  中国工商银行 现金支票存根"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("  中国工商银行 \\现金支票.rmf"));
+        QCOMPARE(w->cdsData->fieldByName("PJChildName")->asString(), QStringLiteral("现金"));
+        click(w, "dbedtCPBankNameButton");
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行现金支票"));
+        // deposit slip: the copy in parentheses
+        WriteIniString("PJCreate", "JinZhangEndCustomID", "000001");
+        WriteIniString("PJCreate", "JinZhangType", "回单");
+        TfrmBaseToolPiaoJu *d = open("TfrmJinZhangS");
+        QCOMPARE(text(d, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单(回单)"));
+        chooseSubKind(d, QStringLiteral("贷方凭证"));
+        QCOMPARE(text(d, "lbZPHeader2"), QStringLiteral("  中国工商银行 银行进帐单(贷方凭证)"));
+        QCOMPARE(d->TemplateFile, QStringLiteral("  中国工商银行 \\银行进帐单贷方凭证.rmf"));
+    }
+
+    // A typed sub-kind reaches the template path only as part of a file name.
+    void typedSubKindIsAFileName()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        click(w, "dbedtCPBankNameButton");
+        auto *box = child<QComboBox>(w, "cmbZPType");
+        box->lineEdit()->setText(QString());
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("../..\\x/"));
+        QCOMPARE(w->SubType, QStringLiteral("../..\\x/"));
+        QVERIFY(!w->TemplateFile.contains(QStringLiteral("..")));
+        QCOMPARE(w->TemplateFile.count(QLatin1Char('\\')), 1);
+        QVERIFY(!w->TemplateFile.contains(QLatin1Char('/')));
+    }
+
+    // Loading a stored bill moves the sub-kind box, but that is no operator's change.
+    void loadingIsNoSubKindChange()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        click(w, "dbedtCPBankNameButton");
+        chooseSubKind(w, QStringLiteral("现金"));
+        click(w, "bbtnSave");
+        const QString cash = w->cdsData->fieldByName("BillID")->asString();
+        click(w, "bbtnAdd");
+        chooseSubKind(w, QStringLiteral("转帐"));
+        QCOMPARE(w->SubType, QStringLiteral("转帐"));
+        click(w, "bbtnSave");
+        w->OpenBill(cash);
+        QCOMPARE(child<QComboBox>(w, "cmbZPType")->currentText(), QStringLiteral("现金"));
+        QCOMPARE(w->SubType, QStringLiteral("转帐"));
+    }
+
+    // Currency symbols: one one-byte character or "￥" stand next to the number,
+    // longer symbols in the first cell; the cheque's stub shows the symbol.
+    void currencySymbol_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("aligned");
+        QTest::newRow("yuan") << QStringLiteral("￥") << false;
+        QTest::newRow("dollar") << QStringLiteral("$") << false;
+        QTest::newRow("HK$") << QStringLiteral("HK$") << true;
+        QTest::newRow("euro") << QStringLiteral("€") << true;
+        QTest::newRow("J￥") << QStringLiteral("J￥") << true;
+    }
+    void currencySymbol()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(bool, aligned);
+        QCOMPARE(BillFace::symbolAligned(symbol), aligned);
+        const QString sid = folder->value("SELECT SID FROM BiZhong WHERE BZFuHao = '" + symbol + "'").toString();
+        if (sid.isEmpty())
+            return;
+        // only this currency in the list, so the picker's first row is it
+        folder->exec("DELETE FROM BiZhong WHERE SID <> '" + sid + "'");
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        typeAmount(w, QStringLiteral("1234"));
+        click(w, "dbedtBiZhongButton");
+        auto *edit = child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie");
+        QCOMPARE(edit->CurrencySymbol(), symbol);
+        QCOMPARE(edit->CurrencySymbolAligned(), aligned);
+        QCOMPARE(text(w, "dbedtXiaoxie2"), symbol + QStringLiteral("1,234.00"));
+        const QString name = folder->value("SELECT BZName FROM BiZhong WHERE SID = '" + sid + "'").toString();
+        QCOMPARE(w->cdsData->fieldByName("BiZhongName")->asString(), name);
+        // 显示币种: the currency's name before the words, at once
+        child<QCheckBox>(w, "ckbBiZhong")->setChecked(true);
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), name + QStringLiteral("壹仟贰佰叁拾肆元整"));
+        child<QCheckBox>(w, "ckbBiZhong")->setChecked(false);
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("壹仟贰佰叁拾肆元整"));
+    }
+
+    void plainAmountFormat()
+    {
+        QCOMPARE(BillFace::formatPlainAmount(1234567.5, QStringLiteral("HK$")), QStringLiteral("HK$1,234,567.50"));
+        QCOMPARE(BillFace::formatPlainAmount(-12.3, QStringLiteral("$")), QStringLiteral("-$12.30"));
+        QCOMPARE(BillFace::formatPlainAmount(0, QStringLiteral("￥")), QStringLiteral("￥0.00"));
+        QCOMPARE(BillFace::formatPlainAmount(999.995, QStringLiteral("￥")), QStringLiteral("￥1,000.00"));
+    }
+
+    // Date texts: capital on the cheque, the credit voucher and the draft,
+    // figures elsewhere; the stub's label in figures; a null date shows today.
+    void dateTexts_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("expected");
+        const QString capital = QStringLiteral("贰零贰陆 年 零叁 月 零玖 日 ");
+        const QString figures = QStringLiteral("2026 年 03 月 09 日");
+        QTest::newRow("cheque") << "TfrmZhiPiao" << capital;
+        QTest::newRow("credit voucher") << "TfrmDaiJiPZ" << capital;
+        QTest::newRow("acceptance draft") << "TfrmHuiPiaoCD" << capital;
+        QTest::newRow("wire transfer") << "TfrmDianHuiPZ" << figures;
+        QTest::newRow("deposit slip") << "TfrmJinZhangS" << figures;
+        QTest::newRow("cash slip") << "TfrmXJJiaoNaDan" << figures;
+    }
+    void dateTexts()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, expected);
+        TfrmBaseToolPiaoJu *w = open(cls);
+        w->cdsData->edit();
+        w->cdsData->fieldByName("CPDate")->setAsDate(QDate(2026, 3, 9));
+        w->cdsData->post();
+        QCOMPARE(text(w, "dbdeCPDate"), expected);
+        QCOMPARE(text(w, "lbCPDate"), QStringLiteral("2026 年 03 月 09 日"));
+        QCOMPARE(w->cdsData->fieldByName("CPDateYear")->asString(), QStringLiteral("贰零贰陆"));
+        w->cdsData->edit();
+        w->cdsData->fieldByName("CPDate")->clear();
+        w->cdsData->post();
+        QCOMPARE(text(w, "lbCPDate"), QStringLiteral("2026 年 01 月 01 日"));
+    }
+
+    // The ini keys are written by the save click, also when the save fails, and
+    // not by a save reached through the close question.
+    void iniKeysOnlyBySaveClick()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        click(w, "dbedtCPBankNameButton");
+        typeAmount(w, QStringLiteral("5"));
+        w->UpdateControls();
+        boxes->answer(QMessageBox::Yes);
+        w->close();
+        QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QString());
+        QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu").toInt(), 1); // saved all the same
+
+        TfrmBaseToolPiaoJu *f = open("TfrmDianHuiPZ");
+        click(f, "dbedtCPBankNameButton");
+        // a text too long for its column makes the save fail
+        f->cdsData->edit();
+        f->cdsData->fieldByName("Remark")->setAsString(QString(300, QLatin1Char('x')));
+        f->cdsData->post();
+        click(f, "bbtnSave");
+        QVERIFY(!boxes->boxes.isEmpty()); // the save's error
+        QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
+    }
+
+    // Cheque: the payment password shows only while "是否填写密码" is ticked, as
+    // a password field; it is stored either way.
+    void chequePassword()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        w->show();
+        click(w, "dbedtCPBankNameButton");
+        auto *box = child<QLineEdit>(w, "dbedtZFPassword");
+        auto *caption = child<QLabel>(w, "lbPassword");
+        QVERIFY(!box->isVisible() && !caption->isVisible());
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        child<QCheckBox>(w, "cxCheckBox1")->setChecked(true);
+        QVERIFY(box->isVisible() && caption->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("1234567890123456"));
+        child<QCheckBox>(w, "cxCheckBox1")->setChecked(false);
+        QVERIFY(!box->isVisible());
+        child<QCheckBox>(w, "cxCheckBox2")->setChecked(true); // 是否限额 changes nothing
+        click(w, "bbtnSave");
+        QCOMPARE(folder->value("SELECT ZFPassword FROM PiaoJu").toString(), QStringLiteral("1234567890123456"));
+    }
+
+    // Acceptance draft: due 180 days ahead, in capital words without blanks.
+    void acceptanceDueDate_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("due");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("common year") << QDate(2026, 1, 1) << QDate(2026, 6, 30) << QStringLiteral("贰零贰陆年零陆月零叁拾日");
+        QTest::newRow("leap year") << QDate(2028, 1, 1) << QDate(2028, 6, 29) << QStringLiteral("贰零贰捌年零陆月贰拾玖日");
+    }
+    void acceptanceDueDate()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, due);
+        QFETCH(QString, words);
+        Clock::setNow(QDateTime(today, QTime(8, 0)));
+        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRi")->asDate(), due);
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRiDX")->asString(), words);
+        QCOMPARE(text(w, "dbdeHPDaoQiRi"), words);
+        // the issue date does not move the due date
+        w->cdsData->edit();
+        w->cdsData->fieldByName("CPDate")->setAsDate(today.addDays(3));
+        w->cdsData->post();
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRi")->asDate(), due);
+        // a payee's bank number comes with the payee
+        click(w, "dbedtSPNameButton");
+        QCOMPARE(w->cdsData->fieldByName("SPBankHangHao")->asString(), QStringLiteral("105290000456"));
+        QCOMPARE(w->cdsData->fieldByName("CPBankHangHao")->asString(), QString());
+    }
+
+    // Cash slip: counts make exact amounts; a count that is not a number is
+    // refused alone.
+    void cashSlipCounts()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmXJJiaoNaDan");
+        auto *fifty = child<QLineEdit>(w, "ZSNum2");
+        QTest::keyClicks(fifty, QStringLiteral("3"));
+        QCOMPARE(w->cdsData->fieldByName("ZSNum2")->asInteger(), 3);
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney2")->asFloat(), 150.0);
+        QTest::keyClicks(fifty, QStringLiteral("0"));
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney2")->asFloat(), 1500.0);
+        auto *dime = child<QLineEdit>(w, "ZSNum10");
+        QTest::keyClicks(dime, QStringLiteral("3"));
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney10")->asFloat(), 0.3);
+        QTest::keyClicks(child<QLineEdit>(w, "ZSNum12"), QStringLiteral("7"));
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney12")->asFloat(), 0.14);
+        // a pending edit elsewhere in the row, then a letter in a count
+        auto *remark = child<QLineEdit>(w, "dbedtRemark");
+        QTest::keyClicks(remark, QStringLiteral("memo"));
+        QTest::keyClicks(dime, QStringLiteral("x"));
+        QCOMPARE(dime->text(), QStringLiteral("3"));
+        QCOMPARE(w->cdsData->fieldByName("ZSNum10")->asInteger(), 3);
+        QCOMPARE(remark->text(), QStringLiteral("memo"));
+        w->cdsData->updateRecord(); // the remark box writes what it holds
+        QCOMPARE(w->cdsData->fieldByName("Remark")->asString(), QStringLiteral("memo"));
+        QVERIFY(boxes->boxes.isEmpty());
+        // emptying a count empties its amount
+        fifty->selectAll();
+        QTest::keyClick(fifty, Qt::Key_Backspace);
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney2")->asFloat(), 0.0);
+        // the words follow the total only
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QString());
+        // a stored slip whose amounts do not match its counts loads unchanged
+        click(w, "dbedtCPBankNameButton");
+        click(w, "bbtnSave");
+        const QString id = w->cdsData->fieldByName("BillID")->asString();
+        folder->exec("UPDATE PiaoJu SET ZSNum1 = 2, ZSMoney1 = 7 WHERE BillID = '" + id + "'");
+        w->OpenBill(id);
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney1")->asFloat(), 7.0);
+        QCOMPARE(w->cdsData->changeCount(), 0);
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行"));
+        QCOMPARE(text(w, "wqLabel1").trimmed(), QStringLiteral("现金交纳单"));
+    }
+
+    // Deposit slip: the company's own account is the payee (CP columns on the
+    // right block), the customer the drawer (SP columns on the left).
+    void depositSlipRoles()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmJinZhangS");
+        click(w, "dbedtCPNameButton");
+        click(w, "dbedtSPBankNameButton");
+        QCOMPARE(w->cdsData->fieldByName("CPName")->asString(), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(w->cdsData->fieldByName("SPName")->asString(), QStringLiteral("示例材料供应有限公司"));
+        QCOMPARE(text(w, "dbedtCPName2"), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(text(w, "dbedtSPBankAcc2"), QStringLiteral("31001234500050012345"));
+        // no copy chosen yet: the headings end in "()"
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单()"));
+        // typing in the stub's 11-cell box edits the same amount
+        auto *stub = child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie2");
+        stub->setFocus();
+        QTest::keyClicks(stub, QStringLiteral("88"));
+        QCOMPARE(child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie")->Value(), 88.0);
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("捌拾捌元整"));
+    }
+
+    // The void stamp and the capital-amount label follow the bill.
+    void voidStamp()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmWeiTuoShouKuanPZ");
+        w->show();
+        click(w, "dbedtCPBankNameButton");
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        QVERIFY(!child<QLabel>(w, "imgZuoFei")->isVisible());
+        QVERIFY(child<QLabel>(w, "dblbDaxie")->isVisible());
+        click(w, "bbtnBlankOut");
+        w->UpdateControls();
+        QVERIFY(child<QLabel>(w, "imgZuoFei")->isVisible());
+    }
+};
+
+QTEST_MAIN(TestBillWindows)
+#include "tst_billwindows.moc"
