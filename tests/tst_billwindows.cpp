@@ -360,6 +360,8 @@ private slots:
         w->OpenBill(cash);
         QCOMPARE(child<QComboBox>(w, "cmbZPType")->currentText(), QStringLiteral("现金"));
         QCOMPARE(w->SubType, QStringLiteral("转帐"));
+        // a reopened bill prints through its own bank's and sub-kind's template
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
     }
 
     // Currency symbols: one one-byte character or "￥" stand next to the number,
@@ -572,6 +574,14 @@ private slots:
         QCOMPARE(text(w, "dbedtSPBankAcc2"), QStringLiteral("31001234500050012345"));
         // no copy chosen yet: the headings end in "()"
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单()"));
+        // without a copy the template is none of the two: printing says so
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行进帐单.rmf"));
+        boxes->clear();
+        click(w, "bbtnPrint");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("报表模板文件不存在！")});
+        boxes->clear();
         // typing in the stub's 11-cell box edits the same amount
         auto *stub = child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie2");
         stub->setFocus();
