@@ -253,6 +253,8 @@ private slots:
         click(w, "bbtnPrint");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         QCOMPARE(printed, 1);
+        if (qEnvironmentVariableIsSet("QXPD_SHOTS"))
+            QFile::copy(pdf, qEnvironmentVariable("QXPD_SHOTS") + '/' + k.cls + ".pdf");
         const QString t = pdfText(pdf);
         QVERIFY2(t.contains(QStringLiteral("示例贸易有限公司")) || t.contains(QStringLiteral("0200001234567890123")),
                  qPrintable(t));
