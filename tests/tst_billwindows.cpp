@@ -333,6 +333,57 @@ private slots:
         QCOMPARE(d->TemplateFile, QStringLiteral("  中国工商银行 \\银行进帐单贷方凭证.rmf"));
     }
 
+    // 新增 empties the head-office bank: a sub-kind switch then composes the
+    // headings without a bank and a template path with an empty bank folder.
+    void subKindAfterNew()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        click(w, "dbedtCPBankNameButton");
+        chooseSubKind(w, QStringLiteral("现金"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+        click(w, "bbtnAdd");
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf")); // kept without a switch
+        chooseSubKind(w, QStringLiteral("转帐"));
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("转帐支票"));
+        QCOMPARE(text(w, "lbZPHeader2"), QStringLiteral("转帐支票存根"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("\\转帐支票.rmf"));
+        click(w, "dbedtCPBankNameButton");
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\转帐支票.rmf"));
+    }
+
+    // A picker closed without a choice changes nothing.
+    void cancelledPickers()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoWT");
+        ModalHandler cancel([](QDialog *d) {
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+        for (const char *button : {"dbedtCPNameButton", "dbedtSPNameButton", "dbedtSPBankNameButton",
+                                   "dbedtZhaiYaoButton", "dbedtKMJButton", "dbedtKMDButton", "dbedtBiZhongButton"})
+            click(w, QString::fromLatin1(button));
+        QCOMPARE(w->LastDrawerID, QString());
+        QCOMPARE(w->cdsData->fieldByName("CPName")->asString(), QString());
+        QCOMPARE(w->cdsData->fieldByName("SPName")->asString(), QString());
+        QCOMPARE(w->cdsData->fieldByName("BiZhongName")->asString(), QStringLiteral("人民币"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("汇票委托书.rmf"));
+        QVERIFY(boxes->boxes.isEmpty());
+    }
+
+    // The draft commission: the drawer from the name box; the bank box beside the
+    // paying place belongs to the payee.
+    void draftCommissionBoxes()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoWT");
+        QVERIFY(!w->findChild<QAction *>("dbedtCPBankNameButton"));
+        click(w, "dbedtSPBankNameButton");
+        QCOMPARE(w->cdsData->fieldByName("SPBankName")->asString(), QStringLiteral("中国建设银行上海浦东支行"));
+        QCOMPARE(text(w, "dbedtSPSheng"), QStringLiteral("上海市"));
+        QCOMPARE(text(w, "dbedtSPShi"), QStringLiteral("上海"));
+        QCOMPARE(w->cdsData->fieldByName("CPName")->asString(), QString());
+    }
+
     // A typed sub-kind reaches the template path only as part of a file name.
     void typedSubKindIsAFileName()
     {
