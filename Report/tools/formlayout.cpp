@@ -741,10 +741,17 @@ FormLayout acceptance(const QString &bank, bool bankDraft)
     f.hline(8, 222, 65, 0.2);
     cell(f, 8, 57, 107, 8, QStringLiteral("汇票到期日(大写)"), 30, QStringLiteral("[HPDaoQiRiDX]"), 10.5);
     cell(f, 8, 65, 107, 8, QStringLiteral("交易合同号码"), 30, QStringLiteral("[HeTongHao]"), 10.5);
-    f.vertical(115, 57.5, 9, 15, bankDraft ? QStringLiteral("付款行") : QStringLiteral("付款人开户行"), 7.5);
-    f.vline(124, 57, 73, 0.2);
-    cell(f, 124, 57, 98, 8, QStringLiteral("行号"), 14, QStringLiteral("[CPBankHangHao]"), 10.5);
-    cell(f, 124, 65, 98, 8, QStringLiteral("地址"), 14, QStringLiteral("[CPSheng] [CPShi]"), 10);
+    // the paying bank's caption: down the side, or in two lines for the longer one
+    const double side = bankDraft ? 9 : 14;
+    if (bankDraft) {
+        f.vertical(115, 57.5, side, 15, QStringLiteral("付款行"), 7.5);
+    } else {
+        f.centered(115, 57.5, side, 7.5, QStringLiteral("付款人"), 8);
+        f.centered(115, 65, side, 7.5, QStringLiteral("开户行"), 8);
+    }
+    f.vline(115 + side, 57, 73, 0.2);
+    cell(f, 115 + side, 57, 107 - side, 8, QStringLiteral("行号"), 14, QStringLiteral("[CPBankHangHao]"), 10.5);
+    cell(f, 115 + side, 65, 107 - side, 8, QStringLiteral("地址"), 14, QStringLiteral("[CPSheng] [CPShi]"), 10);
     f.box(8, 73, 214, 26, 0.3);
     f.vline(115, 73, 99, 0.3);
     f.text(11, 75, 100, 6,
