@@ -5,6 +5,8 @@
 // slip and the deposit slip add.
 #include "BaseToolPiaoJuFrm.h"
 #include "BillFace.h"
+#include "DefPreview2.h"
+#include "reportengine.h"
 #include "PubConstant.h"
 #include "QXPubFunc.h"
 #include "clientdataset.h"
@@ -350,6 +352,41 @@ private slots:
         click(w, "dbedtCPBankNameButton");
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
         QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\转帐支票.rmf"));
+    }
+
+    // The preview shows the bill over the picture of the blank form.
+    void previewWithForm()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        click(w, "dbedtCPBankNameButton");
+        chooseSubKind(w, QStringLiteral("现金"));
+        click(w, "dbedtSPNameButton");
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        QStringList shown;
+        QImage page;
+        ModalHandler look([&](QDialog *d) {
+            shown << QString::fromLatin1(d->metaObject()->className());
+            if (auto *preview = dynamic_cast<TfrmDefPreview2 *>(d); preview && preview->RMReport1) {
+                preview->RMReport1->prepare();
+                page = preview->RMReport1->renderImage(0, 60);
+            }
+            d->accept();
+            return int(QDialog::Accepted);
+        });
+        click(w, "bbtnPreview");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(shown, QStringList{QStringLiteral("TfrmDefPreview2")});
+        QVERIFY(!page.isNull());
+        // the form's ink shows on the page: the picture is there
+        QCOMPARE(page.size(), QSize(qRound(240 / 25.4 * 60), qRound(80 / 25.4 * 60)));
+        int inked = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor c = page.pixelColor(x, y);
+                inked += (c.red() > c.green() + 40); // the cash cheque's brown
+            }
+        QVERIFY2(inked > 200, qPrintable(QString::number(inked)));
     }
 
     // A picker closed without a choice changes nothing.
