@@ -243,6 +243,21 @@ private Q_SLOTS:
                 QCOMPARE(w->MayRun(a), a->isVisible());
     }
 
+    void rightsThatCannotBeReadShowNothing()
+    {
+        m_folder->exec(QStringLiteral("DROP TABLE MainMenuRight"));
+        addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
+        CurrentOperatorID = QStringLiteral("0102");
+        auto w = makeMain();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(visibleItems(*w), QStringList());
+        w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
+        QVERIFY(w->ChildForms().isEmpty());
+        // The creation stopped at the rights: the later steps did not run.
+        QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QString());
+    }
+
     void hiddenCommandRefusesToRun()
     {
         addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
