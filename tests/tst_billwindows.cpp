@@ -12,7 +12,6 @@
 #include "clientdataset.h"
 #include "clock.h"
 #include "dmDataAccess.h"
-#include "dmDataAccessBillID.h"
 #include "main.h"
 #include "modal.h"
 #include "sncCurrency.h"
@@ -153,12 +152,6 @@ class TestBillWindows : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // the bill-number counter behind the data-access module
-        TfrmDataAccess::setNewBillIDHandler(DrawNewBillID);
-    }
-
     void init()
     {
         folder = std::make_unique<TestProgramFolder>(true);
