@@ -238,7 +238,7 @@ void TestFoundation::secondCopyHandsOverToTheFirst()
     QVERIFY(QFile::copy(stagedProgramDir() + "QXPD", exe));
     QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(dir.path() + "/Data");
-    QVERIFY(QFile::copy(stagedProgramDir() + "Data/PJMain.db", dir.path() + "/Data/PJMain.db"));
+    QVERIFY(QFile::copy(freshDatabasePath(), dir.path() + "/Data/PJMain.db"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", dir.path() + "/config");

@@ -18,6 +18,7 @@
 
 QString stagedProgramDir() { return QStringLiteral(QXPD_STAGE_DIR) + '/'; }
 QString sourceDir() { return QStringLiteral(QXPD_SOURCE_DIR) + '/'; }
+QString freshDatabasePath() { return QStringLiteral(QXPD_FRESH_DB); }
 
 static void copyTree(const QString &from, const QString &to)
 {
@@ -36,8 +37,8 @@ TestProgramFolder::TestProgramFolder(bool withTemplates)
     if (!m_dir.isValid())
         throw std::runtime_error("cannot make a temporary folder");
     QDir().mkpath(path() + "Data");
-    if (!QFile::copy(stagedProgramDir() + "Data/PJMain.db", dbPath()))
-        throw std::runtime_error("the staged database is missing; build first");
+    if (!QFile::copy(freshDatabasePath(), dbPath()))
+        throw std::runtime_error("the fresh database is missing; build first");
     QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (withTemplates)
         copyTree(stagedProgramDir() + "Report", path() + "Report");

@@ -18,8 +18,10 @@ class QDialog;
 // Paths of the build's staged program folder and of the source tree.
 QString stagedProgramDir();
 QString sourceDir();
+// The database as the build makes it from data/, never opened by the program.
+QString freshDatabasePath();
 
-// A fresh program folder: Data/PJMain.db copied from the staged build (made from
+// A fresh program folder: Data/PJMain.db copied from the fresh database (made from
 // data/schema.sql and data/seed.sql), optionally the Report/ templates; the
 // program folder, ini file and registry-style store point at it; the connection
 // string global points at its database. Everything is restored on destruction.
