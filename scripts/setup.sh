@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools
   libgl1-mesa-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-arphic-uming fonts-wqy-zenhei
   zlib1g-dev nettle-dev libgsf-1-dev
   sqlite3 libsqlite3-dev openssl poppler-utils python3-xlrd
   xvfb xauth

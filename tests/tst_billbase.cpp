@@ -705,8 +705,8 @@ private slots:
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(text.waitForFinished());
-        // (the CJK font's text map names some ideographs by their radical forms)
-        const QString out = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains("No." + fieldText(w, "BillID")), qPrintable(out)); // the bill number, digits and all
         QVERIFY2(out.contains(QStringLiteral("示例贸易有限公司")), qPrintable(out));
         QVERIFY2(out.contains("4321.50"), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("货款")), qPrintable(out));

@@ -233,16 +233,12 @@ private slots:
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
-        // One line of text per printed line, blanks removed; compatibility forms of
-        // the ideographs some fonts map to are folded back.
-        QStringList lines = QString::fromUtf8(p.readAllStandardOutput())
-                                .normalized(QString::NormalizationForm_KC)
-                                .split(QLatin1Char('\n'));
+        // One line of text per printed line, blanks removed.
+        QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
         for (QString &l : lines)
             l.remove(QRegularExpression(QStringLiteral("\\s")));
         const QString text = lines.join(QLatin1Char('|'));
-        // ("角" comes back as a radical form, so the words are checked up to it)
-        QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆")), qPrintable(name));
+        QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")), qPrintable(name));
         QVERIFY2(text.contains(QStringLiteral("￥1234567")) || text.contains(QStringLiteral("¥1234567")),
                  qPrintable(text)); // the digit cells
         if (name != QStringLiteral("现金交纳单"))

@@ -82,7 +82,7 @@ QString pdfText(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
-    QString t = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString t = QString::fromUtf8(p.readAllStandardOutput());
     t.remove(QRegularExpression(QStringLiteral("[ \\t]")));
     return t;
 }

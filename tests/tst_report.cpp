@@ -21,6 +21,9 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPrinter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -51,11 +54,7 @@ QList<PdfWord> pdfWords(const QString &pdf)
         const auto m = it.next();
         const double x0 = m.captured(1).toDouble() * k, y0 = m.captured(2).toDouble() * k;
         const double x1 = m.captured(3).toDouble() * k, y1 = m.captured(4).toDouble() * k;
-        // The CJK font draws some ideographs and their radical forms with one glyph,
-        // and the PDF's text map names the radical (⽉ for 月, ⺠ for 民, ⻆ for 角):
-        // the same character on paper, mapped back here.
-        QString t = m.captured(5).normalized(QString::NormalizationForm_KC);
-        t.replace(QChar(0x2EA0), QChar(0x6C11)).replace(QChar(0x2EC6), QChar(0x89D2));
+        QString t = m.captured(5);
         t.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
         words << PdfWord{t, QRectF(QPointF(x0, y0), QPointF(x1, y1))};
     }
@@ -182,6 +181,8 @@ private Q_SLOTS:
     void clientDataSetRow();
     void pdfShowsValuesWherePlaced();
     void spacingAndWrapInPdf();
+    void pdfTextLayerIsTheText_data();
+    void pdfTextLayerIsTheText();
     void pictureOnlyWhenVisible();
     void wideFormKeepsItsPageSize();
     void previewWindow();
@@ -561,6 +562,48 @@ void TestReport::pdfShowsValuesWherePlaced()
 
     // Hidden items print nothing.
     QVERIFY(!findWord(words, QStringLiteral("HIDDENTEXT")));
+}
+
+// The PDF's text is what was printed, character for character, so that an archived
+// bill can be searched and copied: the digits of a bill number and ideographs that
+// share their shape with a radical (月, 民, 角) included.
+void TestReport::pdfTextLayerIsTheText_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<double>("spacing");
+    QTest::addRow("宋体") << QStringLiteral("宋体") << false << 0.0;
+    QTest::addRow("黑体") << QStringLiteral("黑体") << false << 0.0;
+    QTest::addRow("黑体 bold") << QStringLiteral("黑体") << true << 0.0;
+    QTest::addRow("宋体 spaced") << QStringLiteral("宋体") << false << 0.5;
+    QTest::addRow("other family") << QStringLiteral("Arial") << false << 0.0;
+}
+
+void TestReport::pdfTextLayerIsTheText()
+{
+    QFETCH(QString, font);
+    QFETCH(bool, bold);
+    QFETCH(double, spacing);
+    const QStringList texts = {QStringLiteral("No.ZP-2026-03-05-0001"), QStringLiteral("2026年3月9日"),
+                               QStringLiteral("人民币叁角整"), QStringLiteral("¥1234.50"),
+                               QStringLiteral("中国农业银行北京分行"), QStringLiteral("(ABC)0200001234567890123")};
+    QJsonArray items;
+    for (int i = 0; i < texts.size(); ++i)
+        items.append(QJsonObject{{"name", QStringLiteral("T%1").arg(i)}, {"kind", "text"}, {"x", 10}, {"y", 10 + i * 12},
+                                 {"w", 180}, {"h", 10}, {"text", texts[i]}, {"spacing", spacing},
+                                 {"font", QJsonObject{{"family", font}, {"size", 12}, {"bold", bold}}}});
+    const QJsonObject doc{{"format", "qxpd-report"}, {"version", 1},
+                          {"page", QJsonObject{{"width", 200}, {"height", 90}}}, {"items", items}};
+    ReportEngine e;
+    e.setTemplate(ReportTemplate::fromJson(QJsonDocument(doc).toJson(), QStringLiteral("text.rmf")));
+    e.prepare();
+    const QString pdf = path(QStringLiteral("text.pdf"));
+    e.exportPdf(pdf);
+    const QList<PdfWord> words = pdfWords(pdf);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString got = textIn(words, QRectF(0, 10 + i * 12, 200, 10));
+        QCOMPARE(got, texts[i]);
+    }
 }
 
 // Character spacing puts each character its distance from the last (date boxes on

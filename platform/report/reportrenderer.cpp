@@ -119,11 +119,16 @@ QString resolveFamily(const QString &family)
     if (auto it = cache.constFind(family); it != cache.constEnd())
         return *it;
     const QString f = family.trimmed();
-    const QStringList sans = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                              QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
+    // TrueType faces first: the PDF's text layer maps every glyph back to a character
+    // through the font's character map alone. The Noto CJK faces give their digits
+    // other glyphs in Latin runs (left out of that map, so a bill number loses its
+    // digits when copied from the PDF) and share the glyphs of ideographs such as
+    // 月, 民 and 角 with the radicals, which the map then names instead.
+    const QStringList sans = {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei"),
+                              QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                               QStringLiteral("Droid Sans Fallback")};
-    const QStringList serif = {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
-                               QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB")};
+    const QStringList serif = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
+                               QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC")};
     QString resolved;
     const bool isSong = f == QStringLiteral("宋体") || f == QStringLiteral("新宋体") || f == QStringLiteral("仿宋")
                         || f == QStringLiteral("仿宋_GB2312") || f == QStringLiteral("楷体")
