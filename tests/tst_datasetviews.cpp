@@ -22,6 +22,8 @@ private Q_SLOTS:
     void modelFollowsTheDataSet();
     void modelShowsGetTextAndEditsThroughTheDataSet();
     void modelColumnsAndHeaders();
+    void modelHeaderSettingsFollowTheField();
+    void viewCurrentRowFollowsTheCursor();
     void lineEditLink();
     void lineEditEditsOnlyWhenAllowed();
     void dateEditLink();
@@ -133,6 +135,91 @@ void TestDataSetViews::modelColumnsAndHeaders()
     ds->setData(other->data());
     QCOMPARE(model.columns(), (QStringList{"Amount", "ID"}));
     QCOMPARE(model.rowCount(), 2);
+}
+
+void TestDataSetViews::modelHeaderSettingsFollowTheField()
+{
+    auto ds = sample();
+    ds->fieldByName("D")->setVisible(false);
+    DataSetModel model(ds.get());
+    QCOMPARE(model.columnCount(), 4);
+    model.setHiddenFieldsIncluded(true); // a view that hides columns itself
+    QCOMPARE(model.columns(), (QStringList{"ID", "Name", "State", "D", "Amount"}));
+    QCOMPARE(model.columnForField(QStringLiteral("d")), 3);
+    model.setHeaderCaption(1, QStringLiteral("名称"));
+    model.setHeaderAlignment(1, Qt::AlignCenter);
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("名称"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(model.headerCaption(0), QStringLiteral("ID"));
+    QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).isValid());
+    // A reload with the same fields keeps the caption, even over a display label.
+    auto other = sample();
+    other->fieldByName("Name")->setDisplayLabel(QStringLiteral("户名"));
+    ds->setData(other->data());
+    QCOMPARE(model.headerCaption(1), QStringLiteral("名称"));
+    QCOMPARE(model.headerCaption(0), QStringLiteral("ID"));
+    // Settings stay with their field when the columns move.
+    model.setColumns({QStringLiteral("Amount"), QStringLiteral("Name")});
+    QCOMPARE(model.headerCaption(0), QStringLiteral("Amount"));
+    QCOMPARE(model.headerCaption(1), QStringLiteral("名称"));
+    QCOMPARE(model.headerAlignment(1), Qt::Alignment(Qt::AlignCenter));
+    QCOMPARE(model.headerCaption(2), QString()); // no such column
+    model.clearHeaderSettings();
+    QCOMPARE(model.headerCaption(1), QStringLiteral("户名"));
+    QCOMPARE(model.headerAlignment(1), Qt::Alignment());
+    // Another dataset starts from its display labels.
+    model.setHeaderCaption(1, QStringLiteral("x"));
+    model.setDataSet(other.get());
+    QCOMPARE(model.headerCaption(1), QStringLiteral("户名"));
+}
+
+void TestDataSetViews::viewCurrentRowFollowsTheCursor()
+{
+    auto ds = sample();
+    for (const char *id : {"003", "004"}) {
+        ds->append();
+        ds->fieldByName("ID")->setAsString(QString::fromLatin1(id));
+        ds->post();
+    }
+    ds->first();
+    DataSetModel model(ds.get());
+    QTableView view;
+    view.setModel(&model);
+    model.setCursorView(&view);
+    QCOMPARE(view.currentIndex().row(), 0);
+    ds->setRecNo(2);
+    QCOMPARE(view.currentIndex().row(), 2);
+    view.setCurrentIndex(model.index(3, 1));
+    QCOMPARE(ds->recNo(), 3);
+    // Deleting the current row: the row that takes its place becomes current in
+    // both, while the view moves its own current index as the row goes.
+    ds->setRecNo(1);
+    ds->remove();
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("003"));
+    QCOMPARE(view.currentIndex().row(), 1);
+    ds->last();
+    ds->remove();
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("003"));
+    QCOMPARE(view.currentIndex().row(), 1);
+    ds->first();
+    ds->insert(); // a new row before the current one
+    QCOMPARE(view.currentIndex().row(), 0);
+    QCOMPARE(model.rowCount(), 3);
+    ds->cancel();
+    QCOMPARE(ds->fieldByName("ID")->asString(), QStringLiteral("001"));
+    QCOMPARE(view.currentIndex().row(), 0);
+    // After a reset the view is back on the cursor's row, in a column on screen.
+    ds->setRecNo(1);
+    view.setColumnHidden(0, true);
+    ds->setOnFilterRecord([](ClientDataSet &) { return true; });
+    ds->setFiltered(true);
+    QCOMPARE(view.currentIndex().row(), 1);
+    QCOMPARE(view.currentIndex().column(), 1);
+    // Without a view the model leaves the cursor alone.
+    model.setCursorView(nullptr);
+    view.setCurrentIndex(model.index(0, 1));
+    QCOMPARE(ds->recNo(), 1);
 }
 
 void TestDataSetViews::lineEditLink()

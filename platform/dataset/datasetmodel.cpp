@@ -1,10 +1,21 @@
 #include "datasetmodel.h"
 
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QTableView>
+
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent)
+DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent) : DataSetModel(parent)
 {
     setDataSet(dataSet);
+}
+
+void DataSetModel::resetFromDataSet()
+{
+    beginResetModel();
+    rebuildColumns();
+    endResetModel();
 }
 
 void DataSetModel::setDataSet(ClientDataSet *ds)
@@ -13,22 +24,26 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
     if (m_ds)
         disconnect(m_ds, nullptr, this, nullptr);
     m_ds = ds;
+    m_captions.clear();
+    m_alignments.clear();
     if (ds) {
-        connect(ds, &ClientDataSet::dataReset, this, [this] {
-            beginResetModel();
-            rebuildColumns();
-            endResetModel();
-        });
+        connect(ds, &ClientDataSet::dataReset, this, [this] { resetFromDataSet(); });
+        // A view moves its current index while rows come and go; the cursor is
+        // already where it belongs and is announced right after.
         connect(ds, &ClientDataSet::rowInserted, this, [this](int row) {
+            const QScopedValueRollback<bool> guard(m_syncing, true);
+            if (row < 0 || row > m_rowCount) {
+                resetFromDataSet();
+                return;
+            }
             beginInsertRows({}, row, row);
             ++m_rowCount;
             endInsertRows();
         });
         connect(ds, &ClientDataSet::rowRemoved, this, [this](int row) {
+            const QScopedValueRollback<bool> guard(m_syncing, true);
             if (row < 0 || row >= m_rowCount) {
-                beginResetModel();
-                rebuildColumns();
-                endResetModel();
+                resetFromDataSet();
                 return;
             }
             beginRemoveRows({}, row, row);
@@ -40,12 +55,10 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
                 emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         });
         connect(ds, &ClientDataSet::stateChanged, this, [this](DataSetState s) {
-            if (s == DataSetState::Inactive) {
-                beginResetModel();
-                rebuildColumns();
-                endResetModel();
-            }
+            if (s == DataSetState::Inactive)
+                resetFromDataSet();
         });
+        connect(ds, &ClientDataSet::currentRowChanged, this, [this] { showCursorRow(); });
         connect(ds, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_columns.clear();
@@ -67,6 +80,18 @@ void DataSetModel::setColumns(const QStringList &fieldNames)
     endResetModel();
 }
 
+void DataSetModel::setHiddenFieldsIncluded(bool included)
+{
+    if (included == m_allFields)
+        return;
+    beginResetModel();
+    m_allFields = included;
+    rebuildColumns();
+    endResetModel();
+}
+
+bool DataSetModel::hiddenFieldsIncluded() const { return m_allFields; }
+
 QStringList DataSetModel::columns() const
 {
     QStringList out;
@@ -84,7 +109,7 @@ void DataSetModel::rebuildColumns()
         return;
     if (m_requested.isEmpty()) {
         for (int i = 0; i < m_ds->fieldCount(); ++i)
-            if (m_ds->field(i)->isVisible())
+            if (m_allFields || m_ds->field(i)->isVisible())
                 m_columns << i;
     } else {
         for (const QString &n : m_requested)
@@ -146,18 +171,72 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (m_ds->recNo() != index.row())
         m_ds->setRecNo(index.row());
     m_ds->edit();
-    f->setValue(value);
+    if (value.isNull()
+        || (value.typeId() == QMetaType::QString && value.toString().isEmpty() && f->dataType() != FieldType::String))
+        f->clear();
+    else
+        f->setValue(value);
     return true;
+}
+
+QString DataSetModel::headerKey(int column) const
+{
+    Field *f = fieldForColumn(column);
+    return f ? f->fieldName().toLower() : QString();
+}
+
+void DataSetModel::setHeaderCaption(int column, const QString &caption)
+{
+    const QString key = headerKey(column);
+    if (key.isEmpty())
+        return;
+    m_captions.insert(key, caption);
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString DataSetModel::headerCaption(int column) const
+{
+    Field *f = fieldForColumn(column);
+    if (!f)
+        return {};
+    const auto it = m_captions.constFind(f->fieldName().toLower());
+    return it != m_captions.cend() ? *it : f->displayLabel();
+}
+
+void DataSetModel::setHeaderAlignment(int column, Qt::Alignment alignment)
+{
+    const QString key = headerKey(column);
+    if (key.isEmpty())
+        return;
+    m_alignments.insert(key, alignment);
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+Qt::Alignment DataSetModel::headerAlignment(int column) const
+{
+    const QString key = headerKey(column);
+    return key.isEmpty() ? Qt::Alignment() : m_alignments.value(key);
+}
+
+void DataSetModel::clearHeaderSettings()
+{
+    m_captions.clear();
+    m_alignments.clear();
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
     if (o == Qt::Vertical)
-        return section + 1;
-    Field *f = fieldForColumn(section);
-    return f ? f->displayLabel() : QVariant();
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (role == Qt::DisplayRole)
+        return fieldForColumn(section) ? QVariant(headerCaption(section)) : QVariant();
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment a = headerAlignment(section);
+        return a ? QVariant::fromValue(a) : QVariant();
+    }
+    return {};
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
@@ -169,4 +248,55 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
     if (!m_readOnly && f && !f->isReadOnly() && m_ds && !m_ds->readOnly())
         fl |= Qt::ItemIsEditable;
     return fl;
+}
+
+void DataSetModel::setCursorView(QTableView *view)
+{
+    if (m_view && m_view->selectionModel())
+        disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+    disconnect(m_resetConnection);
+    m_view = view;
+    if (view && view->selectionModel()) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { moveCursorToView(); });
+        // After a reset the view starts without a current index: connected after
+        // the view's own handlers, this puts it back on the cursor's row.
+        m_resetConnection = connect(this, &QAbstractItemModel::modelReset, this, [this] { showCursorRow(); });
+    }
+    showCursorRow();
+}
+
+void DataSetModel::showCursorRow()
+{
+    if (m_syncing || !m_view || !m_ds || !m_ds->isActive())
+        return;
+    const int row = m_ds->recNo();
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex cur = m_view->currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    const QHeaderView *h = m_view->horizontalHeader();
+    int col = cur.isValid() ? cur.column() : -1;
+    if (col < 0 || h->isSectionHidden(col)) {
+        col = 0;
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) {
+                col = h->logicalIndex(v);
+                break;
+            }
+    }
+    m_view->setCurrentIndex(index(row, col));
+}
+
+void DataSetModel::moveCursorToView()
+{
+    if (m_syncing || !m_view || !m_ds || !m_ds->isActive())
+        return;
+    const QModelIndex cur = m_view->currentIndex();
+    if (!cur.isValid() || cur.row() == m_ds->recNo())
+        return;
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    m_ds->setRecNo(cur.row());
 }

@@ -2,12 +2,15 @@
 // A Qt item model over a client dataset: one row per visible row, one column per
 // field (or the chosen fields). Display text comes through the fields' get-text hooks;
 // edits go through the dataset (edit, set, post). The model follows the dataset's
-// signals; the current index of a view can follow the dataset's cursor.
+// signals; the current row of a table view can follow the dataset's cursor and move it.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
 #include "clientdataset.h"
+
+class QTableView;
 
 class DataSetModel : public QAbstractTableModel
 {
@@ -16,27 +19,58 @@ public:
     explicit DataSetModel(QObject *parent = nullptr);
     explicit DataSetModel(ClientDataSet *dataSet, QObject *parent = nullptr);
 
-    void setDataSet(ClientDataSet *dataSet);     // shows another dataset (nullptr: none)
+    void setDataSet(ClientDataSet *dataSet);     // shows another dataset (nullptr: none); forgets header settings
     ClientDataSet *dataSet() const;              // the dataset shown
     void setColumns(const QStringList &fieldNames); // shows these fields in this order; empty = every visible field
     QStringList columns() const;                 // the fields shown
+    // With no chosen columns, every field is a column, hidden ones too, so that a
+    // column's number is its field's position (for a view that hides columns itself).
+    void setHiddenFieldsIncluded(bool included);
+    bool hiddenFieldsIncluded() const;
     Field *fieldForColumn(int column) const;     // field of a column; nullptr when out of range
     int columnForField(const QString &fieldName) const; // column of a field (name without regard to case); -1 if not shown
     void setReadOnly(bool r);                    // refuses edits through the model (grids that only show)
     bool isReadOnly() const;                     // true when edits are refused
 
+    // The header of a column: its own caption instead of the field's display label,
+    // and its alignment. Both are kept by field name, so a reload with the same
+    // fields keeps them.
+    void setHeaderCaption(int column, const QString &caption);
+    QString headerCaption(int column) const;     // the caption shown; empty when out of range
+    void setHeaderAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment headerAlignment(int column) const; // 0 while none was set
+    void clearHeaderSettings();                  // back to display labels and the view's alignment
+
+    // Lets a table view keep its current row on the dataset's cursor, and moves the
+    // cursor to the row made current in the view (nullptr: none). Call it after the
+    // view was given this model.
+    void setCursorView(QTableView *view);
+    // Puts the view's current index on the cursor's row: same column, or the first
+    // column on screen when there is none or it is hidden.
+    void showCursorRow();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;   // DisplayRole: display text; EditRole: value
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override; // moves, edits and sets the field
-    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;   // display labels
+    // Moves, edits and sets the field; an empty value clears a field that holds no text.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;   // captions and alignment
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
     void rebuildColumns();
+    void resetFromDataSet();
+    void moveCursorToView();
+    QString headerKey(int column) const;
     QPointer<ClientDataSet> m_ds;
+    QPointer<QTableView> m_view;
+    QMetaObject::Connection m_resetConnection;
     QStringList m_requested;
     QList<int> m_columns; // field index per column
     int m_rowCount = 0;   // rows announced to views
     bool m_readOnly = false;
+    bool m_allFields = false;
+    bool m_syncing = false; // the view and the cursor are being brought together
+    QHash<QString, QString> m_captions;          // by field name in lower case
+    QHash<QString, Qt::Alignment> m_alignments;  // by field name in lower case
 };

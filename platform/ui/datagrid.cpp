@@ -2,9 +2,9 @@
 
 #include "apperror.h"
 #include "clientdataset.h"
+#include "datasetmodel.h"
 #include "xlswriter.h"
 
-#include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -19,133 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-// The grid's item model: one row per row the dataset shows (its filter
-// applied), one column per field; display text through the fields' get-text
-// hooks, edits through the dataset. Captions and header alignment are the
-// grid's own, so a column can be retitled without touching the field.
-class DataGridModel : public QAbstractTableModel
-{
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    QStringList captions;
-    QList<bool> centered;
-    bool readOnly = false;
-
-    void setDataSet(ClientDataSet *ds)
-    {
-        beginResetModel();
-        if (m_ds)
-            disconnect(m_ds, nullptr, this, nullptr);
-        m_ds = ds;
-        if (m_ds) {
-            connect(m_ds, &ClientDataSet::dataReset, this, [this] { reset(); });
-            connect(m_ds, &ClientDataSet::rowInserted, this, [this] { reset(); });
-            connect(m_ds, &ClientDataSet::rowRemoved, this, [this] { reset(); });
-            connect(m_ds, &ClientDataSet::rowChanged, this, [this](int row) { rowValuesChanged(row); });
-            connect(m_ds, &ClientDataSet::fieldChanged, this, [this] {
-                if (m_ds)
-                    rowValuesChanged(m_ds->recNo());
-            });
-        }
-        m_fields.clear();
-        endResetModel();
-    }
-    void setFields(const QStringList &names)
-    {
-        beginResetModel();
-        m_fields.clear();
-        for (const QString &n : names) {
-            Field *f = m_ds ? m_ds->findField(n) : nullptr;
-            m_fields << (f ? f->index() : -1);
-        }
-        endResetModel();
-    }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void rowValuesChanged(int row)
-    {
-        if (row >= 0 && row < rowCount() && columnCount() > 0)
-            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
-    Field *fieldAt(int column) const
-    {
-        const int fi = m_fields.value(column, -1);
-        return m_ds && m_ds->isActive() && fi >= 0 && fi < m_ds->fieldCount() ? m_ds->field(fi) : nullptr;
-    }
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() || !m_ds || !m_ds->isActive() ? 0 : m_ds->recordCount();
-    }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_fields.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        Field *f = fieldAt(index.column());
-        if (!f || index.row() < 0 || index.row() >= rowCount())
-            return QVariant();
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_ds->displayTextAt(index.row(), f->index());
-        case Qt::EditRole: {
-            const QVariant v = m_ds->valueAt(index.row(), f->index());
-            return v.isNull() ? QVariant() : v;
-        }
-        case Qt::TextAlignmentRole:
-            if (f->dataType() == FieldType::Integer || f->dataType() == FieldType::Float)
-                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        default:
-            return QVariant();
-        }
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        Field *f = fieldAt(index.column());
-        if (role != Qt::EditRole || readOnly || !f || f->isReadOnly())
-            return false;
-        if (m_ds->recNo() != index.row())
-            m_ds->setRecNo(index.row());
-        m_ds->edit();
-        if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()
-                               && f->dataType() != FieldType::String))
-            f->clear();
-        else
-            f->setValue(value);
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-        Field *f = fieldAt(index.column());
-        if (!readOnly && f && !f->isReadOnly() && !m_ds->readOnly())
-            fl |= Qt::ItemIsEditable;
-        return fl;
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && section >= 0 && section < captions.size()) {
-            if (role == Qt::DisplayRole)
-                return captions.at(section);
-            if (role == Qt::TextAlignmentRole)
-                return QVariant::fromValue(centered.value(section) ? Qt::AlignCenter
-                                                                   : Qt::AlignLeft | Qt::AlignVCenter);
-        }
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    void captionsChanged(int first, int last) { Q_EMIT headerDataChanged(Qt::Horizontal, first, last); }
-
-private:
-    QPointer<ClientDataSet> m_ds;
-    QList<int> m_fields; // field index per column
-};
 
 // The footer strip: the row count under one column, following the header's
 // geometry and scrolling.
@@ -192,8 +65,12 @@ DataGrid::DataGrid(QWidget *parent)
 {
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("view"));
-    m_model = new DataGridModel(this);
+    // Every field is a column, so a column's number is its field's position;
+    // the grid hides the columns of hidden fields itself.
+    m_model = new DataSetModel(this);
+    m_model->setHiddenFieldsIncluded(true);
     m_view->setModel(m_model);
+    m_model->setCursorView(m_view);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();
@@ -218,11 +95,8 @@ DataGrid::DataGrid(QWidget *parent)
     connect(h, &QHeaderView::geometriesChanged, this, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::modelReset, this, repaintFooter);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { syncViewToDataSet(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, repaintFooter);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { syncDataSetToView(); });
     setReadOnly(false);
 }
 
@@ -241,16 +115,15 @@ void DataGrid::setDataSet(ClientDataSet *dataSet)
     if (m_ds) {
         connect(m_ds, &ClientDataSet::dataReset, this, [this] {
             fieldsMaybeChanged();
-            syncViewToDataSet();
+            m_model->showCursorRow();
             m_footer->update();
         });
-        connect(m_ds, &ClientDataSet::currentRowChanged, this, [this] { syncViewToDataSet(); });
         connect(m_ds, &ClientDataSet::rowInserted, m_footer, [this] { m_footer->update(); });
         connect(m_ds, &ClientDataSet::rowRemoved, m_footer, [this] { m_footer->update(); });
         connect(m_ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     rebuildColumns();
-    syncViewToDataSet();
+    m_model->showCursorRow();
 }
 
 void DataGrid::fieldsMaybeChanged()
@@ -263,14 +136,15 @@ void DataGrid::fieldsMaybeChanged()
 void DataGrid::rebuildColumns()
 {
     m_fieldNames = m_ds && m_ds->isActive() ? m_ds->fieldNames() : QStringList();
-    m_model->captions.clear();
-    m_model->centered.clear();
-    for (const QString &n : m_fieldNames) {
-        Field *f = m_ds->findField(n);
-        m_model->captions << (f ? f->displayLabel() : n);
-        m_model->centered << false;
+    m_model->setColumns({}); // every field, as the dataset has them now
+    // The captions are the grid's own from here on: taken from the display
+    // labels once, kept through reloads with the same fields.
+    m_model->clearHeaderSettings();
+    for (int i = 0; i < m_fieldNames.size(); ++i) {
+        Field *f = m_ds->findField(m_fieldNames.at(i));
+        m_model->setHeaderCaption(i, f ? f->displayLabel() : m_fieldNames.at(i));
+        m_model->setHeaderAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    m_model->setFields(m_fieldNames);
     QHeaderView *h = m_view->horizontalHeader();
     // Back to field order.
     for (int i = 0; i < h->count(); ++i)
@@ -295,14 +169,15 @@ int DataGrid::columnForField(const QString &fieldName) const
 }
 
 QString DataGrid::columnFieldName(int column) const { return m_fieldNames.value(column); }
-QString DataGrid::columnCaption(int column) const { return m_model->captions.value(column); }
+QString DataGrid::columnCaption(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_model->headerCaption(column) : QString();
+}
 
 void DataGrid::setColumnCaption(int column, const QString &caption)
 {
-    if (column < 0 || column >= m_model->captions.size())
-        return;
-    m_model->captions[column] = caption;
-    m_model->captionsChanged(column, column);
+    if (column >= 0 && column < columnCount())
+        m_model->setHeaderCaption(column, caption);
 }
 
 bool DataGrid::isColumnVisible(int column) const
@@ -377,14 +252,15 @@ QList<int> DataGrid::visibleColumns() const
 
 void DataGrid::setHeaderCentered(int column, bool centered)
 {
-    for (int i = 0; i < m_model->centered.size(); ++i)
+    for (int i = 0; i < columnCount(); ++i)
         if (column < 0 || column == i)
-            m_model->centered[i] = centered;
-    if (!m_model->centered.isEmpty())
-        m_model->captionsChanged(0, int(m_model->centered.size()) - 1);
+            m_model->setHeaderAlignment(i, centered ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-bool DataGrid::isHeaderCentered(int column) const { return m_model->centered.value(column); }
+bool DataGrid::isHeaderCentered(int column) const
+{
+    return column >= 0 && column < columnCount() && m_model->headerAlignment(column) == Qt::AlignCenter;
+}
 
 void DataGrid::setHeaderHeight(int height)
 {
@@ -413,13 +289,13 @@ bool DataGrid::columnAutoWidth() const { return m_autoWidth; }
 
 void DataGrid::setReadOnly(bool readOnly)
 {
-    m_model->readOnly = readOnly;
+    m_model->setReadOnly(readOnly);
     m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                            | QAbstractItemView::AnyKeyPressed);
 }
 
-bool DataGrid::isReadOnly() const { return m_model->readOnly; }
+bool DataGrid::isReadOnly() const { return m_model->isReadOnly(); }
 
 void DataGrid::setFooterCountField(const QString &fieldName)
 {
@@ -543,39 +419,6 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         return isReadOnly(); // a read-only grid has nothing else to do with it
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void DataGrid::syncViewToDataSet()
-{
-    if (m_syncing || !m_ds || !m_ds->isActive())
-        return;
-    const int row = m_ds->recNo();
-    const QModelIndex cur = m_view->currentIndex();
-    if (row < 0 || row >= m_model->rowCount()) {
-        return;
-    }
-    if (cur.isValid() && cur.row() == row)
-        return;
-    m_syncing = true;
-    int col = cur.isValid() ? cur.column() : -1;
-    if (col < 0 || m_view->isColumnHidden(col)) {
-        const QList<int> vis = visibleColumns();
-        col = vis.isEmpty() ? 0 : vis.first();
-    }
-    m_view->setCurrentIndex(m_model->index(row, col));
-    m_syncing = false;
-}
-
-void DataGrid::syncDataSetToView()
-{
-    if (m_syncing || !m_ds || !m_ds->isActive())
-        return;
-    const QModelIndex cur = m_view->currentIndex();
-    if (!cur.isValid() || cur.row() == m_ds->recNo())
-        return;
-    m_syncing = true;
-    m_ds->setRecNo(cur.row());
-    m_syncing = false;
 }
 
 // ---------------------------------------------------------------------------

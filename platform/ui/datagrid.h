@@ -16,7 +16,7 @@ class QAbstractItemModel;
 
 class QTableView;
 class DataGridFooter;
-class DataGridModel;
+class DataSetModel;
 
 class DataGrid : public QWidget
 {
@@ -97,18 +97,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void syncViewToDataSet();
-    void syncDataSetToView();
     void fieldsMaybeChanged();
 
     QTableView *m_view;
-    DataGridModel *m_model;
+    DataSetModel *m_model;
     DataGridFooter *m_footer;
     QPointer<ClientDataSet> m_ds;
     QStringList m_fieldNames;
     QHash<int, int> m_hiddenWidths; // width a hidden column gets back when shown
     bool m_autoWidth = false;
-    bool m_syncing = false;
 };
 
 // The keyword box of a list: every change of the text restarts a 500 ms timer;
