@@ -38,6 +38,7 @@ private Q_SLOTS:
     void applyReturnsFalseOnlyWithoutDelta();
     void emptyTableNameWithChangesRaises();
     void keyedApplyWithoutChangesDoesNothing();
+    void keyedApplyFailingLeavesNothing();
     void tableListDropsBrokenViews();
     void dateLiteralsReachTheEngine();
     void translator_data();
@@ -372,6 +373,28 @@ void TestDataAccess::keyedApplyWithoutChangesDoesNothing()
     ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
     QCOMPARE(km->state(), DataSetState::Browse);
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where Remark = 'keyed'")).toInt(), 1);
+}
+
+void TestDataAccess::keyedApplyFailingLeavesNothing()
+{
+    // Two new rows on the module's own connection, the second a duplicate key: the
+    // first is not stored either, and the connection serves the next call.
+    std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Where 1 = 2")));
+    for (const QString &sid : {QStringLiteral("960"), QStringLiteral("000001")}) {
+        km->append();
+        km->fieldByName("SID")->setAsString(sid);
+        km->fieldByName("KMName")->setAsString(QStringLiteral("新"));
+        km->post();
+    }
+    QCOMPARE(errorOf([&] { ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID")); }),
+             QStringLiteral("字段值不能重复！,不能保存!"));
+    QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '960'")).toInt(), 0);
+    QCOMPARE(km->changeCount(), 2);
+    QVERIFY(!m_dm->adocnConnection().inTransaction());
+    km->last();
+    km->remove();
+    ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
+    QCOMPARE(m_folder->value(QStringLiteral("Select KMName From KM Where SID = '960'")).toString(), QStringLiteral("新"));
 }
 
 void TestDataAccess::tableListDropsBrokenViews()
