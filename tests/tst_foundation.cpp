@@ -5,11 +5,14 @@
 #include "formatsettings.h"
 #include "inifile.h"
 #include "regstore.h"
+#include "singleinstance.h"
 #include "testfixture.h"
 #include "uPubVar.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QUuid>
 #include <QtTest>
 
 class TestFoundation : public QObject
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void schemaBehaviour_data();
     void schemaBehaviour();
     void blankBillRowsGetDistinctBillIDs();
+    void handOverReachesTheRunningCopy();
     void secondCopyHandsOverToTheFirst();
 };
 
@@ -228,6 +232,24 @@ void TestFoundation::blankBillRowsGetDistinctBillIDs()
     folder.exec("INSERT INTO NewPiaoJu(SID,PJSID,BillID) VALUES('000004','A4','X')");
     QCOMPARE(folder.value("SELECT count(DISTINCT BillID) FROM NewPiaoJu WHERE BillID IS NOT NULL AND BillID<>''").toInt(), 4);
     QCOMPARE(folder.value("SELECT BillID FROM NewPiaoJu WHERE SID='000003'").toString(), QString("X"));
+}
+
+void TestFoundation::handOverReachesTheRunningCopy()
+{
+    const QString caption = QStringLiteral("票据测试 ") + QUuid::createUuid().toString();
+    QVERIFY(!SingleInstance::handOver(caption, 200)); // nobody runs yet
+    {
+        SingleInstance first;
+        QVERIFY(first.listen(caption));
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        QVERIFY(SingleInstance::handOver(caption, 200));
+        QTRY_COMPARE(shown.count(), 1); // the running copy is asked to show itself
+        QVERIFY(!SingleInstance::handOver(caption + QStringLiteral("x"), 200)); // another caption
+        QCOMPARE(shown.count(), 1);
+    }
+    // Once the first copy has ended, a new start takes the name again.
+    SingleInstance next;
+    QVERIFY(next.listen(caption));
 }
 
 void TestFoundation::secondCopyHandsOverToTheFirst()
