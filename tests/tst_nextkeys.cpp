@@ -189,6 +189,11 @@ void TestNextKeys::nextIDFromTheDatabase()
     QCOMPARE(NextID("ZhaiYao", "SID", 3), QString("004"));
     std::unique_ptr<ClientDataSet> ds(OpenQuery("SELECT * FROM SPDanWei"));
     QCOMPARE(NextIDForField(ds.get(), "SPDanWei", "CustomID"), QString("000003"));
+    // The column's declared width of 6 makes the first customer's key 000001.
+    folder.exec("DELETE FROM CPDanWei");
+    std::unique_ptr<ClientDataSet> own(OpenQuery("SELECT * FROM CPDanWei"));
+    QCOMPARE(NextIDInDataSet(own.get(), "CustomID"), QString("000001"));
+    QCOMPARE(NextIDForField(own.get(), "CPDanWei", "CustomID"), QString("000001"));
     folder.exec("DELETE FROM ZhaiYao");
     QCOMPARE(NextID("ZhaiYao", "SID", 3), QString("001"));
     folder.exec("INSERT INTO ZhaiYao (SID, ZYName) VALUES ('X1', 'bad')");
