@@ -168,7 +168,9 @@ void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &t
     bool ok = true;
     const qlonglong count = t.isEmpty() ? 0 : t.toLongLong(&ok);
     if (!ok || count < 0 || count > 100000000) {
-        face->refresh();
+        // The box shows the stored count again, also while it has the focus.
+        const Field *num = face->hasRow() ? cdsData->findField(QStringLiteral("ZSNum%1").arg(n)) : nullptr;
+        Sender->setText(num ? num->displayText() : QString());
         return;
     }
     cdsData->setReadOnly(false);

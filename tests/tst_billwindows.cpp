@@ -644,6 +644,28 @@ private slots:
         QCOMPARE(text(w, "wqLabel1").trimmed(), QStringLiteral("现金交纳单"));
     }
 
+    // The operator types into a count box that has the focus: a letter is
+    // refused and the box shows the stored count again.
+    void cashSlipLetterInFocusedCount()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmXJJiaoNaDan");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->window()));
+        auto *dime = child<QLineEdit>(w, "ZSNum10");
+        dime->setFocus();
+        QVERIFY(dime->hasFocus());
+        QTest::keyClicks(dime, QStringLiteral("4"));
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney10")->asFloat(), 0.4);
+        QTest::keyClicks(dime, QStringLiteral("x"));
+        QCOMPARE(dime->text(), QStringLiteral("4"));
+        QCOMPARE(w->cdsData->fieldByName("ZSNum10")->asInteger(), 4);
+        // typing goes on from the stored count
+        QTest::keyClicks(dime, QStringLiteral("2"));
+        QCOMPARE(w->cdsData->fieldByName("ZSNum10")->asInteger(), 42);
+        QCOMPARE(w->cdsData->fieldByName("ZSMoney10")->asFloat(), 4.2);
+        QVERIFY(boxes->boxes.isEmpty());
+    }
+
     // Deposit slip: the company's own account is the payee (CP columns on the
     // right block), the customer the drawer (SP columns on the left).
     void depositSlipRoles()
