@@ -198,9 +198,10 @@ void TfrmBaseToolPiaoJu::FollowStoredBillTemplate()
     if (!cdsData->isActive() || cdsData->isEmpty())
         return;
     const Field *sub = cdsData->findField(QStringLiteral("PJChildName"));
+    const Field *bank = cdsData->findField(QStringLiteral("ZhongHangName"));
     const QString name = TemplateNameFor(sub ? sub->asString() : QString());
     if (!name.isEmpty())
-        TemplateFile = HeadBankName + QLatin1Char('\\') + name;
+        TemplateFile = (bank ? bank->asString() : QString()) + QLatin1Char('\\') + name;
 }
 
 // ---- new bill and copy ---------------------------------------------------------

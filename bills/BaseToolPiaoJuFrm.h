@@ -136,8 +136,9 @@ protected:
     // and State (OpenBill does it after every load; a window with its own
     // OpenBill calls it and adds its own fields).
     void AttachFieldHooks();
-    // Sets the template path from the loaded bill's head-office bank and
-    // sub-kind (no row: unchanged). OpenBill calls it after a load.
+    // Sets the template path from the loaded bill's head-office bank
+    // (ZhongHangName) and sub-kind (no row: unchanged). OpenBill calls it after
+    // a load; so does a window's own OpenBill that keeps HeadBankName.
     void FollowStoredBillTemplate();
     // Marks the window modified (and asking) when a pending edit differs from
     // the row; run before every save question.

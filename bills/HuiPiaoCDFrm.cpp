@@ -178,7 +178,7 @@ void TfrmHuiPiaoCD::NewBill()
 
 // Loads a stored draft (an empty BillID: the empty bill NewBill starts from).
 // Unlike the other bills, the head-office bank stays that of the drawer last
-// filled in by this window.
+// filled in by this window; the template path follows the stored draft.
 void TfrmHuiPiaoCD::OpenBill(const QString &BillID)
 {
     cdsData->setReadOnly(false);
@@ -189,6 +189,8 @@ void TfrmHuiPiaoCD::OpenBill(const QString &BillID)
         Field *due = cdsData->fieldByName(QStringLiteral("HPDaoQiRi"));
         due->setOnChange([this](Field &f) { FieldChange(f); });
         due->setOnGetText([this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); });
+        // A stored draft prints on its own bank's form of its own sub-kind.
+        FollowStoredBillTemplate();
     } catch (...) {
         cdsData->enableControls();
         throw;

@@ -600,6 +600,45 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("CPBankHangHao")->asString(), QString());
     }
 
+    // A reopened draft prints through its own bank's and sub-kind's template;
+    // the window's head-office bank stays the last drawer's, so a sub-kind
+    // change composes with that bank.
+    void reopenedDraftTemplate()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
+        click(w, "dbedtCPBankNameButton");
+        chooseSubKind(w, QStringLiteral("商业"));
+        click(w, "bbtnSave");
+        const QString commercial = w->cdsData->fieldByName("BillID")->asString();
+        click(w, "bbtnAdd");
+        chooseSubKind(w, QStringLiteral("银行"));
+        click(w, "bbtnSave");
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        folder->exec("UPDATE PiaoJu SET ZhongHangName = '中国建设银行' WHERE BillID = '" + commercial + "'");
+        w->OpenBill(commercial);
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国建设银行\\商业承兑汇票.rmf"));
+        QCOMPARE(w->HeadBankName, QStringLiteral("中国工商银行"));
+        QCOMPARE(w->SubType, QStringLiteral("银行"));
+        chooseSubKind(w, QStringLiteral("银行"));
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行承兑汇票"));
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        // the empty load of 新增 leaves the path alone
+        click(w, "bbtnAdd");
+        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        // 新增 gives a fresh due date, 复制 keeps the copied draft's
+        w->OpenBill(commercial);
+        w->cdsData->edit();
+        w->cdsData->fieldByName("HPDaoQiRi")->setAsDate(QDate(2026, 2, 3));
+        w->cdsData->post();
+        QCOMPARE(text(w, "dbdeHPDaoQiRi"), QStringLiteral("贰零贰陆年零贰月零叁日"));
+        click(w, "bbtnCopy");
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRi")->asDate(), QDate(2026, 2, 3));
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRiDX")->asString(), QStringLiteral("贰零贰陆年零贰月零叁日"));
+        boxes->answer(QMessageBox::No);
+        click(w, "bbtnAdd");
+        QCOMPARE(w->cdsData->fieldByName("HPDaoQiRi")->asDate(), QDate(2026, 6, 30));
+    }
+
     // Cash slip: counts make exact amounts; a count that is not a number is
     // refused alone.
     void cashSlipCounts()
