@@ -303,6 +303,34 @@ private Q_SLOTS:
         QTest::newRow("windows") << "bbtnWindows" << "窗口(&W)" << "";
         QTest::newRow("window list") << "bbtnWindowsList" << "窗口列表" << "";
         QTest::newRow("tool bar customers") << "dxBarLargeButton43" << "客户信息" << "";
+        QTest::newRow("base data") << "bbtnBaseData" << "基本信息(&A)" << "";
+        QTest::newRow("regions") << "bbtnItemList" << "地区分类" << "";
+        QTest::newRow("bill kinds") << "bbtnDq" << "票据类型" << "";
+        QTest::newRow("purposes") << "dxBarLargeButton7" << "用途信息" << "";
+        QTest::newRow("currencies") << "dxBarLargeButton24" << "币种类型" << "";
+        QTest::newRow("subjects") << "dxBarLargeButton48" << "会计科目" << "";
+        QTest::newRow("banks") << "dxBarLargeButton47" << "银行信息" << "";
+        QTest::newRow("own accounts") << "bbtnPaymentPeriod" << "本单位信息" << "";
+        QTest::newRow("customers") << "bbtnBanks" << "客户信息" << "";
+        QTest::newRow("blank bills") << "bbtnMyAccounts" << "新票据登记" << "";
+        QTest::newRow("bills menu") << "bbtnKuCun" << "开票(&B)" << "";
+        QTest::newRow("bill management") << "bbtnReport" << "票据管理(&E)" << "";
+        QTest::newRow("system") << "bbtnSystem" << "系统(&S)" << "";
+        QTest::newRow("password") << "bbtnChangePass" << "更改密码" << "";
+        QTest::newRow("operators") << "bbtnOperator" << "用户和组" << "";
+        QTest::newRow("template backup") << "dxBarLargeButton51" << "模版备份" << "";
+        QTest::newRow("template restore") << "dxBarLargeButton52" << "模版恢复" << "";
+        QTest::newRow("restore") << "btnRestore" << "还原数据库" << "";
+        QTest::newRow("help menu") << "bbtnHelp" << "帮助(&H)" << "";
+        QTest::newRow("tool bar cheque") << "dxBarLargeButton29" << "支票" << "";
+        QTest::newRow("tool bar deposit") << "dxBarLargeButton30" << "进帐单" << "";
+        QTest::newRow("tool bar wire") << "dxBarLargeButton38" << "电汇凭证" << "";
+        QTest::newRow("tool bar mail transfer") << "dxBarLargeButton39" << "信汇凭证" << "";
+        QTest::newRow("tool bar internal") << "dxBarLargeButton40" << "内部转账结算单" << "";
+        QTest::newRow("tool bar draft application") << "dxBarLargeButton41" << "汇票申请书" << "";
+        QTest::newRow("tool bar collection") << "dxBarLargeButton42" << "委托收款凭证" << "";
+        QTest::newRow("tool bar acceptance") << "dxBarLargeButton36" << "承兑汇票" << "";
+        QTest::newRow("tool bar credit voucher") << "dxBarLargeButton50" << "贷记凭证" << "";
     }
 
     void commandsHaveTheirCaptionsAndShortcuts()
@@ -334,6 +362,111 @@ private Q_SLOTS:
                                      "bbtnAbout", "bbtnExit"}));
         QCOMPARE(w->ToolBar->windowTitle(), QStringLiteral("工具栏[2]"));
         QCOMPARE(w->NavBar->windowTitle(), QStringLiteral("导航工具栏"));
+    }
+
+    void subMenusHoldTheirItemsInOrder()
+    {
+        auto w = makeMain();
+        auto names = [&](const QString &subMenu) {
+            QStringList list;
+            QAction *item = w->BarItem(subMenu);
+            if (item && item->menu())
+                for (QAction *a : item->menu()->actions())
+                    list << a->objectName();
+            return list;
+        };
+        QCOMPARE(names(QStringLiteral("bbtnBaseData")),
+                 (QStringList{"bbtnItemList", "bbtnDq", "dxBarLargeButton7", "dxBarLargeButton24", "dxBarLargeButton48",
+                              "dxBarLargeButton47", "bbtnPaymentPeriod", "bbtnBanks", "bbtnMyAccounts", "bbtnExit"}));
+        QCOMPARE(names(QStringLiteral("bbtnKuCun")),
+                 (QStringList{"dxBarLargeButton2", "dxBarLargeButton3", "bbtnBaoSun", "dxBarLargeButton4",
+                              "dxBarLargeButton18", "dxBarLargeButton54", "dxBarLargeButton21", "dxBarLargeButton45",
+                              "dxBarLargeButton49", "dxBarSubItem5"}));
+        QCOMPARE(names(QStringLiteral("dxBarSubItem5")), (QStringList{"dxBarLargeButton19", "dxBarLargeButton25"}));
+        QCOMPARE(names(QStringLiteral("bbtnReport")), QStringList{"bbtnDaiyReport"});
+        QCOMPARE(names(QStringLiteral("bbtnSystem")),
+                 (QStringList{"bbtnChangePass", "bbtnSwitchOperator", "bbtnOperator", "dxBarLargeButton51",
+                              "dxBarLargeButton52", "btnBackup", "btnRestore"}));
+        QCOMPARE(names(QStringLiteral("bbtnHelp")),
+                 (QStringList{"bbtnHelpContent", "bbtnToolBar", "bbtnBottomToolBar", "dxBarButton10", "dxBarButton9",
+                              "bbtnAbout", "dxBarLargeButton53"}));
+    }
+
+    // Every command that opens a window opens the window of its class under the
+    // class name, and puts its menu item (for a tool-bar button: its menu twin)
+    // on the navigation bar.
+    void commandsOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("formClass");
+        QTest::addColumn<QString>("navButton");
+        const struct
+        {
+            const char *name, *formClass, *nav;
+        } rows[] = {
+            {"bbtnItemList", "TfrmDiQuType", "bbtnItemList"},
+            {"bbtnDq", "TfrmPJType", "bbtnDq"},
+            {"dxBarLargeButton7", "TfrmZhaiYao", "dxBarLargeButton7"},
+            {"dxBarLargeButton24", "TfrmBiZhong", "dxBarLargeButton24"},
+            {"dxBarLargeButton48", "TfrmKM", "dxBarLargeButton48"},
+            {"dxBarLargeButton47", "TfrmBanks", "dxBarLargeButton47"},
+            {"bbtnPaymentPeriod", "TfrmCPDanWei", "bbtnPaymentPeriod"},
+            {"bbtnBanks", "TfrmCustomer", "bbtnBanks"},
+            {"bbtnMyAccounts", "TfrmNewPiaoJu", "bbtnMyAccounts"},
+            {"dxBarLargeButton2", "TfrmZhiPiao", "dxBarLargeButton2"},
+            {"dxBarLargeButton3", "TfrmJinZhangS", "dxBarLargeButton3"},
+            {"bbtnBaoSun", "TfrmDianHuiPZ", "bbtnBaoSun"},
+            {"dxBarLargeButton4", "TfrmXinHuiPZ", "dxBarLargeButton4"},
+            {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "dxBarLargeButton18"},
+            {"dxBarLargeButton54", "TfrmHuiPiaoWT", "dxBarLargeButton54"},
+            {"dxBarLargeButton21", "TfrmHuiPiaoCD", "dxBarLargeButton21"},
+            {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "dxBarLargeButton45"},
+            {"dxBarLargeButton49", "TfrmDaiJiPZ", "dxBarLargeButton49"},
+            {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "dxBarLargeButton19"},
+            {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "dxBarLargeButton25"},
+            {"bbtnDaiyReport", "TfrmPJQuery", "bbtnDaiyReport"},
+            {"bbtnOperator", "TfrmUserAndGroup", "bbtnOperator"},
+            {"dxBarLargeButton43", "TfrmCustomer", "bbtnBanks"},
+            {"dxBarLargeButton29", "TfrmZhiPiao", "dxBarLargeButton2"},
+            {"dxBarLargeButton30", "TfrmJinZhangS", "dxBarLargeButton3"},
+            {"dxBarLargeButton38", "TfrmDianHuiPZ", "bbtnBaoSun"},
+            {"dxBarLargeButton39", "TfrmXinHuiPZ", "dxBarLargeButton4"},
+            {"dxBarLargeButton40", "TfrmNeiBuZhuanZD", "dxBarLargeButton25"},
+            {"dxBarLargeButton41", "TfrmHuiPiaoSQS", "dxBarLargeButton18"},
+            {"dxBarLargeButton42", "TfrmWeiTuoShouKuanPZ", "dxBarLargeButton19"},
+            {"dxBarLargeButton36", "TfrmHuiPiaoCD", "dxBarLargeButton21"},
+            {"dxBarLargeButton50", "TfrmDaiJiPZ", "dxBarLargeButton49"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.formClass)
+                                  << QString::fromLatin1(r.nav);
+    }
+
+    void commandsOpenTheirWindows()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, formClass);
+        QFETCH(QString, navButton);
+        // Windows of the frame's own probes stay; any other class opens a probe
+        // here, and a class that was not part of the program is taken out again.
+        const bool ownProbe =
+            !QStringList{"TfrmZhiPiao", "TfrmJinZhangS", "TfrmCustomer"}.contains(formClass);
+        const bool wasRegistered = WindowFactory::isRegistered(formClass);
+        if (ownProbe)
+            WindowFactory::registerClass(formClass, makeOther);
+        {
+            auto w = makeMain();
+            w->BarItem(name)->trigger();
+            QCOMPARE(m_boxes->texts(), QStringList());
+            QCOMPARE(w->ChildForms().size(), 1);
+            QCOMPARE(w->ChildForms().first()->FormKey(), formClass);
+            QCOMPARE(w->NavBarButtons(), QList<QAction *>{w->BarItem(navButton)});
+            w->BarItem(name)->trigger();
+            QCOMPARE(w->ChildForms().size(), 1);
+        }
+        settle();
+        if (ownProbe && !wasRegistered)
+            WindowFactory::unregisterClass(formClass);
     }
 
     void popupMenusHaveTheirItems()
