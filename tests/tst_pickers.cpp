@@ -95,6 +95,9 @@ private Q_SLOTS:
     void billDoubleClickOnEmptyListAsksForData();
     void billEmptyKindListsEveryKind();
 
+    void routinesCaptionTheirLists_data();
+    void routinesCaptionTheirLists();
+
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
 };
@@ -624,6 +627,79 @@ void TestPickers::billEmptyKindListsEveryKind()
         return int(QDialog::Rejected);
     });
     QVERIFY(!SelectPiaoJu("0' or '1'='1", billID, "x"));
+}
+
+void TestPickers::routinesCaptionTheirLists_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("root");       // the tree's root node, empty for a flat list
+    QTest::addColumn<QStringList>("columns"); // field=caption of the shown columns, left to right
+    const QStringList units{"CustomID=编号  ", "CustomName=名称", "ZongBankName=银行总行", "BankName=开户银行",
+                            "BankAcc=银行账号", "BankHangHao=银行行号", "SPSheng=省份", "SPShi=城市"};
+    QTest::newRow("currency") << "SelectBiZhong" << "选择币种类型" << ""
+                              << QStringList{"SID=币种编号    ", "BZName=币种名称    ", "BZFuHao=币种符号    ",
+                                             "Remark=备注       "};
+    QTest::newRow("purpose") << "SelectZhaiYao" << "选择用途摘要" << ""
+                             << QStringList{"SID=编号    ", "ZYName=名称    ", "ZYZJM=助记码  "};
+    QTest::newRow("subject") << "SelectKM" << "选择会计科目" << ""
+                             << QStringList{"SID=科目编号    ", "KMName=科目名称    "};
+    QTest::newRow("payee") << "SelectCustomer" << "选择客户信息" << "" << units;
+    // The drawer's payment password stays out of the list.
+    QTest::newRow("drawer") << "SelectCPDanWei" << "选择本单位信息" << "" << units;
+    QTest::newRow("region") << "SelectDQType" << "选择地区" << "地区分类"
+                            << QStringList{"DQTypeID=编号  ", "DQTypeName=名称"};
+    QTest::newRow("bank") << "SelectBank" << "选择银行" << "基本银行" << QStringList{"SID=编号  ", "BankName=名称"};
+    QTest::newRow("bill") << "SelectPiaoJu" << "选择票据" << ""
+                          << QStringList{"BillID=流水号", "CPDate=日期", "State=票据状态", "SPName=收票人全称",
+                                         "SPBankAcc=收票人账号", "SPBankName=收票人开户银行", "CPName=出票人全称",
+                                         "CPBankAcc=出票人账号", "CPBankName=出票人开户银行",
+                                         "CreateManName=制单员", "PJTypeID=票据类型", "PJTypeName=票据类型名称",
+                                         "YSBillID=原始单据号", "Remark=备注"};
+}
+
+void TestPickers::routinesCaptionTheirLists()
+{
+    QFETCH(QString, routine);
+    QFETCH(QString, title);
+    QFETCH(QString, root);
+    QFETCH(QStringList, columns);
+    QString gotTitle, gotRoot;
+    QStringList got;
+    int shown = 0;
+    ModalHandler h([&](QDialog *d) {
+        ++shown;
+        gotTitle = d->windowTitle();
+        DataGrid *g = gridOf(d);
+        for (int c : g->visibleColumns())
+            got << g->columnFieldName(c) + "=" + g->columnCaption(c);
+        if (auto *tree = d->findChild<DBTreeView *>("dbtvTree"); tree && tree->topLevelItemCount() > 0)
+            gotRoot = tree->topLevelItem(0)->text(0);
+        return int(QDialog::Rejected);
+    });
+    QVariant key, name, a, b;
+    bool picked = true;
+    QString billID;
+    if (routine == "SelectBiZhong")
+        QVERIFY(!SelectBiZhong(key, name, a, b));
+    else if (routine == "SelectZhaiYao")
+        QVERIFY(!SelectZhaiYao(key, name));
+    else if (routine == "SelectKM")
+        QVERIFY(!SelectKM(key, name));
+    else if (routine == "SelectCustomer")
+        delete SelectCustomer(picked, key, name);
+    else if (routine == "SelectCPDanWei")
+        delete SelectCPDanWei(picked, key, name);
+    else if (routine == "SelectDQType")
+        QVERIFY(!SelectDQType(key, name));
+    else if (routine == "SelectBank")
+        QVERIFY(!SelectBank(key, name));
+    else if (routine == "SelectPiaoJu")
+        QVERIFY(!SelectPiaoJu("001", billID, title));
+    QCOMPARE(shown, 1);
+    QCOMPARE(gotTitle, title);
+    QCOMPARE(got, columns);
+    QCOMPARE(gotRoot, root);
 }
 
 QTEST_MAIN(TestPickers)
