@@ -377,6 +377,20 @@ struct ReportDesigner::Private
         modified = true;
     }
 
+    // Undo (from the undo stack to the redo stack) and redo (the other way): the
+    // latest snapshot of from comes back, the state it replaces goes onto to.
+    void step(QList<Snapshot> &from, QList<Snapshot> &to)
+    {
+        if (from.isEmpty())
+            return;
+        to << Snapshot{doc, selected};
+        const Snapshot s = from.takeLast();
+        doc = s.doc;
+        selected = s.selected;
+        modified = true;
+        refresh();
+    }
+
     void refresh()
     {
         loading = true;
@@ -1007,29 +1021,9 @@ void ReportDesigner::deleteSelected()
     d->refresh();
 }
 
-void ReportDesigner::undo()
-{
-    if (d->undoStack.isEmpty())
-        return;
-    d->redoStack << Private::Snapshot{d->doc, d->selected};
-    const Private::Snapshot s = d->undoStack.takeLast();
-    d->doc = s.doc;
-    d->selected = s.selected;
-    d->modified = true;
-    d->refresh();
-}
+void ReportDesigner::undo() { d->step(d->undoStack, d->redoStack); }
 
-void ReportDesigner::redo()
-{
-    if (d->redoStack.isEmpty())
-        return;
-    d->undoStack << Private::Snapshot{d->doc, d->selected};
-    const Private::Snapshot s = d->redoStack.takeLast();
-    d->doc = s.doc;
-    d->selected = s.selected;
-    d->modified = true;
-    d->refresh();
-}
+void ReportDesigner::redo() { d->step(d->redoStack, d->undoStack); }
 
 bool ReportDesigner::save()
 {
