@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "dberror.h"
+#include "formatsettings.h"
 #include "sqldialect.h"
 
 #include <QAtomicInt>
@@ -75,9 +76,9 @@ void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
         default: {
             QString s;
             if (v.typeId() == QMetaType::QDate)
-                s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                s = FormatSettings::formatDate(v.toDate());
             else if (v.typeId() == QMetaType::QDateTime)
-                s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                s = FormatSettings::formatDateTime(v.toDateTime());
             else
                 s = v.toString();
             rc = sqlite3_bind_text16(st, pos, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);

@@ -1,5 +1,7 @@
 #include "sqldialect.h"
 
+#include "formatsettings.h"
+
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -32,12 +34,12 @@ QString dateLiteral(const QString &body)
     const QDate date(y, m, d);
     if (!date.isValid())
         return {};
-    QString out = date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString out = FormatSettings::formatDate(date);
     if (!mt.captured(4).isEmpty()) {
         const QTime t(mt.captured(4).toInt(), mt.captured(5).toInt(), mt.captured(6).toInt());
         if (!t.isValid())
             return {};
-        out += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
+        out += QLatin1Char(' ') + FormatSettings::formatTime(t);
     }
     return out;
 }
