@@ -28,6 +28,7 @@ private Q_SLOTS:
     void lineEditEditsOnlyWhenAllowed();
     void dateEditLink();
     void comboAndCheckBoxLinks();
+    void refusedChangeShowsTheFieldAgain();
     void genericLinkForCustomEditors();
 };
 
@@ -324,6 +325,38 @@ void TestDataSetViews::comboAndCheckBoxLinks()
     QCOMPARE(ds->state(), DataSetState::Edit);
     ds->post();
     QCOMPARE(ds->changeCount(), 2);
+}
+
+void TestDataSetViews::refusedChangeShowsTheFieldAgain()
+{
+    // A change made in an editor while the field takes none: the dataset stays
+    // as it was and every editor shows the stored value again.
+    auto ds = sample();
+    for (const char *f : {"Name", "D", "State"})
+        ds->fieldByName(QString::fromLatin1(f))->setReadOnly(true);
+    QLineEdit line;
+    FieldLinks::bindLineEdit(&line, ds.get(), QStringLiteral("Name"));
+    line.setText(QStringLiteral("typed"));
+    emit line.textEdited(line.text());
+    QCOMPARE(line.text(), QStringLiteral("a"));
+    QDateEdit date;
+    FieldLinks::bindDateEdit(&date, ds.get(), QStringLiteral("D"));
+    date.setDate(QDate(2020, 1, 1));
+    QCOMPARE(date.date(), QDate(2008, 3, 5));
+    QComboBox combo;
+    combo.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    FieldLinks::bindComboBox(&combo, ds.get(), QStringLiteral("Name"));
+    combo.setCurrentIndex(1);
+    emit combo.textActivated(combo.currentText());
+    QCOMPARE(combo.currentText(), QStringLiteral("a"));
+    QCheckBox box;
+    FieldLinks::bindCheckBox(&box, ds.get(), QStringLiteral("State"));
+    box.setChecked(true);
+    emit box.clicked(true);
+    QVERIFY(!box.isChecked());
+    QCOMPARE(ds->state(), DataSetState::Browse);
+    QCOMPARE(ds->changeCount(), 0);
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("a"));
 }
 
 void TestDataSetViews::genericLinkForCustomEditors()

@@ -152,7 +152,8 @@ FieldLink *makeLink(QWidget *editor, ClientDataSet *ds, const QString &fieldName
 }
 
 // Puts the dataset into edit state for a change the user just made in an editor,
-// keeping what the user typed (entering edit state re-reads the field).
+// keeping what the user typed (entering edit state re-reads the field). When the
+// dataset refuses, the editor shows the field's value again and false is returned.
 template<typename Keep, typename Restore>
 bool beginUserChange(FieldLink *link, Keep keep, Restore restore)
 {
@@ -161,8 +162,10 @@ bool beginUserChange(FieldLink *link, Keep keep, Restore restore)
         return true;
     }
     auto typed = keep();
-    if (!link->edit())
+    if (!link->edit()) {
+        link->reset();
         return false;
+    }
     restore(typed);
     link->setModified();
     return true;
@@ -180,15 +183,13 @@ FieldLink *bindLineEdit(QLineEdit *edit, ClientDataSet *ds, const QString &field
     link->onEditingChange = [edit, link] { edit->setReadOnly(!link->canModify()); };
     link->onUpdateData = [edit, link] { link->field()->setAsString(edit->text()); };
     QObject::connect(edit, &QLineEdit::textEdited, link, [edit, link](const QString &) {
-        const bool ok = beginUserChange(
+        beginUserChange(
             link, [edit] { return std::make_pair(edit->text(), edit->cursorPosition()); },
             [edit](const std::pair<QString, int> &t) {
                 QSignalBlocker block(edit);
                 edit->setText(t.first);
                 edit->setCursorPosition(t.second);
             });
-        if (!ok)
-            link->reset();
     });
     QObject::connect(edit, &QLineEdit::editingFinished, link, [link] { link->updateRecord(); });
     link->onEditingChange();
@@ -211,7 +212,7 @@ FieldLink *bindPlainTextEdit(QPlainTextEdit *edit, ClientDataSet *ds, const QStr
     QObject::connect(edit, &QPlainTextEdit::textChanged, link, [edit, link, setting] {
         if (*setting)
             return;
-        const bool ok = beginUserChange(
+        beginUserChange(
             link, [edit] { return edit->toPlainText(); },
             [edit, setting](const QString &t) {
                 *setting = true;
@@ -219,8 +220,6 @@ FieldLink *bindPlainTextEdit(QPlainTextEdit *edit, ClientDataSet *ds, const QStr
                 edit->moveCursor(QTextCursor::End);
                 *setting = false;
             });
-        if (!ok)
-            link->reset();
     });
     link->onEditingChange();
     link->onDataChange();
@@ -248,15 +247,13 @@ FieldLink *bindDateEdit(QDateEdit *edit, ClientDataSet *ds, const QString &field
     QObject::connect(edit, &QDateEdit::dateChanged, link, [edit, link, setting](const QDate &) {
         if (*setting)
             return;
-        const bool ok = beginUserChange(
+        beginUserChange(
             link, [edit] { return edit->date(); },
             [edit, setting](const QDate &d) {
                 *setting = true;
                 edit->setDate(d);
                 *setting = false;
             });
-        if (!ok)
-            link->reset();
     });
     QObject::connect(edit, &QDateEdit::editingFinished, link, [link] { link->updateRecord(); });
     link->onEditingChange();
@@ -288,7 +285,7 @@ FieldLink *bindComboBox(QComboBox *combo, ClientDataSet *ds, const QString &fiel
     auto userChange = [combo, link, setting] {
         if (*setting)
             return false;
-        const bool ok = beginUserChange(
+        return beginUserChange(
             link, [combo] { return combo->currentText(); },
             [combo, setting](const QString &t) {
                 *setting = true;
@@ -298,9 +295,6 @@ FieldLink *bindComboBox(QComboBox *combo, ClientDataSet *ds, const QString &fiel
                     combo->setCurrentIndex(combo->findText(t));
                 *setting = false;
             });
-        if (!ok)
-            link->reset();
-        return ok;
     };
     // A pick from the list is written at once; typed text when the editor is left.
     QObject::connect(combo, &QComboBox::textActivated, link, [link, userChange](const QString &) {
@@ -330,16 +324,13 @@ FieldLink *bindCheckBox(QCheckBox *box, ClientDataSet *ds, const QString &fieldN
         link->field()->setValue(box->isChecked() ? checkedValue : uncheckedValue);
     };
     QObject::connect(box, &QCheckBox::clicked, link, [box, link](bool) {
-        const bool ok = beginUserChange(
-            link, [box] { return box->isChecked(); },
-            [box](bool c) {
-                QSignalBlocker block(box);
-                box->setChecked(c);
-            });
-        if (ok)
+        if (beginUserChange(
+                link, [box] { return box->isChecked(); },
+                [box](bool c) {
+                    QSignalBlocker block(box);
+                    box->setChecked(c);
+                }))
             link->updateRecord();
-        else
-            link->reset();
     });
     link->onEditingChange();
     link->onDataChange();
