@@ -11,7 +11,7 @@ DataSetModel::DataSetModel(ClientDataSet *dataSet, QObject *parent) : DataSetMod
     setDataSet(dataSet);
 }
 
-void DataSetModel::resetFromDataSet()
+void DataSetModel::resetColumns()
 {
     beginResetModel();
     rebuildColumns();
@@ -27,13 +27,13 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
     m_captions.clear();
     m_alignments.clear();
     if (ds) {
-        connect(ds, &ClientDataSet::dataReset, this, [this] { resetFromDataSet(); });
+        connect(ds, &ClientDataSet::dataReset, this, [this] { resetColumns(); });
         // A view moves its current index while rows come and go; the cursor is
         // already where it belongs and is announced right after.
         connect(ds, &ClientDataSet::rowInserted, this, [this](int row) {
             const QScopedValueRollback<bool> guard(m_syncing, true);
             if (row < 0 || row > m_rowCount) {
-                resetFromDataSet();
+                resetColumns();
                 return;
             }
             beginInsertRows({}, row, row);
@@ -43,7 +43,7 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
         connect(ds, &ClientDataSet::rowRemoved, this, [this](int row) {
             const QScopedValueRollback<bool> guard(m_syncing, true);
             if (row < 0 || row >= m_rowCount) {
-                resetFromDataSet();
+                resetColumns();
                 return;
             }
             beginRemoveRows({}, row, row);
@@ -56,7 +56,7 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
         });
         connect(ds, &ClientDataSet::stateChanged, this, [this](DataSetState s) {
             if (s == DataSetState::Inactive)
-                resetFromDataSet();
+                resetColumns();
         });
         connect(ds, &ClientDataSet::currentRowChanged, this, [this] { showCursorRow(); });
         connect(ds, &QObject::destroyed, this, [this] {
@@ -74,20 +74,16 @@ ClientDataSet *DataSetModel::dataSet() const { return m_ds; }
 
 void DataSetModel::setColumns(const QStringList &fieldNames)
 {
-    beginResetModel();
     m_requested = fieldNames;
-    rebuildColumns();
-    endResetModel();
+    resetColumns();
 }
 
 void DataSetModel::setHiddenFieldsIncluded(bool included)
 {
     if (included == m_allFields)
         return;
-    beginResetModel();
     m_allFields = included;
-    rebuildColumns();
-    endResetModel();
+    resetColumns();
 }
 
 bool DataSetModel::hiddenFieldsIncluded() const { return m_allFields; }

@@ -59,7 +59,7 @@ public:
 
 private:
     void rebuildColumns();
-    void resetFromDataSet();
+    void resetColumns();
     void moveCursorToView();
     QString headerKey(int column) const;
     QPointer<ClientDataSet> m_ds;
