@@ -21,36 +21,43 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    // A copy already running (at its login or logged in) is brought back instead.
-    const QString caption = ReadAppCaption(false);
-    if (SingleInstance::handOver(caption))
-        return 0;
-    SingleInstance instance;
-    instance.listen(caption);
-
-    ReadAppCaption(true);
-    DBConnectionString = GetConnectionString();
-    // Dates: FormatSettings holds the process-wide formats ("yyyy-MM-dd", "-" and ":").
-
-    // The data modules, owned by the application object, live until the program ends.
-    frmConnection = new TfrmConnection(&app);
-    frmDataAccess = new TfrmDataAccess(&app);
-
-    // Only a successful login goes on to the main window; Cancel ends the program.
-    {
-        TfrmLogin2 login;
-        QObject::connect(&instance, &SingleInstance::showRequested, &login, [&login] {
-            login.showNormal();
-            login.raise();
-            login.activateWindow();
-        });
-        if (Modal::exec(&login) != QDialog::Accepted)
+    // A failure of the start-up itself (a settings file that cannot be written, say)
+    // is shown in the error box and ends the program.
+    try {
+        // A copy already running (at its login or logged in) is brought back instead.
+        const QString caption = ReadAppCaption(false);
+        if (SingleInstance::handOver(caption))
             return 0;
-    }
+        SingleInstance instance;
+        instance.listen(caption);
 
-    // The main window; the program block frees it when the loop ends.
-    std::unique_ptr<TfrmMain> mainWindow(new TfrmMain);
-    QObject::connect(&instance, &SingleInstance::showRequested, mainWindow.get(), &TfrmMain::RestoreFromTray);
-    mainWindow->showMaximized();
-    return app.exec();
+        ReadAppCaption(true);
+        DBConnectionString = GetConnectionString();
+        // Dates: FormatSettings holds the process-wide formats ("yyyy-MM-dd", "-" and ":").
+
+        // The data modules, owned by the application object, live until the program ends.
+        frmConnection = new TfrmConnection(&app);
+        frmDataAccess = new TfrmDataAccess(&app);
+
+        // Only a successful login goes on to the main window; Cancel ends the program.
+        {
+            TfrmLogin2 login;
+            QObject::connect(&instance, &SingleInstance::showRequested, &login, [&login] {
+                login.showNormal();
+                login.raise();
+                login.activateWindow();
+            });
+            if (Modal::exec(&login) != QDialog::Accepted)
+                return 0;
+        }
+
+        // The main window; the program block frees it when the loop ends.
+        std::unique_ptr<TfrmMain> mainWindow(new TfrmMain);
+        QObject::connect(&instance, &SingleInstance::showRequested, mainWindow.get(), &TfrmMain::RestoreFromTray);
+        mainWindow->showMaximized();
+        return app.exec();
+    } catch (const std::exception &e) {
+        ErrorBox::show(e);
+        return 1;
+    }
 }

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void blankBillRowsGetDistinctBillIDs();
     void handOverReachesTheRunningCopy();
     void secondCopyHandsOverToTheFirst();
+    void unwritableSettingsFileDoesNotCrashTheStart();
 };
 
 static QString readAll(const QString &path)
@@ -286,6 +287,33 @@ void TestFoundation::secondCopyHandsOverToTheFirst()
 
     first.kill();
     first.waitForFinished();
+}
+
+void TestFoundation::unwritableSettingsFileDoesNotCrashTheStart()
+{
+    // A folder stands where QXPD.ini belongs, so the caption's default cannot be
+    // written back: the start reports the failure in the error box (and waits for it
+    // to be answered) instead of aborting.
+    QTemporaryDir dir;
+    const QString exe = dir.path() + "/QXPD";
+    QVERIFY(QFile::copy(stagedProgramDir() + "QXPD", exe));
+    QFile(exe).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(dir.path() + "/Data");
+    QVERIFY(QFile::copy(freshDatabasePath(), dir.path() + "/Data/PJMain.db"));
+    QVERIFY(QDir().mkpath(dir.path() + "/QXPD.ini"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(exe, {});
+    QVERIFY(copy.waitForStarted());
+    const bool ended = copy.waitForFinished(3000);
+    QVERIFY2(!ended, qPrintable(QString("ended with status %1, code %2").arg(copy.exitStatus()).arg(copy.exitCode())));
+    QCOMPARE(copy.state(), QProcess::Running);
+    copy.kill();
+    copy.waitForFinished();
 }
 
 QTEST_MAIN(TestFoundation)
