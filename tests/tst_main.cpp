@@ -609,6 +609,29 @@ private Q_SLOTS:
         QCOMPARE(m_terminated, 0);
     }
 
+    // The keys of a tool window and of the frame inside the real frame: Ctrl+F4
+    // runs the window's own 退出, F2 the frame's cheque command.
+    void keysOfToolWindowAndFrame()
+    {
+        auto w = makeMain();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->BarItem(QStringLiteral("bbtnBanks"))->trigger();
+        QPointer<TfrmBase> tool = w->ChildForms().first();
+        tool->setFocus();
+        settle();
+        QTest::keyClick(tool, Qt::Key_F2);
+        QCOMPARE(w->ChildForms().size(), 2);
+        w->mdiArea()->setActiveSubWindow(tool->subWindow());
+        tool->setFocus();
+        settle();
+        QTest::keyClick(tool, Qt::Key_F4, Qt::ControlModifier);
+        settle();
+        QVERIFY(tool.isNull());
+        QCOMPARE(w->ChildForms().size(), 1);
+        QCOMPARE(m_terminated, 0);
+    }
+
     void rightsLeaveTheChildWindowsButtonsAlone()
     {
         addOperator(QStringLiteral("0102"), QStringLiteral("0"), {QStringLiteral("G002")});
