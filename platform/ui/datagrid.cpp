@@ -118,8 +118,6 @@ void DataGrid::setDataSet(ClientDataSet *dataSet)
             m_model->showCursorRow();
             m_footer->update();
         });
-        connect(m_ds, &ClientDataSet::rowInserted, m_footer, [this] { m_footer->update(); });
-        connect(m_ds, &ClientDataSet::rowRemoved, m_footer, [this] { m_footer->update(); });
         connect(m_ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     rebuildColumns();
