@@ -118,6 +118,16 @@ void TfrmBaseToolPiaoJu::FormCreate()
     NewBill();
 }
 
+void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
+{
+    TableName = BillTableName;
+    BillTypeID = kindCode;
+    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
+                                  + SqlDialect::quote(kindCode)),
+                       QString())
+                       .toString();
+}
+
 void TfrmBaseToolPiaoJu::FormShow()
 {
     SetAskOnClose(false);

@@ -129,6 +129,10 @@ public:
 protected:
     // Creation step: the inherited one, then NewBill.
     void FormCreate() override;
+    // For a subclass's creation step: TableName := the bill table, BillTypeID :=
+    // the kind code, BillTypeName := its BillClass name ('' when the row is
+    // missing or the name is null).
+    void SetBillKind(const QString &kindCode);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

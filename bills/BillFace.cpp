@@ -3,6 +3,7 @@
 #include "BaseToolPiaoJuFrm.h"
 #include "Daxie.h"
 #include "QXPubDataCenter.h"
+#include "PubConstant.h"
 #include "QXPubFunc.h"
 #include "apperror.h"
 #include "application.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
@@ -64,7 +66,26 @@ private:
 
 } // namespace
 
-BillFace::BillFace(TfrmBaseToolPiaoJu *window) : QObject(window), m_window(window) {}
+BillFace::BillFace(TfrmBaseToolPiaoJu *window, Headings headings)
+    : QObject(window), m_window(window), m_headings(headings)
+{
+}
+
+void BillFace::installPage(QWidget *page, std::function<void()> onAmountChange)
+{
+    QWidget *client = m_window->ClientArea();
+    page->setObjectName(QStringLiteral("BillPage"));
+    if (!client->layout())
+        new QVBoxLayout(client);
+    client->layout()->addWidget(page);
+    m_window->setWindowTitle(page->windowTitle());
+    // the stub keeps its width, the face takes the rest
+    if (auto *splitter = page->findChild<QSplitter *>(QStringLiteral("Splitter1"))) {
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({228, 820});
+    }
+    bindPage(page, std::move(onAmountChange));
+}
 
 BillFace::~BillFace()
 {
@@ -421,16 +442,56 @@ QString BillFace::trimmedBank(const QString &bank)
     return bank.mid(a, b - a);
 }
 
-QString BillFace::restoreDrawer(const QString &stem)
+void BillFace::composeHeadings(const QString &B)
+{
+    const QString &sub = m_window->SubType;
+    auto heading = [&](const QString &name) {
+        switch (m_headings) {
+        case Headings::SubKindBefore:
+            return B + sub + name;
+        case Headings::SubKindInParentheses:
+            return B + name + QStringLiteral("(") + sub + QStringLiteral(")");
+        case Headings::Plain:
+            break;
+        }
+        return B + name;
+    };
+    if (auto *face = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader")))
+        face->setText(heading(m_window->TitleText));
+    if (auto *stub = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader2")))
+        stub->setText(heading(m_window->StubText));
+    m_window->TemplateFile = m_window->HeadBankName + QStringLiteral("\\") + m_window->TemplateNameFor(sub);
+}
+
+void BillFace::subKindChanged()
+{
+    if (auto *box = m_window->findChild<QComboBox *>(QStringLiteral("cmbZPType")))
+        m_window->SubType = box->currentText();
+    composeHeadings(m_window->HeadBankName);
+}
+
+void BillFace::restoreDrawer(const QString &stem)
 {
     m_window->LastDrawerID = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"));
     m_window->SubType = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"));
     std::unique_ptr<ClientDataSet> drawer(OpenQuery(QStringLiteral("Select * From CPDanWei Where CustomID = ")
                                                     + SqlDialect::quote(m_window->LastDrawerID)));
-    if (!drawer || drawer->isEmpty())
-        return QString();
-    m_window->FillDrawer(drawer.get());
-    return trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString());
+    if (drawer && !drawer->isEmpty()) {
+        m_window->FillDrawer(drawer.get());
+        composeHeadings(trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString()));
+    }
+    refresh();
+}
+
+void BillFace::saveClick(const QString &stem)
+{
+    try {
+        m_window->TfrmBaseToolPiaoJu::bbtnSaveClick();
+    } catch (...) {
+        rememberDrawer(stem);
+        throw;
+    }
+    rememberDrawer(stem);
 }
 
 void BillFace::rememberDrawer(const QString &stem)
@@ -439,17 +500,17 @@ void BillFace::rememberDrawer(const QString &stem)
     WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"), m_window->SubType);
 }
 
-QString BillFace::pickDrawer()
+void BillFace::pickDrawer()
 {
     bool picked = false;
     QVariant id, name;
     std::unique_ptr<ClientDataSet> drawer(SelectCPDanWei(picked, id, name));
     if (!picked || !drawer || drawer->isEmpty())
-        return QString();
+        return;
     m_window->LastDrawerID = drawer->fieldByName(QStringLiteral("CustomID"))->asString();
     m_window->FillDrawer(drawer.get());
     refresh();
-    return trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString());
+    composeHeadings(trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString()));
 }
 
 bool BillFace::pickPayee(bool bankNumber)
@@ -533,6 +594,28 @@ void BillFace::updateDaxie(bool showCurrency)
     Field *amount = field(QStringLiteral("XiaoxieJiner"));
     const QString currency = showCurrency ? field(QStringLiteral("BiZhongName"))->asString() : QString();
     field(QStringLiteral("DaxieJiner"))->setAsString(currency + AmountToDaxie(amount ? amount->asFloat() : 0.0));
+}
+
+void BillFace::updateControls()
+{
+    if (auto *daxie = m_window->findChild<QLabel *>(QStringLiteral("dblbDaxie")))
+        daxie->setVisible(hasRow());
+    if (auto *stamp = m_window->findChild<QWidget *>(QStringLiteral("imgZuoFei")))
+        stamp->setVisible(state() == StateVoid);
+}
+
+void BillFace::issueDateText(Field &Sender, QString &Text, bool capital)
+{
+    try {
+        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) != 0)
+            return;
+        const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
+        Text = capital ? capitalDateText(v) : figureDateText(v);
+        if (auto *stubDate = m_window->findChild<QLabel *>(QStringLiteral("lbCPDate")))
+            stubDate->setText(figureDateText(v));
+    } catch (...) {
+        Text.clear();
+    }
 }
 
 void BillFace::postAndEdit()

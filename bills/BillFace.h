@@ -27,8 +27,17 @@ class TwqLabel;
 class BillFace : public QObject
 {
 public:
-    explicit BillFace(TfrmBaseToolPiaoJu *window);
+    // How the headings name the sub-kind: not at all, before the bill name
+    // (cheque, acceptance draft), or in parentheses after it (deposit slip).
+    enum class Headings { Plain, SubKindBefore, SubKindInParentheses };
+
+    explicit BillFace(TfrmBaseToolPiaoJu *window, Headings headings = Headings::Plain);
     ~BillFace() override;
+
+    // Puts the page the window's layout was set up on into the window: the
+    // window takes the page's caption, the stub keeps its width beside the face,
+    // and every control of the page is bound (bindPage).
+    void installPage(QWidget *page, std::function<void()> onAmountChange);
 
     // ---- bindings ----------------------------------------------------------
     // A text box on a column through its field link: shows the field's text;
@@ -85,16 +94,26 @@ public:
     // Head-office bank without surrounding blanks and control characters.
     static QString trimmedBank(const QString &bank);
 
+    // Face heading lbZPHeader and stub heading lbZPHeader2 for the head-office
+    // bank B, the window's sub-kind and its bill and stub names; the template
+    // path := HeadBankName + "\" + the template name of the sub-kind.
+    void composeHeadings(const QString &B);
+    // The operator changed the sub-kind box cmbZPType: SubType := its text;
+    // headings and template path with the head-office bank as stored.
+    void subKindChanged();
+
     // Reads the remembered drawer and sub-kind (PJCreate/<stem>EndCustomID, <stem>Type)
-    // into the window; fills the drawer into the new bill when it still exists.
-    // Returns the drawer's head-office bank trimmed, or a null string when there
-    // is no such drawer.
-    QString restoreDrawer(const QString &stem);
+    // into the window; when the drawer still exists, fills it into the new bill
+    // and composes headings and template path with its trimmed head-office bank.
+    void restoreDrawer(const QString &stem);
     // Writes the two ini keys of the save click.
     void rememberDrawer(const QString &stem);
-    // Drawer picker: fills the picked drawer; returns its trimmed head-office bank,
-    // or a null string when nothing was picked.
-    QString pickDrawer();
+    // 保存: the base window's save click, then the two ini keys, whatever the
+    // save's outcome.
+    void saveClick(const QString &stem);
+    // Drawer picker: fills the picked drawer and composes headings and template
+    // path with its trimmed head-office bank; nothing picked: nothing changes.
+    void pickDrawer();
     // Payee picker; with bankNumber also SPBankHangHao. Returns whether picked.
     bool pickPayee(bool bankNumber = false);
     // Purpose text picker into ZhaiYao.
@@ -110,6 +129,14 @@ public:
     // Amount change: the row is posted and put into edit again.
     void postAndEdit();
 
+    // The capital-amount label shows while there is a row, the void stamp
+    // while the bill is void.
+    void updateControls();
+    // The text of the issue date CPDate (other fields: Text unchanged): capital
+    // year, month and day or "yyyy 年 mm 月 dd 日"; a null date is today. The
+    // stub's label lbCPDate shows the figures. A failure leaves Text empty.
+    void issueDateText(Field &Sender, QString &Text, bool capital);
+
     // Whether the bill row exists.
     bool hasRow() const;
     // The State of the row ("" without a row).
@@ -124,6 +151,7 @@ private:
     void connectDataSet();
 
     TfrmBaseToolPiaoJu *m_window;
+    Headings m_headings;
     QPointer<ClientDataSet> m_connected;
     QList<Binding *> m_bindings;
     QString m_plainSymbol = QStringLiteral("￥");

@@ -3,21 +3,16 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "Daxie.h"
 #include "dmConnection.h"
 #include "sqldialect.h"
+#include "clock.h"
+#include "Daxie.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmHuiPiaoCD)
 
@@ -25,19 +20,11 @@ namespace {
 const QString kIniStem = QStringLiteral("HuiPiaoCD");
 } // namespace
 
-TfrmHuiPiaoCD::TfrmHuiPiaoCD(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmHuiPiaoCD), face(new BillFace(this))
+TfrmHuiPiaoCD::TfrmHuiPiaoCD(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmHuiPiaoCD), face(new BillFace(this, BillFace::Headings::SubKindBefore))
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtSPName, [this] { dbedtSPNamePropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtSPBankName, [this] { dbedtSPNamePropertiesButtonClick(); });
@@ -54,28 +41,12 @@ TfrmHuiPiaoCD::~TfrmHuiPiaoCD()
 
 void TfrmHuiPiaoCD::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeHuiPiaoCD;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeHuiPiaoCD);
     TemplateFile = QStringLiteral("承兑汇票.rmf");
     TitleText = QStringLiteral("承兑汇票");
     StubText = QStringLiteral("承兑汇票");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("承兑汇票.rmf");
-    }
-    face->refresh();
-}
-
-void TfrmHuiPiaoCD::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + SubType + TitleText);
-    ui->lbZPHeader2->setText(B + SubType + StubText);
+    face->restoreDrawer(kIniStem);
 }
 
 QString TfrmHuiPiaoCD::TemplateNameFor(const QString &subType) const
@@ -88,28 +59,21 @@ QString TfrmHuiPiaoCD::TemplateNameFor(const QString &subType) const
 // head-office bank as stored.
 void TfrmHuiPiaoCD::cmbZPTypePropertiesChange()
 {
-    SubType = ui->cmbZPType->currentText();
-    SetHeadings(HeadBankName);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("承兑汇票.rmf");
+    face->subKindChanged();
 }
 
 void TfrmHuiPiaoCD::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmHuiPiaoCD::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
+    face->issueDateText(Sender, Text, true);
     try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::capitalDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-        else if (Sender.fieldName().compare(QStringLiteral("HPDaoQiRi"), Qt::CaseInsensitive) == 0) {
+        if (Sender.fieldName().compare(QStringLiteral("HPDaoQiRi"), Qt::CaseInsensitive) == 0) {
             const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
             const DaxieDate d = DateToDaxie(v);
             Text = d.year + QStringLiteral("年") + d.month + QStringLiteral("月") + d.day + QStringLiteral("日");
@@ -141,11 +105,7 @@ void TfrmHuiPiaoCD::dbedtSPNamePropertiesButtonClick()
 
 void TfrmHuiPiaoCD::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("承兑汇票.rmf");
+    face->pickDrawer();
 }
 
 void TfrmHuiPiaoCD::ckbBiZhongPropertiesChange()
@@ -157,13 +117,7 @@ void TfrmHuiPiaoCD::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmHuiPiaoCD::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }
 
 // A new draft is due 180 days after today; the due date's capital words follow.

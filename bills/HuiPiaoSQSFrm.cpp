@@ -3,20 +3,12 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmHuiPiaoSQS)
 
@@ -28,15 +20,7 @@ TfrmHuiPiaoSQS::TfrmHuiPiaoSQS(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(n
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtSPName, [this] { dbedtSPNamePropertiesButtonClick(); });
@@ -54,49 +38,24 @@ TfrmHuiPiaoSQS::~TfrmHuiPiaoSQS()
 
 void TfrmHuiPiaoSQS::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeHuiPiaoSQS;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeHuiPiaoSQS);
     TemplateFile = QStringLiteral("汇票申请书.rmf");
     TitleText = QStringLiteral("汇票申请书");
     StubText = QStringLiteral("汇票申请书");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("汇票申请书.rmf");
-    }
-    face->refresh();
-}
-
-void TfrmHuiPiaoSQS::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + TitleText);
-    ui->lbZPHeader2->setText(B + StubText);
+    face->restoreDrawer(kIniStem);
 }
 
 void TfrmHuiPiaoSQS::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmHuiPiaoSQS::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::figureDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-    } catch (...) {
-        Text.clear();
-    }
+    face->issueDateText(Sender, Text, false);
 }
 
 void TfrmHuiPiaoSQS::UpdateDaxie()
@@ -126,11 +85,7 @@ void TfrmHuiPiaoSQS::dbedtSPNamePropertiesButtonClick()
 
 void TfrmHuiPiaoSQS::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("汇票申请书.rmf");
+    face->pickDrawer();
 }
 
 void TfrmHuiPiaoSQS::dbedtKMJPropertiesButtonClick()
@@ -152,11 +107,5 @@ void TfrmHuiPiaoSQS::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmHuiPiaoSQS::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }

@@ -39,8 +39,5 @@ protected:
     void FormCreate() override;
 
 private:
-    // Face and stub headings for the head-office bank B.
-    void SetHeadings(const QString &B);
-
     BillFace *face;
 };

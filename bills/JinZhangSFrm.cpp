@@ -3,20 +3,12 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmJinZhangS)
 
@@ -24,19 +16,11 @@ namespace {
 const QString kIniStem = QStringLiteral("JinZhang");
 } // namespace
 
-TfrmJinZhangS::TfrmJinZhangS(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmJinZhangS), face(new BillFace(this))
+TfrmJinZhangS::TfrmJinZhangS(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmJinZhangS), face(new BillFace(this, BillFace::Headings::SubKindInParentheses))
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtSPName, [this] { dbedtSPNamePropertiesButtonClick(); });
@@ -60,28 +44,12 @@ TfrmJinZhangS::~TfrmJinZhangS()
 
 void TfrmJinZhangS::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeJinZhangS;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeJinZhangS);
     TemplateFile = QStringLiteral("银行进帐单.rmf");
     TitleText = QStringLiteral("银行进帐单");
     StubText = QStringLiteral("银行进帐单");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("银行进帐单") + BillFace::fileNamePart(SubType) + QStringLiteral(".rmf");
-    }
-    face->refresh();
-}
-
-void TfrmJinZhangS::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + TitleText + QStringLiteral("(") + SubType + QStringLiteral(")"));
-    ui->lbZPHeader2->setText(B + StubText + QStringLiteral("(") + SubType + QStringLiteral(")"));
+    face->restoreDrawer(kIniStem);
 }
 
 QString TfrmJinZhangS::TemplateNameFor(const QString &subType) const
@@ -94,30 +62,19 @@ QString TfrmJinZhangS::TemplateNameFor(const QString &subType) const
 // head-office bank as stored.
 void TfrmJinZhangS::cmbZPTypePropertiesChange()
 {
-    SubType = ui->cmbZPType->currentText();
-    SetHeadings(HeadBankName);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("银行进帐单") + BillFace::fileNamePart(SubType) + QStringLiteral(".rmf");
+    face->subKindChanged();
 }
 
 void TfrmJinZhangS::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmJinZhangS::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::figureDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-    } catch (...) {
-        Text.clear();
-    }
+    face->issueDateText(Sender, Text, false);
 }
 
 void TfrmJinZhangS::UpdateDaxie()
@@ -147,11 +104,7 @@ void TfrmJinZhangS::dbedtSPNamePropertiesButtonClick()
 
 void TfrmJinZhangS::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("银行进帐单") + BillFace::fileNamePart(SubType) + QStringLiteral(".rmf");
+    face->pickDrawer();
 }
 
 void TfrmJinZhangS::dbedtKMJPropertiesButtonClick()
@@ -173,11 +126,5 @@ void TfrmJinZhangS::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmJinZhangS::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }

@@ -3,20 +3,12 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmNeiBuZhuanZD)
 
@@ -28,15 +20,7 @@ TfrmNeiBuZhuanZD::TfrmNeiBuZhuanZD(QWidget *owner) : TfrmBaseToolPiaoJu(owner), 
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtSPName, [this] { dbedtSPNamePropertiesButtonClick(); });
@@ -53,49 +37,24 @@ TfrmNeiBuZhuanZD::~TfrmNeiBuZhuanZD()
 
 void TfrmNeiBuZhuanZD::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeNeiBuZhuanZD;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeNeiBuZhuanZD);
     TemplateFile = QStringLiteral("内部转账结算单.rmf");
     TitleText = QStringLiteral("内部转账结算单");
     StubText = QStringLiteral("内部转账结算单");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("内部转账结算单.rmf");
-    }
-    face->refresh();
-}
-
-void TfrmNeiBuZhuanZD::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + TitleText);
-    ui->lbZPHeader2->setText(B + StubText);
+    face->restoreDrawer(kIniStem);
 }
 
 void TfrmNeiBuZhuanZD::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmNeiBuZhuanZD::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::figureDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-    } catch (...) {
-        Text.clear();
-    }
+    face->issueDateText(Sender, Text, false);
 }
 
 void TfrmNeiBuZhuanZD::UpdateDaxie()
@@ -125,11 +84,7 @@ void TfrmNeiBuZhuanZD::dbedtSPNamePropertiesButtonClick()
 
 void TfrmNeiBuZhuanZD::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("内部转账结算单.rmf");
+    face->pickDrawer();
 }
 
 void TfrmNeiBuZhuanZD::ckbBiZhongPropertiesChange()
@@ -141,11 +96,5 @@ void TfrmNeiBuZhuanZD::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmNeiBuZhuanZD::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }

@@ -3,20 +3,12 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmXJJiaoNaDan)
 
@@ -28,15 +20,7 @@ TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtCPName, [this] { dbedtCPBankNamePropertiesButtonClick(); });
@@ -57,49 +41,24 @@ TfrmXJJiaoNaDan::~TfrmXJJiaoNaDan()
 
 void TfrmXJJiaoNaDan::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeXJJiaoNaDan;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeXJJiaoNaDan);
     TemplateFile = QStringLiteral("现金交纳单.rmf");
     TitleText = QStringLiteral("");
     StubText = QStringLiteral("");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("现金交纳单.rmf");
-    }
-    face->refresh();
-}
-
-void TfrmXJJiaoNaDan::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + TitleText);
-    ui->lbZPHeader2->setText(B + StubText);
+    face->restoreDrawer(kIniStem);
 }
 
 void TfrmXJJiaoNaDan::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmXJJiaoNaDan::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::figureDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-    } catch (...) {
-        Text.clear();
-    }
+    face->issueDateText(Sender, Text, false);
 }
 
 void TfrmXJJiaoNaDan::UpdateDaxie()
@@ -124,11 +83,7 @@ void TfrmXJJiaoNaDan::dbedtZhaiYaoPropertiesButtonClick()
 
 void TfrmXJJiaoNaDan::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + QStringLiteral("现金交纳单.rmf");
+    face->pickDrawer();
 }
 
 void TfrmXJJiaoNaDan::ckbBiZhongPropertiesChange()
@@ -140,13 +95,7 @@ void TfrmXJJiaoNaDan::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmXJJiaoNaDan::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }
 
 namespace {

@@ -39,9 +39,6 @@ protected:
     void FormCreate() override;
 
 private:
-    // Face and stub headings for the head-office bank B.
-    void SetHeadings(const QString &B);
-
     BillFace *face;
     QList<QLineEdit *> m_countBoxes;
     bool m_loading = false;

@@ -3,20 +3,12 @@
 
 #include "BillFace.h"
 #include "PubConstant.h"
-#include "QXPubFunc.h"
 #include "application.h"
 #include "clientdataset.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
 #include "windowfactory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QSplitter>
-#include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 QX_REGISTER_WINDOW(TfrmZhiPiao)
 
@@ -24,19 +16,11 @@ namespace {
 const QString kIniStem = QStringLiteral("ZhiPiao");
 } // namespace
 
-TfrmZhiPiao::TfrmZhiPiao(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmZhiPiao), face(new BillFace(this))
+TfrmZhiPiao::TfrmZhiPiao(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmZhiPiao), face(new BillFace(this, BillFace::Headings::SubKindBefore))
 {
     auto *page = new QWidget(ClientArea());
     ui->setupUi(page);
-    page->setObjectName(QStringLiteral("BillPage"));
-    if (!ClientArea()->layout())
-        new QVBoxLayout(ClientArea());
-    ClientArea()->layout()->addWidget(page);
-    setWindowTitle(page->windowTitle());
-    // the stub keeps its width, the face takes the rest
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->Splitter1->setSizes({228, 820});
-    face->bindPage(page, [this] { dbCedtXiaoxieChange(); });
+    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
     BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
     BillFace::addButton(ui->dbedtZhaiYao2, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
@@ -57,29 +41,13 @@ TfrmZhiPiao::~TfrmZhiPiao()
 
 void TfrmZhiPiao::FormCreate()
 {
-    TableName = BillTableName;
-    BillTypeID = PJTypeZhiPiao;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(BillTypeID)),
-                       QString())
-                       .toString();
+    SetBillKind(PJTypeZhiPiao);
     TemplateFile = QStringLiteral("支票.rmf");
     TemplateBase = QStringLiteral("支票.rmf");
     TitleText = QStringLiteral("支票");
     StubText = QStringLiteral("支票存根");
     TfrmBaseToolPiaoJu::FormCreate();
-    const QString B = face->restoreDrawer(kIniStem);
-    if (!B.isNull()) {
-        SetHeadings(B);
-        TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("支票.rmf");
-    }
-    face->refresh();
-}
-
-void TfrmZhiPiao::SetHeadings(const QString &B)
-{
-    ui->lbZPHeader->setText(B + SubType + TitleText);
-    ui->lbZPHeader2->setText(B + SubType + StubText);
+    face->restoreDrawer(kIniStem);
 }
 
 QString TfrmZhiPiao::TemplateNameFor(const QString &subType) const
@@ -92,30 +60,19 @@ QString TfrmZhiPiao::TemplateNameFor(const QString &subType) const
 // head-office bank as stored.
 void TfrmZhiPiao::cxDBComboBox1PropertiesChange()
 {
-    SubType = ui->cmbZPType->currentText();
-    SetHeadings(HeadBankName);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("支票.rmf");
+    face->subKindChanged();
 }
 
 void TfrmZhiPiao::UpdateControls()
 {
     TfrmBaseToolPiaoJu::UpdateControls();
-    ui->dblbDaxie->setVisible(face->hasRow());
-    ui->imgZuoFei->setVisible(face->state() == StateVoid);
+    face->updateControls();
 }
 
 void TfrmZhiPiao::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
     TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) == 0) {
-            const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-            Text = BillFace::capitalDateText(v);
-            ui->lbCPDate->setText(BillFace::figureDateText(v));
-        }
-    } catch (...) {
-        Text.clear();
-    }
+    face->issueDateText(Sender, Text, true);
 }
 
 void TfrmZhiPiao::UpdateDaxie()
@@ -145,11 +102,7 @@ void TfrmZhiPiao::dbedtSPNamePropertiesButtonClick()
 
 void TfrmZhiPiao::dbedtCPBankNamePropertiesButtonClick()
 {
-    const QString B = face->pickDrawer();
-    if (B.isNull())
-        return;
-    SetHeadings(B);
-    TemplateFile = HeadBankName + QStringLiteral("\\") + BillFace::fileNamePart(SubType) + QStringLiteral("支票.rmf");
+    face->pickDrawer();
 }
 
 void TfrmZhiPiao::dbedtKMJPropertiesButtonClick()
@@ -171,13 +124,7 @@ void TfrmZhiPiao::ckbBiZhongPropertiesChange()
 // when the save failed.
 void TfrmZhiPiao::bbtnSaveClick()
 {
-    try {
-        TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        face->rememberDrawer(kIniStem);
-        throw;
-    }
-    face->rememberDrawer(kIniStem);
+    face->saveClick(kIniStem);
 }
 
 // 是否填写密码: the payment password's caption and box show while it is ticked.
