@@ -23,6 +23,7 @@ private Q_SLOTS:
     void modelShowsGetTextAndEditsThroughTheDataSet();
     void modelColumnsAndHeaders();
     void modelHeaderSettingsFollowTheField();
+    void modelAsksNothingOfFieldsGoneWhileSuspended();
     void viewCurrentRowFollowsTheCursor();
     void lineEditLink();
     void lineEditEditsOnlyWhenAllowed();
@@ -173,6 +174,32 @@ void TestDataSetViews::modelHeaderSettingsFollowTheField()
     model.setHeaderCaption(1, QStringLiteral("x"));
     model.setDataSet(other.get());
     QCOMPARE(model.headerCaption(1), QStringLiteral("户名"));
+}
+
+void TestDataSetViews::modelAsksNothingOfFieldsGoneWhileSuspended()
+{
+    // A view may paint between a load with fewer fields and the resume that
+    // announces it: the columns whose fields are gone read as empty.
+    auto ds = sample();
+    DataSetModel model(ds.get());
+    QCOMPARE(model.columnCount(), 5);
+    ClientDataSet one;
+    one.addFieldDef(QStringLiteral("X"), FieldType::Integer);
+    one.createDataSet();
+    one.append();
+    one.field(0)->setValue(7);
+    one.post();
+    ds->disableControls();
+    ds->setData(one.data());
+    QCOMPARE(model.columnCount(), 5); // not announced yet
+    QVERIFY(!model.headerData(4, Qt::Horizontal).isValid());
+    QVERIFY(!model.index(0, 4).data().isValid());
+    QVERIFY(!model.index(0, 4).data(Qt::TextAlignmentRole).isValid());
+    QVERIFY(!(model.flags(model.index(0, 4)) & Qt::ItemIsEditable));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("7"));
+    ds->enableControls();
+    QCOMPARE(model.columns(), QStringList{QStringLiteral("X")});
+    QCOMPARE(model.rowCount(), 1);
 }
 
 void TestDataSetViews::viewCurrentRowFollowsTheCursor()

@@ -91,9 +91,9 @@ bool DataSetModel::hiddenFieldsIncluded() const { return m_allFields; }
 QStringList DataSetModel::columns() const
 {
     QStringList out;
-    if (m_ds)
-        for (int f : m_columns)
-            out << m_ds->field(f)->fieldName();
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (Field *f = fieldForColumn(c))
+            out << f->fieldName();
     return out;
 }
 
@@ -117,9 +117,12 @@ void DataSetModel::rebuildColumns()
 
 Field *DataSetModel::fieldForColumn(int column) const
 {
-    if (!m_ds || column < 0 || column >= m_columns.size())
+    // The fields may have changed while the dataset kept its signals back: a
+    // column whose field is gone has none until the next reset.
+    if (!m_ds || !m_ds->isActive() || column < 0 || column >= m_columns.size())
         return nullptr;
-    return m_ds->field(m_columns.at(column));
+    const int f = m_columns.at(column);
+    return f < m_ds->fieldCount() ? m_ds->field(f) : nullptr;
 }
 
 int DataSetModel::columnForField(const QString &fieldName) const
@@ -138,9 +141,10 @@ int DataSetModel::columnCount(const QModelIndex &parent) const { return parent.i
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_ds || !index.isValid() || index.row() >= m_ds->recordCount() || index.column() >= m_columns.size())
+    Field *field = index.isValid() ? fieldForColumn(index.column()) : nullptr;
+    if (!field || index.row() >= m_ds->recordCount())
         return {};
-    const int f = m_columns.at(index.column());
+    const int f = field->index();
     switch (role) {
     case Qt::DisplayRole:
         return m_ds->displayTextAt(index.row(), f);
@@ -149,7 +153,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return v.isNull() ? QVariant() : v;
     }
     case Qt::TextAlignmentRole: {
-        const FieldType t = m_ds->field(f)->dataType();
+        const FieldType t = field->dataType();
         if (t == FieldType::Float || t == FieldType::Integer)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
