@@ -506,9 +506,9 @@ FormLayout depositSlip(const QString &bank, bool receipt)
     cell(f, 8, 70, 96, 14, QStringLiteral("事由"), 18, QString());
     f.field(QStringLiteral("[ZhaiYao]"), 27.5, 70.5, 75.5, 13, 10).wrap = true;
     // Right half: the bank's part.
-    cell(f, 104, 56, 96, 7, QStringLiteral("科目(借)"), 22, QStringLiteral("[KMJ]"), 10);
+    cell(f, 104, 56, 96, 7, QStringLiteral("科目(借)"), 25, QStringLiteral("[KMJ]"), 10);
     f.hline(104, 200, 63, 0.2);
-    cell(f, 104, 63, 96, 7, QStringLiteral("对方科目(贷)"), 22, QStringLiteral("[KMD]"), 10);
+    cell(f, 104, 63, 96, 7, QStringLiteral("对方科目(贷)"), 25, QStringLiteral("[KMD]"), 10);
     f.hline(104, 200, 70, 0.2);
     f.text(106, 70, 10, 7, QStringLiteral("备注"), 9);
     f.field(QStringLiteral("[Remark]"), 116, 70.3, 40, 13, 9).wrap = true;
