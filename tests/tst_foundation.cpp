@@ -10,6 +10,7 @@
 #include "uPubVar.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
@@ -275,12 +276,19 @@ void TestFoundation::secondCopyHandsOverToTheFirst()
     IniFile ini(dir.path() + "/QXPD.ini");
     QCOMPARE(ini.readString("AppCaption", "AppCaptionName"), QStringLiteral("管理系统"));
     QCOMPARE(ini.readString("DBCN", "DBConnection"), "Provider=SQLite;Data Source=" + dir.path() + "/Data/PJMain.db");
-    QTest::qWait(300); // let the first copy start listening
+    // Wait until the first copy listens for later ones (it may be slow on a loaded machine).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            QLocalSocket probe;
+            probe.connectToServer(SingleInstance::serverName(QStringLiteral("管理系统")));
+            return probe.waitForConnected(200);
+        }(),
+        20000);
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(exe, {});
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
