@@ -11,6 +11,7 @@
 #include "clientdataset.h"
 #include "clock.h"
 #include "dmConnection.h"
+#include "fieldlink.h"
 #include "modal.h"
 #include "msgbox.h"
 #include "reportdataset.h"
@@ -516,6 +517,15 @@ bool TfrmBaseToolPiaoJu::PendingEditDiffers() const
     }
 }
 
+bool TfrmBaseToolPiaoJu::EditorHoldsChange() const
+{
+    const QList<FieldLink *> links = findChildren<FieldLink *>();
+    for (const FieldLink *link : links)
+        if (link->dataSet() == cdsData && link->isModified())
+            return true;
+    return false;
+}
+
 void TfrmBaseToolPiaoJu::NotePendingEdit()
 {
     if (!cdsData->isActive())
@@ -537,7 +547,7 @@ void TfrmBaseToolPiaoJu::UpdateControls()
 {
     TfrmBaseTool::UpdateControls();
     const bool active = cdsData->isActive();
-    const bool pending = PendingEditDiffers();
+    const bool pending = PendingEditDiffers() || EditorHoldsChange();
     if (active) {
         SetModified(cdsData->changeCount() > 0 || pending);
         // Typed changes not yet posted are asked about on close as well.

@@ -68,8 +68,9 @@ public:
     QAction *bbtnModifyRP = nullptr;
 
     // ---- overrides, in the order of the bases ---------------------------------
-    // Modified := the change log holds a change, or a pending edit differs from
-    // the row's values; 保存, 预览/打印, 作废, 删除, 复制 follow the bill.
+    // Modified := the change log holds a change, a pending edit differs from
+    // the row's values, or a box holds typed text not yet written; 保存,
+    // 预览/打印, 作废, 删除, 复制 follow the bill.
     void UpdateControls() override;
     // Saves the bill (issuing it: State "1" unless void); true when saved. A new
     // purpose text is added to ZhaiYao first. Failures are shown in the default
@@ -152,6 +153,9 @@ protected:
     // True when the row is being edited and a field differs from its value
     // before the edit (or a new row not yet posted has a value set).
     bool PendingEditDiffers() const;
+    // True when a box bound to the bill holds typed text not yet written into
+    // its field (the box has not been left).
+    bool EditorHoldsChange() const;
 
 private:
     // NewBill's steps 1 to 8, shared with copy.

@@ -549,6 +549,30 @@ private slots:
         QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
     }
 
+    // Text being typed into a box of a saved bill counts as a change: 保存 is
+    // enabled before the box is left, and saving stores the text.
+    void typingIntoASavedBillEnablesSave()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->window()));
+        click(w, "dbedtCPBankNameButton");
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        QVERIFY(!w->findChild<QAction *>("bbtnSave")->isEnabled());
+        auto *remark = child<QLineEdit>(w, "dbedtRemark");
+        remark->setFocus();
+        QTest::keyClicks(remark, QStringLiteral("urgent"));
+        QVERIFY(remark->hasFocus());
+        w->UpdateControls();
+        QVERIFY(w->findChild<QAction *>("bbtnSave")->isEnabled());
+        click(w, "bbtnSave");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(folder->value("SELECT Remark FROM PiaoJu").toString(), QStringLiteral("urgent"));
+        w->UpdateControls();
+        QVERIFY(!w->findChild<QAction *>("bbtnSave")->isEnabled());
+    }
+
     // Cheque: the payment password shows only while "是否填写密码" is ticked, as
     // a password field; it is stored either way.
     void chequePassword()
