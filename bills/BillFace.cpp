@@ -247,24 +247,35 @@ void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, s
 void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
 {
     m_bindings << new Binding{Binding::PlainAmount, column, edit};
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, column] {
-        if (!edit->isModified())
-            return;
+    // A field link of its own: a post or a save writes what the box holds even
+    // before it is left, and the window counts the typed amount as a change.
+    auto *link = new FieldLink(edit);
+    link->setObjectName(QStringLiteral("fieldLink"));
+    link->setFieldName(column);
+    link->setDataSet(ds());
+    link->onUpdateData = [this, edit, link] {
         edit->setModified(false);
         QString t = edit->text().trimmed();
         t.remove(m_plainSymbol);
         t.remove(QLatin1Char(','));
         bool ok = false;
         const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
-        if (!t.isEmpty() && !ok) {
-            refresh();
+        if (t.isEmpty() || ok)
+            link->field()->setAsFloat(v); // a text that is no number is dropped
+    };
+    connect(edit, &QLineEdit::textEdited, link, [this, link] {
+        ++m_writing;
+        const bool editing = link->editing() || link->edit();
+        --m_writing;
+        if (editing)
+            link->setModified();
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, link] {
+        if (!link->isModified())
             return;
-        }
         ++m_writing;
         try {
-            beginEdit();
-            if (Field *f = field(column))
-                f->setAsFloat(v);
+            link->updateRecord();
             postAndEdit();
         } catch (...) {
             --m_writing;

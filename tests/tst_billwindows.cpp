@@ -5,6 +5,7 @@
 // slip and the deposit slip add.
 #include "BaseToolPiaoJuFrm.h"
 #include "BillFace.h"
+#include "Daxie.h"
 #include "DefPreview2.h"
 #include "reportengine.h"
 #include "PubConstant.h"
@@ -571,6 +572,41 @@ private slots:
         QCOMPARE(folder->value("SELECT Remark FROM PiaoJu").toString(), QStringLiteral("urgent"));
         w->UpdateControls();
         QVERIFY(!w->findChild<QAction *>("bbtnSave")->isEnabled());
+    }
+
+    // The cheque stub's plain amount box edits the amount: left, it writes the
+    // column; a save while it is still being typed into stores what it holds.
+    void chequeStubAmount()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w->window()));
+        click(w, "dbedtCPBankNameButton");
+        auto *stub = child<QLineEdit>(w, "dbedtXiaoxie2");
+        stub->setFocus();
+        stub->selectAll();
+        QTest::keyClicks(stub, QStringLiteral("1234.5"));
+        child<QLineEdit>(w, "dbedtRemark")->setFocus(); // the box is left
+        QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 1234.5);
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), AmountToDaxie(1234.5));
+        QCOMPARE(child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie")->Value(), 1234.5);
+        QCOMPARE(stub->text(), QStringLiteral("￥1,234.50"));
+        // a save while the box still has the focus
+        stub->setFocus();
+        stub->selectAll();
+        QTest::keyClicks(stub, QStringLiteral("500"));
+        click(w, "bbtnSave");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(folder->value("SELECT XiaoxieJiner FROM PiaoJu").toDouble(), 500.0);
+        QCOMPARE(folder->value("SELECT DaxieJiner FROM PiaoJu").toString(), QStringLiteral("伍佰元整"));
+        // typing into the saved bill's box enables 保存 at once
+        w->UpdateControls();
+        QVERIFY(!w->findChild<QAction *>("bbtnSave")->isEnabled());
+        stub->setFocus();
+        stub->selectAll();
+        QTest::keyClicks(stub, QStringLiteral("600"));
+        w->UpdateControls();
+        QVERIFY(w->findChild<QAction *>("bbtnSave")->isEnabled());
     }
 
     // Cheque: the payment password shows only while "是否填写密码" is ticked, as
