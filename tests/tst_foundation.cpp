@@ -1,5 +1,6 @@
 // Settings file, date formats, the shipped database and the single-instance hand-over.
 #include "QXPubFunc.h"
+#include "apperror.h"
 #include "appdirs.h"
 #include "clock.h"
 #include "formatsettings.h"
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void iniKeepsOrderAndOtherLines();
     void iniKeysIgnoreCase();
     void iniValuesAreTakenAsTheyStand();
+    void iniValueCannotAddLines_data();
+    void iniValueCannotAddLines();
     void startupDefaultsAreWrittenBack();
     void resetConnectionStringReplacesValue();
     void registryStoreRoundTrip();
@@ -88,6 +91,40 @@ void TestFoundation::iniValuesAreTakenAsTheyStand()
     writeAll(p, "\xEF\xBB\xBF[DBCN]\nDBConnection=Provider=SQLite;Data Source=C:\\a b\\PJMain.db\n");
     IniFile ini(p);
     QCOMPARE(ini.readString("DBCN", "DBConnection"), QString("Provider=SQLite;Data Source=C:\\a b\\PJMain.db"));
+}
+
+// A value written back from the database or a typed box (an operator ID, a drawer's
+// code, a sub-kind) stays one value: a line break in it must neither add a section
+// or key (here the password key) nor change the file.
+void TestFoundation::iniValueCannotAddLines_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LF") << "0001\n[Security]\nPswKey=12345678";
+    QTest::newRow("CRLF") << "0001\r\n[Security]\r\nPswKey=12345678";
+    QTest::newRow("CR") << "0001\r[Security]\rPswKey=12345678";
+    QTest::newRow("into the same section") << "0001\r\nLoginName=x";
+}
+
+void TestFoundation::iniValueCannotAddLines()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/d.ini";
+    writeAll(p, "[DBCN]\r\nDBConnection=x\r\n[Login]\r\nLoginID=0002\r\n");
+    const QString before = readAll(p);
+    IniFile ini(p);
+    bool refused = false;
+    try {
+        ini.writeString("Login", "LoginID", value);
+    } catch (const AppError &) {
+        refused = true;
+    }
+    QVERIFY(!ini.sectionExists("Security"));
+    QCOMPARE(ini.readString("Security", "PswKey"), QString());
+    QCOMPARE(ini.keys("Login"), QStringList{"LoginID"});
+    QCOMPARE(ini.readString("Login", "LoginID"), QString("0002"));
+    QCOMPARE(readAll(p), before);
+    QVERIFY(refused);
 }
 
 void TestFoundation::startupDefaultsAreWrittenBack()

@@ -101,6 +101,9 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
+    // A value is one line: a line break in it would add keys or sections of its own.
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        throw AppError(QStringLiteral("设置 [%1] %2 的值不能包含换行符").arg(section, key));
     QStringList lines = readLines(m_path);
     const QString entry = key + '=' + value;
     int b, e;

@@ -17,7 +17,7 @@ public:
     // The value, or def when the file, the section or the key is missing.
     QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
     // Writes the value, creating file, section or key as needed; throws AppError when
-    // the file cannot be written.
+    // the file cannot be written or the value holds a line break (nothing is written).
     void writeString(const QString &section, const QString &key, const QString &value) const;
     bool sectionExists(const QString &section) const;
     QStringList sectionNames() const;
