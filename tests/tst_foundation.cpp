@@ -293,7 +293,16 @@ void TestFoundation::handOverReachesTheRunningCopy()
 
 void TestFoundation::secondCopyHandsOverToTheFirst()
 {
-    // Two real copies of the program in an empty program folder of their own.
+    // Two real copies of the program in an empty program folder of their own, under
+    // a user name of their own, so that a copy running elsewhere on the machine for
+    // the same user does not take the hand-over.
+    const QByteArray oldUser = qgetenv("USER");
+    qputenv("USER", "qxpd-test-" + QUuid::createUuid().toByteArray(QUuid::Id128));
+    struct RestoreUser
+    {
+        QByteArray user;
+        ~RestoreUser() { qputenv("USER", user); }
+    } restoreUser{oldUser};
     QTemporaryDir dir;
     const QString exe = dir.path() + "/QXPD";
     QVERIFY(QFile::copy(stagedProgramDir() + "QXPD", exe));
