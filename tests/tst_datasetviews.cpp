@@ -27,6 +27,7 @@ private Q_SLOTS:
     void viewCurrentRowFollowsTheCursor();
     void lineEditLink();
     void lineEditEditsOnlyWhenAllowed();
+    void lineEditStopsAtTheColumnWidth();
     void dateEditLink();
     void comboAndCheckBoxLinks();
     void refusedChangeShowsTheFieldAgain();
@@ -309,6 +310,35 @@ void TestDataSetViews::lineEditEditsOnlyWhenAllowed()
     QCOMPARE(ds->changeCount(), 0);
     QVERIFY(!FieldLinks::linkOf(&edit)->canModify());
     QVERIFY(edit.isReadOnly());
+}
+
+void TestDataSetViews::lineEditStopsAtTheColumnWidth()
+{
+    auto ds = sample();
+    QLineEdit name;
+    FieldLinks::bindLineEdit(&name, ds.get(), QStringLiteral("Name"));
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("abcdefghijklmnopqrst"));
+    ds->post();
+    QCOMPARE(name.text(), QStringLiteral("abcdefghijklmnopqrst"));
+    // Typing stops at the column's width (20), so the save cannot fail on it.
+    name.setFocus();
+    name.setCursorPosition(name.text().size());
+    QTest::keyClicks(&name, QStringLiteral("uvw"));
+    QCOMPARE(name.text(), QStringLiteral("abcdefghijklmnopqrst"));
+    name.clear();
+    QTest::keyClicks(&name, QString(25, QLatin1Char('x')));
+    ds->post();
+    QCOMPARE(ds->fieldByName("Name")->asString(), QString(20, QLatin1Char('x')));
+    // A display text wider than its column is shown whole.
+    QLineEdit state;
+    ds->fieldByName("State")->setOnGetText([](Field &, QString &text, bool) { text = QStringLiteral("已出票"); });
+    FieldLinks::bindLineEdit(&state, ds.get(), QStringLiteral("State"));
+    QCOMPARE(state.text(), QStringLiteral("已出票"));
+    // Columns without a width (numbers, dates) are not limited.
+    QLineEdit amount;
+    FieldLinks::bindLineEdit(&amount, ds.get(), QStringLiteral("Amount"));
+    QCOMPARE(amount.maxLength(), 32767);
 }
 
 void TestDataSetViews::dateEditLink()

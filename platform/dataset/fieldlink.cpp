@@ -178,7 +178,13 @@ FieldLink *bindLineEdit(QLineEdit *edit, ClientDataSet *ds, const QString &field
     link->onDataChange = [edit, link] {
         Field *f = link->field();
         QSignalBlocker block(edit);
-        edit->setText(f ? (edit->hasFocus() ? f->text() : f->displayText()) : QString());
+        const QString shown = f ? (edit->hasFocus() ? f->text() : f->displayText()) : QString();
+        // A text column takes no more than its declared width: typing stops there,
+        // as it would in any data-aware edit, instead of failing at the save. A display
+        // text wider than the column (a state word, say) is not cut.
+        const int width = f && f->dataType() == FieldType::String ? f->size() : 0;
+        edit->setMaxLength(width > 0 && shown.size() <= width ? width : 32767);
+        edit->setText(shown);
     };
     link->onEditingChange = [edit, link] { edit->setReadOnly(!link->canModify()); };
     link->onUpdateData = [edit, link] { link->field()->setAsString(edit->text()); };
