@@ -10,7 +10,9 @@
 #include "singleinstance.h"
 #include "uPubVar.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -20,6 +22,12 @@ int main(int argc, char *argv[])
     // its last visible window closes (the main window hides during an operator switch).
     app.setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Qt's own dialogs and menus (the print dialog, an edit box's menu) in Chinese too,
+    // when Qt's translations are installed.
+    auto *qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTexts);
 
     // A failure of the start-up itself (a settings file that cannot be written, say)
     // is shown in the error box and ends the program.

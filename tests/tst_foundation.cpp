@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "formatsettings.h"
 #include "inifile.h"
+#include "msgbox.h"
 #include "regstore.h"
 #include "singleinstance.h"
 #include "testfixture.h"
@@ -12,6 +13,9 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void handOverReachesTheRunningCopy();
     void secondCopyHandsOverToTheFirst();
     void unwritableSettingsFileDoesNotCrashTheStart();
+    void messageBoxButtonsReadChinese();
 };
 
 static QString readAll(const QString &path)
@@ -368,6 +373,32 @@ void TestFoundation::unwritableSettingsFileDoesNotCrashTheStart()
     QCOMPARE(copy.state(), QProcess::Running);
     copy.kill();
     copy.waitForFinished();
+}
+
+void TestFoundation::messageBoxButtonsReadChinese()
+{
+    // Shown for real (no test handler): read the buttons of the open box, then answer No.
+    MsgBox::setHandler({});
+    QStringList texts;
+    QTimer::singleShot(0, this, [&texts] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            texts << box->button(b)->text();
+        box->button(QMessageBox::No)->click();
+    });
+    const auto answer = MsgBox::question(nullptr, QStringLiteral("提示"), QStringLiteral("数据已经修改，是否要保存?"),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    QCOMPARE(answer, QMessageBox::No);
+    QCOMPARE(texts, (QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")}));
+    QTimer::singleShot(0, this, [&texts] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        texts = {box->button(QMessageBox::Ok)->text()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgBox::error(nullptr, QString(), QStringLiteral("报表模板文件不存在！"));
+    QCOMPARE(texts, QStringList{QStringLiteral("确定")});
 }
 
 QTEST_MAIN(TestFoundation)
