@@ -321,6 +321,24 @@ void TestDataSetViews::lineEditStopsAtTheColumnWidth()
     ds->fieldByName("Name")->setAsString(QStringLiteral("abcdefghijklmnopqrst"));
     ds->post();
     QCOMPARE(name.text(), QStringLiteral("abcdefghijklmnopqrst"));
+    // A text too wide for its box shows from its first character until typed in;
+    // typing goes on at the end as before, a click places the cursor.
+    QCOMPARE(name.cursorPosition(), 0);
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("abc"));
+    QCOMPARE(name.cursorPosition(), 0);
+    name.setFocus();
+    QTest::keyClicks(&name, QStringLiteral("d"));
+    QCOMPARE(name.text(), QStringLiteral("abcd"));
+    ds->cancel();
+    QCOMPARE(name.text(), QStringLiteral("abcdefghijklmnopqrst"));
+    QCOMPARE(name.cursorPosition(), 0);
+    ds->edit();
+    ds->fieldByName("Name")->setAsString(QStringLiteral("abc"));
+    QTest::mouseClick(&name, Qt::LeftButton, {}, QPoint(1, name.height() / 2));
+    QTest::keyClicks(&name, QStringLiteral("-"));
+    QCOMPARE(name.text(), QStringLiteral("-abc"));
+    ds->cancel();
     // Typing stops at the column's width (20), so the save cannot fail on it.
     name.setFocus();
     name.setCursorPosition(name.text().size());

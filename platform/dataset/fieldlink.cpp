@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -170,12 +171,52 @@ bool beginUserChange(FieldLink *link, Keep keep, Restore restore)
     link->setModified();
     return true;
 }
+// A value longer than its box shows from its first character while the box is not
+// being typed in (an account number whose first digits scrolled away reads as a
+// different number). The cursor is parked at the start for that; the first key
+// typed moves it back to the end, where setText leaves it, unless the operator has
+// placed it (a click, Tab selecting the text) in between.
+class CursorParking : public QObject
+{
+public:
+    explicit CursorParking(QLineEdit *edit) : QObject(edit), m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::cursorPositionChanged, this, [this] { m_parked = false; });
+        connect(edit, &QLineEdit::selectionChanged, this, [this] { m_parked = false; });
+    }
+    void park() // call with the editor's signals blocked
+    {
+        m_edit->setCursorPosition(0);
+        m_parked = true;
+    }
+    void unpark() { m_parked = false; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_parked && watched == m_edit) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_parked = false; // the click places the cursor
+            } else if (event->type() == QEvent::KeyPress) {
+                m_parked = false;
+                m_edit->end(false);
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+    bool m_parked = false;
+};
 } // namespace
 
 FieldLink *bindLineEdit(QLineEdit *edit, ClientDataSet *ds, const QString &fieldName)
 {
     FieldLink *link = makeLink(edit, ds, fieldName);
-    link->onDataChange = [edit, link] {
+    auto *parking = new CursorParking(edit);
+    link->onDataChange = [edit, link, parking] {
         Field *f = link->field();
         QSignalBlocker block(edit);
         const QString shown = f ? (edit->hasFocus() ? f->text() : f->displayText()) : QString();
@@ -185,6 +226,10 @@ FieldLink *bindLineEdit(QLineEdit *edit, ClientDataSet *ds, const QString &field
         const int width = f && f->dataType() == FieldType::String ? f->size() : 0;
         edit->setMaxLength(width > 0 && shown.size() <= width ? width : 32767);
         edit->setText(shown);
+        if (edit->hasFocus())
+            parking->unpark();
+        else
+            parking->park();
     };
     link->onEditingChange = [edit, link] { edit->setReadOnly(!link->canModify()); };
     link->onUpdateData = [edit, link] { link->field()->setAsString(edit->text()); };
