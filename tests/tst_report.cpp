@@ -705,6 +705,22 @@ void TestReport::wideFormKeepsItsPageSize()
     const PdfWord *w = findWord(pdfWords(pdf), QStringLiteral("CORNER"));
     QVERIFY(w);
     QVERIFY(QRectF(199.5, 69.5, 31, 7).contains(w->mm));
+
+    // Printed through the print dialog, which puts its default paper in place of the
+    // form's (as Qt's dialog does with a custom size): the form's size still holds.
+    const QString printed = path(QStringLiteral("wide-printed.pdf"));
+    Modal::setPrintHandler([&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(printed);
+        printer->setPageSize(QPageSize(QPageSize::Letter));
+        return true;
+    });
+    const bool done = e.print(nullptr);
+    Modal::setPrintHandler({});
+    QVERIFY(done);
+    const QSizeF printedSize = pdfPageSize(printed);
+    QVERIFY2(qAbs(printedSize.width() - 240) < 0.5 && qAbs(printedSize.height() - 80) < 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(printedSize.width()).arg(printedSize.height())));
 }
 
 void TestReport::previewWindow()

@@ -219,6 +219,10 @@ bool ReportEngine::print(QWidget *parent)
     setupPrinter(&printer);
     if (!Modal::printDialog(&printer, parent))
         return false;
+    // The dialog keeps the printer, copies and file the operator chose, but puts the
+    // printer's default paper (Letter, A4) in place of the form's own size: the form
+    // is what is printed on, so its page is set again.
+    setupPrinter(&printer);
     printPages(&printer);
     return true;
 }
