@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -520,6 +521,21 @@ private slots:
         QCOMPARE(text(w, "dbdeCPDate"), expected);
         QCOMPARE(text(w, "lbCPDate"), QStringLiteral("2026 年 03 月 09 日"));
         QCOMPARE(w->cdsData->fieldByName("CPDateYear")->asString(), QStringLiteral("贰零贰陆"));
+        // The longest date text (three words for month and day) shows whole in its box.
+        w->cdsData->edit();
+        w->cdsData->fieldByName("CPDate")->setAsDate(QDate(2026, 12, 22));
+        w->cdsData->post();
+        auto *box = child<QLineEdit>(w, "dbdeCPDate");
+        // text area: inside the frame and margins (4 pixels), left of the picker button
+        int textRight = box->width() - 4;
+        for (const QToolButton *b : box->findChildren<QToolButton *>())
+            if (b->isVisible())
+                textRight = qMin(textRight, b->geometry().left());
+        const int needed = 4 + box->fontMetrics().horizontalAdvance(box->text());
+        QVERIFY2(needed <= textRight, qPrintable(QStringLiteral("\"%1\" needs %2 pixels, the box shows %3")
+                                                     .arg(box->text())
+                                                     .arg(needed)
+                                                     .arg(textRight)));
         w->cdsData->edit();
         w->cdsData->fieldByName("CPDate")->clear();
         w->cdsData->post();
