@@ -706,8 +706,10 @@ QList<TfrmBase *> TfrmMain::ChildForms() const
 
 TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, QAction *MenuButton)
 {
+    // A window this version lacks is named to the operator by its command's caption.
+    const QString shownName = MenuButton ? QString(MenuButton->text()).remove(QLatin1Char('&')) : FormClass;
     if (!WindowFactory::isRegistered(FormClass)) {
-        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(FormClass));
+        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(shownName));
         return nullptr;
     }
     AddToNavBar(MenuButton);
@@ -728,7 +730,7 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
         w = WindowFactory::construct(FormClass, this);
         auto *form = qobject_cast<TfrmBase *>(w);
         if (!form)
-            throw AppError(WindowFactory::notAvailableText(FormClass));
+            throw AppError(WindowFactory::notAvailableText(shownName));
         form->Create(FormKey);
         form->SetFormKey(FormKey);
         return form;
@@ -1160,7 +1162,7 @@ void TfrmMain::ShowHelp()
 void TfrmMain::ShowAbout()
 {
     if (!WindowFactory::isRegistered(QStringLiteral("TfrmVersion"))) {
-        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(QStringLiteral("TfrmVersion")));
+        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(QStringLiteral("关于版本")));
         return;
     }
     std::unique_ptr<QWidget> w(WindowFactory::construct(QStringLiteral("TfrmVersion"), this));
@@ -1171,7 +1173,7 @@ void TfrmMain::ShowAbout()
 void TfrmMain::ChangePassword()
 {
     if (!WindowFactory::isRegistered(QStringLiteral("TfrmChangePass"))) {
-        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(QStringLiteral("TfrmChangePass")));
+        MsgBox::warning(this, QString(), WindowFactory::notAvailableText(QStringLiteral("更改密码")));
         return;
     }
     std::unique_ptr<QWidget> w(WindowFactory::construct(QStringLiteral("TfrmChangePass"), nullptr));

@@ -516,7 +516,8 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("bbtnItemList"))->trigger();
         QVERIFY(w->ChildForms().isEmpty());
         QVERIFY(w->NavBarButtons().isEmpty());
-        QCOMPARE(m_boxes->texts(), QStringList{WindowFactory::notAvailableText(QStringLiteral("TfrmDiQuType"))});
+        // named by the command's caption, not by the window's class
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("本程序中没有窗口“地区分类”，无法打开。")});
     }
 
     void idlePassFollowsTheChildren()
