@@ -2,6 +2,7 @@
 
 #include "ui_BillIDSelectDefineFrm.h"
 
+#include "CommonHelpFrm.h"
 #include "clientdataset.h"
 #include "clock.h"
 #include "datagrid.h"
@@ -121,17 +122,8 @@ void TfrmBillIDSelectDefine::speOkClick()
 
 void TfrmBillIDSelectDefine::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        actOkUpdate();
-        if (ui->speOk->isEnabled())
-            ui->speOk->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        ui->speCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+        QDialog::keyPressEvent(event);
 }
 
 bool TfrmBillIDSelectDefine::Pick(QString &BillID, const QString &PJTypeID, const QString &Caption,

@@ -7,6 +7,7 @@
 #include "datagrid.h"
 #include "modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
 #include <QTableView>
@@ -96,20 +97,27 @@ void TfrmCommonHelp::actOkUpdate()
 
 void TfrmCommonHelp::actOkExecute() { done(QDialog::Accepted); }
 
-void TfrmCommonHelp::keyPressEvent(QKeyEvent *event)
+bool PickerDialogKey(QKeyEvent *event, const std::function<void()> &updateOk, QAbstractButton *ok,
+                     QAbstractButton *cancel)
 {
     // The focused control has seen the key already; the dialog acts on it last.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        actOkUpdate();
-        if (ui->speOk->isEnabled())
-            ui->speOk->click();
-        return;
+        updateOk();
+        if (ok->isEnabled())
+            ok->click();
+        return true;
     }
     if (event->key() == Qt::Key_Escape) {
-        ui->speCancel->click();
-        return;
+        cancel->click();
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return false;
+}
+
+void TfrmCommonHelp::keyPressEvent(QKeyEvent *event)
+{
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+        QDialog::keyPressEvent(event);
 }
 
 void TfrmCommonHelp::finish()

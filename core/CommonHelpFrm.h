@@ -2,6 +2,7 @@
 // The flat picker: a keyword-filtered list over the caller's dataset.
 #include <QDialog>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -11,12 +12,19 @@ class ClientDataSet;
 class Field;
 class KeywordFilter;
 class QAction;
+class QAbstractButton;
 class QKeyEvent;
 
 // Works directly on a dataset the caller owns: sorts it by the key field (it
 // stays sorted), filters it by the keyword while open, and returns the key and
 // name of the chosen row. The key field is the first visible field, the name
 // field the next visible one (or none).
+// The keys every picker dialog answers once its focused control has seen them:
+// Enter presses OK (after its state is brought up to date by updateOk) when it
+// is enabled, Esc presses Cancel. Returns false for any other key.
+bool PickerDialogKey(QKeyEvent *event, const std::function<void()> &updateOk, QAbstractButton *ok,
+                     QAbstractButton *cancel);
+
 class TfrmCommonHelp : public QDialog
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "ui_TreeCommonHelpFrm.h"
 
+#include "CommonHelpFrm.h"
 #include "clientdataset.h"
 #include "datagrid.h"
 #include "dbtreeview.h"
@@ -252,17 +253,8 @@ void TfrmTreeCommonHelp::FormShow()
 
 void TfrmTreeCommonHelp::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        actOkUpdate();
-        if (ui->speOk->isEnabled())
-            ui->speOk->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        ui->speCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+        QDialog::keyPressEvent(event);
 }
 
 #include "moc_TreeCommonHelpFrm.cpp"
