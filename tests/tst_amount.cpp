@@ -135,15 +135,12 @@ QFont crispFont(int pt = 16)
 struct BoundBill
 {
     TestProgramFolder folder;
-    std::unique_ptr<TfrmDataAccess> dm;
     std::unique_ptr<ClientDataSet> ds;
     TsncDBCurrencyEdit *edit = new TsncDBCurrencyEdit;
     std::unique_ptr<EditWindow> w;
 
     BoundBill()
     {
-        dm = std::make_unique<TfrmDataAccess>();
-        frmDataAccess = dm.get();
         folder.exec("INSERT INTO PiaoJu (BillID, PJTypeID, State, XiaoxieJiner) VALUES ('B1', '001', '0', 12.5)");
         folder.exec("INSERT INTO PiaoJu (BillID, PJTypeID, State, XiaoxieJiner) VALUES ('B2', '001', '0', NULL)");
         ds.reset(OpenQuery("Select * From PiaoJu Order By BillID"));
@@ -154,7 +151,6 @@ struct BoundBill
     ~BoundBill()
     {
         w.reset();
-        frmDataAccess = nullptr;
     }
     double stored() const { return ds->fieldByName("XiaoxieJiner")->asFloat(); }
 };

@@ -465,7 +465,6 @@ void TestBaseTool::windowListAndNavigationBar()
 {
     TestProgramFolder folder;
     MsgBoxRecorder boxes;
-    frmDataAccess = new TfrmDataAccess;
     CurrentOperatorID = "0001";
     CurrentOperatorName = "系统管理员";
     {
@@ -500,8 +499,6 @@ void TestBaseTool::windowListAndNavigationBar()
         QCOMPARE(main->WindowListCaptions().size(), 1);
     }
     QVERIFY(!frmMain);
-    delete frmDataAccess;
-    frmDataAccess = nullptr;
 }
 
 QTEST_MAIN(TestBaseTool)

@@ -111,7 +111,6 @@ class tst_BillBase : public QObject
 
 private:
     std::unique_ptr<TestProgramFolder> folder;
-    std::unique_ptr<TfrmDataAccess> dataAccess;
     std::unique_ptr<MsgBoxRecorder> boxes;
     QPointer<TfrmTestBill> win;
 
@@ -137,8 +136,6 @@ private slots:
     void init()
     {
         folder = std::make_unique<TestProgramFolder>();
-        dataAccess = std::make_unique<TfrmDataAccess>();
-        frmDataAccess = dataAccess.get();
         Clock::setNow(QDateTime(kToday, QTime(9, 30)));
         CurrentOperatorID = QStringLiteral("0001");
         CurrentOperatorName = QStringLiteral("系统管理员");
@@ -152,8 +149,6 @@ private slots:
         }
         boxes.reset();
         Modal::setPrintHandler({});
-        frmDataAccess = nullptr;
-        dataAccess.reset();
         folder.reset();
     }
 

@@ -48,21 +48,16 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<TfrmDataAccess> m_da;
 };
 
 void TestBillNumber::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
-    m_da = std::make_unique<TfrmDataAccess>();
-    frmDataAccess = m_da.get();
     Clock::setNow(Day1);
 }
 
 void TestBillNumber::cleanup()
 {
-    frmDataAccess = nullptr;
-    m_da.reset();
     m_folder.reset();
 }
 

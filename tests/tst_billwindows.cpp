@@ -163,8 +163,6 @@ private slots:
         boxes = std::make_unique<MsgBoxRecorder>();
         modal = std::make_unique<ModalHandler>(acceptPicker);
         AppCaptionText = QStringLiteral("管理系统V1.49");
-        if (!frmDataAccess)
-            frmDataAccess = new TfrmDataAccess;
         mainWnd = new TfrmMain;
         mainWnd->resize(1280, 860);
         mainWnd->show();

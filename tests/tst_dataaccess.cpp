@@ -50,20 +50,15 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<TfrmDataAccess> m_dm;
 };
 
 void TestDataAccess::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
-    m_dm = std::make_unique<TfrmDataAccess>();
-    frmDataAccess = m_dm.get();
 }
 
 void TestDataAccess::cleanup()
 {
-    frmDataAccess = nullptr;
-    m_dm.reset();
     m_folder.reset();
 }
 
@@ -312,7 +307,7 @@ void TestDataAccess::errorTextsCarryTheStatement()
     QVERIFY(execErr.contains(QStringLiteral("no such table")));
     // No dataset is handed out when the query fails.
     QVERIFY_THROWS_EXCEPTION(AppError, OpenQuery(bad));
-    QVERIFY_THROWS_EXCEPTION(AppError, m_dm->OpenClientDataSet(DBConnectionString, bad));
+    QVERIFY_THROWS_EXCEPTION(AppError, frmDataAccess->OpenClientDataSet(DBConnectionString, bad));
 }
 
 void TestDataAccess::execSQLIsOneTransaction()
@@ -330,15 +325,15 @@ void TestDataAccess::execSQLIsOneTransaction()
 
 void TestDataAccess::applyReturnsFalseOnlyWithoutDelta()
 {
-    QVERIFY(!m_dm->ApplyDelta(DBConnectionString, dsNull(), QString(), QStringLiteral("KM")));
-    QVERIFY(!m_dm->ApplyDelta(DBConnectionString, QVariant(), QString(), QStringLiteral("KM")));
-    QVERIFY(!m_dm->ApplyDeltas(DBConnectionString, dsNull(), {QStringLiteral("KM")}));
-    QVERIFY(!m_dm->ApplyDeltas(DBConnectionString, QVariant(), {QStringLiteral("KM")}));
+    QVERIFY(!frmDataAccess->ApplyDelta(DBConnectionString, dsNull(), QString(), QStringLiteral("KM")));
+    QVERIFY(!frmDataAccess->ApplyDelta(DBConnectionString, QVariant(), QString(), QStringLiteral("KM")));
+    QVERIFY(!frmDataAccess->ApplyDeltas(DBConnectionString, dsNull(), {QStringLiteral("KM")}));
+    QVERIFY(!frmDataAccess->ApplyDeltas(DBConnectionString, QVariant(), {QStringLiteral("KM")}));
     // A list of Null and Empty elements commits an empty transaction.
-    QVERIFY(m_dm->ApplyDeltas(DBConnectionString, QVariantList{dsNull(), QVariant()}, {QStringLiteral("KM"), QString()}));
+    QVERIFY(frmDataAccess->ApplyDeltas(DBConnectionString, QVariantList{dsNull(), QVariant()}, {QStringLiteral("KM"), QString()}));
     // Connection errors come with their own text.
     const QString err = errorOf([&] {
-        m_dm->ApplyDeltas(QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("none.db"),
+        frmDataAccess->ApplyDeltas(QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("none.db"),
                           QVariantList{dsNull()}, {QStringLiteral("KM")});
     });
     QVERIFY2(err.contains(QStringLiteral("none.db")) && !err.endsWith(QStringLiteral(",不能保存!")), qPrintable(err));
@@ -353,10 +348,10 @@ void TestDataAccess::emptyTableNameWithChangesRaises()
     QVariant delta;
     GetDelta(km.get(), delta);
     QVERIFY(DataPacket::isPacket(delta));
-    const QString err = errorOf([&] { m_dm->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QString()); });
+    const QString err = errorOf([&] { frmDataAccess->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QString()); });
     QVERIFY(err.endsWith(QStringLiteral(",不能保存!")));
     QVERIFY(errorOf([&] { ApplyDataSets({km.get()}, {QString()}); }).endsWith(QStringLiteral(",不能保存!")));
-    QVERIFY(m_dm->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QStringLiteral("KM")));
+    QVERIFY(frmDataAccess->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QStringLiteral("KM")));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '950'")).toInt(), 1);
 }
 
@@ -390,7 +385,7 @@ void TestDataAccess::keyedApplyFailingLeavesNothing()
              QStringLiteral("字段值不能重复！,不能保存!"));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '960'")).toInt(), 0);
     QCOMPARE(km->changeCount(), 2);
-    QVERIFY(!m_dm->adocnConnection().inTransaction());
+    QVERIFY(!frmDataAccess->adocnConnection().inTransaction());
     km->last();
     km->remove();
     ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
@@ -403,15 +398,15 @@ void TestDataAccess::tableListDropsBrokenViews()
     m_folder->exec(QStringLiteral("CREATE VIEW GoodView AS SELECT SID FROM KM"));
     m_folder->exec(QStringLiteral("CREATE VIEW BadView AS SELECT A FROM Scratch"));
     m_folder->exec(QStringLiteral("DROP TABLE Scratch"));
-    const QStringList tables = m_dm->GetTableList(DBConnectionString).split(QLatin1Char(','));
+    const QStringList tables = frmDataAccess->GetTableList(DBConnectionString).split(QLatin1Char(','));
     QVERIFY(tables.contains(QStringLiteral("PiaoJu")));
     QVERIFY(tables.contains(QStringLiteral("MainMenuRight")));
     QVERIFY(tables.contains(QStringLiteral("GoodView")));
     QVERIFY(!tables.contains(QStringLiteral("BadView")));
     QCOMPARE(tables.size(), 16);
     QCOMPARE(tables.first(), QStringLiteral("PiaoJu")); // the database's order
-    QCOMPARE(m_dm->GetTableList(QStringLiteral("Provider=SQLite;Data Source=/no/such/file.db")), QString());
-    QCOMPARE(m_dm->GetTableList(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QString());
+    QCOMPARE(frmDataAccess->GetTableList(QStringLiteral("Provider=SQLite;Data Source=/no/such/file.db")), QString());
+    QCOMPARE(frmDataAccess->GetTableList(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QString());
 }
 
 void TestDataAccess::dateLiteralsReachTheEngine()
@@ -481,7 +476,7 @@ void TestDataAccess::missingDatabaseIsAnError()
 {
     const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("Data/none.db");
     DataPacket d;
-    const QString err = errorOf([&] { m_dm->GetDataSet(cs, QStringLiteral("Select 1"), d); });
+    const QString err = errorOf([&] { frmDataAccess->GetDataSet(cs, QStringLiteral("Select 1"), d); });
     QVERIFY(err.startsWith(QStringLiteral("Error in GetDataSet\r\n")));
     QVERIFY(!QFile::exists(m_folder->path() + QStringLiteral("Data/none.db")));
 }

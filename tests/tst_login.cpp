@@ -37,14 +37,11 @@ private:
     QPushButton *button(TfrmLogin2 &d, const char *name) { return d.findChild<QPushButton *>(name); }
 
     std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<TfrmDataAccess> m_da;
 };
 
 void TestLogin::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
-    m_da = std::make_unique<TfrmDataAccess>();
-    frmDataAccess = m_da.get();
     // A second operator whose password is stored in lower-case digits.
     m_folder->exec("INSERT INTO PUBOperator (OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, State) VALUES "
                    "('admin', '出纳', '" + EncryptPassword("secret").toLower() + "', '0', '0', '1')");
@@ -52,8 +49,6 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
-    frmDataAccess = nullptr;
-    m_da.reset();
     m_folder.reset();
 }
 

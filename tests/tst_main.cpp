@@ -139,7 +139,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        frmDataAccess = new TfrmDataAccess;
         TfrmMain::SetTerminateHandler([this] { ++m_terminated; });
         TfrmMain::SetLoginHandler([this] {
             ++m_loginCalls;
@@ -180,8 +179,6 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        delete frmDataAccess;
-        frmDataAccess = nullptr;
         TfrmMain::SetTerminateHandler({});
         TfrmMain::SetLoginHandler({});
     }

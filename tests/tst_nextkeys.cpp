@@ -182,9 +182,6 @@ void TestNextKeys::fieldNVL()
 void TestNextKeys::nextIDFromTheDatabase()
 {
     TestProgramFolder folder;
-    TfrmDataAccess da;
-    frmDataAccess = &da;
-    auto cleanup = qScopeGuard([] { frmDataAccess = nullptr; });
 
     QCOMPARE(NextID("ZhaiYao", "SID", 3), QString("004"));
     std::unique_ptr<ClientDataSet> ds(OpenQuery("SELECT * FROM SPDanWei"));

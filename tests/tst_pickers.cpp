@@ -105,7 +105,6 @@ private:
 void TestPickers::init()
 {
     m_folder = std::make_unique<TestProgramFolder>();
-    frmDataAccess = new TfrmDataAccess;
     TestProgramFolder &f = *m_folder;
     f.exec("DELETE FROM ZhaiYao");
     f.exec("INSERT INTO ZhaiYao (SID, ZYName, ZYZJM) VALUES "
@@ -144,8 +143,6 @@ void TestPickers::init()
 void TestPickers::cleanup()
 {
     Clock::setNow(QDateTime());
-    delete frmDataAccess;
-    frmDataAccess = nullptr;
     m_folder.reset();
 }
 

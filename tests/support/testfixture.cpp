@@ -2,6 +2,7 @@
 
 #include "appdirs.h"
 #include "clock.h"
+#include "dmDataAccess.h"
 #include "modal.h"
 #include "uPubVar.h"
 
@@ -47,10 +48,15 @@ TestProgramFolder::TestProgramFolder(bool withTemplates)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path() + "registry");
     uPubVar::reset();
     uPubVar::DBConnectionString = connectionString();
+    m_dataAccess = std::make_unique<TfrmDataAccess>();
+    uPubVar::frmDataAccess = m_dataAccess.get();
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
+    if (uPubVar::frmDataAccess == m_dataAccess.get())
+        uPubVar::frmDataAccess = nullptr;
+    m_dataAccess.reset();
     AppDirs::reset();
     uPubVar::reset();
     Clock::setNow(QDateTime());

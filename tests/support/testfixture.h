@@ -14,6 +14,7 @@
 #include "shell.h"
 
 class QDialog;
+class TfrmDataAccess;
 
 // Paths of the build's staged program folder and of the source tree.
 QString stagedProgramDir();
@@ -24,7 +25,8 @@ QString freshDatabasePath();
 // A fresh program folder: Data/PJMain.db copied from the fresh database (made from
 // data/schema.sql and data/seed.sql), optionally the Report/ templates; the
 // program folder, ini file and registry-style store point at it; the connection
-// string global points at its database. Everything is restored on destruction.
+// string global points at its database and the data-access module global at a
+// module of the folder's own. Everything is restored on destruction.
 class TestProgramFolder
 {
 public:
@@ -47,6 +49,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TfrmDataAccess> m_dataAccess;
 };
 
 // Records every message box and answers it from a queue (default: the box's
