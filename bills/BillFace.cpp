@@ -176,18 +176,13 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
     m_bindings << new Binding{Binding::Date, column, edit};
     edit->setReadOnly(true);
     auto setDate = [this, column](const QDate &date) {
-        ++m_writing;
-        try {
-            beginEdit();
-            if (Field *f = field(column))
-                f->setAsDate(date);
-        } catch (...) {
-            --m_writing;
-            refresh();
-            throw;
-        }
-        --m_writing;
-        refresh();
+        writeFromBox(
+            [this, &column, &date] {
+                beginEdit();
+                if (Field *f = field(column))
+                    f->setAsDate(date);
+            },
+            true);
     };
     addButton(edit, [this, edit, column, setDate] {
         QDialog dlg(edit->window());
@@ -227,17 +222,13 @@ void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, s
     connect(edit, &TsncCustomCurrencyEdit::OnChange, this, [this, edit, column, onChange](QObject *) {
         if (m_refreshing)
             return;
-        ++m_writing;
-        try {
-            beginEdit();
-            if (Field *f = field(column))
-                f->setAsFloat(edit->Value());
-            --m_writing;
-        } catch (...) {
-            --m_writing;
-            refresh();
-            throw;
-        }
+        writeFromBox(
+            [this, edit, &column] {
+                beginEdit();
+                if (Field *f = field(column))
+                    f->setAsFloat(edit->Value());
+            },
+            false);
         if (onChange)
             onChange();
     });
@@ -273,19 +264,29 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
     connect(edit, &QLineEdit::editingFinished, this, [this, link] {
         if (!link->isModified())
             return;
-        ++m_writing;
-        try {
-            link->updateRecord();
-            postAndEdit();
-        } catch (...) {
-            --m_writing;
-            refresh();
-            throw;
-        }
-        --m_writing;
-        refresh();
+        writeFromBox(
+            [this, link] {
+                link->updateRecord();
+                postAndEdit();
+            },
+            true);
     });
     connectDataSet();
+}
+
+void BillFace::writeFromBox(const std::function<void()> &write, bool refreshAfter)
+{
+    ++m_writing;
+    try {
+        write();
+    } catch (...) {
+        --m_writing;
+        refresh();
+        throw;
+    }
+    --m_writing;
+    if (refreshAfter)
+        refresh();
 }
 
 void BillFace::setPlainAmountSymbol(const QString &symbol)
@@ -298,15 +299,7 @@ void BillFace::bindCustom(QLineEdit *edit, const QString &column, std::function<
 {
     m_bindings << new Binding{Binding::Custom, column, edit};
     connect(edit, &QLineEdit::textEdited, this, [this, onEdited](const QString &text) {
-        ++m_writing;
-        try {
-            onEdited(text);
-        } catch (...) {
-            --m_writing;
-            refresh();
-            throw;
-        }
-        --m_writing;
+        writeFromBox([&onEdited, &text] { onEdited(text); }, false);
     });
     connectDataSet();
 }

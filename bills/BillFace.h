@@ -149,6 +149,9 @@ private:
     void beginEdit();
     void refreshBinding(Binding &b);
     void connectDataSet();
+    // Runs a write of a box's value into the row while marking the face as
+    // writing; a failed write shows the row again and passes the error on.
+    void writeFromBox(const std::function<void()> &write, bool refreshAfter);
 
     TfrmBaseToolPiaoJu *m_window;
     Headings m_headings;
