@@ -6,12 +6,12 @@
 //
 // Without an argument it copies the staged build/QXPD/Data/PJMain.db into a temporary
 // folder; the database given or staged is never changed.
-#include "QXPubDataCenter.h"
-#include "apperror.h"
-#include "dbconnection.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "uPubVar.h"
+#include "core/QXPubDataCenter.h"
+#include "system/apperror.h"
+#include "db/dbconnection.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "core/uPubVar.h"
 
 #include <QCoreApplication>
 #include <QDir>

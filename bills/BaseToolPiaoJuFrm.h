@@ -18,7 +18,7 @@
 // this one. A window with sub-kinds overrides TemplateNameFor so that a reopened
 // bill prints through its own bank's and sub-kind's template.
 
-#include "BaseToolFrm.h"
+#include "core/BaseToolFrm.h"
 
 #include <QList>
 #include <QString>

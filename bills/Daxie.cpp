@@ -1,6 +1,6 @@
-#include "Daxie.h"
+#include "bills/Daxie.h"
 
-#include "reportformat.h"
+#include "report/reportformat.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "DefPreview2.h"
+#include "bills/DefPreview2.h"
 #include "ui_DefPreview2.h"
 
-#include "modal.h"
-#include "reportdesigner.h"
-#include "reportpreview.h"
+#include "ui/modal.h"
+#include "report/reportdesigner.h"
+#include "report/reportpreview.h"
 
 #include <QButtonGroup>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // The report preview window of the bills, and the entry points through which a
 // bill window previews, prints and designs its template.
 
-#include "reportengine.h"
+#include "report/reportengine.h"
 
 #include <QDialog>
 #include <QStringList>

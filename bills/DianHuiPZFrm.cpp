@@ -1,11 +1,11 @@
-#include "DianHuiPZFrm.h"
+#include "bills/DianHuiPZFrm.h"
 #include "ui_DianHuiPZFrm.h"
 
-#include "BillFace.h"
-#include "PubConstant.h"
-#include "application.h"
-#include "clientdataset.h"
-#include "windowfactory.h"
+#include "bills/BillFace.h"
+#include "core/PubConstant.h"
+#include "ui/application.h"
+#include "dataset/clientdataset.h"
+#include "system/windowfactory.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 // The 电汇凭证 window: bill kind "004" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,15 +1,15 @@
-#include "HuiPiaoCDFrm.h"
+#include "bills/HuiPiaoCDFrm.h"
 #include "ui_HuiPiaoCDFrm.h"
 
-#include "BillFace.h"
-#include "PubConstant.h"
-#include "application.h"
-#include "clientdataset.h"
-#include "dmConnection.h"
-#include "sqldialect.h"
-#include "clock.h"
-#include "Daxie.h"
-#include "windowfactory.h"
+#include "bills/BillFace.h"
+#include "core/PubConstant.h"
+#include "ui/application.h"
+#include "dataset/clientdataset.h"
+#include "core/dmConnection.h"
+#include "db/sqldialect.h"
+#include "system/clock.h"
+#include "bills/Daxie.h"
+#include "system/windowfactory.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

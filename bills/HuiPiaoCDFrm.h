@@ -1,6 +1,6 @@
 #pragma once
 // The 承兑汇票 window: bill kind "009" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The 汇票申请书 window: bill kind "007" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

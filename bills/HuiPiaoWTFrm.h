@@ -1,6 +1,6 @@
 #pragma once
 // The 汇票委托书 window: bill kind "011" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

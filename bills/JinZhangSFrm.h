@@ -1,6 +1,6 @@
 #pragma once
 // The 进帐单 window: bill kind "002" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The 内部转账结算单 window: bill kind "006" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

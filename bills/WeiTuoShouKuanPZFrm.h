@@ -1,6 +1,6 @@
 #pragma once
 // The 委托收款凭证 window: bill kind "008" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The 现金交纳单 window: bill kind "010" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The 信汇凭证 window: bill kind "005" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The 支票 window: bill kind "001" laid out like the bank's form.
-#include "BaseToolPiaoJuFrm.h"
+#include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
 

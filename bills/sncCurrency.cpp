@@ -1,4 +1,4 @@
-#include "sncCurrency.h"
+#include "bills/sncCurrency.h"
 
 #include <QApplication>
 #include <QFocusEvent>

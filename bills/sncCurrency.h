@@ -313,4 +313,4 @@ private:
     QBasicTimer m_blink;
 };
 
-#include "sncDBCurrency.h"
+#include "bills/sncDBCurrency.h"

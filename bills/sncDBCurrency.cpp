@@ -1,8 +1,8 @@
-#include "sncDBCurrency.h"
+#include "bills/sncDBCurrency.h"
 
-#include "application.h"
-#include "clientdataset.h"
-#include "fieldlink.h"
+#include "ui/application.h"
+#include "dataset/clientdataset.h"
+#include "dataset/fieldlink.h"
 
 #include <QKeyEvent>
 

@@ -3,7 +3,7 @@
 // field of a client dataset through a field link. The field is read whenever the
 // row, the field or the dataset's state changes; what is typed reaches the field
 // when the edit is left or when the dataset posts, not before.
-#include "sncCurrency.h"
+#include "bills/sncCurrency.h"
 
 class ClientDataSet;
 class FieldLink;

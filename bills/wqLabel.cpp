@@ -1,4 +1,4 @@
-#include "wqLabel.h"
+#include "bills/wqLabel.h"
 
 #include <QPainter>
 #include <QPaintEvent>

@@ -1,8 +1,8 @@
-#include "BaseFrm.h"
+#include "core/BaseFrm.h"
 
-#include "PubConstant.h"
-#include "application.h"
-#include "msgbox.h"
+#include "core/PubConstant.h"
+#include "ui/application.h"
+#include "ui/msgbox.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>

@@ -1,15 +1,15 @@
-#include "BaseToolFrm.h"
+#include "core/BaseToolFrm.h"
 
-#include "PubConstant.h"
-#include "QXPubFunc.h"
-#include "clientdataset.h"
-#include "datagrid.h"
-#include "main.h"
-#include "modal.h"
-#include "msgbox.h"
-#include "regstore.h"
-#include "shell.h"
-#include "uPubVar.h"
+#include "core/PubConstant.h"
+#include "core/QXPubFunc.h"
+#include "dataset/clientdataset.h"
+#include "ui/datagrid.h"
+#include "core/main.h"
+#include "ui/modal.h"
+#include "ui/msgbox.h"
+#include "settings/regstore.h"
+#include "system/shell.h"
+#include "core/uPubVar.h"
 
 #include <QAction>
 #include <QApplication>

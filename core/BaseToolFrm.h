@@ -1,7 +1,7 @@
 #pragma once
 // Base of every tool window: list windows, operators and groups, bill windows,
 // bill query, blank-bill register.
-#include "BaseFrm.h"
+#include "core/BaseFrm.h"
 
 #include <QList>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "BillIDSelectDefineFrm.h"
+#include "core/BillIDSelectDefineFrm.h"
 
 #include "ui_BillIDSelectDefineFrm.h"
 
-#include "CommonHelpFrm.h"
-#include "clientdataset.h"
-#include "clock.h"
-#include "datagrid.h"
-#include "dmConnection.h"
-#include "formatsettings.h"
-#include "modal.h"
-#include "msgbox.h"
+#include "core/CommonHelpFrm.h"
+#include "dataset/clientdataset.h"
+#include "system/clock.h"
+#include "ui/datagrid.h"
+#include "core/dmConnection.h"
+#include "settings/formatsettings.h"
+#include "ui/modal.h"
+#include "ui/msgbox.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
-#include "CommonHelpFrm.h"
+#include "core/CommonHelpFrm.h"
 
 #include "ui_CommonHelpFrm.h"
 
-#include "apperror.h"
-#include "clientdataset.h"
-#include "datagrid.h"
-#include "modal.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "ui/datagrid.h"
+#include "ui/modal.h"
 
 #include <QAbstractButton>
 #include <QAction>

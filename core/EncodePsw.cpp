@@ -1,7 +1,7 @@
-#include "EncodePsw.h"
+#include "core/EncodePsw.h"
 
-#include "QXPubFunc.h"
-#include "apperror.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
 
 #include <QStringConverter>
 

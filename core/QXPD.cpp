@@ -1,14 +1,14 @@
 // The program block of the main program.
-#include "Login2Frm.h"
-#include "PubConstant.h"
-#include "QXPubFunc.h"
-#include "application.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "main.h"
-#include "modal.h"
-#include "singleinstance.h"
-#include "uPubVar.h"
+#include "core/Login2Frm.h"
+#include "core/PubConstant.h"
+#include "core/QXPubFunc.h"
+#include "ui/application.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "core/main.h"
+#include "ui/modal.h"
+#include "system/singleinstance.h"
+#include "core/uPubVar.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +18,8 @@
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
+    // The program's name keys its single running copy and names its files.
+    app.setApplicationName(QStringLiteral("QXPD"));
     // The program ends when the main window closes or a command ends it, not when
     // its last visible window closes (the main window hides during an operator switch).
     app.setQuitOnLastWindowClosed(false);

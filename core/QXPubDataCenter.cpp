@@ -1,4 +1,4 @@
-#include "QXPubDataCenter.h"
+#include "core/QXPubDataCenter.h"
 
 // ---------------------------------------------------------------- GetDelta
 
@@ -19,11 +19,11 @@ void GetDelta(ClientDataSet *dataSet, QVariant &delta)
         delta = dataSet->delta().toVariant();
 }
 
-#include "BillIDSelectDefineFrm.h"
-#include "CommonHelpFrm.h"
-#include "TreeCommonHelpFrm.h"
-#include "dmConnection.h"
-#include "uPubVar.h"
+#include "core/BillIDSelectDefineFrm.h"
+#include "core/CommonHelpFrm.h"
+#include "core/TreeCommonHelpFrm.h"
+#include "core/dmConnection.h"
+#include "core/uPubVar.h"
 
 #include <QWidget>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // Shared data routines: the delta of a dataset and the picker routines.
 #include <QVariant>
 
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 // delta := Null; ends a pending edit or insert (posted when a field was changed,
 // cancelled otherwise); when the change count is not 0, delta := the dataset's delta

@@ -1,14 +1,14 @@
-#include "QXPubFunc.h"
+#include "core/QXPubFunc.h"
 
-#include "PubConstant.h"
-#include "appdirs.h"
-#include "clientdataset.h"
-#include "dmConnection.h"
-#include "apperror.h"
-#include "application.h"
-#include "inifile.h"
-#include "regstore.h"
-#include "uPubVar.h"
+#include "core/PubConstant.h"
+#include "system/appdirs.h"
+#include "dataset/clientdataset.h"
+#include "core/dmConnection.h"
+#include "system/apperror.h"
+#include "ui/application.h"
+#include "settings/inifile.h"
+#include "settings/regstore.h"
+#include "core/uPubVar.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "TreeCommonHelpFrm.h"
+#include "core/TreeCommonHelpFrm.h"
 
 #include "ui_TreeCommonHelpFrm.h"
 
-#include "CommonHelpFrm.h"
-#include "clientdataset.h"
-#include "datagrid.h"
-#include "dbtreeview.h"
-#include "modal.h"
+#include "core/CommonHelpFrm.h"
+#include "dataset/clientdataset.h"
+#include "ui/datagrid.h"
+#include "ui/dbtreeview.h"
+#include "ui/modal.h"
 
 #include <QAction>
 #include <QApplication>

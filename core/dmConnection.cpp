@@ -1,9 +1,9 @@
-#include "dmConnection.h"
+#include "core/dmConnection.h"
 
-#include "dmDataAccess.h"
-#include "QXPubDataCenter.h"
-#include "apperror.h"
-#include "uPubVar.h"
+#include "core/dmDataAccess.h"
+#include "core/QXPubDataCenter.h"
+#include "system/apperror.h"
+#include "core/uPubVar.h"
 
 #include <QCursor>
 #include <QGuiApplication>

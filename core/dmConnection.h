@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "clientdataset.h"
-#include "datapacket.h"
+#include "dataset/clientdataset.h"
+#include "dataset/datapacket.h"
 
 class TfrmConnection : public QObject
 {

@@ -1,7 +1,7 @@
-#include "dmDataAccess.h"
+#include "core/dmDataAccess.h"
 
-#include "apperror.h"
-#include "dmDataAccessBillID.h"
+#include "system/apperror.h"
+#include "core/dmDataAccessBillID.h"
 
 #include <QSet>
 

@@ -9,10 +9,10 @@
 #include <QVariant>
 #include <functional>
 
-#include "clientdataset.h"
-#include "datapacket.h"
-#include "dbconnection.h"
-#include "resolver.h"
+#include "dataset/clientdataset.h"
+#include "dataset/datapacket.h"
+#include "db/dbconnection.h"
+#include "db/resolver.h"
 
 class TfrmDataAccess : public QObject
 {

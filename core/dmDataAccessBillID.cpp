@@ -6,15 +6,15 @@
 // transaction that takes the database's write lock at its start, so that two
 // programs sharing the database never hand out the same number; a number is
 // consumed when that transaction commits and is never given back.
-#include "dmDataAccessBillID.h"
+#include "core/dmDataAccessBillID.h"
 
-#include "dmDataAccess.h"
+#include "core/dmDataAccess.h"
 
-#include "QXPubFunc.h"
-#include "apperror.h"
-#include "clock.h"
-#include "formatsettings.h"
-#include "sqldialect.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+#include "settings/formatsettings.h"
+#include "db/sqldialect.h"
 
 #include <memory>
 

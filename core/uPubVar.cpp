@@ -1,4 +1,4 @@
-#include "uPubVar.h"
+#include "core/uPubVar.h"
 
 namespace uPubVar {
 QString DBConnectionString;

@@ -1,12 +1,12 @@
 // Digit-cell amount controls and the bill heading label.
-#include "apperror.h"
-#include "clientdataset.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "sncDBCurrency.h"
-#include "testfixture.h"
-#include "uPubVar.h"
-#include "wqLabel.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "bills/sncDBCurrency.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
+#include "bills/wqLabel.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 // The child-window base: two-phase construction, fitting, the close question and
 // the window factory.
-#include "BaseFrm.h"
-#include "PubConstant.h"
-#include "apperror.h"
-#include "testfixture.h"
-#include "windowfactory.h"
+#include "core/BaseFrm.h"
+#include "core/PubConstant.h"
+#include "system/apperror.h"
+#include "support/testfixture.h"
+#include "system/windowfactory.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

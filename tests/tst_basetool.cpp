@@ -1,17 +1,17 @@
 // The tool-window base: bar items and their shortcuts, the save hook, the state
 // text, the Excel export read back by xlrd, and the stored grid layout.
-#include "BaseToolFrm.h"
-#include "PubConstant.h"
-#include "apperror.h"
-#include "dmDataAccess.h"
-#include "main.h"
-#include "uPubVar.h"
-#include "clientdataset.h"
-#include "datagrid.h"
-#include "modal.h"
-#include "regstore.h"
-#include "testfixture.h"
-#include "xlsreader.h"
+#include "core/BaseToolFrm.h"
+#include "core/PubConstant.h"
+#include "system/apperror.h"
+#include "core/dmDataAccess.h"
+#include "core/main.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "ui/datagrid.h"
+#include "ui/modal.h"
+#include "settings/regstore.h"
+#include "support/testfixture.h"
+#include "support/xlsreader.h"
 
 #include <QAction>
 #include <QLabel>

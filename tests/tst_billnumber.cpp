@@ -1,12 +1,12 @@
 // Bill numbers: prefix, day and the day's shared counter, failures that change
 // nothing, and two programs drawing at once.
-#include "QXPubFunc.h"
-#include "clock.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "apperror.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/QXPubFunc.h"
+#include "system/clock.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "system/apperror.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,10 +2,10 @@
 // each with the fourteen templates the bill windows print through, a picture of
 // the blank form behind every one, and every value placed on the page and bound
 // to a column of the bill table.
-#include "PubConstant.h"
-#include "apperror.h"
-#include "reportengine.h"
-#include "testfixture.h"
+#include "core/PubConstant.h"
+#include "system/apperror.h"
+#include "report/reportengine.h"
+#include "support/testfixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The data-access service against real SQLite files: reading, applying deltas, the
 // row-location rules, error texts, transactions, the table list and the translator.
-#include "PubConstant.h"
-#include "QXPubDataCenter.h"
-#include "apperror.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "sqldialect.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/PubConstant.h"
+#include "core/QXPubDataCenter.h"
+#include "system/apperror.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "db/sqldialect.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,7 +1,7 @@
 // The grid over a dataset, its keyword filter and the tree over a coded dataset.
-#include "clientdataset.h"
-#include "datagrid.h"
-#include "dbtreeview.h"
+#include "dataset/clientdataset.h"
+#include "ui/datagrid.h"
+#include "ui/dbtreeview.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

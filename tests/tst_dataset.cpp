@@ -1,7 +1,7 @@
 // The client dataset: change log and delta, filter, index, locate, clone, file
 // save/load, hooks and Null handling.
-#include "apperror.h"
-#include "clientdataset.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

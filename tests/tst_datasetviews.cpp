@@ -1,8 +1,8 @@
 // The item model over a client dataset and the field links that bind editors.
-#include "apperror.h"
-#include "clientdataset.h"
-#include "datasetmodel.h"
-#include "fieldlink.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "dataset/datasetmodel.h"
+#include "dataset/fieldlink.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Capital money and date words.
-#include "Daxie.h"
-#include "reportformat.h"
+#include "bills/Daxie.h"
+#include "report/reportformat.h"
 
 #include <QtTest>
 #include <cmath>

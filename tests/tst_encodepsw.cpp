@@ -1,8 +1,8 @@
 // The password cipher against published DES vectors and the openssl tool.
-#include "EncodePsw.h"
-#include "QXPubFunc.h"
-#include "apperror.h"
-#include "testfixture.h"
+#include "core/EncodePsw.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
+#include "support/testfixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>

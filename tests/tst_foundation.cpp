@@ -1,15 +1,15 @@
 // Settings file, date formats, the shipped database and the single-instance hand-over.
-#include "QXPubFunc.h"
-#include "apperror.h"
-#include "appdirs.h"
-#include "clock.h"
-#include "formatsettings.h"
-#include "inifile.h"
-#include "msgbox.h"
-#include "regstore.h"
-#include "singleinstance.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
+#include "system/appdirs.h"
+#include "system/clock.h"
+#include "settings/formatsettings.h"
+#include "settings/inifile.h"
+#include "ui/msgbox.h"
+#include "settings/regstore.h"
+#include "system/singleinstance.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -331,7 +331,7 @@ void TestFoundation::secondCopyHandsOverToTheFirst()
     QTRY_VERIFY_WITH_TIMEOUT(
         [] {
             QLocalSocket probe;
-            probe.connectToServer(SingleInstance::serverName(QStringLiteral("管理系统")));
+            probe.connectToServer(SingleInstance::serverName(QStringLiteral("管理系统"), QStringLiteral("QXPD")));
             return probe.waitForConnected(200);
         }(),
         20000);

@@ -1,13 +1,13 @@
 // The login dialog: operator list, remembered ID, caption, the login test with
 // its refusals, keys, Cancel and the recovery from a wrong connection string.
-#include "EncodePsw.h"
-#include "Login2Frm.h"
-#include "QXPubFunc.h"
-#include "clock.h"
-#include "dmDataAccess.h"
-#include "modal.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/EncodePsw.h"
+#include "core/Login2Frm.h"
+#include "core/QXPubFunc.h"
+#include "system/clock.h"
+#include "core/dmDataAccess.h"
+#include "ui/modal.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,19 +1,19 @@
 // The main window: commands and menu rights, child windows, the idle pass, the
 // close question over all children, the operator switch and the start-up writes.
-#include "BaseFrm.h"
-#include "BaseToolFrm.h"
-#include "PubConstant.h"
-#include "QXPubFunc.h"
-#include "appdirs.h"
-#include "clock.h"
-#include "dmDataAccess.h"
-#include "inifile.h"
-#include "main.h"
-#include "modal.h"
-#include "regstore.h"
-#include "testfixture.h"
-#include "uPubVar.h"
-#include "windowfactory.h"
+#include "core/BaseFrm.h"
+#include "core/BaseToolFrm.h"
+#include "core/PubConstant.h"
+#include "core/QXPubFunc.h"
+#include "system/appdirs.h"
+#include "system/clock.h"
+#include "core/dmDataAccess.h"
+#include "settings/inifile.h"
+#include "core/main.h"
+#include "ui/modal.h"
+#include "settings/regstore.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
+#include "system/windowfactory.h"
 
 #include <QAction>
 #include <QFile>

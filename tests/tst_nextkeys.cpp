@@ -1,12 +1,12 @@
 // Next keys of flat lists and the largest code of a coded list, over client
 // datasets and over the database.
-#include "QXPubFunc.h"
-#include "apperror.h"
-#include "clientdataset.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,18 +1,18 @@
 // The picker dialogs and routines over a fixture database, driven through the
 // modal seam: keyword filter after the delay, Enter, double-click, Cancel.
-#include "BillIDSelectDefineFrm.h"
-#include "CommonHelpFrm.h"
-#include "QXPubDataCenter.h"
-#include "TreeCommonHelpFrm.h"
-#include "apperror.h"
-#include "clientdataset.h"
-#include "clock.h"
-#include "datagrid.h"
-#include "dbtreeview.h"
-#include "dmConnection.h"
-#include "dmDataAccess.h"
-#include "testfixture.h"
-#include "uPubVar.h"
+#include "core/BillIDSelectDefineFrm.h"
+#include "core/CommonHelpFrm.h"
+#include "core/QXPubDataCenter.h"
+#include "core/TreeCommonHelpFrm.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "system/clock.h"
+#include "ui/datagrid.h"
+#include "ui/dbtreeview.h"
+#include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
+#include "support/testfixture.h"
+#include "core/uPubVar.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

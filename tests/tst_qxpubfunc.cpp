@@ -1,9 +1,9 @@
 // Shared routines: null defaults, conversions, padding, state texts,
 // hierarchical codes, next keys and the registry write.
-#include "QXPubFunc.h"
-#include "apperror.h"
-#include "regstore.h"
-#include "testfixture.h"
+#include "core/QXPubFunc.h"
+#include "system/apperror.h"
+#include "settings/regstore.h"
+#include "support/testfixture.h"
 
 #include <QtTest>
 

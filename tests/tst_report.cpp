@@ -1,16 +1,16 @@
 // The report engine: template files, value formats, preparation with a data row,
 // PDF output checked with poppler's tools, the preview window, direct print and
 // the designer.
-#include "DefPreview2.h"
-#include "apperror.h"
-#include "modal.h"
-#include "clientdataset.h"
-#include "reportdataset.h"
-#include "reportdesigner.h"
-#include "reportengine.h"
-#include "reportformat.h"
-#include "reportpreview.h"
-#include "testfixture.h"
+#include "bills/DefPreview2.h"
+#include "system/apperror.h"
+#include "ui/modal.h"
+#include "dataset/clientdataset.h"
+#include "report/reportdataset.h"
+#include "report/reportdesigner.h"
+#include "report/reportengine.h"
+#include "report/reportformat.h"
+#include "report/reportpreview.h"
+#include "support/testfixture.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The .xls writer, checked by reading its files back with xlrd.
-#include "apperror.h"
-#include "xlsreader.h"
-#include "xlswriter.h"
+#include "system/apperror.h"
+#include "support/xlsreader.h"
+#include "export/xlswriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "clientdataset.h"
-#include "clientdataset_p.h"
+#include "dataset/clientdataset.h"
+#include "dataset/clientdataset_p.h"
 
-#include "apperror.h"
-#include "formatsettings.h"
+#include "system/apperror.h"
+#include "settings/formatsettings.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -9,7 +9,7 @@
 //   cds->edit(); cds->fieldByName("Remark")->setValue("x"); cds->post();
 //   ApplyDataSet(cds, "PiaoJu"); cds->mergeChangeLog();
 // Failures (a field not found, a refused edit, a bad conversion) raise AppError.
-#include "datapacket.h"
+#include "dataset/datapacket.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 // Internals of ClientDataSet.
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "datapacket.h"
+#include "dataset/datapacket.h"
 
 #include <cstring>
 

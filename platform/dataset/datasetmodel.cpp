@@ -1,4 +1,4 @@
-#include "datasetmodel.h"
+#include "dataset/datasetmodel.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 class QTableView;
 

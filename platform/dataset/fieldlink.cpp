@@ -1,4 +1,4 @@
-#include "fieldlink.h"
+#include "dataset/fieldlink.h"
 
 #include <QCheckBox>
 #include <QComboBox>

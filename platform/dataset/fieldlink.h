@@ -11,7 +11,7 @@
 #include <QString>
 #include <functional>
 
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 class QCheckBox;
 class QComboBox;

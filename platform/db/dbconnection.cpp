@@ -1,9 +1,9 @@
-#include "dbconnection.h"
+#include "db/dbconnection.h"
 
-#include "apperror.h"
-#include "dberror.h"
-#include "formatsettings.h"
-#include "sqldialect.h"
+#include "system/apperror.h"
+#include "db/dberror.h"
+#include "settings/formatsettings.h"
+#include "db/sqldialect.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

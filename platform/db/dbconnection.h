@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "datapacket.h"
+#include "dataset/datapacket.h"
 
 // Begin modes: Immediate takes the write lock at once (counters that must not race).
 enum class TransactionMode { Deferred, Immediate };

@@ -1,7 +1,7 @@
-#include "resolver.h"
+#include "db/resolver.h"
 
-#include "apperror.h"
-#include "dbconnection.h"
+#include "system/apperror.h"
+#include "db/dbconnection.h"
 
 #include <QRegularExpression>
 #include <algorithm>

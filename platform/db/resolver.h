@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "datapacket.h"
+#include "dataset/datapacket.h"
 
 class DbConnection;
 

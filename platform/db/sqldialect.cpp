@@ -1,6 +1,6 @@
-#include "sqldialect.h"
+#include "db/sqldialect.h"
 
-#include "formatsettings.h"
+#include "settings/formatsettings.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "reportdataset.h"
+#include "report/reportdataset.h"
 
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 ReportRowLookup reportRowFromDataSet(const ClientDataSet *dataSet)
 {

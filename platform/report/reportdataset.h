@@ -1,7 +1,7 @@
 #pragma once
 // The current row of a client dataset as the data row of a report.
 
-#include "reportengine.h"
+#include "report/reportengine.h"
 
 class ClientDataSet;
 

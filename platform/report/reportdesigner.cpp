@@ -1,9 +1,9 @@
-#include "reportdesigner.h"
+#include "report/reportdesigner.h"
 
-#include "apperror.h"
-#include "modal.h"
-#include "msgbox.h"
-#include "reportrenderer.h"
+#include "system/apperror.h"
+#include "ui/modal.h"
+#include "ui/msgbox.h"
+#include "report/reportrenderer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // deleted and edited (every property, numerically in mm); undo and redo; the
 // template is saved atomically.
 
-#include "reporttemplate.h"
+#include "report/reporttemplate.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "reportengine.h"
+#include "report/reportengine.h"
 
-#include "apperror.h"
-#include "modal.h"
-#include "reportformat.h"
-#include "reportrenderer.h"
+#include "system/apperror.h"
+#include "ui/modal.h"
+#include "report/reportformat.h"
+#include "report/reportrenderer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 //   report.print(parentWidget);                 // print dialog, then prints
 // or hand it to a ReportPreview / TfrmDefPreview2.
 
-#include "reporttemplate.h"
+#include "report/reporttemplate.h"
 
 #include <QImage>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "reportformat.h"
+#include "report/reportformat.h"
 
-#include "apperror.h"
-#include "formatsettings.h"
+#include "system/apperror.h"
+#include "settings/formatsettings.h"
 
 #include <QDate>
 #include <QDateTime>

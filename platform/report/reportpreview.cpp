@@ -1,7 +1,7 @@
-#include "reportpreview.h"
+#include "report/reportpreview.h"
 
-#include "modal.h"
-#include "reportengine.h"
+#include "ui/modal.h"
+#include "report/reportengine.h"
 
 #include <QPrintPreviewWidget>
 #include <QPrinter>

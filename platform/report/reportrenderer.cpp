@@ -1,4 +1,4 @@
-#include "reportrenderer.h"
+#include "report/reportrenderer.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 // and sizes fonts for the painter's device, so the same page looks the same on a
 // printer, in a PDF, on an image and on screen.
 
-#include "reportengine.h"
+#include "report/reportengine.h"
 
 #include <QFont>
 #include <QPointF>

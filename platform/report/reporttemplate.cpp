@@ -1,7 +1,7 @@
-#include "reporttemplate.h"
+#include "report/reporttemplate.h"
 
-#include "apperror.h"
-#include "reportformat.h"
+#include "system/apperror.h"
+#include "report/reportformat.h"
 
 #include <QDir>
 #include <QFile>

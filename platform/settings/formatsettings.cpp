@@ -1,6 +1,6 @@
-#include "formatsettings.h"
+#include "settings/formatsettings.h"
 
-#include "clock.h"
+#include "system/clock.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "settings/inifile.h"
 
-#include "apperror.h"
+#include "system/apperror.h"
 
 #include <QFile>
 #include <QSaveFile>

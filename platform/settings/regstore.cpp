@@ -1,4 +1,4 @@
-#include "regstore.h"
+#include "settings/regstore.h"
 
 #include <QSettings>
 

@@ -1,14 +1,7 @@
-#include "application.h"
+#include "ui/application.h"
 
-#include "apperror.h"
-#include "msgbox.h"
-
-QString exceptionMessage(const std::exception &e)
-{
-    if (auto *a = dynamic_cast<const AppError *>(&e))
-        return a->message();
-    return QString::fromUtf8(e.what());
-}
+#include "system/apperror.h"
+#include "ui/msgbox.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 

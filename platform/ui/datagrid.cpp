@@ -1,9 +1,9 @@
-#include "datagrid.h"
+#include "ui/datagrid.h"
 
-#include "apperror.h"
-#include "clientdataset.h"
-#include "datasetmodel.h"
-#include "xlswriter.h"
+#include "system/apperror.h"
+#include "dataset/clientdataset.h"
+#include "dataset/datasetmodel.h"
+#include "export/xlswriter.h"
 
 #include <QEvent>
 #include <QHeaderView>

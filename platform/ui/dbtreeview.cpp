@@ -1,6 +1,6 @@
-#include "dbtreeview.h"
+#include "ui/dbtreeview.h"
 
-#include "clientdataset.h"
+#include "dataset/clientdataset.h"
 
 #include <QHash>
 #include <QHeaderView>

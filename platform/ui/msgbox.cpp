@@ -1,4 +1,4 @@
-#include "msgbox.h"
+#include "ui/msgbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

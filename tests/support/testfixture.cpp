@@ -1,10 +1,10 @@
-#include "testfixture.h"
+#include "support/testfixture.h"
 
-#include "appdirs.h"
-#include "clock.h"
-#include "dmDataAccess.h"
-#include "modal.h"
-#include "uPubVar.h"
+#include "system/appdirs.h"
+#include "system/clock.h"
+#include "core/dmDataAccess.h"
+#include "ui/modal.h"
+#include "core/uPubVar.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "msgbox.h"
-#include "shell.h"
+#include "ui/msgbox.h"
+#include "system/shell.h"
 
 class QDialog;
 class TfrmDataAccess;

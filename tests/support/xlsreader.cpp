@@ -1,4 +1,4 @@
-#include "xlsreader.h"
+#include "support/xlsreader.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "windowfactory.h"
+#include "system/windowfactory.h"
 
 #include <QMap>
 

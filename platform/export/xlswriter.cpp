@@ -4,9 +4,11 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
-#include "xlswriter.h"
+#include "export/xlswriter.h"
 
-#include "apperror.h"
+#include <QCoreApplication>
+
+#include "system/apperror.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -341,7 +343,8 @@ QByteArray XlsWriter::workbookStream() const
     record(g, rtINTERFACEEND, QByteArray());
     {
         Buf b;
-        const QByteArray user("QXPD");
+        // The writing program's name, at most 109 characters of Latin-1.
+        const QByteArray user = QCoreApplication::applicationName().toLatin1().left(109);
         b.u16(quint16(user.size()));
         b.u8(0);
         b.data.append(user);

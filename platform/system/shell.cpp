@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "system/shell.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "appdirs.h"
+#include "system/appdirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ QString exeName()
     if (!g_exe.isEmpty())
         return g_exe;
     const QString path = QCoreApplication::applicationFilePath();
-    return path.isEmpty() ? QStringLiteral("QXPD") : QFileInfo(path).fileName();
+    return path.isEmpty() ? QCoreApplication::applicationName() : QFileInfo(path).fileName();
 }
 
 QString exePath() { return programDir() + exeName(); }

@@ -4,9 +4,9 @@
 
 class QLocalServer;
 
-// One running copy per caption. The first copy listens on a local socket named
-// after the caption; a later copy hands over to it (the first brings its window
-// back) and ends.
+// One running copy per program and caption. The first copy listens on a local
+// socket named after the program and the caption; a later copy hands over to it
+// (the first brings its window back) and ends.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -14,8 +14,9 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name for a caption (per user).
-    static QString serverName(const QString &caption);
+    // The socket name for a caption of a program (per user); the program is the
+    // application's name unless given.
+    static QString serverName(const QString &caption, const QString &program = QString());
     // Asks a running copy to show itself; true when one answered.
     static bool handOver(const QString &caption, int timeoutMs = 1000);
     // Starts listening for later copies; false when the name could not be taken.

@@ -1,5 +1,6 @@
-#include "singleinstance.h"
+#include "system/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,11 +17,12 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-QString SingleInstance::serverName(const QString &caption)
+QString SingleInstance::serverName(const QString &caption, const QString &program)
 {
+    const QString name = program.isEmpty() ? QCoreApplication::applicationName() : program;
     const QByteArray user = qgetenv("USER");
     const QByteArray h = QCryptographicHash::hash(caption.toUtf8() + '\0' + user, QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("QXPD-") + QString::fromLatin1(h.left(24));
+    return name + QLatin1Char('-') + QString::fromLatin1(h.left(24));
 }
 
 bool SingleInstance::handOver(const QString &caption, int timeoutMs)
