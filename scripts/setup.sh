@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools qt6-translations-l10n
+  libqt6help6 qt6-documentation-tools
   libgl1-mesa-dev
   fonts-noto-cjk fonts-arphic-uming fonts-wqy-zenhei
   zlib1g-dev nettle-dev libgsf-1-dev

@@ -1,0 +1,44 @@
+#include "core/DelphiHtmlHelp.h"
+
+#include "system/apperror.h"
+#include "ui/helpviewer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QPointer<HelpViewer> g_window;
+
+} // namespace
+
+HelpViewer *ShowHtmlHelp(const QString &FileName)
+{
+    const QString shown = QDir::toNativeSeparators(FileName);
+    if (!QFileInfo(FileName).isFile())
+        throw AppError(QStringLiteral("帮助文件 %1 不存在!\n不能使用帮助!").arg(shown));
+
+    // A request for another file opens a new window; the old one closes only once
+    // the new one could read its file.
+    if (!g_window || g_window->helpFile() != FileName) {
+        QString reason;
+        std::unique_ptr<HelpViewer> viewer = HelpViewer::create(FileName, &reason);
+        if (!viewer)
+            throw AppError(QStringLiteral("帮助文件 %1 无法读取!\n不能使用帮助!").arg(shown));
+        if (g_window)
+            g_window->deleteLater();
+        g_window = viewer.release();
+        g_window->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, g_window.data(),
+                         &QObject::deleteLater);
+    }
+    g_window->showDefaultTopic();
+    g_window->show();
+    g_window->raise();
+    g_window->activateWindow();
+    return g_window;
+}
+
+HelpViewer *HelpWindow() { return g_window; }
