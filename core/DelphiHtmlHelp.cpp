@@ -31,8 +31,13 @@ HelpViewer *ShowHtmlHelp(const QString &FileName)
             g_window->deleteLater();
         g_window = viewer.release();
         g_window->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, g_window.data(),
-                         &QObject::deleteLater);
+        // The window and the engine's working files go when the program ends.
+        static const bool removedAtQuit = [] {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             QCoreApplication::instance(), [] { delete g_window.data(); });
+            return true;
+        }();
+        Q_UNUSED(removedAtQuit);
     }
     g_window->showDefaultTopic();
     g_window->show();

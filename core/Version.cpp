@@ -69,12 +69,12 @@ TfrmVersion::TfrmVersion(QWidget *owner) : QDialog(owner), ui(std::make_unique<U
     name.setBold(true);
     ui->lbVersion->setFont(name);
     ui->lbVersionNo->setText(VersionText);
+    ui->img->setFixedSize(ui->img->minimumSize());
     ui->img->setPixmap(versionPicture(ui->img->minimumSize()));
     connect(ui->spOK, &QPushButton::clicked, this, &QDialog::accept);
     // A click anywhere inside closes the box.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
-    adjustSize();
     setFixedSize(sizeHint().expandedTo(size()));
 }
 

@@ -1,6 +1,7 @@
 #include "core/main.h"
 
 #include "core/BaseFrm.h"
+#include "core/DelphiHtmlHelp.h"
 #include "core/Login2Frm.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFunc.h"
@@ -10,6 +11,7 @@
 #include "system/clock.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
+#include "core/nongli.h"
 #include "settings/formatsettings.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
@@ -51,7 +53,6 @@ TfrmMain::LoginHandler g_login;
 // The maker's contact addresses.
 const QString ContactMail = QStringLiteral("mailto:support@qixel.example");
 const QString WebPage = QStringLiteral("http://www.qixel.example/");
-const QString HelpFileName = QStringLiteral("Billtrove帮助系统.chm");
 const QString TrayTip = QStringLiteral("QixelBilltrove");
 
 QString updaterFileName()
@@ -583,8 +584,9 @@ void TfrmMain::ShowStatusPanels()
                            QStringLiteral("]"));
     const QDate today = Clock::today();
     QString rq = QStringLiteral("今天的日期:[") + FormatSettings::formatDate(today) + QStringLiteral("]");
-    if (MainRoutines().LunarDateText)
-        rq += QStringLiteral(" 农历:") + MainRoutines().LunarDateText(today);
+    const QString lunar = LunarDateText(today);
+    if (!lunar.isEmpty())
+        rq += QStringLiteral(" 农历:") + lunar;
     PanelRQ->setText(rq);
     PanelNotice->setText(QStringLiteral("当前最新版本: ") + VersionText);
 }
@@ -1154,9 +1156,7 @@ void TfrmMain::UpdateOnline()
 
 void TfrmMain::ShowHelp()
 {
-    if (routineMissing(bool(MainRoutines().ShowHtmlHelp), QStringLiteral("帮助")))
-        return;
-    MainRoutines().ShowHtmlHelp(AppDirs::programDir() + HelpFileName);
+    ShowHtmlHelp(AppDirs::programDir() + HelpFileName);
 }
 
 void TfrmMain::ShowAbout()

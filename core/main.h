@@ -21,9 +21,8 @@ class QToolButton;
 class TfrmBase;
 
 // Routines of units that join the program on their own (database backup and
-// restore, template backup and restore, the help file, the lunar date). Each
-// unit installs its entry at start (QX_REGISTER_UNIT); a command whose routine
-// is missing says so and does nothing.
+// restore, template backup and restore). Each unit installs its entry at start
+// (QX_REGISTER_UNIT); a command whose routine is missing says so and does nothing.
 struct TMainRoutines
 {
     // Backs the database up; false when the operator cancelled; failures raise.
@@ -33,10 +32,6 @@ struct TMainRoutines
     // Copy the report templates to and from the backup folder; failures raise.
     std::function<bool()> BackupTemplates;
     std::function<bool()> RestoreTemplates;
-    // Shows the help file; failures raise.
-    std::function<void(const QString &FileName)> ShowHtmlHelp;
-    // The lunar date of a day as text ("正月初一").
-    std::function<QString(const QDate &Day)> LunarDateText;
 };
 TMainRoutines &MainRoutines();
 

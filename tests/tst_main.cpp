@@ -759,7 +759,7 @@ private Q_SLOTS:
         auto w = makeMain();
         QCOMPARE(w->windowTitle(), QStringLiteral("管理系统V1.49"));
         QCOMPARE(w->PanelOperator->text(), QStringLiteral("当前操作员:[0001:系统管理员]"));
-        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05]"));
+        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05] 农历:正月十七"));
         QCOMPARE(w->PanelNotice->text(), QStringLiteral("当前最新版本: V1.49"));
         QVERIFY(!w->lbNotice->isVisible());
         QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QStringLiteral("V1.49"));
@@ -767,12 +767,22 @@ private Q_SLOTS:
         QCOMPARE(RegStore::readString(RegStore::Root::LocalMachine, RegKeyProgram, RegValueAppName), QStringLiteral("QXPD"));
     }
 
-    void lunarDateJoinsTheStatusOnceInstalled()
+    void statusShowsTheLunarDateOfToday_data()
     {
-        Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
-        MainRoutines().LunarDateText = [](const QDate &d) { return d == QDate(2026, 3, 5) ? QStringLiteral("正月十七") : QString(); };
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leap month") << QDate(2020, 5, 23) << "今天的日期:[2020-05-23] 农历:闰四月初一";
+        QTest::newRow("new year") << QDate(2024, 2, 10) << "今天的日期:[2024-02-10] 农历:正月初一";
+        QTest::newRow("after the calendar's range") << QDate(2051, 1, 1) << "今天的日期:[2051-01-01]";
+    }
+
+    void statusShowsTheLunarDateOfToday()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, text);
+        Clock::setNow(QDateTime(today, QTime(9, 0)));
         auto w = makeMain();
-        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05] 农历:正月十七"));
+        QCOMPARE(w->PanelRQ->text(), text);
     }
 
     void missingBackgroundIsReportedAndCreationGoesOn()
@@ -988,7 +998,7 @@ private Q_SLOTS:
     {
         auto w = makeMain();
         w->BarItem(QStringLiteral("btnBackup"))->trigger();
-        w->BarItem(QStringLiteral("bbtnHelpContent"))->trigger();
+        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
         w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
         QCOMPARE(m_boxes->boxes.size(), 3);
         for (const MsgBox::Request &r : m_boxes->boxes)

@@ -163,6 +163,10 @@ void HelpViewer::buildLayout()
     searchLayout->addLayout(searchRow);
     searchLayout->addWidget(m_results, 1);
     m_tabs->addTab(searchPage, QStringLiteral("搜索"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, searchPage](int index) {
+        if (m_tabs->widget(index) == searchPage)
+            m_searchText->setFocus();
+    });
     connect(m_searchText, &QLineEdit::returnPressed, this, &HelpViewer::runSearch);
     connect(m_searchButton, &QToolButton::clicked, this, &HelpViewer::runSearch);
     connect(m_results, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openHit(m_results->row(item)); });
