@@ -36,8 +36,8 @@ public:
     // The title of the page shown (its <title>).
     QString currentTitle() const;
 
-    // Titles and addresses of the entries of the contents, in order, each
-    // indented by two blanks per level below the first.
+    // Titles of the entries of the contents, in order, each indented by two
+    // blanks per level below the first.
     QStringList contentTitles() const;
     bool contentsReady() const { return m_contentsReady; }
 
@@ -72,7 +72,6 @@ private:
     QList<SearchHit> m_hits;
 
     QTabWidget *m_tabs = nullptr;
-    QWidget *m_contentsPage = nullptr;
     QLineEdit *m_searchText = nullptr;
     QToolButton *m_searchButton = nullptr;
     QListWidget *m_results = nullptr;
