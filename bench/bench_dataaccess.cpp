@@ -138,8 +138,7 @@ int main(int argc, char **argv)
     }
     QFile::setPermissions(dbFile, QFile::ReadOwner | QFile::WriteOwner);
     DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + dbFile;
-    auto dm = std::make_unique<TfrmDataAccess>();
-    frmDataAccess = dm.get();
+    auto dm = std::make_unique<TfrmDataAccess>(); // the data routines reach it through frmDataAccess()
 
     try {
         QElapsedTimer t;
@@ -240,6 +239,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    frmDataAccess = nullptr;
     return 0;
 }

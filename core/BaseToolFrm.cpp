@@ -4,7 +4,7 @@
 #include "core/QXPubFunc.h"
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"
-#include "core/main.h"
+#include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 #include "settings/regstore.h"
@@ -196,13 +196,6 @@ void TfrmBaseTool::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 void TfrmBaseTool::FieldChange(Field &Sender) {}
 
 namespace {
-// The main window, when there is one and it is not being torn down.
-TfrmMain *mainWindow()
-{
-    QObject *o = frmMain; // a main window being torn down is no longer a TfrmMain
-    return o ? dynamic_cast<TfrmMain *>(o) : nullptr;
-}
-
 TfrmBaseTool::LayoutEditor &layoutEditor()
 {
     static TfrmBaseTool::LayoutEditor editor;
@@ -212,7 +205,7 @@ TfrmBaseTool::LayoutEditor &layoutEditor()
 
 void TfrmBaseTool::AddToWindowList()
 {
-    if (TfrmMain *m = mainWindow()) {
+    if (TfrmMain *m = frmMain()) {
         m->AddToWindowList(windowTitle(), this);
         m_listed = true;
     }
@@ -221,13 +214,13 @@ void TfrmBaseTool::AddToWindowList()
 void TfrmBaseTool::RemoveFromWindowList()
 {
     m_listed = false;
-    if (TfrmMain *m = mainWindow())
+    if (TfrmMain *m = frmMain())
         m->RemoveFromWindowList(this);
 }
 
 void TfrmBaseTool::RemoveFromNavBar()
 {
-    if (TfrmMain *m = mainWindow())
+    if (TfrmMain *m = frmMain())
         m->RemoveFromNavBar(windowTitle());
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/CommonHelpFrm.h"
 #include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
 #include "system/clock.h"
 #include "ui/datagrid.h"
 #include "core/dmConnection.h"
@@ -64,12 +65,7 @@ QString TfrmBillIDSelectDefine::ListSQL() const
 
 void TfrmBillIDSelectDefine::LoadBills()
 {
-    cdsData->disableControls();
-    struct Enable
-    {
-        ClientDataSet *ds;
-        ~Enable() { ds->enableControls(); }
-    } enable{cdsData};
+    ControlsGuard pause(cdsData);
     cdsData->setData(QueryData(ListSQL()));
     for (int i = 0; i + 1 < m_columns.size(); i += 2) {
         if (Field *f = cdsData->findField(m_columns.at(i)))

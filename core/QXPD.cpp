@@ -1,11 +1,12 @@
-// The program block of the main program.
+// The program block of the main program: main() of QXPD. It sets the application
+// up, makes the data-access module, logs an operator in and shows the main window
+// (TfrmMain, MainFrm.h).
 #include "core/Login2Frm.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFunc.h"
 #include "ui/application.h"
-#include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
-#include "core/main.h"
+#include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "system/singleinstance.h"
 #include "core/uPubVar.h"
@@ -45,9 +46,9 @@ int main(int argc, char *argv[])
         DBConnectionString = GetConnectionString();
         // Dates: FormatSettings holds the process-wide formats ("yyyy-MM-dd", "-" and ":").
 
-        // The data modules, owned by the application object, live until the program ends.
-        frmConnection = new TfrmConnection(&app);
-        frmDataAccess = new TfrmDataAccess(&app);
+        // The data-access module, owned by the application object, lives until the program
+        // ends; the data routines reach it through frmDataAccess().
+        new TfrmDataAccess(&app);
 
         // Only a successful login goes on to the main window; Cancel ends the program.
         {

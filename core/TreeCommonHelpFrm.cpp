@@ -4,6 +4,7 @@
 
 #include "core/CommonHelpFrm.h"
 #include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
 #include "ui/datagrid.h"
 #include "ui/dbtreeview.h"
 #include "ui/modal.h"
@@ -193,12 +194,13 @@ bool TfrmTreeCommonHelp::Pick(ClientDataSet *DataSet, QVariant &Key, QVariant &N
     cdsGrid->setData(packet);
     m_initialKey = Key.isNull() ? QString() : Key.toString();
 
-    cdsGrid->disableControls();
-    for (int i = 0; i < DataSet->fieldCount() && i < cdsGrid->fieldCount(); ++i)
-        cdsGrid->field(i)->setDisplayLabel(DataSet->field(i)->displayLabel());
-    PrepareGrid();
-    setWindowTitle(Caption);
-    cdsGrid->enableControls();
+    {
+        ControlsGuard pause(cdsGrid);
+        for (int i = 0; i < DataSet->fieldCount() && i < cdsGrid->fieldCount(); ++i)
+            cdsGrid->field(i)->setDisplayLabel(DataSet->field(i)->displayLabel());
+        PrepareGrid();
+        setWindowTitle(Caption);
+    }
     ui->dbgData->rebuildColumns();
     ui->dbgData->setHeaderCentered(-1);
     ui->dbgData->bestFit();

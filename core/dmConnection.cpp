@@ -4,36 +4,18 @@
 #include "core/QXPubDataCenter.h"
 #include "system/apperror.h"
 #include "core/uPubVar.h"
+#include "ui/waitcursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <memory>
 
 namespace {
 TfrmDataAccess &dm()
 {
-    if (!frmDataAccess)
+    TfrmDataAccess *module = frmDataAccess();
+    if (!module)
         throw AppError(QStringLiteral("数据访问模块未创建"));
-    return *frmDataAccess;
+    return *module;
 }
-
-// The hourglass cursor for the length of a scope.
-struct WaitCursor
-{
-    bool shown = false;
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            shown = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
 } // namespace
 
 void QueryData(const QString &sql, DataPacket &data) { dm().GetDataSet(DBConnectionString, sql, data); }

@@ -1,7 +1,8 @@
 #pragma once
-// The data-access routines every window calls. They work on frmDataAccess with the
-// connection-string global DBConnectionString, catch nothing, and raise AppError on
-// failure. Datasets returned have no parent: the caller deletes them.
+// The data-access routines every window calls. They work on the program's data-access
+// module (frmDataAccess(), dmDataAccess.h) with the connection-string global
+// DBConnectionString, catch nothing, and raise AppError on failure (also when no
+// module exists). Datasets returned have no parent: the caller deletes them.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,13 +10,6 @@
 
 #include "dataset/clientdataset.h"
 #include "dataset/datapacket.h"
-
-class TfrmConnection : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TfrmConnection(QObject *parent = nullptr) : QObject(parent) {}
-};
 
 // The query's packet.
 void QueryData(const QString &sql, DataPacket &data);

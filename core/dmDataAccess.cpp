@@ -2,17 +2,15 @@
 
 #include "system/apperror.h"
 #include "core/dmDataAccessBillID.h"
+#include "db/transaction.h"
 
 #include <QSet>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
-TfrmDataAccess::NewBillIDHandler &billIDHandler()
-{
-    // The counter of dmDataAccessBillID unless another one is installed.
-    static TfrmDataAccess::NewBillIDHandler h = &DrawNewBillID;
-    return h;
-}
+
+// The module reached through frmDataAccess(): the one made last, until it goes.
+TfrmDataAccess *g_module = nullptr;
 
 // A delta value that carries rows to apply (not Null, not Empty, not an empty packet).
 bool hasDelta(const QVariant &delta)
@@ -49,9 +47,16 @@ TfrmDataAccess::TfrmDataAccess(QObject *parent) : QObject(parent), m_cdsRestore(
 {
     setObjectName(QStringLiteral("frmDataAccess"));
     m_cdsRestore->setObjectName(QStringLiteral("cdsRestore"));
+    g_module = this;
 }
 
-TfrmDataAccess::~TfrmDataAccess() = default;
+TfrmDataAccess::~TfrmDataAccess()
+{
+    if (g_module == this)
+        g_module = nullptr;
+}
+
+TfrmDataAccess *frmDataAccess() { return g_module; }
 
 DbConnection &TfrmDataAccess::adocnConnection() { return m_connection; }
 ClientDataSet *TfrmDataAccess::cdsRestore() { return m_cdsRestore; }
@@ -62,13 +67,14 @@ void TfrmDataAccess::ExecSQL(const QString &connStr, const QString &sql)
         m_connection.close();
         m_connection.setConnectionString(connStr);
         m_connection.open();
-        m_connection.beginTransaction();
-        m_connection.exec(sql);
-        m_connection.commit();
+        {
+            Transaction tr(m_connection);
+            m_connection.exec(sql);
+            tr.commit();
+        }
         m_connection.close();
     } catch (const std::exception &e) {
-        if (m_connection.isOpen())
-            m_connection.rollback();
+        // A failed statement was rolled back when its transaction went out of scope.
         throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + sql + CRLF + exceptionMessage(e));
     }
 }
@@ -142,13 +148,9 @@ QString TfrmDataAccess::GetTableList(const QString &connStr)
     }
 }
 
-void TfrmDataAccess::setNewBillIDHandler(NewBillIDHandler handler) { billIDHandler() = std::move(handler); }
-
 void TfrmDataAccess::NewBillID(const QString &connStr, const QString &billClassSID, QString &billID)
 {
-    if (!billIDHandler())
-        throw AppError(QStringLiteral("Error in NewBillID ") + CRLF + QStringLiteral("票据编号计数器未安装") + CRLF);
-    billID = billIDHandler()(*this, connStr, billClassSID);
+    billID = DrawNewBillID(*this, connStr, billClassSID);
 }
 
 bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, const QString &keyField,
@@ -161,7 +163,7 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
     m_connection.close();
     m_connection.setConnectionString(connStr);
     m_connection.open();
-    m_connection.beginTransaction();
+    Transaction tr(m_connection);
     try {
         DataSetProvider provider;
         installHooks(provider);
@@ -171,9 +173,9 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
             // Changes without a table would be lost while the caller merges its log.
             throw AppError(QStringLiteral("没有指定保存数据的表名"));
         }
-        m_connection.commit();
+        tr.commit();
     } catch (const std::exception &e) {
-        m_connection.rollback();
+        tr.rollback();
         throw AppError(saveError(e));
     }
     return true;
@@ -186,7 +188,7 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
     const QVariantList list = DataPacket::isPacket(deltas) ? QVariantList{deltas} : deltas.toList();
     DbConnection conn;
     conn.open(connStr);
-    conn.beginTransaction();
+    Transaction tr(conn);
     try {
         DataSetProvider provider;
         installHooks(provider);
@@ -198,9 +200,9 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
                 throw AppError(QStringLiteral("没有指定第 %1 个数据集保存数据的表名").arg(i + 1));
             applyToTable(provider, conn, el, tableNames.at(i));
         }
-        conn.commit();
+        tr.commit();
     } catch (const std::exception &e) {
-        conn.rollback();
+        tr.rollback();
         throw AppError(saveError(e));
     }
     return true;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 #include "dataset/clientdataset.h"
 #include "dataset/datapacket.h"
@@ -33,7 +32,7 @@ public:
     ClientDataSet *OpenClientDataSet(const QString &connStr, const QString &sql);
     // User tables and views that can be queried, as comma text; never raises (empty on failure).
     QString GetTableList(const QString &connStr);
-    // Draws the next bill number (through the installed counter, see setNewBillIDHandler).
+    // Draws the next bill number (DrawNewBillID of dmDataAccessBillID).
     void NewBillID(const QString &connStr, const QString &billClassSID, QString &billID);
     // Applies one delta (a DataPacket in a QVariant, or Null/Empty) to one table on the
     // module's connection in one transaction. keyField plays no part. False only when
@@ -55,14 +54,14 @@ public:
     DbConnection &adocnConnection();  // the module's shared connection (used per operation)
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
 
-    // The bill-number counter: NewBillID calls this handler (by default DrawNewBillID of
-    // dmDataAccessBillID); it receives the module, the connection string and the kind
-    // code and returns the number or raises. With an empty handler NewBillID raises.
-    using NewBillIDHandler = std::function<QString(TfrmDataAccess &, const QString &connStr,
-                                                   const QString &billClassSID)>;
-    static void setNewBillIDHandler(NewBillIDHandler handler);
-
 private:
     DbConnection m_connection;
     ClientDataSet *m_cdsRestore;
 };
+
+// The program's data-access module: the one service every query and update goes
+// through. The program block makes it before the login (a test's program folder
+// makes one of its own); it is reached here from its construction until its
+// destruction, and nullptr when none exists. The routines of dmConnection use it;
+// a routine of the data layer that needs the module takes it as a parameter.
+TfrmDataAccess *frmDataAccess();

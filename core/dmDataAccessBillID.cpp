@@ -15,6 +15,7 @@
 #include "system/clock.h"
 #include "settings/formatsettings.h"
 #include "db/sqldialect.h"
+#include "db/transaction.h"
 
 #include <memory>
 
@@ -35,7 +36,7 @@ QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString 
 
         cn.close();
         cn.open(connStr);
-        cn.beginTransaction(TransactionMode::Immediate);
+        Transaction counterTr(cn, TransactionMode::Immediate);
 
         if (kind->isEmpty())
             throw AppError(QStringLiteral("The Bill Class: ") + billClassSID +
@@ -65,13 +66,12 @@ QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString 
                 throw AppError(QStringLiteral("The counter row of %1 for %2 could not be updated").arg(tableName, day));
         }
         kind.reset();
-        cn.commit();
+        counterTr.commit();
 
         const QString number = day + u'-' + PadLeft(counter, u'0', 4);
         return prefix.isEmpty() ? number : prefix + u'-' + number;
     } catch (const std::exception &e) {
-        if (cn.isOpen() && cn.inTransaction())
-            cn.rollback();
+        // The counter's transaction, when it was begun, rolled back as it went out of scope.
         throw AppError(QStringLiteral("Error in NewBillID \r\n") + exceptionMessage(e) + QStringLiteral("\r\n") + counterSql);
     }
 }

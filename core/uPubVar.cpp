@@ -6,9 +6,6 @@ QString CurrentOperatorID;
 QString CurrentOperatorName;
 QString AppCaptionText;
 QString LastCustomID;
-TfrmConnection *frmConnection = nullptr;
-TfrmDataAccess *frmDataAccess = nullptr;
-TfrmMain *frmMain = nullptr;
 
 void reset()
 {

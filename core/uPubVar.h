@@ -1,10 +1,9 @@
 #pragma once
 // Login-state globals: set at start-up and login, read everywhere (GUI thread only).
+// No other unit adds a global variable: a service is reached through one
+// documented accessor (the data-access module: frmDataAccess() in dmDataAccess.h;
+// the main window: frmMain() in MainFrm.h), or passed to the routine that needs it.
 #include <QString>
-
-class TfrmConnection;
-class TfrmDataAccess;
-class TfrmMain;
 
 namespace uPubVar {
 extern QString DBConnectionString;
@@ -12,11 +11,6 @@ extern QString CurrentOperatorID;
 extern QString CurrentOperatorName;
 extern QString AppCaptionText;
 extern QString LastCustomID;
-
-// The form instances made by the program block.
-extern TfrmConnection *frmConnection;
-extern TfrmDataAccess *frmDataAccess;
-extern TfrmMain *frmMain;
 
 // Clears every global (tests start from a fresh state).
 void reset();

@@ -4,7 +4,7 @@
 #include "core/PubConstant.h"
 #include "system/apperror.h"
 #include "core/dmDataAccess.h"
-#include "core/main.h"
+#include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"
@@ -471,7 +471,7 @@ void TestBaseTool::windowListAndNavigationBar()
         auto main = std::make_unique<TfrmMain>();
         main->resize(900, 600);
         main->show();
-        QCOMPARE(frmMain, main.get());
+        QCOMPARE(frmMain(), main.get());
 
         QAction menuItem(QStringLiteral("票据查询"));
         QAction otherItem(QStringLiteral("别的菜单"));
@@ -498,7 +498,7 @@ void TestBaseTool::windowListAndNavigationBar()
         TfrmBase::construct<TToolProbe>(main.get(), "TToolProbe3");
         QCOMPARE(main->WindowListCaptions().size(), 1);
     }
-    QVERIFY(!frmMain);
+    QVERIFY(!frmMain());
 }
 
 QTEST_MAIN(TestBaseTool)

@@ -13,7 +13,7 @@
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"
-#include "core/main.h"
+#include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "bills/sncCurrency.h"
 #include "support/testfixture.h"

@@ -6,6 +6,7 @@
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "db/sqldialect.h"
+#include "db/transaction.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void translateDBError();
     void missingDatabaseIsAnError();
     void lockedDatabaseIsWaitedFor();
+    void transactionGuardKeepsOnlyWhatWasCommitted();
+    void routinesReachTheFoldersModule();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -307,7 +310,7 @@ void TestDataAccess::errorTextsCarryTheStatement()
     QVERIFY(execErr.contains(QStringLiteral("no such table")));
     // No dataset is handed out when the query fails.
     QVERIFY_THROWS_EXCEPTION(AppError, OpenQuery(bad));
-    QVERIFY_THROWS_EXCEPTION(AppError, frmDataAccess->OpenClientDataSet(DBConnectionString, bad));
+    QVERIFY_THROWS_EXCEPTION(AppError, frmDataAccess()->OpenClientDataSet(DBConnectionString, bad));
 }
 
 void TestDataAccess::execSQLIsOneTransaction()
@@ -325,15 +328,15 @@ void TestDataAccess::execSQLIsOneTransaction()
 
 void TestDataAccess::applyReturnsFalseOnlyWithoutDelta()
 {
-    QVERIFY(!frmDataAccess->ApplyDelta(DBConnectionString, dsNull(), QString(), QStringLiteral("KM")));
-    QVERIFY(!frmDataAccess->ApplyDelta(DBConnectionString, QVariant(), QString(), QStringLiteral("KM")));
-    QVERIFY(!frmDataAccess->ApplyDeltas(DBConnectionString, dsNull(), {QStringLiteral("KM")}));
-    QVERIFY(!frmDataAccess->ApplyDeltas(DBConnectionString, QVariant(), {QStringLiteral("KM")}));
+    QVERIFY(!frmDataAccess()->ApplyDelta(DBConnectionString, dsNull(), QString(), QStringLiteral("KM")));
+    QVERIFY(!frmDataAccess()->ApplyDelta(DBConnectionString, QVariant(), QString(), QStringLiteral("KM")));
+    QVERIFY(!frmDataAccess()->ApplyDeltas(DBConnectionString, dsNull(), {QStringLiteral("KM")}));
+    QVERIFY(!frmDataAccess()->ApplyDeltas(DBConnectionString, QVariant(), {QStringLiteral("KM")}));
     // A list of Null and Empty elements commits an empty transaction.
-    QVERIFY(frmDataAccess->ApplyDeltas(DBConnectionString, QVariantList{dsNull(), QVariant()}, {QStringLiteral("KM"), QString()}));
+    QVERIFY(frmDataAccess()->ApplyDeltas(DBConnectionString, QVariantList{dsNull(), QVariant()}, {QStringLiteral("KM"), QString()}));
     // Connection errors come with their own text.
     const QString err = errorOf([&] {
-        frmDataAccess->ApplyDeltas(QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("none.db"),
+        frmDataAccess()->ApplyDeltas(QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("none.db"),
                           QVariantList{dsNull()}, {QStringLiteral("KM")});
     });
     QVERIFY2(err.contains(QStringLiteral("none.db")) && !err.endsWith(QStringLiteral(",不能保存!")), qPrintable(err));
@@ -348,10 +351,10 @@ void TestDataAccess::emptyTableNameWithChangesRaises()
     QVariant delta;
     GetDelta(km.get(), delta);
     QVERIFY(DataPacket::isPacket(delta));
-    const QString err = errorOf([&] { frmDataAccess->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QString()); });
+    const QString err = errorOf([&] { frmDataAccess()->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QString()); });
     QVERIFY(err.endsWith(QStringLiteral(",不能保存!")));
     QVERIFY(errorOf([&] { ApplyDataSets({km.get()}, {QString()}); }).endsWith(QStringLiteral(",不能保存!")));
-    QVERIFY(frmDataAccess->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QStringLiteral("KM")));
+    QVERIFY(frmDataAccess()->ApplyDelta(DBConnectionString, delta, QStringLiteral("SID"), QStringLiteral("KM")));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '950'")).toInt(), 1);
 }
 
@@ -385,7 +388,7 @@ void TestDataAccess::keyedApplyFailingLeavesNothing()
              QStringLiteral("字段值不能重复！,不能保存!"));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '960'")).toInt(), 0);
     QCOMPARE(km->changeCount(), 2);
-    QVERIFY(!frmDataAccess->adocnConnection().inTransaction());
+    QVERIFY(!frmDataAccess()->adocnConnection().inTransaction());
     km->last();
     km->remove();
     ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
@@ -398,15 +401,15 @@ void TestDataAccess::tableListDropsBrokenViews()
     m_folder->exec(QStringLiteral("CREATE VIEW GoodView AS SELECT SID FROM KM"));
     m_folder->exec(QStringLiteral("CREATE VIEW BadView AS SELECT A FROM Scratch"));
     m_folder->exec(QStringLiteral("DROP TABLE Scratch"));
-    const QStringList tables = frmDataAccess->GetTableList(DBConnectionString).split(QLatin1Char(','));
+    const QStringList tables = frmDataAccess()->GetTableList(DBConnectionString).split(QLatin1Char(','));
     QVERIFY(tables.contains(QStringLiteral("PiaoJu")));
     QVERIFY(tables.contains(QStringLiteral("MainMenuRight")));
     QVERIFY(tables.contains(QStringLiteral("GoodView")));
     QVERIFY(!tables.contains(QStringLiteral("BadView")));
     QCOMPARE(tables.size(), 16);
     QCOMPARE(tables.first(), QStringLiteral("PiaoJu")); // the database's order
-    QCOMPARE(frmDataAccess->GetTableList(QStringLiteral("Provider=SQLite;Data Source=/no/such/file.db")), QString());
-    QCOMPARE(frmDataAccess->GetTableList(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QString());
+    QCOMPARE(frmDataAccess()->GetTableList(QStringLiteral("Provider=SQLite;Data Source=/no/such/file.db")), QString());
+    QCOMPARE(frmDataAccess()->GetTableList(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")), QString());
 }
 
 void TestDataAccess::dateLiteralsReachTheEngine()
@@ -476,7 +479,7 @@ void TestDataAccess::missingDatabaseIsAnError()
 {
     const QString cs = QStringLiteral("Provider=SQLite;Data Source=") + m_folder->path() + QStringLiteral("Data/none.db");
     DataPacket d;
-    const QString err = errorOf([&] { frmDataAccess->GetDataSet(cs, QStringLiteral("Select 1"), d); });
+    const QString err = errorOf([&] { frmDataAccess()->GetDataSet(cs, QStringLiteral("Select 1"), d); });
     QVERIFY(err.startsWith(QStringLiteral("Error in GetDataSet\r\n")));
     QVERIFY(!QFile::exists(m_folder->path() + QStringLiteral("Data/none.db")));
 }
@@ -504,6 +507,70 @@ void TestDataAccess::lockedDatabaseIsWaitedFor()
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY(t.elapsed() >= 300);
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From ZhaiYao Where SID = '903'")).toInt(), 1);
+}
+
+void TestDataAccess::transactionGuardKeepsOnlyWhatWasCommitted()
+{
+    DbConnection cn;
+    cn.open(DBConnectionString);
+    auto km = [&](const QString &sid) {
+        return m_folder->value(QStringLiteral("Select Count(*) From KM Where SID = '%1'").arg(sid)).toInt();
+    };
+    const QString insert = QStringLiteral("Insert Into KM (SID, KMName) Values ('%1', '试')");
+
+    // Committed: stays.
+    {
+        Transaction tr(cn);
+        cn.exec(insert.arg(QStringLiteral("971")));
+        tr.commit();
+        QVERIFY(!tr.isActive());
+    }
+    QCOMPARE(km(QStringLiteral("971")), 1);
+
+    // Left without a commit: rolled back.
+    {
+        Transaction tr(cn);
+        cn.exec(insert.arg(QStringLiteral("972")));
+        QVERIFY(cn.inTransaction());
+    }
+    QVERIFY(!cn.inTransaction());
+    QCOMPARE(km(QStringLiteral("972")), 0);
+
+    // Left by an exception after part of the work: nothing of it stays.
+    const QString err = errorOf([&] {
+        Transaction tr(cn);
+        cn.exec(insert.arg(QStringLiteral("973")));
+        cn.exec(insert.arg(QStringLiteral("971"))); // duplicate key
+        tr.commit();
+    });
+    QVERIFY(err != QStringLiteral("<no error>"));
+    QVERIFY(!cn.inTransaction());
+    QCOMPARE(km(QStringLiteral("973")), 0);
+
+    // Rolled back early: the connection takes the next transaction at once.
+    {
+        Transaction tr(cn);
+        cn.exec(insert.arg(QStringLiteral("974")));
+        tr.rollback();
+        QVERIFY(!cn.inTransaction());
+        Transaction next(cn);
+        cn.exec(insert.arg(QStringLiteral("975")));
+        next.commit();
+    }
+    QCOMPARE(km(QStringLiteral("974")), 0);
+    QCOMPARE(km(QStringLiteral("975")), 1);
+}
+
+void TestDataAccess::routinesReachTheFoldersModule()
+{
+    // The data routines work on the module the program folder made; once it is gone
+    // they say so instead of reaching a freed module.
+    QVERIFY(frmDataAccess());
+    QCOMPARE(QueryValue(QStringLiteral("Select OperatorName From PUBOperator Where OperatorID = '0001'")).toString(),
+             QStringLiteral("系统管理员"));
+    m_folder.reset();
+    QCOMPARE(frmDataAccess(), nullptr);
+    QCOMPARE(errorOf([] { QueryValue(QStringLiteral("Select 1")); }), QStringLiteral("数据访问模块未创建"));
 }
 
 QTEST_MAIN(TestDataAccess)

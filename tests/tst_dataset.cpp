@@ -2,6 +2,7 @@
 // save/load, hooks and Null handling.
 #include "system/apperror.h"
 #include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void hooksAttachDetachAndStayQuietOnLoad();
     void beforePostCanAbort();
     void suspendedControlsAreNested();
+    void controlsGuardResumesOnEveryWayOut();
     void navigation();
     void readOnlyRefusesEdits();
 };
@@ -629,6 +631,30 @@ void TestDataSet::suspendedControlsAreNested()
     QCOMPARE(reset.count(), 1);
     ds->first();
     QCOMPARE(moved.count(), 2);
+}
+
+void TestDataSet::controlsGuardResumesOnEveryWayOut()
+{
+    auto ds = sample();
+    QSignalSpy reset(ds.get(), &ClientDataSet::dataReset);
+    bool raised = false;
+    try {
+        ControlsGuard outer(ds.get());
+        {
+            ControlsGuard inner(ds.get());
+            ds->last();
+        }
+        QVERIFY(ds->controlsDisabled()); // the outer guard still holds them
+        QCOMPARE(reset.count(), 0);
+        ds->fieldByName("Nope"); // raises: the scope is left by an exception
+    } catch (const AppError &) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QVERIFY(!ds->controlsDisabled());
+    QCOMPARE(reset.count(), 1);
+
+    ControlsGuard none(nullptr); // a guard without a dataset does nothing
 }
 
 void TestDataSet::navigation()

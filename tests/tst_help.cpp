@@ -3,7 +3,7 @@
 // missing or unreadable help file is reported and changes nothing.
 #include "core/DelphiHtmlHelp.h"
 #include "core/PubConstant.h"
-#include "core/main.h"
+#include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
@@ -222,14 +222,14 @@ private Q_SLOTS:
             f.write(contents);
         }
         auto w = makeMain();
-        const QString status = w->PanelRQ->text();
+        const QString status = w->findChild<QLabel *>(QStringLiteral("PanelRQ"))->text();
         w->BarItem(QStringLiteral("bbtnHelpContent"))->trigger();
         QCOMPARE(m_boxes->texts(), QStringList{message.arg(QDir::toNativeSeparators(helpPath()))});
         QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
         QVERIFY(!HelpWindow());
         QVERIFY(w->isVisible());
         QCOMPARE(w->ChildForms().size(), 0);
-        QCOMPARE(w->PanelRQ->text(), status);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("PanelRQ"))->text(), status);
     }
 
     void helpFileRemovedLeavesTheOpenWindowAsItWas()

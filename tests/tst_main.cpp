@@ -8,7 +8,8 @@
 #include "system/clock.h"
 #include "core/dmDataAccess.h"
 #include "settings/inifile.h"
-#include "core/main.h"
+#include "core/MainCommands.h"
+#include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "settings/regstore.h"
 #include "support/testfixture.h"
@@ -21,9 +22,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
@@ -71,6 +74,16 @@ void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A control of the frame by its objectName.
+template <class T>
+T *control(const TfrmMain &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("the main window has no control %s", name);
+    return c;
 }
 
 // The visible bar items of the frame, lower-case names, sorted.
@@ -351,14 +364,52 @@ private Q_SLOTS:
             top << a->objectName();
         QCOMPARE(top, (QStringList{"bbtnBaseData", "bbtnKuCun", "bbtnReport", "bbtnSystem", "bbtnHelp", "bbtnWindows"}));
         QStringList tools;
-        for (QAction *a : w->ToolBar->actions())
+        for (QAction *a : control<QToolBar>(*w, "ToolBar")->actions())
             tools << a->objectName();
         QCOMPARE(tools, (QStringList{"dxBarLargeButton43", "dxBarLargeButton29", "dxBarLargeButton30", "dxBarLargeButton38",
                                      "dxBarLargeButton39", "dxBarLargeButton40", "dxBarLargeButton41", "dxBarLargeButton42",
                                      "dxBarLargeButton36", "dxBarLargeButton50", "btnBackup", "bbtnHelpContent",
                                      "bbtnAbout", "bbtnExit"}));
-        QCOMPARE(w->ToolBar->windowTitle(), QStringLiteral("工具栏[2]"));
-        QCOMPARE(w->NavBar->windowTitle(), QStringLiteral("导航工具栏"));
+        QCOMPARE(control<QToolBar>(*w, "ToolBar")->windowTitle(), QStringLiteral("工具栏[2]"));
+        QCOMPARE(control<QToolBar>(*w, "NavBar")->windowTitle(), QStringLiteral("导航工具栏"));
+    }
+
+    // The group editor's rights tree comes from the table of commands, read without
+    // a main window: every entry of the menu bar in order, with its sub-menu ("0" at
+    // the top), the window menu left out; the tool bar's own buttons have no row.
+    void commandTableGivesTheRightsTree()
+    {
+        QStringList rows;
+        for (const MainCommand &c : mainCommands()) {
+            if (!c.onMenuBar || c.name == QLatin1String("bbtnWindows") || c.menu == QLatin1String("bbtnWindows"))
+                continue;
+            rows << (c.menu.isEmpty() ? QStringLiteral("0") : c.menu) + QLatin1Char('>') + c.name;
+        }
+        QCOMPARE(rows,
+                 (QStringList{"0>bbtnBaseData", "bbtnBaseData>bbtnItemList", "bbtnBaseData>bbtnDq",
+                              "bbtnBaseData>dxBarLargeButton7", "bbtnBaseData>dxBarLargeButton24",
+                              "bbtnBaseData>dxBarLargeButton48", "bbtnBaseData>dxBarLargeButton47",
+                              "bbtnBaseData>bbtnPaymentPeriod", "bbtnBaseData>bbtnBanks", "bbtnBaseData>bbtnMyAccounts",
+                              "bbtnBaseData>bbtnExit", "0>bbtnKuCun", "bbtnKuCun>dxBarLargeButton2",
+                              "bbtnKuCun>dxBarLargeButton3", "bbtnKuCun>bbtnBaoSun", "bbtnKuCun>dxBarLargeButton4",
+                              "bbtnKuCun>dxBarLargeButton18", "bbtnKuCun>dxBarLargeButton54",
+                              "bbtnKuCun>dxBarLargeButton21", "bbtnKuCun>dxBarLargeButton45",
+                              "bbtnKuCun>dxBarLargeButton49", "bbtnKuCun>dxBarSubItem5",
+                              "dxBarSubItem5>dxBarLargeButton19", "dxBarSubItem5>dxBarLargeButton25", "0>bbtnReport",
+                              "bbtnReport>bbtnDaiyReport", "0>bbtnSystem", "bbtnSystem>bbtnChangePass",
+                              "bbtnSystem>bbtnSwitchOperator", "bbtnSystem>bbtnOperator",
+                              "bbtnSystem>dxBarLargeButton51", "bbtnSystem>dxBarLargeButton52", "bbtnSystem>btnBackup",
+                              "bbtnSystem>btnRestore", "0>bbtnHelp", "bbtnHelp>bbtnHelpContent", "bbtnHelp>bbtnToolBar",
+                              "bbtnHelp>bbtnBottomToolBar", "bbtnHelp>dxBarButton10", "bbtnHelp>dxBarButton9",
+                              "bbtnHelp>bbtnAbout", "bbtnHelp>dxBarLargeButton53"}));
+        QCOMPARE(findMainCommand(QStringLiteral("DXBARLARGEBUTTON29"))->twin, QStringLiteral("dxBarLargeButton2"));
+        QCOMPARE(findMainCommand(QStringLiteral("nothing")), nullptr);
+
+        // The window made from it carries the same captions.
+        auto w = makeMain();
+        for (const MainCommand &c : mainCommands())
+            QCOMPARE(w->BarItem(c.name)->text(), c.caption);
+        QCOMPARE(w->BarItems().size(), mainCommands().size());
     }
 
     void subMenusHoldTheirItemsInOrder()
@@ -475,12 +526,12 @@ private Q_SLOTS:
                 list << (a->isSeparator() ? QStringLiteral("-") : a->text());
             return list;
         };
-        QCOMPARE(texts(w->PopupMenuMain),
+        QCOMPARE(texts(control<QMenu>(*w, "PopupMenuMain")),
                  (QStringList{"帮助(&H)", "最小化", "-", "更改背景图案...", "-", "计算器", "日期/时间", "记事本", "画图",
                               "写字板", "资源管理器", "-", "联系Qixel公司...", "访问Qixel公司网站...", "关于(&A)..."}));
-        QCOMPARE(texts(w->popTask), (QStringList{"  帮助 [&H]   ", "  关于 [&A] ...", "-", "  打开 [&O]", "-", "  退出 [&X]"}));
+        QCOMPARE(texts(control<QMenu>(*w, "popTask")), (QStringList{"  帮助 [&H]   ", "  关于 [&A] ...", "-", "  打开 [&O]", "-", "  退出 [&X]"}));
         for (const char *name : {"N8", "N9", "N10", "N11", "N12", "N13"})
-            QVERIFY(w->PopupMenuMain->findChild<QAction *>(QString::fromLatin1(name)));
+            QVERIFY(control<QMenu>(*w, "PopupMenuMain")->findChild<QAction *>(QString::fromLatin1(name)));
     }
 
     // ---- child windows -------------------------------------------------
@@ -524,19 +575,19 @@ private Q_SLOTS:
         QAction *windows = w->BarItem(QStringLiteral("bbtnWindows"));
         bottom->setChecked(true);
         w->AppIdle();
-        QVERIFY(w->PanelBackGroud->isVisible());
+        QVERIFY(control<QWidget>(*w, "PanelBackGroud")->isVisible());
         QVERIFY(!windows->isVisible());
         QVERIFY(!bottom->isVisible());
-        QVERIFY(w->NavBar->isHidden());
+        QVERIFY(control<QToolBar>(*w, "NavBar")->isHidden());
 
         w->BarItem(QStringLiteral("dxBarLargeButton2"))->trigger();
         auto *probe = dynamic_cast<TProbeFrm *>(w->ChildForms().first());
         QVERIFY(probe);
         w->AppIdle();
-        QVERIFY(!w->PanelBackGroud->isVisible());
+        QVERIFY(!control<QWidget>(*w, "PanelBackGroud")->isVisible());
         QVERIFY(windows->isVisible());
         QVERIFY(bottom->isVisible());
-        QVERIFY(!w->NavBar->isHidden());
+        QVERIFY(!control<QToolBar>(*w, "NavBar")->isHidden());
         QVERIFY(probe->updates > 0);
 
         // Closing the last child brings the background back.
@@ -544,9 +595,9 @@ private Q_SLOTS:
         settle();
         w->AppIdle();
         QVERIFY(w->ChildForms().isEmpty());
-        QVERIFY(w->PanelBackGroud->isVisible());
+        QVERIFY(control<QWidget>(*w, "PanelBackGroud")->isVisible());
         QVERIFY(!windows->isVisible());
-        QVERIFY(w->NavBar->isHidden());
+        QVERIFY(control<QToolBar>(*w, "NavBar")->isHidden());
     }
 
     void resizingRefitsEveryChild()
@@ -689,7 +740,7 @@ private Q_SLOTS:
         TfrmBase *bill = w->ChildForms().first();
         bill->SetAskOnClose(true);
         bill->SetModified(true);
-        QAction *exit = w->popTask->findChild<QAction *>(QStringLiteral("ptExit"));
+        QAction *exit = control<QMenu>(*w, "popTask")->findChild<QAction *>(QStringLiteral("ptExit"));
         QVERIFY(exit);
         QCOMPARE(exit->text(), QStringLiteral("  退出 [&X]"));
         exit->trigger();
@@ -734,10 +785,10 @@ private Q_SLOTS:
         QCOMPARE(m_loginCalls, 1);
         QVERIFY(bill.isNull());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->PanelOperator->text(), QStringLiteral("当前操作员:[0102:操作员0102]"));
+        QCOMPARE(control<QLabel>(*w, "PanelOperator")->text(), QStringLiteral("当前操作员:[0102:操作员0102]"));
         QCOMPARE(visibleItems(*w), (QStringList{"bbtnswitchoperator", "bbtnsystem"}));
-        QCOMPARE(w->Timer1Tag, 0);
-        QVERIFY(w->Timer1->isActive());
+        QCOMPARE(w->timer1Tag(), 0);
+        QVERIFY(control<QTimer>(*w, "Timer1")->isActive());
         QCOMPARE(m_terminated, 0);
     }
 
@@ -758,10 +809,10 @@ private Q_SLOTS:
         Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
         auto w = makeMain();
         QCOMPARE(w->windowTitle(), QStringLiteral("管理系统V1.49"));
-        QCOMPARE(w->PanelOperator->text(), QStringLiteral("当前操作员:[0001:系统管理员]"));
-        QCOMPARE(w->PanelRQ->text(), QStringLiteral("今天的日期:[2026-03-05] 农历:正月十七"));
-        QCOMPARE(w->PanelNotice->text(), QStringLiteral("当前最新版本: V1.49"));
-        QVERIFY(!w->lbNotice->isVisible());
+        QCOMPARE(control<QLabel>(*w, "PanelOperator")->text(), QStringLiteral("当前操作员:[0001:系统管理员]"));
+        QCOMPARE(control<QLabel>(*w, "PanelRQ")->text(), QStringLiteral("今天的日期:[2026-03-05] 农历:正月十七"));
+        QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
+        QVERIFY(!control<QLabel>(*w, "lbNotice")->isVisible());
         QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QStringLiteral("V1.49"));
         QCOMPARE(RegStore::readString(RegStore::Root::LocalMachine, RegKeyProgram, RegValuePath), AppDirs::programDir());
         QCOMPARE(RegStore::readString(RegStore::Root::LocalMachine, RegKeyProgram, RegValueAppName), QStringLiteral("QXPD"));
@@ -782,7 +833,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         Clock::setNow(QDateTime(today, QTime(9, 0)));
         auto w = makeMain();
-        QCOMPARE(w->PanelRQ->text(), text);
+        QCOMPARE(control<QLabel>(*w, "PanelRQ")->text(), text);
     }
 
     void missingBackgroundIsReportedAndCreationGoesOn()
@@ -809,7 +860,7 @@ private Q_SLOTS:
         }
         QString answer = bad;
         Modal::setFileHandler([&](const Modal::FileRequest &) { return answer; });
-        QAction *change = w->PopupMenuMain->findChild<QAction *>(QStringLiteral("pmBackground"));
+        QAction *change = control<QMenu>(*w, "PopupMenuMain")->findChild<QAction *>(QStringLiteral("pmBackground"));
         QVERIFY(change);
         change->trigger();
         QCOMPARE(m_boxes->boxes.size(), 1);
@@ -818,7 +869,7 @@ private Q_SLOTS:
         change->trigger();
         Modal::setFileHandler({});
         QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), good);
-        QCOMPARE(w->MainImage->pixmap().size(), QSize(40, 30));
+        QCOMPARE(control<QLabel>(*w, "MainImage")->pixmap().size(), QSize(40, 30));
     }
 
     void schemaFixesRunOnce()
@@ -858,10 +909,10 @@ private Q_SLOTS:
         WriteIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible"), QStringLiteral("1"));
         WriteIniString(QStringLiteral("Options"), QStringLiteral("AutoMinimized"), QStringLiteral("1"));
         auto w = makeMain();
-        QVERIFY(w->Timer1->isActive());
-        QTRY_COMPARE(w->Timer1Tag, 1);
-        QVERIFY(!w->ToolBar->isHidden());
-        QVERIFY(w->NavBar->isHidden());
+        QVERIFY(control<QTimer>(*w, "Timer1")->isActive());
+        QTRY_COMPARE(w->timer1Tag(), 1);
+        QVERIFY(!control<QToolBar>(*w, "ToolBar")->isHidden());
+        QVERIFY(control<QToolBar>(*w, "NavBar")->isHidden());
         QVERIFY(w->BarItem(QStringLiteral("bbtnToolBar"))->isChecked());
         QVERIFY(!w->BarItem(QStringLiteral("bbtnBottomToolBar"))->isChecked());
         // Without a notification area the window goes to the task bar, not out of reach.
@@ -877,17 +928,17 @@ private Q_SLOTS:
     void barTogglesAreKept()
     {
         auto w = makeMain();
-        QTRY_COMPARE(w->Timer1Tag, 1);
-        QVERIFY(w->ToolBar->isHidden());
+        QTRY_COMPARE(w->timer1Tag(), 1);
+        QVERIFY(control<QToolBar>(*w, "ToolBar")->isHidden());
         w->BarItem(QStringLiteral("bbtnToolBar"))->trigger();
-        QVERIFY(!w->ToolBar->isHidden());
+        QVERIFY(!control<QToolBar>(*w, "ToolBar")->isHidden());
         QCOMPARE(ReadIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible")), QStringLiteral("1"));
         w->BarItem(QStringLiteral("bbtnToolBar"))->trigger();
-        QVERIFY(w->ToolBar->isHidden());
+        QVERIFY(control<QToolBar>(*w, "ToolBar")->isHidden());
         QCOMPARE(ReadIniString(QStringLiteral("ToolBar"), QStringLiteral("Visible")), QStringLiteral("0"));
         w->BarItem(QStringLiteral("bbtnBottomToolBar"))->trigger();
         QCOMPARE(ReadIniString(QStringLiteral("BottomToolBar"), QStringLiteral("Visible")), QStringLiteral("1"));
-        QVERIFY(w->NavBar->isHidden()); // no child window open
+        QVERIFY(control<QToolBar>(*w, "NavBar")->isHidden()); // no child window open
     }
 
     // ---- commands implemented here ----------------------------------------

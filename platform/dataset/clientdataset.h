@@ -176,7 +176,7 @@ public:
     bool readOnly() const;       // editing refused
     void setReadOnly(bool r);    // refuses or allows editing
 
-    // --- bound controls ---
+    // --- bound controls (pause them for a scope with ControlsGuard, controlsguard.h) ---
     void disableControls();      // suspends notifications to bound controls (nestable)
     void enableControls();       // resumes; the last resume refreshes every bound control
     bool controlsDisabled() const; // true while suspended

@@ -29,6 +29,7 @@ public:
     void close();                                // disconnects; an open transaction is rolled back
     bool isOpen() const;                         // true while connected
 
+    // Transactions: callers use the scope guard Transaction (transaction.h).
     void beginTransaction(TransactionMode mode = TransactionMode::Deferred); // raises when already in one
     void commit();                               // raises on failure
     void rollback();                             // never raises

@@ -43,8 +43,3 @@ QString notAvailableText(const QString &className);
         WindowFactory::registerClass(QStringLiteral(#Class),                                                       \
                                      [](QWidget *owner) -> QWidget * { return new Class(owner); });                \
     }
-
-// A start-up registration of a unit that has no window: the body that follows
-// runs at start, like the window registrations (e.g. to install a routine the
-// main window calls). Use once per unit: QX_REGISTER_UNIT(nongli) { ... }
-#define QX_REGISTER_UNIT(Unit) void qxRegisterUnit_##Unit()

@@ -48,14 +48,12 @@ TestProgramFolder::TestProgramFolder(bool withTemplates)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path() + "registry");
     uPubVar::reset();
     uPubVar::DBConnectionString = connectionString();
+    // The folder's own module: the data routines reach it through frmDataAccess().
     m_dataAccess = std::make_unique<TfrmDataAccess>();
-    uPubVar::frmDataAccess = m_dataAccess.get();
 }
 
 TestProgramFolder::~TestProgramFolder()
 {
-    if (uPubVar::frmDataAccess == m_dataAccess.get())
-        uPubVar::frmDataAccess = nullptr;
     m_dataAccess.reset();
     AppDirs::reset();
     uPubVar::reset();

@@ -25,8 +25,8 @@ QString freshDatabasePath();
 // A fresh program folder: Data/PJMain.db copied from the fresh database (made from
 // data/schema.sql and data/seed.sql), optionally the Report/ templates; the
 // program folder, ini file and registry-style store point at it; the connection
-// string global points at its database and the data-access module global at a
-// module of the folder's own. Everything is restored on destruction.
+// string global points at its database, and frmDataAccess() answers a module of
+// the folder's own. Everything is restored on destruction.
 class TestProgramFolder
 {
 public:

@@ -1,13 +1,15 @@
 #pragma once
 // The main window: the frame of the program with its menus, bars, status panels,
-// tray icon and the child windows it opens.
+// tray icon and the child windows it opens. Its commands and their rights are the
+// table of MainCommands.h; the program block (main()) is QXPD.cpp.
 #include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <functional>
+
+#include "core/MainCommands.h"
 
 class QAction;
 class QActionGroup;
@@ -20,9 +22,10 @@ class QToolBar;
 class QToolButton;
 class TfrmBase;
 
-// Routines of units that join the program on their own (database backup and
-// restore, template backup and restore). Each unit installs its entry at start
-// (QX_REGISTER_UNIT); a command whose routine is missing says so and does nothing.
+// Routines of units not yet part of the program (database backup and restore,
+// template backup and restore). A command whose routine is missing says so and
+// does nothing; tests install their own. Each slot goes once its unit is part of
+// the program and the command calls it directly.
 struct TMainRoutines
 {
     // Backs the database up; false when the operator cancelled; failures raise.
@@ -35,6 +38,8 @@ struct TMainRoutines
 };
 TMainRoutines &MainRoutines();
 
+// The main window. From its construction until its destruction it is the one
+// reached through frmMain() (below).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -82,8 +87,6 @@ public:
     void AppIdle();
     // Menu rights of the logged-in operator.
     void ApplyMenuRights();
-    // The one-time schema fixes recorded in the ini section AlterTable.
-    void AlterTables();
     // Operator switch: closes the children, logs in anew.
     void SwitchOperator();
     // The close query over all child windows; true when the main window may close.
@@ -91,26 +94,25 @@ public:
 
     // A bar item of the window by its component name (nullptr when none).
     QAction *BarItem(const QString &Name) const;
-    // Every bar item in component order.
+    // Every bar item in component order (the order of mainCommands()).
     const QList<QAction *> &BarItems() const { return m_barItems; }
     // True when the operator's rights allow the item's command.
     bool MayRun(QAction *Item) const;
 
-    // Status panels (the backup shows its progress in PanelNotice).
-    QLabel *PanelOperator = nullptr;
-    QLabel *PanelRQ = nullptr;
-    QLabel *PanelNotice = nullptr;
-    QLabel *lbNotice = nullptr;
-    QWidget *PanelBackGroud = nullptr;
-    QLabel *MainImage = nullptr;
-    QToolBar *ToolBar = nullptr;     // "工具栏[2]"
-    QToolBar *NavBar = nullptr;      // "导航工具栏"
-    QMenu *popTask = nullptr;        // the tray icon's menu
-    QMenu *PopupMenuMain = nullptr;  // the background's menu
-    QTimer *Timer1 = nullptr;        // 100 ms after each show
-    QTimer *Timer3 = nullptr;        // 30 minutes
-    int Timer1Tag = 0;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    // The notice panel PanelNotice of the status bar. The database backup shows
+    // its progress there, hiding the notice label lbNotice inside the panel, and
+    // puts the text back afterwards.
+    QString noticeText() const;
+    void setNoticeText(const QString &text);
+    void setNoticeLabelVisible(bool visible);
+    // The tag of Timer1: 0 until the timer ran after the last show or operator
+    // switch, then 1.
+    int timer1Tag() const { return Timer1Tag; }
+
+    // The window's own controls are private; tests and other units reach them by
+    // their objectName (PanelOperator, PanelRQ, PanelNotice, lbNotice,
+    // PanelBackGroud, MainImage, ToolBar, NavBar, popTask, PopupMenuMain, Timer1,
+    // Timer3, TrayIcon) or through the accessors above.
 
     // Ending the program at once, without asking any window (tray 退出, the
     // login's Cancel at a switch, the updater hand-over). Tests replace it.
@@ -130,6 +132,22 @@ protected:
     QMenu *createPopupMenu() override;
 
 private:
+    // Status panels (the backup shows its progress in PanelNotice).
+    QLabel *PanelOperator = nullptr;
+    QLabel *PanelRQ = nullptr;
+    QLabel *PanelNotice = nullptr;
+    QLabel *lbNotice = nullptr;
+    QWidget *PanelBackGroud = nullptr;
+    QLabel *MainImage = nullptr;
+    QToolBar *ToolBar = nullptr;     // "工具栏[2]"
+    QToolBar *NavBar = nullptr;      // "导航工具栏"
+    QMenu *popTask = nullptr;        // the tray icon's menu
+    QMenu *PopupMenuMain = nullptr;  // the background's menu
+    QTimer *Timer1 = nullptr;        // 100 ms after each show
+    QTimer *Timer3 = nullptr;        // 30 minutes
+    int Timer1Tag = 0;
+    QSystemTrayIcon *TrayIcon = nullptr;
+
     void buildLayout();
     void buildCommands();
     QAction *item(const QString &name, const QString &caption, const QKeySequence &shortcut = {});
@@ -142,10 +160,10 @@ private:
     void updateWindowsMenu();
 
     // Commands implemented here.
+    void bbtnExitClick();
     void bbtnToolBarClick();
     void bbtnBottomToolBarClick();
     void ChangeBackground();
-    void StartAccessory(const QString &name);
     void ContactByMail();
     void OpenWebPage();
     void TemplateBackup();
@@ -162,8 +180,7 @@ private:
     QMdiArea *m_area = nullptr;
     QToolButton *m_closeChildButton = nullptr;
     QList<QAction *> m_barItems;
-    bool m_isAdmin = true;
-    QSet<QString> m_granted; // lower-case names shown to a non-administrator
+    MenuRights m_rights; // of the logged-in operator
     bool m_rightsApplied = false;
 
     struct WindowEntry
@@ -179,3 +196,8 @@ private:
     bool m_toTaskBar = false;
     QPixmap m_background;
 };
+
+// The main window, reached by the tool windows (window list, navigation bar) and
+// the database backup (notice panel): the TfrmMain that exists, nullptr before it
+// is made and once its destruction has begun.
+TfrmMain *frmMain();

@@ -1,5 +1,6 @@
-#include "core/main.h"
+#include "core/MainFrm.h"
 
+#include "core/Accessories.h"
 #include "core/BaseFrm.h"
 #include "core/DelphiHtmlHelp.h"
 #include "core/Login2Frm.h"
@@ -12,11 +13,12 @@
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "core/nongli.h"
+#include "core/dmSchemaFixes.h"
 #include "settings/formatsettings.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 #include "system/shell.h"
-#include "db/sqldialect.h"
 #include "core/uPubVar.h"
 #include "system/windowfactory.h"
 
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
@@ -49,6 +52,8 @@ namespace {
 
 std::function<void()> g_terminate;
 TfrmMain::LoginHandler g_login;
+// The window frmMain() answers.
+TfrmMain *g_mainWindow = nullptr;
 
 // The maker's contact addresses.
 const QString ContactMail = QStringLiteral("mailto:support@qixel.example");
@@ -120,41 +125,21 @@ QPixmap builtInBackground()
     return pm;
 }
 
-// The desktop programs standing in for the Windows accessories, nearest first.
-struct Accessory
+// The glyph of a tool-bar button: a tile with the caption's first character,
+// green for the customers and blue for the bills; the menu items the bar links
+// have tiles of their own.
+QIcon toolBarGlyph(const MainCommand &c)
 {
-    QString name, caption;
-    QStringList windowsCommand;
-    QList<QStringList> candidates; // program followed by its arguments
-};
-
-const QList<Accessory> &accessories()
-{
-    static const QList<Accessory> list = {
-        {QStringLiteral("N8"), QStringLiteral("计算器"), {QStringLiteral("Calc.exe")},
-         {{QStringLiteral("gnome-calculator")}, {QStringLiteral("kcalc")}, {QStringLiteral("mate-calc")},
-          {QStringLiteral("galculator")}, {QStringLiteral("qalculate-gtk")}, {QStringLiteral("xcalc")}}},
-        {QStringLiteral("N9"), QStringLiteral("日期/时间"), {QStringLiteral("control.exe"), QStringLiteral("timedate.cpl")},
-         {{QStringLiteral("gnome-control-center"), QStringLiteral("datetime")},
-          {QStringLiteral("systemsettings"), QStringLiteral("kcm_clock")},
-          {QStringLiteral("time-admin")}}},
-        {QStringLiteral("N10"), QStringLiteral("记事本"), {QStringLiteral("Notepad.exe")},
-         {{QStringLiteral("gnome-text-editor")}, {QStringLiteral("gedit")}, {QStringLiteral("kwrite")},
-          {QStringLiteral("kate")}, {QStringLiteral("mousepad")}, {QStringLiteral("pluma")}, {QStringLiteral("xed")},
-          {QStringLiteral("leafpad")}}},
-        {QStringLiteral("N11"), QStringLiteral("画图"), {QStringLiteral("MSPaint.exe")},
-         {{QStringLiteral("kolourpaint")}, {QStringLiteral("pinta")}, {QStringLiteral("mtpaint")},
-          {QStringLiteral("drawing")}, {QStringLiteral("gimp")}}},
-        {QStringLiteral("N12"), QStringLiteral("写字板"), {QStringLiteral("Write.exe")},
-         {{QStringLiteral("abiword")}, {QStringLiteral("lowriter")}, {QStringLiteral("libreoffice"), QStringLiteral("--writer")},
-          {QStringLiteral("gnome-text-editor")}, {QStringLiteral("gedit")}, {QStringLiteral("kwrite")}}},
-        {QStringLiteral("N13"), QStringLiteral("资源管理器"), {QStringLiteral("Explorer.exe"), QStringLiteral("/n,/e,C:\\")},
-         {{QStringLiteral("nautilus"), QStringLiteral("/")}, {QStringLiteral("dolphin"), QStringLiteral("/")},
-          {QStringLiteral("thunar"), QStringLiteral("/")}, {QStringLiteral("nemo"), QStringLiteral("/")},
-          {QStringLiteral("caja"), QStringLiteral("/")}, {QStringLiteral("pcmanfm"), QStringLiteral("/")},
-          {QStringLiteral("xdg-open"), QStringLiteral("/")}}},
+    static const QHash<QString, std::pair<QString, QColor>> linked = {
+        {QStringLiteral("btnBackup"), {QStringLiteral("备"), QColor(0x8a, 0x6d, 0x3b)}},
+        {QStringLiteral("bbtnHelpContent"), {QStringLiteral("?"), QColor(0x6b, 0x6b, 0x6b)}},
+        {QStringLiteral("bbtnAbout"), {QStringLiteral("i"), QColor(0x6b, 0x6b, 0x6b)}},
+        {QStringLiteral("bbtnExit"), {QStringLiteral("退"), QColor(0xa9, 0x3a, 0x3a)}},
     };
-    return list;
+    if (const auto it = linked.constFind(c.name); it != linked.cend())
+        return glyph(it->first, it->second);
+    const QColor colour = c.formClass == QLatin1String("TfrmCustomer") ? QColor(0x3c, 0x8d, 0x5a) : QColor(0x2f, 0x5f, 0x9e);
+    return glyph(c.caption, colour);
 }
 
 } // namespace
@@ -165,13 +150,15 @@ TMainRoutines &MainRoutines()
     return routines;
 }
 
+TfrmMain *frmMain() { return g_mainWindow; }
+
 // ---------------------------------------------------------------------------
 // Construction and layout
 
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    frmMain = this; // the tool windows reach the frame through it from their creation on
+    g_mainWindow = this; // the tool windows reach the frame through frmMain() from their creation on
     setWindowTitle(QStringLiteral("管理系统"));
     buildLayout();
     buildCommands();
@@ -181,8 +168,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
-    if (frmMain == this)
-        frmMain = nullptr;
+    // The child windows are freed after this body: they no longer find the frame.
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
 }
 
 void TfrmMain::buildLayout()
@@ -339,146 +327,75 @@ void TfrmMain::runGuarded(QAction *sender, const std::function<void()> &fn)
 
 void TfrmMain::buildCommands()
 {
-    auto command = [this](QAction *a, void (TfrmMain::*fn)()) {
-        connect(a, &QAction::triggered, this, [this, a, fn] { runGuarded(a, [&] { (this->*fn)(); }); });
+    // The commands implemented here, by the name of their bar item.
+    using Handler = void (TfrmMain::*)();
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("bbtnExit"), &TfrmMain::bbtnExitClick},
+        {QStringLiteral("bbtnChangePass"), &TfrmMain::ChangePassword},
+        {QStringLiteral("bbtnSwitchOperator"), &TfrmMain::SwitchOperator},
+        {QStringLiteral("dxBarLargeButton51"), &TfrmMain::TemplateBackup},
+        {QStringLiteral("dxBarLargeButton52"), &TfrmMain::TemplateRestore},
+        {QStringLiteral("btnBackup"), &TfrmMain::DatabaseBackup},
+        {QStringLiteral("btnRestore"), &TfrmMain::DatabaseRestore},
+        {QStringLiteral("bbtnHelpContent"), &TfrmMain::ShowHelp},
+        {QStringLiteral("bbtnToolBar"), &TfrmMain::bbtnToolBarClick},
+        {QStringLiteral("bbtnBottomToolBar"), &TfrmMain::bbtnBottomToolBarClick},
+        {QStringLiteral("dxBarButton10"), &TfrmMain::ContactByMail},
+        {QStringLiteral("dxBarButton9"), &TfrmMain::OpenWebPage},
+        {QStringLiteral("bbtnAbout"), &TfrmMain::ShowAbout},
+        {QStringLiteral("dxBarLargeButton53"), &TfrmMain::UpdateOnline},
+    };
+    auto command = [this](QAction *a, Handler fn) {
+        connect(a, &QAction::triggered, this, [this, a, fn] {
+            runGuarded(a, [&] {
+                // A command of the table that this window does not implement says so.
+                if (!routineMissing(fn != nullptr, QString(a->text()).remove(QLatin1Char('&'))))
+                    (this->*fn)();
+            });
+        });
     };
 
-    // 基本信息(&A)
-    QMenu *base = subMenu(nullptr, QStringLiteral("bbtnBaseData"), QStringLiteral("基本信息(&A)"));
-    const struct
-    {
-        const char *name, *caption, *formClass;
-    } baseItems[] = {
-        {"bbtnItemList", "地区分类", "TfrmDiQuType"},   {"bbtnDq", "票据类型", "TfrmPJType"},
-        {"dxBarLargeButton7", "用途信息", "TfrmZhaiYao"}, {"dxBarLargeButton24", "币种类型", "TfrmBiZhong"},
-        {"dxBarLargeButton48", "会计科目", "TfrmKM"},     {"dxBarLargeButton47", "银行信息", "TfrmBanks"},
-        {"bbtnPaymentPeriod", "本单位信息", "TfrmCPDanWei"}, {"bbtnBanks", "客户信息", "TfrmCustomer"},
-        {"bbtnMyAccounts", "新票据登记", "TfrmNewPiaoJu"},
-    };
-    for (const auto &b : baseItems) {
-        QAction *a = item(QString::fromUtf8(b.name), QString::fromUtf8(b.caption));
-        base->addAction(a);
-        openCommand(a, QString::fromUtf8(b.formClass), a);
+    // The menu bar and the tool bar's own buttons, from the table of commands.
+    QHash<QString, QMenu *> menus;
+    for (const MainCommand &c : mainCommands()) {
+        if (c.kind == MainCommand::SubMenu) {
+            menus.insert(c.name, subMenu(menus.value(c.menu), c.name, c.caption));
+            continue;
+        }
+        QAction *a = item(c.name, c.caption, c.shortcut);
+        // The window list's entries are the open windows, filled while 窗口(&W) shows.
+        if (c.onMenuBar && c.kind != MainCommand::WindowList)
+            menus.value(c.menu)->addAction(a);
+        switch (c.kind) {
+        case MainCommand::OpenWindow:
+            // A tool-bar button passes its menu twin on.
+            openCommand(a, c.formClass, c.twin.isEmpty() ? a : BarItem(c.twin));
+            break;
+        case MainCommand::Toggle:
+            a->setCheckable(true);
+            command(a, handlers.value(c.name));
+            break;
+        case MainCommand::Routine:
+            command(a, handlers.value(c.name));
+            break;
+        case MainCommand::SubMenu:
+        case MainCommand::WindowList:
+            break;
+        }
     }
-    QAction *bbtnExit = item(QStringLiteral("bbtnExit"), QStringLiteral("退出(&X)"), QKeySequence(Qt::ALT | Qt::Key_F4));
-    base->addAction(bbtnExit);
-    connect(bbtnExit, &QAction::triggered, this, [this, bbtnExit] { runGuarded(bbtnExit, [this] { close(); }); });
-
-    // 开票(&B)
-    QMenu *bills = subMenu(nullptr, QStringLiteral("bbtnKuCun"), QStringLiteral("开票(&B)"));
-    const struct
-    {
-        const char *name, *caption, *formClass;
-        int key;
-    } billItems[] = {
-        {"dxBarLargeButton2", "支票", "TfrmZhiPiao", Qt::Key_F2},
-        {"dxBarLargeButton3", "进帐单", "TfrmJinZhangS", Qt::Key_F3},
-        {"bbtnBaoSun", "电汇凭证", "TfrmDianHuiPZ", Qt::Key_F4},
-        {"dxBarLargeButton4", "信汇凭证", "TfrmXinHuiPZ", Qt::Key_F5},
-        {"dxBarLargeButton18", "汇票申请书", "TfrmHuiPiaoSQS", Qt::Key_F7},
-        {"dxBarLargeButton54", "汇票委托书", "TfrmHuiPiaoWT", 0},
-        {"dxBarLargeButton21", "承兑汇票", "TfrmHuiPiaoCD", Qt::Key_F8},
-        {"dxBarLargeButton45", "现金交纳单", "TfrmXJJiaoNaDan", Qt::Key_F9},
-        {"dxBarLargeButton49", "贷记凭证", "TfrmDaiJiPZ", Qt::Key_F10},
-    };
-    for (const auto &b : billItems) {
-        QAction *a = item(QString::fromUtf8(b.name), QString::fromUtf8(b.caption),
-                          b.key ? QKeySequence(b.key) : QKeySequence());
-        bills->addAction(a);
-        openCommand(a, QString::fromUtf8(b.formClass), a);
-    }
-    QMenu *others = subMenu(bills, QStringLiteral("dxBarSubItem5"), QStringLiteral("其他票据"));
-    QAction *weiTuo = item(QStringLiteral("dxBarLargeButton19"), QStringLiteral("委托收款凭证"));
-    QAction *neiBu = item(QStringLiteral("dxBarLargeButton25"), QStringLiteral("内部转账结算单"));
-    others->addAction(weiTuo);
-    others->addAction(neiBu);
-    openCommand(weiTuo, QStringLiteral("TfrmWeiTuoShouKuanPZ"), weiTuo);
-    openCommand(neiBu, QStringLiteral("TfrmNeiBuZhuanZD"), neiBu);
-
-    // 票据管理(&E)
-    QMenu *report = subMenu(nullptr, QStringLiteral("bbtnReport"), QStringLiteral("票据管理(&E)"));
-    QAction *query = item(QStringLiteral("bbtnDaiyReport"), QStringLiteral("票据查询"));
-    report->addAction(query);
-    openCommand(query, QStringLiteral("TfrmPJQuery"), query);
-
-    // 系统(&S)
-    QMenu *system = subMenu(nullptr, QStringLiteral("bbtnSystem"), QStringLiteral("系统(&S)"));
-    QAction *changePass = item(QStringLiteral("bbtnChangePass"), QStringLiteral("更改密码"));
-    QAction *switchOp = item(QStringLiteral("bbtnSwitchOperator"), QStringLiteral("切换操作员"),
-                             QKeySequence(Qt::CTRL | Qt::Key_F8));
-    QAction *operators = item(QStringLiteral("bbtnOperator"), QStringLiteral("用户和组"));
-    QAction *tplBackup = item(QStringLiteral("dxBarLargeButton51"), QStringLiteral("模版备份"));
-    QAction *tplRestore = item(QStringLiteral("dxBarLargeButton52"), QStringLiteral("模版恢复"));
-    QAction *btnBackup = item(QStringLiteral("btnBackup"), QStringLiteral("备份数据库"), QKeySequence(Qt::CTRL | Qt::Key_F11));
-    QAction *btnRestore = item(QStringLiteral("btnRestore"), QStringLiteral("还原数据库"));
-    system->addActions({changePass, switchOp, operators, tplBackup, tplRestore, btnBackup, btnRestore});
-    command(changePass, &TfrmMain::ChangePassword);
-    command(switchOp, &TfrmMain::SwitchOperator);
-    openCommand(operators, QStringLiteral("TfrmUserAndGroup"), operators);
-    command(tplBackup, &TfrmMain::TemplateBackup);
-    command(tplRestore, &TfrmMain::TemplateRestore);
-    command(btnBackup, &TfrmMain::DatabaseBackup);
-    command(btnRestore, &TfrmMain::DatabaseRestore);
-
-    // 帮助(&H)
-    QMenu *help = subMenu(nullptr, QStringLiteral("bbtnHelp"), QStringLiteral("帮助(&H)"));
-    QAction *helpContent = item(QStringLiteral("bbtnHelpContent"), QStringLiteral("帮助目录"), QKeySequence(Qt::Key_F1));
-    QAction *bbtnToolBar = item(QStringLiteral("bbtnToolBar"), QStringLiteral("工具栏"), QKeySequence(Qt::Key_F12));
-    QAction *bbtnBottomToolBar = item(QStringLiteral("bbtnBottomToolBar"), QStringLiteral("导航工具栏"),
-                                      QKeySequence(Qt::Key_F11));
-    bbtnToolBar->setCheckable(true);
-    bbtnBottomToolBar->setCheckable(true);
-    QAction *mail = item(QStringLiteral("dxBarButton10"), QStringLiteral("联系Qixel公司"));
-    QAction *web = item(QStringLiteral("dxBarButton9"), QStringLiteral("访问Qixel公司网站"));
-    QAction *about = item(QStringLiteral("bbtnAbout"), QStringLiteral("关于版本..."));
-    QAction *update = item(QStringLiteral("dxBarLargeButton53"), QStringLiteral("在线升级..."));
-    help->addActions({helpContent, bbtnToolBar, bbtnBottomToolBar, mail, web, about, update});
-    command(helpContent, &TfrmMain::ShowHelp);
-    command(bbtnToolBar, &TfrmMain::bbtnToolBarClick);
-    command(bbtnBottomToolBar, &TfrmMain::bbtnBottomToolBarClick);
-    command(mail, &TfrmMain::ContactByMail);
-    command(web, &TfrmMain::OpenWebPage);
-    command(about, &TfrmMain::ShowAbout);
-    command(update, &TfrmMain::UpdateOnline);
-
-    // 窗口(&W)
-    m_windowsMenu = subMenu(nullptr, QStringLiteral("bbtnWindows"), QStringLiteral("窗口(&W)"));
-    item(QStringLiteral("bbtnWindowsList"), QStringLiteral("窗口列表"));
+    m_windowsMenu = menus.value(QStringLiteral("bbtnWindows"));
     m_windowsGroup = new QActionGroup(this);
     m_windowsGroup->setExclusive(true);
     connect(m_windowsMenu, &QMenu::aboutToShow, this, &TfrmMain::updateWindowsMenu);
 
-    // 工具栏[2]: own buttons open what their menu twin opens and pass the twin on.
-    const struct
-    {
-        const char *name, *caption, *twin, *formClass;
-        QColor color;
-    } toolItems[] = {
-        {"dxBarLargeButton43", "客户信息", "bbtnBanks", "TfrmCustomer", QColor(0x3c, 0x8d, 0x5a)},
-        {"dxBarLargeButton29", "支票", "dxBarLargeButton2", "TfrmZhiPiao", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton30", "进帐单", "dxBarLargeButton3", "TfrmJinZhangS", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton38", "电汇凭证", "bbtnBaoSun", "TfrmDianHuiPZ", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton39", "信汇凭证", "dxBarLargeButton4", "TfrmXinHuiPZ", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton40", "内部转账结算单", "dxBarLargeButton25", "TfrmNeiBuZhuanZD", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton41", "汇票申请书", "dxBarLargeButton18", "TfrmHuiPiaoSQS", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton42", "委托收款凭证", "dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton36", "承兑汇票", "dxBarLargeButton21", "TfrmHuiPiaoCD", QColor(0x2f, 0x5f, 0x9e)},
-        {"dxBarLargeButton50", "贷记凭证", "dxBarLargeButton49", "TfrmDaiJiPZ", QColor(0x2f, 0x5f, 0x9e)},
-    };
-    for (const auto &t : toolItems) {
-        QAction *a = item(QString::fromUtf8(t.name), QString::fromUtf8(t.caption));
-        a->setIcon(glyph(a->text(), t.color));
+    // 工具栏[2]: glyphs only; the menu items it links show theirs on the tool bar only.
+    for (const QString &name : mainToolBar()) {
+        QAction *a = BarItem(name);
+        a->setIcon(toolBarGlyph(*findMainCommand(name)));
+        if (findMainCommand(name)->onMenuBar)
+            a->setIconVisibleInMenu(false);
         ToolBar->addAction(a);
-        openCommand(a, QString::fromUtf8(t.formClass), BarItem(QString::fromUtf8(t.twin)));
     }
-    btnBackup->setIcon(glyph(QStringLiteral("备"), QColor(0x8a, 0x6d, 0x3b)));
-    helpContent->setIcon(glyph(QStringLiteral("?"), QColor(0x6b, 0x6b, 0x6b)));
-    about->setIcon(glyph(QStringLiteral("i"), QColor(0x6b, 0x6b, 0x6b)));
-    bbtnExit->setIcon(glyph(QStringLiteral("退"), QColor(0xa9, 0x3a, 0x3a)));
-    ToolBar->addActions({btnBackup, helpContent, about, bbtnExit});
-    // Glyphs show on the tool bar only.
-    for (QAction *a : {btnBackup, helpContent, about, bbtnExit})
-        a->setIconVisibleInMenu(false);
 
     // The tray icon's menu.
     popTask = new QMenu(this);
@@ -515,7 +432,7 @@ void TfrmMain::buildCommands()
     PopupMenuMain->addSeparator();
     for (const Accessory &acc : accessories()) {
         const QString name = acc.name;
-        popup(name, acc.caption, [this, name] { StartAccessory(name); });
+        popup(name, acc.caption, [name] { startAccessory(name); });
     }
     PopupMenuMain->addSeparator();
     popup(QStringLiteral("pmContact"), QStringLiteral("联系Qixel公司..."), [this] { ContactByMail(); });
@@ -561,7 +478,8 @@ void TfrmMain::FormCreate()
     // 8.
     WriteIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver"), VersionText);
     // 9.
-    AlterTables();
+    if (TfrmDataAccess *dataAccess = frmDataAccess())
+        AlterTables(*dataAccess, DBConnectionString);
 }
 
 void TfrmMain::LoadBackground()
@@ -593,34 +511,11 @@ void TfrmMain::ShowStatusPanels()
 
 void TfrmMain::NoticeCheck() { lbNotice->hide(); }
 
-void TfrmMain::AlterTables()
-{
-    if (!frmDataAccess)
-        return;
-    auto run = [](const QString &sql) { frmDataAccess->ExecSQL(DBConnectionString, sql); };
-    const QString pk = ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("PubMaxIDPrimaryKey"));
-    if (pk.isEmpty() || pk == QLatin1String("0")) {
-        try {
-            run(QStringLiteral("Alter Table PubMaxID Drop Constraint PrimaryKey "));
-        } catch (...) {
-        }
-        try {
-            run(QStringLiteral("Delete From PubMaxID Where TableName IS NULL or TableName = '' "));
-            run(QStringLiteral("Alter Table PubMaxID Add Constraint PrimaryKey Primary Key (TableName,ObjectValue) "));
-            WriteIniString(QStringLiteral("AlterTable"), QStringLiteral("PubMaxIDPrimaryKey"), QStringLiteral("1"));
-        } catch (...) {
-            // Tried again at the next start.
-        }
-    }
-    const QString nullField = ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("BillClassNullField"));
-    if (nullField.isEmpty() || nullField == QLatin1String("0")) {
-        try {
-            run(QStringLiteral("Update BillClass Set TableName = 'PiaoJu', FieldName ='BillID' "));
-            WriteIniString(QStringLiteral("AlterTable"), QStringLiteral("BillClassNullField"), QStringLiteral("1"));
-        } catch (...) {
-        }
-    }
-}
+QString TfrmMain::noticeText() const { return PanelNotice->text(); }
+
+void TfrmMain::setNoticeText(const QString &text) { PanelNotice->setText(text); }
+
+void TfrmMain::setNoticeLabelVisible(bool visible) { lbNotice->setVisible(visible); }
 
 // ---------------------------------------------------------------------------
 // Menu rights
@@ -629,52 +524,14 @@ void TfrmMain::ApplyMenuRights()
 {
     // Until the rights are known nothing may run: a failure below leaves every
     // item hidden rather than the items of the previous operator.
-    m_isAdmin = false;
-    m_granted.clear();
+    m_rights = MenuRights();
     m_rightsApplied = false;
     for (QAction *a : std::as_const(m_barItems))
         a->setVisible(false);
 
-    const QString id = SqlDialect::quote(CurrentOperatorID);
-    const QVariant isAdmin =
-        NVL(QueryValue(QStringLiteral("Select ISAdmin From PUBOPERATOR Where OperatorID = ") + id), QString());
-    bool admin = isAdmin.toString() == QLatin1String("1");
-    if (!admin) {
-        const QVariant inAdminGroup = NVL(QueryValue(QStringLiteral("Select Count(*) From PubOperVsGroup Where OperatorID = ") +
-                                                     id + QStringLiteral(" and GroupID = ") +
-                                                     SqlDialect::quote(QStringLiteral("G001"))),
-                                          0);
-        admin = inAdminGroup.toLongLong() != 0;
-    }
-
-    if (admin) {
-        m_isAdmin = true;
-        for (QAction *a : std::as_const(m_barItems))
-            a->setVisible(true);
-    } else {
-        std::unique_ptr<ClientDataSet> rights(OpenQuery(
-            QStringLiteral("SELECT MainMenuRight.MenuName,SUM(MainMenuRight.RightLevel) AS RightLevel FROM PUBOperVsGroup "
-                           "Left Join MainMenuRight ON MainMenuRight.GroupID = PUBOperVsGroup.GroupID WHERE "
-                           "PUBOperVsGroup.OperatorID = ") +
-            id + QStringLiteral(" ") + QStringLiteral("GROUP BY ") + QStringLiteral("MainMenuRight.MenuName")));
-        // Names in row order; the first row of a name decides.
-        QHash<QString, bool> levels;
-        Field *nameField = rights->fieldByName(QStringLiteral("MenuName"));
-        Field *levelField = rights->fieldByName(QStringLiteral("RightLevel"));
-        for (rights->first(); !rights->eof(); rights->next()) {
-            if (nameField->isNull())
-                continue;
-            const QString name = nameField->asString().toLower();
-            if (!levels.contains(name))
-                levels.insert(name, !levelField->isNull() && levelField->value().toDouble() > 0);
-        }
-        for (QAction *a : std::as_const(m_barItems)) {
-            const bool shown = levels.value(a->objectName().toLower(), false);
-            a->setVisible(shown);
-            if (shown)
-                m_granted.insert(a->objectName().toLower());
-        }
-    }
+    m_rights = readMenuRights(CurrentOperatorID);
+    for (QAction *a : std::as_const(m_barItems))
+        a->setVisible(m_rights.allows(a->objectName()));
     m_rightsApplied = true;
     menuBar()->update();
 }
@@ -688,7 +545,7 @@ bool TfrmMain::MayRun(QAction *Item) const
     const QString name = Item->objectName();
     if (name == QLatin1String("bbtnBottomToolBar") || name == QLatin1String("bbtnWindows"))
         return true;
-    return m_isAdmin || m_granted.contains(Item->objectName().toLower());
+    return m_rights.allows(Item->objectName());
 }
 
 // ---------------------------------------------------------------------------
@@ -1023,6 +880,8 @@ bool TfrmMain::routineMissing(bool present, const QString &caption)
     return true;
 }
 
+void TfrmMain::bbtnExitClick() { close(); }
+
 void TfrmMain::bbtnToolBarClick()
 {
     QAction *a = BarItem(QStringLiteral("bbtnToolBar"));
@@ -1056,26 +915,6 @@ void TfrmMain::ChangeBackground()
     WriteIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName"), file);
 }
 
-void TfrmMain::StartAccessory(const QString &name)
-{
-    for (const Accessory &acc : accessories()) {
-        if (acc.name != name)
-            continue;
-#ifdef Q_OS_WIN
-        Shell::startProgram(acc.windowsCommand.first(), acc.windowsCommand.mid(1));
-#else
-        for (const QStringList &c : acc.candidates) {
-            const QString program = Shell::findProgram(c.first());
-            if (!program.isEmpty()) {
-                Shell::startProgram(program, c.mid(1));
-                return;
-            }
-        }
-#endif
-        return; // a failing start is not reported
-    }
-}
-
 void TfrmMain::ContactByMail() { Shell::openUrl(ContactMail); }
 
 void TfrmMain::OpenWebPage() { Shell::openUrl(WebPage); }
@@ -1105,14 +944,8 @@ void TfrmMain::DatabaseBackup()
 {
     if (routineMissing(bool(MainRoutines().BackupDatabase), QStringLiteral("备份数据库")))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        MainRoutines().BackupDatabase(true);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    WaitCursor wait;
+    MainRoutines().BackupDatabase(true);
 }
 
 void TfrmMain::DatabaseRestore()

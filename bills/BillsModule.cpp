@@ -1,1 +1,0 @@
-// The bill subsystem's library; its windows register themselves with the main window's factory.
