@@ -20,19 +20,11 @@ class QToolBar;
 class QToolButton;
 class TfrmBase;
 
-// Routines of units that join the program on their own (database backup and
-// restore, template backup and restore, the help file, the lunar date). Each
-// unit installs its entry at start (QX_REGISTER_UNIT); a command whose routine
-// is missing says so and does nothing.
+// Routines of units that join the program on their own (the help file, the
+// lunar date). Each unit installs its entry at start (QX_REGISTER_UNIT); a
+// command whose routine is missing says so and does nothing.
 struct TMainRoutines
 {
-    // Backs the database up; false when the operator cancelled; failures raise.
-    std::function<bool(bool ShowResult)> BackupDatabase;
-    // Replaces a table's rows by a backup file's; false on any failure; never raises.
-    std::function<bool(const QString &TableName, const QString &FileName)> RestoreTable;
-    // Copy the report templates to and from the backup folder; failures raise.
-    std::function<bool()> BackupTemplates;
-    std::function<bool()> RestoreTemplates;
     // Shows the help file; failures raise.
     std::function<void(const QString &FileName)> ShowHtmlHelp;
     // The lunar date of a day as text ("正月初一").
@@ -100,6 +92,8 @@ public:
     const QList<QAction *> &BarItems() const { return m_barItems; }
     // True when the operator's rights allow the item's command.
     bool MayRun(QAction *Item) const;
+    // The notice panel of the status bar (the database backup shows its progress there).
+    QLabel *NoticePanel() const { return PanelNotice; }
 
     // Status panels (the backup shows its progress in PanelNotice).
     QLabel *PanelOperator = nullptr;
