@@ -5,6 +5,7 @@
 #include "ui/modal.h"
 
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 TfrmSelectDirectory::TfrmSelectDirectory(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmSelectDirectory>())
+    , m_icons(std::make_unique<QFileIconProvider>())
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -24,11 +26,13 @@ TfrmSelectDirectory::TfrmSelectDirectory(QWidget *parent)
     m_model->setObjectName(QStringLiteral("BackupShellModel"));
     m_model->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     m_model->setReadOnly(true);
+    m_model->setIconProvider(m_icons.get()); // the desktop's folder icons, the style's where it has none
     m_model->setRootPath(QString()); // the machine's roots: "/" here, the drives on Windows
     ui->BackupShellTreeView->setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c)
         ui->BackupShellTreeView->hideColumn(c);
-    // A folder that was asked for is scrolled to again once its parent's entries are in.
+    // The folder the dialog starts on is scrolled to again as the folders above
+    // it are read (in the background), until the operator takes over the tree.
     connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString &) {
         if (m_pending.isEmpty())
             return;
@@ -36,6 +40,8 @@ TfrmSelectDirectory::TfrmSelectDirectory(QWidget *parent)
         if (i.isValid())
             ui->BackupShellTreeView->scrollTo(i, QAbstractItemView::PositionAtCenter);
     });
+    ui->BackupShellTreeView->installEventFilter(this);
+    ui->BackupShellTreeView->viewport()->installEventFilter(this);
 
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -45,7 +51,12 @@ TfrmSelectDirectory::TfrmSelectDirectory(QWidget *parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-TfrmSelectDirectory::~TfrmSelectDirectory() = default;
+TfrmSelectDirectory::~TfrmSelectDirectory()
+{
+    // The model reads icons from the provider while it lives: it goes first.
+    ui->BackupShellTreeView->setModel(nullptr);
+    delete m_model;
+}
 
 QTreeView *TfrmSelectDirectory::BackupShellTreeView() const { return ui->BackupShellTreeView; }
 
@@ -68,6 +79,20 @@ bool TfrmSelectDirectory::SetTreePath(const QString &Folder)
     ui->BackupShellTreeView->setCurrentIndex(i);
     ui->BackupShellTreeView->scrollTo(i, QAbstractItemView::PositionAtCenter);
     return true;
+}
+
+bool TfrmSelectDirectory::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        m_pending.clear();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSelectDirectory::SelectPath(QString &Path)

@@ -8,6 +8,7 @@
 namespace Ui {
 class TfrmSelectDirectory;
 }
+class QFileIconProvider;
 class QFileSystemModel;
 class QTreeView;
 
@@ -34,8 +35,12 @@ public:
     void btnOKClick();
     void btnCancelClick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TfrmSelectDirectory> ui;
+    std::unique_ptr<QFileIconProvider> m_icons;
     QFileSystemModel *m_model = nullptr;
-    QString m_pending; // a folder to scroll to once its parent is read
+    QString m_pending; // the folder to keep in view while the tree is read
 };

@@ -41,12 +41,13 @@ QPixmap findFolderPicture()
 } // namespace
 
 TfrmTiShi::TfrmTiShi(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TfrmTiShi>())
 {
     ui->setupUi(this);
     ui->Animate1->setPixmap(findFolderPicture());
+    setFixedSize(size());
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
