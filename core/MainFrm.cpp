@@ -5,12 +5,14 @@
 #include "core/DelphiHtmlHelp.h"
 #include "core/Login2Frm.h"
 #include "core/PubConstant.h"
+#include "core/QXPubDataCenterTemplates.h"
 #include "core/QXPubFunc.h"
 #include "system/apperror.h"
 #include "system/appdirs.h"
 #include "ui/application.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
+#include "core/dmConnectionBackup.h"
 #include "core/dmDataAccess.h"
 #include "core/nongli.h"
 #include "core/dmSchemaFixes.h"
@@ -143,12 +145,6 @@ QIcon toolBarGlyph(const MainCommand &c)
 }
 
 } // namespace
-
-TMainRoutines &MainRoutines()
-{
-    static TMainRoutines routines;
-    return routines;
-}
 
 TfrmMain *frmMain() { return g_mainWindow; }
 
@@ -921,37 +917,29 @@ void TfrmMain::OpenWebPage() { Shell::openUrl(WebPage); }
 
 void TfrmMain::TemplateBackup()
 {
-    if (routineMissing(bool(MainRoutines().BackupTemplates), QStringLiteral("模版备份")))
-        return;
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的备份模版？")) != QMessageBox::Yes)
         return;
-    if (MainRoutines().BackupTemplates())
+    if (BackupTemplates())
         MsgBox::information(this, MsgTitleHint, QStringLiteral("备份成功！"));
 }
 
 void TfrmMain::TemplateRestore()
 {
-    if (routineMissing(bool(MainRoutines().RestoreTemplates), QStringLiteral("模版恢复")))
-        return;
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的恢复模版，现有模版将被覆盖，请谨慎操作！")) !=
         QMessageBox::Yes)
         return;
-    if (MainRoutines().RestoreTemplates())
+    if (RestoreTemplates())
         MsgBox::information(this, MsgTitleHint, QStringLiteral("恢复成功！"));
 }
 
 void TfrmMain::DatabaseBackup()
 {
-    if (routineMissing(bool(MainRoutines().BackupDatabase), QStringLiteral("备份数据库")))
-        return;
     WaitCursor wait;
-    MainRoutines().BackupDatabase(true);
+    BackupDatabase(true);
 }
 
 void TfrmMain::DatabaseRestore()
 {
-    if (routineMissing(bool(MainRoutines().RestoreTable), QStringLiteral("还原数据库")))
-        return;
     if (MsgBox::question(this, QStringLiteral("确认"), QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！")) !=
         QMessageBox::Yes)
         return;
@@ -963,7 +951,7 @@ void TfrmMain::DatabaseRestore()
     for (const QString &file : files) {
         const QString name = QFileInfo(file).completeBaseName();
         const QString table = name.mid(9).trimmed();
-        if (!MainRoutines().RestoreTable(table, file))
+        if (!RestoreTable(table, file))
             failed << name;
     }
     if (!failed.isEmpty()) {

@@ -22,22 +22,6 @@ class QToolBar;
 class QToolButton;
 class TfrmBase;
 
-// Routines of units not yet part of the program (database backup and restore,
-// template backup and restore). A command whose routine is missing says so and
-// does nothing; tests install their own. Each slot goes once its unit is part of
-// the program and the command calls it directly.
-struct TMainRoutines
-{
-    // Backs the database up; false when the operator cancelled; failures raise.
-    std::function<bool(bool ShowResult)> BackupDatabase;
-    // Replaces a table's rows by a backup file's; false on any failure; never raises.
-    std::function<bool(const QString &TableName, const QString &FileName)> RestoreTable;
-    // Copy the report templates to and from the backup folder; failures raise.
-    std::function<bool()> BackupTemplates;
-    std::function<bool()> RestoreTemplates;
-};
-TMainRoutines &MainRoutines();
-
 // The main window. From its construction until its destruction it is the one
 // reached through frmMain() (below).
 class TfrmMain : public QMainWindow
@@ -98,6 +82,8 @@ public:
     const QList<QAction *> &BarItems() const { return m_barItems; }
     // True when the operator's rights allow the item's command.
     bool MayRun(QAction *Item) const;
+    // The notice panel of the status bar (the database backup shows its progress there).
+    QLabel *NoticePanel() const { return PanelNotice; }
 
     // The notice panel PanelNotice of the status bar. The database backup shows
     // its progress there, hiding the notice label lbNotice inside the panel, and

@@ -180,7 +180,6 @@ private Q_SLOTS:
         m_terminated = 0;
         m_logins.clear();
         m_loginCalls = 0;
-        MainRoutines() = TMainRoutines();
     }
 
     void cleanup()
@@ -991,67 +990,11 @@ private Q_SLOTS:
         QVERIFY(shell.requests[1].target.startsWith(QStringLiteral("http")));
     }
 
-    void databaseRestoreListsTheFailures()
-    {
-        QStringList restored;
-        MainRoutines().RestoreTable = [&](const QString &table, const QString &file) {
-            restored << table + QLatin1Char('|') + QFileInfo(file).fileName();
-            return table != QLatin1String("Banks");
-        };
-        auto w = makeMain();
-        const QString dir = m_folder->path() + QStringLiteral("Backup/");
-        Modal::setFileHandler([&](const Modal::FileRequest &r) {
-            if (r.kind != Modal::FileRequest::OpenMany)
-                return QString();
-            return QStringList{dir + "20261212_PiaoJu.cds", dir + "20261212_Banks.cds", dir + "20261212_ZhaiYao .cds"}.join('\n');
-        });
-        m_boxes->answer(QMessageBox::Yes);
-        w->BarItem(QStringLiteral("btnRestore"))->trigger();
-        Modal::setFileHandler({});
-        QCOMPARE(restored, (QStringList{"PiaoJu|20261212_PiaoJu.cds", "Banks|20261212_Banks.cds",
-                                        "ZhaiYao|20261212_ZhaiYao .cds"}));
-        QCOMPARE(m_boxes->boxes.size(), 2);
-        QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("确认"));
-        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes->boxes[1].title, QStringLiteral("提示"));
-        QCOMPARE(m_boxes->boxes[1].text,
-                 QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20261212_Banks.cds"));
-    }
-
-    void templateBackupAsksFirst_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
-        QTest::newRow("no") << int(QMessageBox::No) << 0;
-    }
-
-    void templateBackupAsksFirst()
-    {
-        QFETCH(int, answer);
-        QFETCH(int, runs);
-        int calls = 0;
-        MainRoutines().BackupTemplates = [&] {
-            ++calls;
-            return true;
-        };
-        auto w = makeMain();
-        m_boxes->answer(static_cast<QMessageBox::StandardButton>(answer));
-        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
-        QCOMPARE(calls, runs);
-        QStringList expected{QStringLiteral("是否真的备份模版？")};
-        if (runs)
-            expected << QStringLiteral("备份成功！");
-        QCOMPARE(m_boxes->texts(), expected);
-    }
-
     void missingRoutinesSaySo()
     {
         auto w = makeMain();
-        w->BarItem(QStringLiteral("btnBackup"))->trigger();
-        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
         w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
-        QCOMPARE(m_boxes->boxes.size(), 3);
+        QCOMPARE(m_boxes->boxes.size(), 1);
         for (const MsgBox::Request &r : m_boxes->boxes)
             QCOMPARE(r.icon, QMessageBox::Warning);
     }

@@ -1,0 +1,756 @@
+// Database backup and restore, template backup and restore, and the main
+// window's four commands that run them.
+#include "core/QXPubDataCenterTemplates.h"
+#include "core/QXPubFunc.h"
+#include "core/SelectDirectoryFrm.h"
+#include "core/TiShiFrm.h"
+#include "core/dmConnection.h"
+#include "core/dmConnectionBackup.h"
+#include "core/MainFrm.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "support/testfixture.h"
+#include "system/appdirs.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+#include "ui/modal.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString Day = QStringLiteral("20260305");
+const QStringList Banks{QStringLiteral("中国工商银行"), QStringLiteral("中国农业银行"), QStringLiteral("中国银行"),
+                        QStringLiteral("中国建设银行"), QStringLiteral("交通银行")};
+const QStringList Templates{
+    QStringLiteral("现金支票"),       QStringLiteral("转帐支票"),     QStringLiteral("银行进帐单贷方凭证"),
+    QStringLiteral("银行进帐单回单"), QStringLiteral("信汇凭证"),     QStringLiteral("电汇凭证"),
+    QStringLiteral("汇票申请书"),     QStringLiteral("内部转账结算单"), QStringLiteral("商业承兑汇票"),
+    QStringLiteral("银行承兑汇票"),   QStringLiteral("委托收款凭证"), QStringLiteral("现金交纳单"),
+    QStringLiteral("贷记凭证"),       QStringLiteral("汇票委托书")};
+
+// How the folder dialog is answered, and what it showed.
+struct FolderAnswer
+{
+    QString pick;      // folder chosen with 确定; empty: 取消
+    int shown = 0;
+    QString caption;
+    QString startedOn; // the folder selected when it opened
+};
+
+std::unique_ptr<ModalHandler> answerFolder(FolderAnswer &a)
+{
+    return std::make_unique<ModalHandler>([&a](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmSelectDirectory *>(d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++a.shown;
+        a.caption = dlg->windowTitle();
+        a.startedOn = dlg->TreePath();
+        if (!a.pick.isEmpty() && !dlg->SetTreePath(a.pick))
+            return int(QDialog::Rejected);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(a.pick.isEmpty() ? QStringLiteral("btnCancel")
+                                                                          : QStringLiteral("btnOK")),
+                          Qt::LeftButton);
+        return dlg->result();
+    });
+}
+
+QStringList userTables(const TestProgramFolder &f)
+{
+    QStringList names;
+    for (const QVariantList &r : f.rows(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid")))
+        names << r.at(0).toString();
+    return names;
+}
+
+// Every row of a table as one text of its values quoted by the engine (so 1, 1.0
+// and '1' differ), sorted.
+QStringList dumpTable(const TestProgramFolder &f, const QString &table)
+{
+    QStringList cols;
+    for (const QVariantList &r : f.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        cols << QStringLiteral("quote(\"%1\")").arg(r.at(1).toString());
+    QStringList out;
+    for (const QVariantList &r :
+         f.rows(QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(QStringLiteral(" || '|' || ")), table)))
+        out << r.at(0).toString();
+    out.sort();
+    return out;
+}
+
+QMap<QString, QStringList> dumpDatabase(const TestProgramFolder &f)
+{
+    QMap<QString, QStringList> all;
+    for (const QString &t : userTables(f))
+        all.insert(t, dumpTable(f, t));
+    return all;
+}
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+constexpr QFile::Permissions GroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::WriteOther | QFile::ExeOther;
+
+// A dataset file of a query's result, changed by change before it is written.
+void writeDataSetFile(const QString &sql, const QString &file, const std::function<void(DataPacket &)> &change = {})
+{
+    std::unique_ptr<ClientDataSet> ds(OpenQuery(sql));
+    DataPacket pk = ds->data();
+    if (change)
+        change(pk);
+    ClientDataSet out;
+    out.setData(pk);
+    out.saveToFile(file);
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<MsgBoxRecorder> m_boxes;
+    std::unique_ptr<QTemporaryDir> m_out; // the folder chosen for backups
+
+    QString dayFolder() const { return m_out->path() + QLatin1Char('/') + Day; }
+    QString backupFile(const QString &table) const { return dayFolder() + QLatin1Char('/') + Day + '_' + table + ".cds"; }
+
+    std::unique_ptr<TfrmMain> makeMain()
+    {
+        auto w = std::make_unique<TfrmMain>();
+        w->resize(900, 600);
+        w->show();
+        return w;
+    }
+
+    // Rows of many kinds: amounts, dates, NULLs, quotes, text in a number column,
+    // a payment password; a seeded currency removed; a view over customers and
+    // one that can no longer be opened.
+    void fillFixture()
+    {
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJID, PJTypeID, PJTypeName, State, CPDate, XiaoxieJiner, DaxieJiner, ZhaiYao, "
+            "ZFPassword, ZSNum1, ZSMoney1, HPDaoQiRi, Remark) VALUES ('ZP-2026-03-05-0001', 'X1234567', '001', '支票', "
+            "'1', '2026-03-05', 1234567.89, '壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分', 'O''Brien 货款', 'A1B2C3', 3, 0.1, "
+            "NULL, '')"));
+        m_folder->exec(QStringLiteral("INSERT INTO PiaoJu (BillID, State, CPDate, XiaoxieJiner, ZSNum2) VALUES "
+                                      "('ZP-2026-03-05-0002', '2', '2026-03-04', '12abc', -7)"));
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO SPDanWei (CustomID, CustomName, ZongBankName, BankName, BankAcc, ZFPassword) VALUES "
+            "('000901', '客户甲', '中国银行', '中国银行北京分行', '6222 0000 1111', 'S3CR3T')"));
+        m_folder->exec(QStringLiteral("DELETE FROM BiZhong WHERE SID = '006'"));
+        m_folder->exec(QStringLiteral("UPDATE Banks SET Remark = '总行' WHERE SID = '003'"));
+        m_folder->exec(QStringLiteral("CREATE VIEW vCustomers AS SELECT CustomID, CustomName FROM SPDanWei"));
+        m_folder->exec(QStringLiteral("CREATE TABLE Gone (A INTEGER)"));
+        m_folder->exec(QStringLiteral("CREATE VIEW vBroken AS SELECT * FROM Gone"));
+        m_folder->exec(QStringLiteral("DROP TABLE Gone"));
+    }
+
+    // A backup of the folder's database into m_out, without the success note.
+    void backup()
+    {
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        QVERIFY(BackupDatabase(false));
+    }
+
+    // A fresh program folder in place of the test's, with the operator logged in.
+    void newFolder(bool withTemplates)
+    {
+        m_folder.reset();
+        m_folder = std::make_unique<TestProgramFolder>(withTemplates);
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        newFolder(false);
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        m_out = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_out->isValid());
+        Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::setNow(QDateTime());
+        Modal::setFileHandler({});
+        m_boxes.reset();
+        m_folder.reset();
+        m_out.reset();
+    }
+
+    // ---- the day folder ------------------------------------------------
+
+    void dayFolderName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("drive root") << "D:\\" << "D:/20260305";
+        QTest::newRow("drive root with slash") << "c:/" << "c:/20260305";
+        QTest::newRow("drive root with blanks") << " D:\\ " << "D:/20260305";
+        QTest::newRow("three-character folder") << "/tm" << "/tm/20260305";
+        QTest::newRow("file-system root") << "/" << "/20260305";
+        QTest::newRow("folder") << "/srv/backup" << "/srv/backup/20260305";
+        QTest::newRow("folder with separator") << "/srv/backup/" << "/srv/backup/20260305";
+    }
+
+    void dayFolderName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        QCOMPARE(BackupDayFolder(chosen, QDate(2026, 3, 5)), expected);
+    }
+
+    // ---- backup --------------------------------------------------------
+
+    void backupWritesOneOwnerOnlyFilePerTable()
+    {
+        fillFixture();
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        QVERIFY(BackupDatabase(true));
+        QCOMPARE(a.shown, 1);
+        QCOMPARE(a.caption, QStringLiteral("选择目录"));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("      数据备份成功！   ")});
+        QCOMPARE(ReadIniString(QStringLiteral("BackupPath"), QStringLiteral("BackupPathDirectory")), m_out->path());
+
+        // Every table and the view that opens; not the broken view.
+        QStringList expected;
+        for (const QString &t : userTables(*m_folder) + QStringList{QStringLiteral("vCustomers")})
+            expected << Day + '_' + t + ".cds";
+        expected.sort();
+        QStringList written = QDir(dayFolder()).entryList(QDir::Files | QDir::Hidden);
+        written.sort();
+        QCOMPARE(written, expected);
+        QVERIFY(expected.contains(QStringLiteral("20260305_PiaoJu.cds")));
+        QCOMPARE(QDir(m_out->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{Day});
+
+        QCOMPARE(QFileInfo(dayFolder()).permissions() & GroupOrOther, QFile::Permissions());
+        for (const QString &f : written) {
+            const QFile::Permissions p = QFileInfo(dayFolder() + '/' + f).permissions();
+            QVERIFY2((p & GroupOrOther) == QFile::Permissions(), qPrintable(f));
+            QVERIFY(p & QFile::ReadOwner);
+        }
+
+        // The customer file holds the rows with their field names and types.
+        ClientDataSet ds;
+        ds.loadFromFile(backupFile(QStringLiteral("SPDanWei")));
+        QVERIFY(ds.locate(QStringLiteral("CustomID"), QStringLiteral("000901")));
+        QCOMPARE(ds.fieldByName(QStringLiteral("ZFPassword"))->asString(), QStringLiteral("S3CR3T"));
+        QCOMPARE(ds.fieldByName(QStringLiteral("CustomName"))->size(), 100);
+
+        // A second backup the same day overwrites the day's files and closes an opened folder again.
+        QFile(dayFolder()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther);
+        m_folder->exec(QStringLiteral("DELETE FROM SPDanWei WHERE CustomID = '000901'"));
+        QVERIFY(BackupDatabase(false));
+        ds.loadFromFile(backupFile(QStringLiteral("SPDanWei")));
+        QVERIFY(!ds.locate(QStringLiteral("CustomID"), QStringLiteral("000901")));
+        QCOMPARE(QFileInfo(dayFolder()).permissions() & GroupOrOther, QFile::Permissions());
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        FolderAnswer a; // 取消
+        auto h = answerFolder(a);
+        QVERIFY(!BackupDatabase(true));
+        QCOMPARE(a.shown, 1);
+        QCOMPARE(a.startedOn, QDir::homePath()); // nothing saved: the home folder
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QVERIFY(QDir(m_out->path()).isEmpty());
+        QVERIFY(!QFile::exists(m_folder->iniPath())
+                || !readAll(m_folder->iniPath()).contains("BackupPathDirectory"));
+    }
+
+    void dialogStartsOnTheSavedFolder()
+    {
+        QTemporaryDir saved;
+        WriteIniString(QStringLiteral("BackupPath"), QStringLiteral("BackupPathDirectory"), saved.path());
+        FolderAnswer a;
+        {
+            auto h = answerFolder(a);
+            BackupDatabase(false);
+        }
+        QCOMPARE(a.startedOn, saved.path());
+
+        // A saved folder that is gone, or none saved: the home folder.
+        const QString gone = saved.path();
+        saved.remove();
+        {
+            auto h = answerFolder(a);
+            BackupDatabase(false);
+        }
+        QCOMPARE(a.startedOn, QDir::homePath());
+        QCOMPARE(ReadIniString(QStringLiteral("BackupPath"), QStringLiteral("BackupPathDirectory")), gone);
+    }
+
+    void backupFailuresAreReported()
+    {
+        auto w = makeMain();
+        const QString before = w->noticeText();
+        QCOMPARE(before, QStringLiteral("当前最新版本: V1.49"));
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+
+        // A file that cannot be written stops the backup; what was written stays.
+        QVERIFY(QDir().mkpath(backupFile(QStringLiteral("Banks"))));
+        try {
+            BackupDatabase(true);
+            QFAIL("the backup went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！Cannot ")), qPrintable(e.message()));
+        }
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
+        QCOMPARE(w->noticeText(), QStringLiteral("正在备份: Banks 数据..."));
+
+        // No table to back up (the database cannot be reached) is a failure too.
+        QVERIFY(QDir(backupFile(QStringLiteral("Banks"))).removeRecursively());
+        DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + m_out->path() + QStringLiteral("/none.db");
+        try {
+            BackupDatabase(true);
+            QFAIL("the backup went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！")), qPrintable(e.message()));
+        }
+        QVERIFY(m_boxes->boxes.isEmpty());
+
+        // A day folder that cannot be made: nothing written, the panel untouched.
+        DBConnectionString = m_folder->connectionString();
+        w->setNoticeText(before);
+        QVERIFY(QDir(dayFolder()).removeRecursively());
+        QVERIFY(writeFile(dayFolder(), "not a folder"));
+        try {
+            BackupDatabase(true);
+            QFAIL("the backup went through");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot create ") + QDir::toNativeSeparators(dayFolder()));
+        }
+        QCOMPARE(w->noticeText(), before);
+    }
+
+    void backupCommandShowsProgressPlace()
+    {
+        auto w = makeMain();
+        auto *lb = w->findChild<QLabel *>(QStringLiteral("lbNotice"));
+        QVERIFY(lb);
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("      数据备份成功！   ")});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::NoIcon);
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
+        // The panel shows its text again; the label stays hidden under a text.
+        QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
+        QVERIFY(!lb->isVisible());
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // A failing backup reaches the error box; the cursor is back.
+        m_boxes->clear();
+        QVERIFY(QDir(dayFolder()).removeRecursively());
+        QVERIFY(writeFile(dayFolder(), "not a folder"));
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
+        QVERIFY(m_boxes->boxes.first().text.startsWith(QStringLiteral("Cannot create ")));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // ---- restore -------------------------------------------------------
+
+    void restoreGivesBackEveryTable()
+    {
+        fillFixture();
+        backup();
+        const QMap<QString, QStringList> source = dumpDatabase(*m_folder);
+        QCOMPARE(source.value(QStringLiteral("PiaoJu")).size(), 2);
+
+        // A fresh copy of the program: its tables differ before the restore.
+        newFolder(false);
+        QVERIFY(dumpDatabase(*m_folder) != source);
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("BiZhong")).size(), 6); // one more than the file
+        int restored = 0;
+        for (const QString &file : QDir(dayFolder()).entryList({QStringLiteral("*.cds")}, QDir::Files)) {
+            const QString table = QFileInfo(file).completeBaseName().mid(9);
+            const bool view = table.startsWith(QLatin1Char('v'));
+            // The name as a file of another system may spell it.
+            const QString asked = table == QLatin1String("PiaoJu") ? QStringLiteral("piaojU") : table;
+            QCOMPARE(RestoreTable(asked, dayFolder() + '/' + file), !view);
+            restored += view ? 0 : 1;
+        }
+        QCOMPARE(restored, source.size());
+        const QMap<QString, QStringList> copy = dumpDatabase(*m_folder);
+        QCOMPARE(copy.keys(), source.keys());
+        for (const QString &t : source.keys())
+            QCOMPARE(copy.value(t), source.value(t));
+        QVERIFY(copy.value(QStringLiteral("PiaoJu")).join('\n').contains(QStringLiteral("'12abc'")));
+        QVERIFY(copy.value(QStringLiteral("PiaoJu")).join('\n').contains(QStringLiteral("1234567.89")));
+    }
+
+    void failingRestoreLeavesTheTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("a column the table lacks") << "extra column" << "Banks";
+        QTest::newRow("a key twice: third row") << "duplicate" << "Banks";
+        QTest::newRow("a text too wide: last row") << "too wide" << "Banks";
+        QTest::newRow("a damaged file") << "damaged" << "Banks";
+        QTest::newRow("no file") << "missing" << "Banks";
+        QTest::newRow("customers' file named for own accounts") << "other table" << "CPDanWei";
+        QTest::newRow("no such table") << "plain" << "Nope";
+        QTest::newRow("a name that is SQL") << "plain" << "Banks; DELETE FROM PiaoJu";
+        QTest::newRow("empty name") << "plain" << "";
+        QTest::newRow("a view") << "view" << "vCustomers";
+    }
+
+    void failingRestoreLeavesTheTable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, table);
+        fillFixture();
+        QVERIFY(dumpTable(*m_folder, QStringLiteral("SPDanWei")) != dumpTable(*m_folder, QStringLiteral("CPDanWei")));
+        const QString file = m_out->path() + QStringLiteral("/20260305_x.cds");
+        const QString banks = QStringLiteral("Select * From Banks");
+        if (kind == QLatin1String("extra column")) {
+            writeDataSetFile(banks, file, [](DataPacket &pk) {
+                FieldDef extra;
+                extra.name = QStringLiteral("Extra");
+                extra.originTable = QStringLiteral("Banks");
+                extra.originColumn = QStringLiteral("Extra");
+                pk.fieldsRef().append(extra);
+                for (PacketRow &r : pk.rowsRef())
+                    r.values.set(pk.fields().size() - 1, QStringLiteral("x"));
+            });
+        } else if (kind == QLatin1String("duplicate")) {
+            writeDataSetFile(banks, file, [](DataPacket &pk) {
+                pk.rowsRef() = {pk.rows().at(0), pk.rows().at(1), pk.rows().at(0), pk.rows().at(2)};
+            });
+        } else if (kind == QLatin1String("too wide")) {
+            writeDataSetFile(banks, file, [](DataPacket &pk) {
+                PacketRow r = pk.rows().last();
+                r.values.set(pk.fieldIndex(QStringLiteral("SID")), QStringLiteral("12345"));
+                pk.rowsRef().removeFirst();
+                pk.rowsRef().append(r);
+            });
+        } else if (kind == QLatin1String("damaged")) {
+            writeDataSetFile(banks, file);
+            QFile f(file);
+            QVERIFY(f.resize(f.size() * 2 / 3));
+        } else if (kind == QLatin1String("other table")) {
+            writeDataSetFile(QStringLiteral("Select * From SPDanWei"), file);
+        } else if (kind == QLatin1String("plain")) {
+            writeDataSetFile(banks, file);
+        } else if (kind == QLatin1String("view")) {
+            writeDataSetFile(QStringLiteral("Select * From vCustomers"), file);
+        }
+        const QMap<QString, QStringList> before = dumpDatabase(*m_folder);
+        QVERIFY(!RestoreTable(table, file));
+        QCOMPARE(dumpDatabase(*m_folder), before);
+        // The data layer goes on working.
+        QCOMPARE(QueryValue(QStringLiteral("Select Count(*) From Banks")).toInt(), 5);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void restoreCommandListsWhatWasNotRestored()
+    {
+        backup();
+        const QMap<QString, QStringList> saved = dumpDatabase(*m_folder);
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        m_folder->exec(QStringLiteral("UPDATE BiZhong SET BZName = '人民币元' WHERE SID = '001'"));
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('009', '新银行')"));
+        const QMap<QString, QStringList> changed = dumpDatabase(*m_folder);
+        // A damaged Banks file; the purpose texts under a name with a blank before ".cds".
+        QFile f(backupFile(QStringLiteral("Banks")));
+        QVERIFY(f.resize(10));
+        const QString zhaiYao = dayFolder() + QStringLiteral("/20260305_ZhaiYao .cds");
+        QVERIFY(QFile::rename(backupFile(QStringLiteral("ZhaiYao")), zhaiYao));
+
+        auto w = makeMain();
+        QStringList asked;
+        Modal::setFileHandler([&](const Modal::FileRequest &r) {
+            asked << r.caption << r.filter;
+            return QStringList{backupFile(QStringLiteral("BiZhong")), backupFile(QStringLiteral("Banks")), zhaiYao}.join('\n');
+        });
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        QCOMPARE(asked, (QStringList{QStringLiteral("选择备份文件[“全部选择Ctrl+A” ]"), QStringLiteral("备份文件 (*.cds)")}));
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("确认"));
+        QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes->boxes[1].title, QStringLiteral("提示"));
+        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20260305_Banks.cds"));
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("ZhaiYao")), saved.value(QStringLiteral("ZhaiYao")));
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("BiZhong")), saved.value(QStringLiteral("BiZhong")));
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("Banks")), changed.value(QStringLiteral("Banks")));
+
+        // Every file restored: the success note.
+        m_boxes->clear();
+        Modal::setFileHandler([&](const Modal::FileRequest &) { return backupFile(QStringLiteral("PiaoJu")); });
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"),
+                                                QStringLiteral("数据库还原成功!")}));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Information);
+
+        // No: no file is asked for.
+        m_boxes->clear();
+        asked.clear();
+        Modal::setFileHandler([&](const Modal::FileRequest &r) {
+            asked << r.caption;
+            return QString();
+        });
+        m_boxes->answer(QMessageBox::No);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(m_boxes->boxes.size(), 1);
+    }
+
+    // ---- templates -----------------------------------------------------
+
+    void templateNames() { QCOMPARE(TemplateNames(), Templates); }
+
+    void templatesRoundTrip()
+    {
+        newFolder(true);
+        const QString dir = m_folder->path();
+        QMap<QString, QByteArray> original;
+        for (const QString &bank : Banks)
+            for (const QString &name : Templates) {
+                const QByteArray bytes = readAll(dir + "Report/" + bank + '/' + name + ".rmf");
+                QVERIFY2(!bytes.isEmpty(), qPrintable(bank + '/' + name));
+                original.insert(bank + '/' + name, bytes);
+            }
+        // A template of another name is left alone.
+        QVERIFY(writeFile(dir + QStringLiteral("Report/中国银行/支票.rmf"), "other"));
+
+        auto w = makeMain();
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{QStringLiteral("是否真的备份模版？"), QStringLiteral("备份成功！")}));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Information);
+        for (const QString &bank : Banks) {
+            QCOMPARE(QDir(dir + "Backup/" + bank).entryList(QDir::Files).size(), Templates.size());
+            for (const QString &name : Templates)
+                QCOMPARE(readAll(dir + "Backup/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
+        }
+        QVERIFY(!QFile::exists(dir + QStringLiteral("Backup/中国银行/支票.rmf")));
+
+        // Spoilt templates come back from the backup.
+        for (const QString &bank : Banks) {
+            QVERIFY(writeFile(dir + "Report/" + bank + QStringLiteral("/现金支票.rmf"), "spoilt"));
+            QVERIFY(QFile::remove(dir + "Report/" + bank + QStringLiteral("/贷记凭证.rmf")));
+        }
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("dxBarLargeButton52"))->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{QStringLiteral("是否真的恢复模版，现有模版将被覆盖，请谨慎操作！"),
+                                                QStringLiteral("恢复成功！")}));
+        for (const QString &bank : Banks)
+            for (const QString &name : Templates)
+                QCOMPARE(readAll(dir + "Report/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
+        QCOMPARE(readAll(dir + QStringLiteral("Report/中国银行/支票.rmf")), QByteArray("other"));
+
+        // No: nothing runs.
+        m_boxes->clear();
+        QVERIFY(writeFile(dir + QStringLiteral("Report/交通银行/现金支票.rmf"), "kept"));
+        m_boxes->answer(QMessageBox::No);
+        w->BarItem(QStringLiteral("dxBarLargeButton52"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(readAll(dir + QStringLiteral("Report/交通银行/现金支票.rmf")), QByteArray("kept"));
+    }
+
+    void templateFoldersOfEveryBank()
+    {
+        // No templates at all; a bank with blanks around its name.
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('006', '  测试 银行 ')"));
+        const QString dir = m_folder->path();
+        QVERIFY(RestoreTemplates());
+        QVERIFY(BackupTemplates());
+        for (const QString &bank : Banks + QStringList{QStringLiteral("测试 银行")}) {
+            QVERIFY2(QFileInfo(dir + "Report/" + bank).isDir(), qPrintable(bank));
+            QVERIFY2(QFileInfo(dir + "Backup/" + bank).isDir(), qPrintable(bank));
+            QVERIFY(QDir(dir + "Backup/" + bank).isEmpty());
+        }
+        QCOMPARE(QDir(dir + "Backup").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), Banks.size() + 1);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Backup/  测试 银行 ")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Report/  测试 银行 ")));
+    }
+
+    void templateBankOutsideItsFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<bool>("toBackup");
+        QTest::newRow("../ backing up") << "../evil" << true;
+        QTest::newRow("../ restoring") << "../evil" << false;
+        QTest::newRow("..") << ".." << true;
+        QTest::newRow("separator") << "evil/x" << false;
+        QTest::newRow("backslash") << "evil\\x" << true;
+        QTest::newRow("control character") << "evil\x01" << true;
+    }
+
+    void templateBankOutsideItsFolderIsRefused()
+    {
+        QFETCH(QString, bank);
+        QFETCH(bool, toBackup);
+        newFolder(true);
+        const QString dir = m_folder->path();
+        // Bait outside: a template the escape would copy.
+        QVERIFY(QDir().mkpath(dir + "evil"));
+        QVERIFY(writeFile(dir + QStringLiteral("evil/现金支票.rmf"), "outside"));
+        QVERIFY(writeFile(dir + QStringLiteral("现金支票.rmf"), "outside"));
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('006', '%1')").arg(bank));
+        auto listing = [&] {
+            QStringList all;
+            QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                all << QDir(dir).relativeFilePath(f) + ':' + QString::fromLatin1(readAll(f).toHex().left(16));
+            }
+            all.sort();
+            return all;
+        };
+        // The banks before it go through, so they are not part of the comparison.
+        auto outside = [&] {
+            QStringList out;
+            for (const QString &e : listing())
+            {
+                const QString top = e.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), 0, 0);
+                if (top != QLatin1String("Backup") && top != QLatin1String("Report"))
+                    out << e;
+            }
+            return out;
+        };
+        auto w = makeMain();
+        const QStringList before = outside();
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(toBackup ? QStringLiteral("dxBarLargeButton51") : QStringLiteral("dxBarLargeButton52"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("创建目录[") + QDir::toNativeSeparators(dir + "Backup/" + bank)
+                                             + QStringLiteral("]失败！ "));
+        QCOMPARE(outside(), before);
+        QCOMPARE(readAll(dir + QStringLiteral("evil/现金支票.rmf")), QByteArray("outside"));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("evil/x")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Report/evil")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Backup/evil")));
+        // The banks before it are done.
+        if (toBackup)
+            QVERIFY(QFile::exists(dir + QStringLiteral("Backup/交通银行/现金支票.rmf")));
+    }
+
+    void templateCopyFailuresAreReported()
+    {
+        newFolder(true);
+        const QString dir = m_folder->path();
+        // A folder where a backup copy should go.
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("Backup/中国银行/电汇凭证.rmf")));
+        auto w = makeMain();
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("dxBarLargeButton51"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QVERIFY2(m_boxes->boxes[1].text.startsWith(
+                     QStringLiteral("复制模版文件[") + QDir::toNativeSeparators(dir + QStringLiteral("Report/中国银行/电汇凭证.rmf"))
+                     + QStringLiteral("]到[") + QDir::toNativeSeparators(dir + QStringLiteral("Backup/中国银行/电汇凭证.rmf"))
+                     + QStringLiteral("]失败！")),
+                 qPrintable(m_boxes->boxes[1].text));
+        QVERIFY(!m_boxes->texts().contains(QStringLiteral("备份成功！")));
+    }
+
+    void waitWindow()
+    {
+        TfrmTiShi w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("正在处理数据,请等待..."));
+        auto *picture = w.findChild<QLabel *>(QStringLiteral("Animate1"));
+        QVERIFY(picture && !picture->pixmap().isNull());
+        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    }
+
+    void folderDialogButtons()
+    {
+        TfrmSelectDirectory dlg;
+        auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        auto *cancel = dlg.findChild<QPushButton *>(QStringLiteral("btnCancel"));
+        QCOMPARE(ok->text(), QStringLiteral("确定(&A)"));
+        QCOMPARE(cancel->text(), QStringLiteral("取消(&X)"));
+        QVERIFY(ok->isFlat() && cancel->isFlat());
+        QTreeView *tree = dlg.BackupShellTreeView();
+        QCOMPARE(tree->objectName(), QStringLiteral("BackupShellTreeView"));
+
+        // 确定 without a selected folder keeps the dialog open.
+        QString path = QStringLiteral("unchanged");
+        int clicks = 0;
+        {
+            ModalHandler h([&](QDialog *d) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+                ++clicks;
+                if (d->isVisible() && d->result() == 0)
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                return d->result();
+            });
+            dlg.SelectPath(path);
+        }
+        QCOMPARE(clicks, 1);
+        QVERIFY(path.isEmpty());
+
+        // A right click selects a folder; 确定 then answers with it.
+        QVERIFY(QDir(m_out->path()).mkdir(QStringLiteral("子目录")));
+        const QString sub = m_out->path() + QStringLiteral("/子目录");
+        dlg.show();
+        QVERIFY(dlg.SetTreePath(m_out->path()));
+        auto *model = qobject_cast<QFileSystemModel *>(tree->model());
+        QVERIFY(model);
+        tree->expand(tree->currentIndex());
+        const QModelIndex child = model->index(sub);
+        QTRY_VERIFY(tree->visualRect(child).isValid());
+        tree->scrollTo(child);
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(child).center());
+        QCOMPARE(dlg.TreePath(), sub);
+        {
+            ModalHandler h([&](QDialog *d) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+                return d->result();
+            });
+            dlg.SelectPath(path);
+        }
+        QCOMPARE(path, sub);
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
