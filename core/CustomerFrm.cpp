@@ -19,6 +19,16 @@
 
 QX_REGISTER_WINDOW(TfrmCustomer)
 
+namespace {
+// A column button's routine runs from the event loop: its failure is shown.
+bool guardedPick(const std::function<bool()> &pick)
+{
+    bool written = false;
+    ErrorBox::guard([&] { written = pick(); });
+    return written;
+}
+} // namespace
+
 TfrmCustomer::TfrmCustomer(QWidget *owner)
     : TfrmTreeGridDouble(owner)
 {
@@ -108,13 +118,13 @@ void TfrmCustomer::SetUnitColumns(bool ownAccounts)
         col("CustomName", QStringLiteral("名称")),
         col("SimpName", QStringLiteral("简称"), false, true),
         col("ZongBankName", QStringLiteral("银行总行名称"), false, false, TListColumn::Pick,
-            [this] { return dbgDataZongBankNamePropertiesButtonClick(); }),
+            [this] { return guardedPick([this] { return dbgDataZongBankNamePropertiesButtonClick(); }); }),
         col("BankName", QStringLiteral("开户银行名称")),
         col("BankAcc", QStringLiteral("开户银行账号")),
         col("SPSheng", QStringLiteral("银行所属省份"), false, false, TListColumn::Pick,
-            [this] { return dbgDataSPShengPropertiesButtonClick(); }),
+            [this] { return guardedPick([this] { return dbgDataSPShengPropertiesButtonClick(); }); }),
         col("SPShi", QStringLiteral("银行所属城市"), false, false, TListColumn::Pick,
-            [this] { return dbgDataSPShiPropertiesButtonClick(); }),
+            [this] { return guardedPick([this] { return dbgDataSPShiPropertiesButtonClick(); }); }),
         col("BankHangHao", QStringLiteral("银行行号")),
     };
     // The payment password is a secret in both lists: masked, never searched.
@@ -157,8 +167,8 @@ void TfrmCustomer::bbtnAddClick()
     cdsGrid->append();
     SetRecordValue(cdsGrid, QStringLiteral("CustomID"), id);
     SetRecordValue(cdsGrid, KeyField, QString());
-    dbgDataParent->view()->setFocus();
     cdsGrid->post();
+    FocusRecordCell(dbgDataParent, QString(), GridKeyField);
 }
 
 bool TfrmCustomer::pickRegion(const QString &field)

@@ -43,8 +43,8 @@ void TfrmKM::bbtnAddClick()
     const QString id = NextIDInDataSet(cdsGrid, QStringLiteral("SID"));
     cdsGrid->append();
     SetRecordValue(cdsGrid, QStringLiteral("SID"), id);
-    dbgDataParent->view()->setFocus();
     cdsGrid->post();
+    FocusRecordCell(dbgDataParent, QString(), GridKeyField);
 }
 
 void TfrmKM::bbtnRefreshClick() { LoadData(); }

@@ -3,6 +3,28 @@
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"
 
+#include <QTableView>
+
+void FocusRecordCell(DataGrid *grid, const QString &field, const QString &skipField)
+{
+    ClientDataSet *ds = grid->dataSet();
+    QTableView *v = grid->view();
+    int col = field.isEmpty() ? -1 : grid->columnForField(field);
+    if (col < 0) {
+        for (int c : grid->visibleColumns()) {
+            if (grid->columnFieldName(c).compare(skipField, Qt::CaseInsensitive) == 0)
+                continue;
+            if (v->model()->flags(v->model()->index(0, c)) & Qt::ItemIsEditable) {
+                col = c;
+                break;
+            }
+        }
+    }
+    if (ds && ds->isActive() && ds->recNo() >= 0 && col >= 0 && grid->isColumnVisible(col))
+        v->setCurrentIndex(v->model()->index(ds->recNo(), col));
+    v->setFocus();
+}
+
 QString SecretMask(const QString &value)
 {
     // Always the same length, so the mask does not tell how long the secret is.

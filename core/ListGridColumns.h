@@ -30,6 +30,11 @@ struct TListColumn
 // current record, also into a column the operator may not edit.
 void SetRecordValue(ClientDataSet *dataSet, const QString &field, const QVariant &value);
 
+// Puts the grid's current cell on the current record's column of that field
+// (the first editable shown column other than skipField when field is empty)
+// and gives the grid the focus, so that the operator types there.
+void FocusRecordCell(DataGrid *grid, const QString &field, const QString &skipField = QString());
+
 // The text a secret shows in place of its value (empty for an empty value).
 QString SecretMask(const QString &value);
 

@@ -154,8 +154,8 @@ void TfrmTreeGridDouble::bbtnAddClick()
     PostEdits();
     cdsGrid->append();
     SetRecordValue(cdsGrid, KeyField, QString());
-    dbgDataParent->view()->setFocus();
     cdsGrid->post();
+    FocusRecordCell(dbgDataParent, QString(), GridKeyField);
 }
 
 void TfrmTreeGridDouble::bbtnDeleteClick()

@@ -225,8 +225,8 @@ bool TfrmTreeGrid::AddChildRecord()
     SetRecordValue(cdsGrid, ParentField, parent);
     if (cdsGrid->findField(QStringLiteral("LevelNum")))
         SetRecordValue(cdsGrid, QStringLiteral("LevelNum"), int(code.trimmed().size() / 3));
-    dbgDataParent->view()->setFocus();
     cdsGrid->post();
+    FocusRecordCell(dbgDataParent, ListField);
     return true;
 }
 

@@ -165,11 +165,21 @@ public:
             ellipsis->setToolTip(QStringLiteral("..."));
             const std::function<bool()> run = col.onButton;
             auto *self = const_cast<DataGridDelegate *>(this);
-            QObject::connect(ellipsis, &QAction::triggered, e, [self, e, run] {
-                // The routine's dialog may already have ended the edit (the editor
-                // lost the focus and was released).
-                if (run && run() && e->isVisible())
-                    Q_EMIT self->closeEditor(e, QAbstractItemDelegate::NoHint); // the routine wrote the record
+            const QPersistentModelIndex cellIndex(index);
+            QObject::connect(ellipsis, &QAction::triggered, e, [self, e, run, cellIndex] {
+                // The edit ends first, keeping what was typed; the routine runs
+                // afterwards from the event loop, so that its dialog never works
+                // on an editor that is being released.
+                if (cellIndex.isValid()) {
+                    const QVariant stored = cellIndex.data(Qt::EditRole);
+                    if (e->text() != (stored.isNull() ? QString() : stored.toString()))
+                        Q_EMIT self->commitData(e);
+                }
+                Q_EMIT self->closeEditor(e, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, self, [run] {
+                    if (run)
+                        run();
+                });
             });
             return e;
         }

@@ -82,9 +82,9 @@ public:
     // edited in a line edit. CheckBox: a check box, checked when the value equals
     // the checked value (anything else, Null too, shows unchecked); a click or
     // Space on an editable cell writes the other value. Button: edited in a line
-    // edit that carries an ellipsis button ("ellipsis"); the button runs the
-    // column's routine, and when that returns true (it wrote the cell's record
-    // itself) the editor closes without writing its text. Password: edited in a
+    // edit that carries an ellipsis button ("ellipsis"); the button ends the edit
+    // (keeping what was typed) and then runs the column's routine from the event
+    // loop; the routine writes the current record itself. Password: edited in a
     // line edit that shows no characters.
     enum class ColumnEditor { Text, CheckBox, Button, Password };
     void setColumnCheckBox(int column, const QVariant &checkedValue, const QVariant &uncheckedValue);
