@@ -828,6 +828,33 @@ private Q_SLOTS:
         QCOMPARE(m_folder->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CustomName IS NULL").arg(table)).toInt(), 0);
     }
 
+    void columnMenuShowsAndHidesColumns()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmCustomer"));
+        DataGrid *g = gridOf(w);
+        const int simp = g->columnForField("SimpName");
+        QVERIFY(!g->isColumnVisible(simp));
+        {
+            std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
+            // Only the window's columns are offered, not the table's other fields.
+            QVERIFY(!menu->findChild<QAction *>(QStringLiteral("KHTypeID")));
+            QAction *a = menu->findChild<QAction *>(QStringLiteral("SimpName"));
+            QCOMPARE(a->text(), QStringLiteral("简称"));
+            QVERIFY(!a->isChecked());
+            a->trigger();
+        }
+        QVERIFY(g->isColumnVisible(simp));
+        QCOMPARE(g->columnPosition(simp), 2);
+        QCOMPARE(cell(w, 0, "SimpName"), QStringLiteral("示例材料"));
+        // The last column on screen stays.
+        for (int c : g->visibleColumns())
+            if (c != simp)
+                g->setColumnVisible(c, false);
+        std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
+        menu->findChild<QAction *>(QStringLiteral("SimpName"))->trigger();
+        QVERIFY(g->isColumnVisible(simp));
+    }
+
     void deleteNeedsNoQuestionAndRefreshUndoesIt()
     {
         TfrmBaseTool *w = open(QStringLiteral("TfrmKM"));
