@@ -18,11 +18,21 @@ struct TListColumn
         Pick,     // ellipsis button that runs onPick (true: the record was written)
         Password, // a secret: shown masked, edited without echo, never searched
     };
+    TListColumn(QString field, QString caption, bool readOnly = false, bool hidden = false, Editor editor = Text,
+                std::function<bool()> onPick = {})
+        : field(std::move(field))
+        , caption(std::move(caption))
+        , readOnly(readOnly)
+        , hidden(hidden)
+        , editor(editor)
+        , onPick(std::move(onPick))
+    {
+    }
     QString field;
     QString caption;
-    bool readOnly = false;
-    bool hidden = false; // present but not shown; the operator can show it
-    Editor editor = Text;
+    bool readOnly;
+    bool hidden; // present but not shown; the operator can show it
+    Editor editor;
     std::function<bool()> onPick;
 };
 
