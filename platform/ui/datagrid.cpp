@@ -10,11 +10,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,6 +66,143 @@ private:
     DataGrid *m_grid;
 };
 
+
+// The cell editors of the columns that are not plain text: check boxes, line
+// edits with an ellipsis button, password edits.
+class DataGridDelegate : public QStyledItemDelegate
+{
+public:
+    struct Column
+    {
+        DataGrid::ColumnEditor kind = DataGrid::ColumnEditor::Text;
+        QVariant checked, unchecked;
+        std::function<bool()> onButton;
+    };
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QHash<int, Column> columns;
+
+    Column column(int c) const { return columns.value(c); }
+
+    static bool isChecked(const QModelIndex &index, const Column &col)
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        return v.isValid() && !v.isNull() && v.toString() == col.checked.toString();
+    }
+
+    static QRect checkRect(const QStyleOptionViewItem &option, const QWidget *widget)
+    {
+        QStyle *st = widget ? widget->style() : QApplication::style();
+        QStyleOptionButton probe;
+        const QRect ind = st->subElementRect(QStyle::SE_CheckBoxIndicator, &probe, widget);
+        QRect r(QPoint(0, 0), ind.size());
+        r.moveCenter(option.rect.center());
+        return r;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const Column col = column(index.column());
+        if (col.kind != DataGrid::ColumnEditor::CheckBox) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *w = option.widget;
+        QStyle *st = w ? w->style() : QApplication::style();
+        st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionButton box;
+        box.rect = checkRect(option, w);
+        box.state = QStyle::State_Enabled | (isChecked(index, col) ? QStyle::State_On : QStyle::State_Off);
+        st->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const Column col = column(index.column());
+        if (col.kind != DataGrid::ColumnEditor::CheckBox)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        bool toggle = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                     && option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonDblClick:
+            return true; // no text editor on a check box
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!toggle || !(model->flags(index) & Qt::ItemIsEditable))
+            return false;
+        return model->setData(index, isChecked(index, col) ? col.unchecked : col.checked, Qt::EditRole);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const Column col = column(index.column());
+        switch (col.kind) {
+        case DataGrid::ColumnEditor::CheckBox:
+            return nullptr;
+        case DataGrid::ColumnEditor::Password: {
+            auto *e = new QLineEdit(parent);
+            e->setEchoMode(QLineEdit::Password);
+            e->setFrame(false);
+            return e;
+        }
+        case DataGrid::ColumnEditor::Button: {
+            auto *e = new QLineEdit(parent);
+            e->setFrame(false);
+            QAction *ellipsis = e->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
+            ellipsis->setObjectName(QStringLiteral("ellipsis"));
+            ellipsis->setToolTip(QStringLiteral("..."));
+            const std::function<bool()> run = col.onButton;
+            auto *self = const_cast<DataGridDelegate *>(this);
+            const QPersistentModelIndex cellIndex(index);
+            QObject::connect(ellipsis, &QAction::triggered, e, [self, e, run, cellIndex] {
+                // The edit ends first, keeping what was typed; the routine runs
+                // afterwards from the event loop, so that its dialog never works
+                // on an editor that is being released.
+                if (cellIndex.isValid()) {
+                    const QVariant stored = cellIndex.data(Qt::EditRole);
+                    if (e->text() != (stored.isNull() ? QString() : stored.toString()))
+                        Q_EMIT self->commitData(e);
+                }
+                Q_EMIT self->closeEditor(e, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, self, [run] {
+                    if (run)
+                        run();
+                });
+            });
+            return e;
+        }
+        case DataGrid::ColumnEditor::Text:
+            break;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    static QIcon ellipsisIcon()
+    {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QApplication::palette().text());
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(3.5 + 4.5 * i, 11.5), 1.4, 1.4);
+        return QIcon(pm);
+    }
+};
+
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent)
 {
@@ -71,6 +214,8 @@ DataGrid::DataGrid(QWidget *parent)
     m_model->setHiddenFieldsIncluded(true);
     m_view->setModel(m_model);
     m_model->setCursorView(m_view);
+    m_delegate = new DataGridDelegate(this);
+    m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();
@@ -97,6 +242,14 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, repaintFooter);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!m_columnChooser)
+            return;
+        QMenu *menu = createColumnMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_view->horizontalHeader()->mapToGlobal(pos));
+    });
     setReadOnly(false);
 }
 
@@ -293,7 +446,91 @@ void DataGrid::setReadOnly(bool readOnly)
                                            | QAbstractItemView::AnyKeyPressed);
 }
 
+void DataGrid::postEditor()
+{
+    const QModelIndex idx = m_view->currentIndex();
+    QWidget *editor = idx.isValid() ? m_view->indexWidget(idx) : nullptr;
+    if (!editor)
+        return;
+    m_delegate->setModelData(editor, m_model, idx);
+    m_view->closePersistentEditor(idx);
+}
+
+bool DataGrid::isEditorModified() const
+{
+    const QModelIndex idx = m_view->currentIndex();
+    QWidget *editor = idx.isValid() ? m_view->indexWidget(idx) : nullptr;
+    if (!editor)
+        return false;
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (!user.isValid())
+        return false;
+    const QVariant typed = user.read(editor);
+    const QVariant stored = idx.data(Qt::EditRole);
+    return typed.toString() != (stored.isNull() ? QString() : stored.toString());
+}
+
 bool DataGrid::isReadOnly() const { return m_model->isReadOnly(); }
+
+void DataGrid::setColumnCheckBox(int column, const QVariant &checkedValue, const QVariant &uncheckedValue)
+{
+    DataGridDelegate::Column c;
+    c.kind = ColumnEditor::CheckBox;
+    c.checked = checkedValue;
+    c.unchecked = uncheckedValue;
+    m_delegate->columns.insert(column, c);
+    m_view->viewport()->update();
+}
+
+void DataGrid::setColumnButton(int column, std::function<bool()> onButton)
+{
+    DataGridDelegate::Column c;
+    c.kind = ColumnEditor::Button;
+    c.onButton = std::move(onButton);
+    m_delegate->columns.insert(column, c);
+}
+
+void DataGrid::setColumnPasswordEditor(int column)
+{
+    DataGridDelegate::Column c;
+    c.kind = ColumnEditor::Password;
+    m_delegate->columns.insert(column, c);
+}
+
+void DataGrid::setColumnTextEditor(int column)
+{
+    m_delegate->columns.remove(column);
+    m_view->viewport()->update();
+}
+
+DataGrid::ColumnEditor DataGrid::columnEditor(int column) const { return m_delegate->column(column).kind; }
+
+void DataGrid::setColumnChooser(bool on) { m_columnChooser = on; }
+bool DataGrid::columnChooser() const { return m_columnChooser; }
+
+QMenu *DataGrid::createColumnMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("columnMenu"));
+    QHeaderView *h = m_view->horizontalHeader();
+    auto *self = const_cast<DataGrid *>(this);
+    for (int v = 0; v < h->count(); ++v) {
+        const int col = h->logicalIndex(v);
+        Field *f = m_ds ? m_ds->findField(columnFieldName(col)) : nullptr;
+        if (!f || !f->isVisible())
+            continue; // a column the program keeps out of view is not offered
+        QAction *a = menu->addAction(columnCaption(col).trimmed());
+        a->setObjectName(columnFieldName(col));
+        a->setCheckable(true);
+        a->setChecked(isColumnVisible(col));
+        connect(a, &QAction::toggled, self, [self, col](bool shown) {
+            if (!shown && self->visibleColumns().size() <= 1)
+                return;
+            self->setColumnVisible(col, shown);
+        });
+    }
+    return menu;
+}
 
 void DataGrid::setFooterCountField(const QString &fieldName)
 {

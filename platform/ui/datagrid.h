@@ -10,11 +10,14 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class ClientDataSet;
 class QAbstractItemModel;
 
+class QMenu;
 class QTableView;
+class DataGridDelegate;
 class DataGridFooter;
 class DataSetModel;
 
@@ -65,9 +68,38 @@ public:
     void setColumnAutoWidth(bool on);
     bool columnAutoWidth() const;
 
+    // Writes the text of an open cell editor into the dataset and closes the
+    // editor (before a save); nothing when no editor is open.
+    void postEditor();
+    // True while a cell editor is open and holds a value other than its cell's.
+    bool isEditorModified() const;
+
     // Refuses edits in the grid (pickers, query lists).
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+
+    // How the cells of a column are shown and edited. Text: the display text,
+    // edited in a line edit. CheckBox: a check box, checked when the value equals
+    // the checked value (anything else, Null too, shows unchecked); a click or
+    // Space on an editable cell writes the other value. Button: edited in a line
+    // edit that carries an ellipsis button ("ellipsis"); the button ends the edit
+    // (keeping what was typed) and then runs the column's routine from the event
+    // loop; the routine writes the current record itself. Password: edited in a
+    // line edit that shows no characters.
+    enum class ColumnEditor { Text, CheckBox, Button, Password };
+    void setColumnCheckBox(int column, const QVariant &checkedValue, const QVariant &uncheckedValue);
+    void setColumnButton(int column, std::function<bool()> onButton);
+    void setColumnPasswordEditor(int column);
+    void setColumnTextEditor(int column); // back to the plain editor
+    ColumnEditor columnEditor(int column) const;
+
+    // The column chooser: a context menu on the header with one check item per
+    // column that can be shown (the columns of visible fields), so the operator
+    // shows and hides columns. The last column on screen cannot be hidden.
+    void setColumnChooser(bool on);
+    bool columnChooser() const;
+    // The chooser's menu as it would pop up now (the caller owns it).
+    QMenu *createColumnMenu(QWidget *parent) const;
 
     // A footer under the grid showing the number of rows under the column of a
     // field; an empty name removes it.
@@ -101,11 +133,13 @@ private:
 
     QTableView *m_view;
     DataSetModel *m_model;
+    DataGridDelegate *m_delegate;
     DataGridFooter *m_footer;
     QPointer<ClientDataSet> m_ds;
     QStringList m_fieldNames;
     QHash<int, int> m_hiddenWidths; // width a hidden column gets back when shown
     bool m_autoWidth = false;
+    bool m_columnChooser = false;
 };
 
 // The keyword box of a list: every change of the text restarts a 500 ms timer;

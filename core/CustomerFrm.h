@@ -1,0 +1,51 @@
+#pragma once
+// The customers (the payees of the bills): a keyword-filtered list with a page
+// that shows one record at a time.
+#include "core/TreeGridDoubleFrm.h"
+
+class QLineEdit;
+class QPushButton;
+
+class TfrmCustomer : public TfrmTreeGridDouble
+{
+    Q_OBJECT
+public:
+    explicit TfrmCustomer(QWidget *owner = nullptr);
+
+    // Loads the table (see TfrmTreeGridDouble::LoadGridTable).
+    void LoadData() override;
+    // Appends a record keyed by the largest CustomID + 1, padded with "0" to the
+    // column's width ("1" padded in an empty table), with an empty KHTypeID.
+    void bbtnAddClick() override;
+
+    // The column buttons: a region's name into the bank's province or city, a
+    // head-office bank's name; true when a pick was written (and posted).
+    bool dbgDataSPShengPropertiesButtonClick();
+    bool dbgDataSPShiPropertiesButtonClick();
+    bool dbgDataZongBankNamePropertiesButtonClick();
+
+    // The page "逐条显示": the grid's current record in labelled edits, and
+    // buttons that move through the records (the grid follows).
+    QWidget *tbsTwo = nullptr;
+    QLineEdit *dbedtCustomID = nullptr;
+    QLineEdit *dbedtCustomName = nullptr;
+    QLineEdit *dbedtSimpName = nullptr;
+    QLineEdit *dbedtBankName = nullptr;
+    QLineEdit *dbedtBankAcc = nullptr;
+    QLineEdit *dbedtRemark = nullptr;
+    QLineEdit *edtKHType = nullptr;  // "类型", bound to no column
+    QLineEdit *edtDQType = nullptr;  // "地区分类", bound to no column
+    QPushButton *btnFirst = nullptr; // "首条"
+    QPushButton *btnPrior = nullptr; // "上一条"
+    QPushButton *btnNext = nullptr;  // "下一条"
+    QPushButton *btnLast = nullptr;  // "末条"
+
+protected:
+    void FormCreate() override;
+    // The grid columns of customers and own accounts: the same up to the bank
+    // number, then the payment password and the contact columns.
+    void SetUnitColumns(bool ownAccounts);
+
+private:
+    bool pickRegion(const QString &field);
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The accounting subjects: a keyword-filtered flat list.
+#include "core/TreeGridDoubleFrm.h"
+
+class TfrmKM : public TfrmTreeGridDouble
+{
+    Q_OBJECT
+public:
+    explicit TfrmKM(QWidget *owner = nullptr);
+
+    void LoadData() override;
+    // Appends a record keyed by the largest SID + 1, padded to the column's width.
+    void bbtnAddClick() override;
+    // Reloads only (no column fit).
+    void bbtnRefreshClick() override;
+
+protected:
+    void FormCreate() override;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The bill kinds, one level of three digits. A new kind's bills go to PiaoJu keyed by BillID.
+#include "core/TreeGridFrm.h"
+
+class TfrmPJType : public TfrmTreeGrid
+{
+    Q_OBJECT
+public:
+    explicit TfrmPJType(QWidget *owner = nullptr);
+    // One level: codes "001" to "999" under the root.
+    QList<int> GetCodeLevels() const override;
+    // The add of the base; a new kind gets TableName "PiaoJu", FieldName
+    // "BillID", IsVisible "1" and IsSysDefine "0".
+    void bbtnAddClick() override;
+
+protected:
+    void FormCreate() override;
+};

@@ -1,0 +1,212 @@
+#include "core/TreeGridDoubleFrm.h"
+
+#include "core/dmConnection.h"
+#include "dataset/clientdataset.h"
+#include "system/apperror.h"
+#include "ui/application.h"
+#include "ui/datagrid.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner)
+    : TfrmBaseTool(owner)
+{
+    cdsGrid = new ClientDataSet(this);
+    cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
+
+    auto *lay = new QVBoxLayout(ClientArea());
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    PanelFilter = new QFrame(ClientArea());
+    PanelFilter->setObjectName(QStringLiteral("PanelFilter"));
+    PanelFilter->setFixedHeight(32);
+    PanelFilter->setFrameShape(QFrame::StyledPanel);
+    auto *filterLay = new QHBoxLayout(PanelFilter);
+    filterLay->setContentsMargins(8, 2, 8, 2);
+    lbFilter = new QLabel(QStringLiteral("任意内容查询"), PanelFilter);
+    lbFilter->setObjectName(QStringLiteral("lbFilter"));
+    edtFilter = new QLineEdit(PanelFilter);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    edtFilter->setMaximumWidth(320);
+    lbFilter->setBuddy(edtFilter);
+    filterLay->addWidget(lbFilter);
+    filterLay->addWidget(edtFilter);
+    filterLay->addStretch(1);
+    lay->addWidget(PanelFilter);
+
+    pcMain = new QTabWidget(ClientArea());
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tbsOne = new QWidget;
+    tbsOne->setObjectName(QStringLiteral("tbsOne"));
+    auto *pageLay = new QVBoxLayout(tbsOne);
+    pageLay->setContentsMargins(0, 0, 0, 0);
+    dbgDataParent = new DataGrid(tbsOne);
+    dbgDataParent->setObjectName(QStringLiteral("dbgDataParent"));
+    dbgDataParent->view()->setObjectName(QStringLiteral("dbgData"));
+    dbgDataParent->setHeaderHeight(24);
+    dbgDataParent->setColumnChooser(true);
+    pageLay->addWidget(dbgDataParent);
+    pcMain->addTab(tbsOne, QStringLiteral("浏览方式"));
+    lay->addWidget(pcMain, 1);
+
+    m_keyword = new KeywordFilter(edtFilter, this);
+    timChange = m_keyword->timer();
+    timChange->setObjectName(QStringLiteral("timChange"));
+    connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
+
+    connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
+    connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
+    connect(bbtnSave, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnSaveClick(); }); });
+    connect(bbtnRefresh, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnRefreshClick(); }); });
+}
+
+TfrmTreeGridDouble::~TfrmTreeGridDouble() { dbgDataParent->setDataSet(nullptr); }
+
+void TfrmTreeGridDouble::FormCreate()
+{
+    TfrmBaseTool::FormCreate();
+    dbgDataParent->setDataSet(cdsGrid);
+    dbgDataParent->setFooterCountField(GridKeyField);
+    pcMain->setCurrentIndex(0);
+    LoadData();
+}
+
+void TfrmTreeGridDouble::LoadData()
+{
+    // No window has a tree table, so there is no left pane to hide.
+    cdsGrid->setOnFilterRecord([this](ClientDataSet &ds) { return FilterRecord(ds); });
+}
+
+void TfrmTreeGridDouble::LoadGridTable()
+{
+    cdsGrid->disableControls();
+    const auto finish = [this] {
+        if (cdsGrid->isActive())
+            cdsGrid->setIndexFieldNames(GridKeyField);
+        cdsGrid->enableControls();
+        if (!m_gridColumnsApplied && cdsGrid->isActive()) {
+            Columns.applyToGrid(dbgDataParent);
+            dbgDataParent->bestFit();
+            m_gridColumnsApplied = true;
+        }
+    };
+    try {
+        DataPacket packet;
+        QueryData(QStringLiteral("Select A.* From ") + GridTable + QStringLiteral(" A "), packet);
+        cdsGrid->setData(packet);
+        Columns.applyToFields(cdsGrid);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
+{
+    const QString keyword = edtFilter->text();
+    if (keyword.isEmpty())
+        return true;
+    // Every field is searched, the columns the grid hides too; a secret never is.
+    for (Field *f : DataSet.fields()) {
+        if (Columns.isSecret(f->fieldName()))
+            continue;
+        if (f->asString().contains(keyword, Qt::CaseSensitive))
+            return true;
+    }
+    return DataSet.fieldCount() == 0;
+}
+
+void TfrmTreeGridDouble::timChangeTimer()
+{
+    timChange->stop();
+    if (pcMain->currentIndex() != 0 || !cdsGrid->isActive())
+        return;
+    PostEdits();
+    if (!edtFilter->text().isEmpty()) {
+        cdsGrid->setFiltered(false);
+        cdsGrid->setFiltered(true);
+    } else {
+        cdsGrid->setFiltered(false);
+    }
+}
+
+void TfrmTreeGridDouble::PostEdits()
+{
+    dbgDataParent->postEditor();
+    if (cdsGrid->isActive())
+        cdsGrid->checkBrowseMode();
+}
+
+void TfrmTreeGridDouble::bbtnAddClick()
+{
+    if (!cdsGrid->isActive())
+        return;
+    PostEdits();
+    cdsGrid->append();
+    SetRecordValue(cdsGrid, KeyField, QString());
+    cdsGrid->post();
+    FocusRecordCell(dbgDataParent, QString(), GridKeyField);
+}
+
+void TfrmTreeGridDouble::bbtnDeleteClick()
+{
+    if (!cdsGrid->isActive() || cdsGrid->isEmpty())
+        return;
+    cdsGrid->remove();
+}
+
+bool TfrmTreeGridDouble::SaveData()
+{
+    try {
+        PostEdits();
+        if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
+            ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
+        if (cdsGrid->isActive())
+            cdsGrid->mergeChangeLog();
+        SetModified(false);
+        return true;
+    } catch (const std::exception &e) {
+        throw AppError(exceptionMessage(e));
+    }
+}
+
+void TfrmTreeGridDouble::bbtnSaveClick() { SaveData(); }
+
+void TfrmTreeGridDouble::bbtnRefreshClick()
+{
+    if (!QuerySave())
+        return;
+    LoadData();
+    dbgDataParent->bestFit();
+}
+
+bool TfrmTreeGridDouble::HasUnsavedChanges() const
+{
+    if (!cdsGrid->isActive())
+        return false;
+    const bool editing = cdsGrid->state() == DataSetState::Edit || cdsGrid->state() == DataSetState::Insert;
+    return cdsGrid->changeCount() > 0 || (editing && cdsGrid->isModified()) || dbgDataParent->isEditorModified();
+}
+
+void TfrmTreeGridDouble::UpdateControls()
+{
+    TfrmBaseTool::UpdateControls();
+    if (!cdsGrid->isActive())
+        return;
+    bbtnDelete->setEnabled(!cdsGrid->isEmpty());
+    const bool changed = HasUnsavedChanges();
+    SetModified(changed);
+    bbtnSave->setEnabled(changed);
+}
+
+#include "moc_TreeGridDoubleFrm.cpp"

@@ -1,0 +1,90 @@
+#pragma once
+// Base of the flat list windows (customers, own accounts, subjects): every
+// record of a table in an editable grid, narrowed 500 ms after typing to the
+// records that hold the typed text in some column.
+#include "core/BaseToolFrm.h"
+#include "core/ListGridColumns.h"
+
+#include <QString>
+
+class ClientDataSet;
+class KeywordFilter;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+// A descendant sets, in its creation step before calling this one, the caption,
+// GridTable, GridKeyField, KeyField, its grid columns (Columns) and links its bar
+// buttons; it overrides LoadData (calling this one first, then loading its
+// table, usually with LoadGridTable) and may add pages to pcMain.
+//
+// Adds, deletes and cell edits collect in cdsGrid's change log until "保存",
+// which applies them to GridTable in one transaction.
+class TfrmTreeGridDouble : public TfrmBaseTool
+{
+    Q_OBJECT
+public:
+    explicit TfrmTreeGridDouble(QWidget *owner = nullptr);
+    ~TfrmTreeGridDouble() override;
+
+    // Strings set by the descendant before the inherited creation step.
+    QString GridTable;
+    QString GridKeyField;
+    QString KeyField = QStringLiteral("KHTypeID"); // a new record's category: empty text
+    QString TreeTable;                             // no left pane in any window
+    TListColumns Columns;
+
+    // Layout.
+    QFrame *PanelFilter = nullptr;
+    QLabel *lbFilter = nullptr;
+    QLineEdit *edtFilter = nullptr;
+    QTimer *timChange = nullptr;
+    QTabWidget *pcMain = nullptr;
+    QWidget *tbsOne = nullptr;          // "浏览方式": the grid
+    DataGrid *dbgDataParent = nullptr;  // its table view is named "dbgData"
+    ClientDataSet *cdsGrid = nullptr;
+
+    // Virtual operations, in this order.
+    // The base prepares the grid and installs the record filter; a descendant
+    // calls it first, then loads its table.
+    virtual void LoadData();
+    // The record filter: with a keyword, a record passes when the text of one of
+    // its fields holds it (letter case counts); the secrets are never searched.
+    virtual bool FilterRecord(ClientDataSet &DataSet);
+
+    // Overrides.
+    // 删除 enabled on a shown record; Modified and 保存 follow the unsaved changes.
+    void UpdateControls() override;
+    // Applies the grid's changes to GridTable keyed by GridKeyField; true when
+    // saved. A failure raises with the data layer's text and leaves the change
+    // log and the window as they were.
+    bool SaveData() override;
+
+    // The bar buttons' handlers.
+    // Appends a record with an empty KeyField and posts it.
+    virtual void bbtnAddClick();
+    // Deletes the grid's current record (no question; the table changes on save).
+    virtual void bbtnDeleteClick();
+    // SaveData only; the grid is not reloaded.
+    virtual void bbtnSaveClick();
+    // Reloads (unsaved changes are dropped) and fits the columns.
+    virtual void bbtnRefreshClick();
+
+    bool HasUnsavedChanges() const;
+
+protected:
+    void FormCreate() override;
+    // Loads "Select A.* From <GridTable> A " into cdsGrid and orders it by
+    // GridKeyField (also when the query failed).
+    void LoadGridTable();
+    // Posts an open cell editor and a pending edit (before the cursor moves).
+    void PostEdits();
+    void timChangeTimer();
+
+private:
+    KeywordFilter *m_keyword = nullptr;
+    bool m_gridColumnsApplied = false;
+};

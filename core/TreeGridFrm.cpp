@@ -1,0 +1,320 @@
+#include "core/TreeGridFrm.h"
+
+#include "core/PubConstant.h"
+#include "core/QXPubFunc.h"
+#include "core/dmConnection.h"
+#include "dataset/clientdataset.h"
+#include "db/sqldialect.h"
+#include "system/apperror.h"
+#include "ui/application.h"
+#include "ui/datagrid.h"
+#include "ui/dbtreeview.h"
+#include "ui/msgbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString MsgHasChildren = QStringLiteral("还有子项，不能删除！");
+
+// A pattern that matches the texts beginning with prefix: the wildcards and the
+// escape character inside the prefix are escaped, so they match only themselves,
+// and the whole is one quoted literal.
+QString likePrefix(const QString &prefix)
+{
+    QString escaped;
+    escaped.reserve(prefix.size() + 4);
+    for (QChar c : prefix) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return SqlDialect::quote(escaped + u'%') + QStringLiteral(" ESCAPE '\\'");
+}
+
+bool editing(const ClientDataSet *ds)
+{
+    return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
+}
+
+} // namespace
+
+TfrmTreeGrid::TfrmTreeGrid(QWidget *owner)
+    : TfrmBaseTool(owner)
+{
+    cdsLeft = new ClientDataSet(this);
+    cdsLeft->setObjectName(QStringLiteral("cdsLeft"));
+    cdsGrid = new ClientDataSet(this);
+    cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
+
+    auto *lay = new QVBoxLayout(ClientArea());
+    lay->setContentsMargins(0, 0, 0, 0);
+    cxSplitter1 = new QSplitter(Qt::Horizontal, ClientArea());
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    cxSplitter1->setChildrenCollapsible(false);
+    dbtvTree = new DBTreeView(cxSplitter1);
+    dbtvTree->setObjectName(QStringLiteral("dbtvTree"));
+    dbtvTree->setMinimumWidth(120);
+    dbgDataParent = new DataGrid(cxSplitter1);
+    dbgDataParent->setObjectName(QStringLiteral("dbgDataParent"));
+    dbgDataParent->view()->setObjectName(QStringLiteral("dbgData"));
+    cxSplitter1->setStretchFactor(0, 0);
+    cxSplitter1->setStretchFactor(1, 1);
+    cxSplitter1->setSizes({205, 800});
+    lay->addWidget(cxSplitter1);
+
+    QStyle *st = QApplication::style();
+    ImageListNode = {st->standardIcon(QStyle::SP_DirClosedIcon), st->standardIcon(QStyle::SP_DirOpenIcon),
+                     st->standardIcon(QStyle::SP_FileIcon)};
+    dbtvTree->setImages(ImageListNode);
+
+    dbgDataParent->setHeaderHeight(24);
+    dbgDataParent->setColumnAutoWidth(true);
+    dbgDataParent->setColumnChooser(true);
+
+    connect(dbtvTree, &DBTreeView::changed, this, [this] { ErrorBox::guard([this] { dbtvTreeChange(); }); });
+    connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
+    connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
+    connect(bbtnSave, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnSaveClick(); }); });
+    connect(bbtnRefresh, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnRefreshClick(); }); });
+}
+
+TfrmTreeGrid::~TfrmTreeGrid()
+{
+    dbgDataParent->setDataSet(nullptr);
+    dbtvTree->setDataSet(nullptr);
+}
+
+void TfrmTreeGrid::FormCreate()
+{
+    TfrmBaseTool::FormCreate();
+    dbtvTree->setRootValue(QStringLiteral("0"));
+    dbtvTree->setKeyField(KeyField);
+    dbtvTree->setListField(ListField);
+    dbtvTree->setParentField(ParentField);
+    dbtvTree->blockChanged(true);
+    dbtvTree->setDataSet(cdsLeft);
+    dbtvTree->blockChanged(false);
+    dbgDataParent->setDataSet(cdsGrid);
+    LoadData();
+    SetTreeImages();
+    // The grid is filtered from the start: with every record showing, an add
+    // would take the largest code of any level as its sibling.
+    selectNode(QStringLiteral("0"));
+}
+
+QList<int> TfrmTreeGrid::GetCodeLevels() const { return {3, 3, 3, 3, 3}; }
+
+void TfrmTreeGrid::LoadData()
+{
+    dbtvTree->blockChanged(true);
+    cdsGrid->setOnFilterRecord({});
+    cdsLeft->disableControls();
+    cdsGrid->disableControls();
+    const auto attachAgain = qScopeGuard([this] {
+        cdsGrid->setOnFilterRecord([this](ClientDataSet &ds) { return cdsGridFilterRecord(ds); });
+        cdsGrid->enableControls();
+        cdsLeft->enableControls();
+        dbtvTree->blockChanged(false);
+    });
+    DataPacket packet;
+    QueryData(QStringLiteral(" SELECT * FROM ") + TreeTable, packet);
+    cdsLeft->setData(packet);
+    cdsGrid->setData(packet);
+    Columns.applyToFields(cdsGrid);
+    cdsGrid->setIndexFieldNames(KeyField + u';' + ParentField);
+    cdsLeft->setIndexFieldNames(KeyField);
+    EnsureRootRecord();
+    if (!m_gridColumnsApplied) {
+        // The grid builds its columns when the dataset shows its new fields.
+        cdsGrid->enableControls();
+        cdsGrid->disableControls();
+        Columns.applyToGrid(dbgDataParent);
+        m_gridColumnsApplied = true;
+    }
+}
+
+void TfrmTreeGrid::EnsureRootRecord()
+{
+    if (!cdsLeft->isActive())
+        return;
+    if (!cdsLeft->lookup(KeyField, QStringLiteral("0"), KeyField).isNull())
+        return;
+    cdsLeft->append();
+    cdsLeft->fieldByName(KeyField)->setValue(QStringLiteral("0"));
+    cdsLeft->fieldByName(ParentField)->setValue(QStringLiteral("0"));
+    cdsLeft->fieldByName(ListField)->setValue(RootCaption.isEmpty() ? QStringLiteral("分类") : RootCaption);
+    cdsLeft->post();
+}
+
+void TfrmTreeGrid::SetTreeImages()
+{
+    dbtvTree->blockChanged(true);
+    dbtvTree->setUpdatesEnabled(false);
+    for (QTreeWidgetItem *node : dbtvTree->allNodes()) {
+        if (node->childCount() > 0)
+            dbtvTree->setNodeImages(node, 0, 1);
+        else
+            dbtvTree->setNodeImages(node, 2, 2);
+    }
+    dbtvTree->setUpdatesEnabled(true);
+    dbtvTree->blockChanged(false);
+}
+
+void TfrmTreeGrid::selectNode(const QString &code)
+{
+    dbtvTree->blockChanged(true);
+    if (!dbtvTree->selectKey(code))
+        dbtvTree->selectKey(QStringLiteral("0"));
+    dbtvTree->blockChanged(false);
+    dbtvTreeChange();
+}
+
+void TfrmTreeGrid::dbtvTreeChange()
+{
+    Field *kf = cdsLeft->isActive() ? cdsLeft->findField(KeyField) : nullptr;
+    CurrentCode = kf && cdsLeft->recNo() >= 0 ? kf->asString() : QString();
+    if (!cdsGrid->isActive())
+        return;
+    if (cdsGrid->filtered())
+        cdsGrid->refilter();
+    else
+        cdsGrid->setFiltered(true);
+}
+
+bool TfrmTreeGrid::cdsGridFilterRecord(ClientDataSet &ds) const
+{
+    Field *kf = ds.findField(KeyField);
+    const QString code = kf ? kf->asString().trimmed() : QString();
+    if (CurrentCode == QLatin1String("0"))
+        return code.size() == 3;
+    return code.startsWith(CurrentCode) && code.size() == CurrentCode.size() + 3;
+}
+
+bool TfrmTreeGrid::AddChildRecord()
+{
+    if (!cdsGrid->isActive())
+        return false;
+    dbgDataParent->postEditor();
+    cdsGrid->checkBrowseMode();
+    QString parent;
+    if (cdsGrid->isEmpty()) {
+        Field *kf = cdsLeft->findField(KeyField);
+        parent = kf && cdsLeft->recNo() >= 0 ? kf->asString() : QString();
+    } else {
+        parent = cdsGrid->fieldByName(ParentField)->asString();
+    }
+    if (parent.isEmpty())
+        parent = QStringLiteral("0");
+    const QString maxSibling = GetMaxVisibleCode(cdsGrid, KeyField);
+    QString code, error;
+    NextChildCode(maxSibling, parent == QLatin1String("0") ? QString() : parent, GetCodeLevels(), code, error);
+    if (!error.isEmpty()) {
+        MsgBox::warning(this, MsgTitleHint, error);
+        return false;
+    }
+    cdsGrid->append();
+    SetRecordValue(cdsGrid, KeyField, code);
+    SetRecordValue(cdsGrid, ParentField, parent);
+    if (cdsGrid->findField(QStringLiteral("LevelNum")))
+        SetRecordValue(cdsGrid, QStringLiteral("LevelNum"), int(code.trimmed().size() / 3));
+    cdsGrid->post();
+    FocusRecordCell(dbgDataParent, ListField);
+    return true;
+}
+
+void TfrmTreeGrid::bbtnAddClick() { AddChildRecord(); }
+
+void TfrmTreeGrid::bbtnDeleteClick()
+{
+    if (!cdsGrid->isActive() || cdsGrid->isEmpty())
+        return;
+    dbgDataParent->postEditor();
+    const qint64 mark = cdsGrid->bookmark();
+    const QString code = cdsGrid->fieldByName(KeyField)->asString();
+    // Saved descendants: the record itself and at least one more.
+    const QVariant saved = QueryValue(QStringLiteral("Select Count(*) From ") + TreeTable + QStringLiteral(" Where ")
+                                      + KeyField + QStringLiteral(" Like ") + likePrefix(code));
+    bool hasChildren = saved.toLongLong() > 1;
+    // Children added in the grid and not yet saved stop the delete as well: the
+    // save would store them without their parent.
+    if (!hasChildren) {
+        const QString own = code.trimmed();
+        ClientDataSet all;
+        all.cloneCursor(cdsGrid, false);
+        const int kf = all.fieldByName(KeyField)->index();
+        for (int r = 0; r < all.recordCount() && !hasChildren; ++r) {
+            const QVariant v = all.valueAt(r, kf);
+            const QString other = v.isNull() ? QString() : v.toString().trimmed();
+            hasChildren = other.size() > own.size() && other.startsWith(own);
+        }
+    }
+    cdsGrid->gotoBookmark(mark);
+    if (hasChildren)
+        throw AppError(MsgHasChildren);
+    cdsGrid->remove();
+}
+
+bool TfrmTreeGrid::SaveData()
+{
+    try {
+        dbgDataParent->postEditor();
+        cdsGrid->checkBrowseMode();
+        if (cdsGrid->changeCount() > 0)
+            ApplyDataSetKeyed(cdsGrid, TreeTable, KeyField);
+        cdsGrid->mergeChangeLog();
+        SetModified(false);
+        return true;
+    } catch (const std::exception &e) {
+        throw AppError(exceptionMessage(e));
+    }
+}
+
+void TfrmTreeGrid::bbtnSaveClick()
+{
+    if (SaveData())
+        bbtnRefreshClick();
+}
+
+void TfrmTreeGrid::bbtnRefreshClick()
+{
+    if (!QuerySave())
+        return;
+    const QString selected = CurrentCode;
+    dbtvTree->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([this, selected] {
+        dbtvTree->setUpdatesEnabled(true);
+        selectNode(selected.isEmpty() ? QStringLiteral("0") : selected);
+    });
+    LoadData();
+    SetTreeImages();
+}
+
+bool TfrmTreeGrid::HasUnsavedChanges() const
+{
+    if (!cdsGrid->isActive())
+        return false;
+    return cdsGrid->changeCount() > 0 || (editing(cdsGrid) && cdsGrid->isModified())
+           || dbgDataParent->isEditorModified();
+}
+
+void TfrmTreeGrid::UpdateControls()
+{
+    TfrmBaseTool::UpdateControls();
+    if (!cdsGrid->isActive())
+        return;
+    Field *sys = cdsGrid->findField(QStringLiteral("IsSysDefine"));
+    bbtnDelete->setEnabled(!cdsGrid->isEmpty() && !(sys && sys->asString() == FlagYes));
+    const bool changed = HasUnsavedChanges();
+    SetModified(changed);
+    bbtnSave->setEnabled(changed);
+}
+
+#include "moc_TreeGridFrm.cpp"

@@ -1,0 +1,937 @@
+// The master-data windows over a fixture database, driven through their bar
+// buttons, tree, grid, filter box and pickers: the coded trees (regions, purpose
+// texts, currencies, bill kinds, banks) and the filtered lists (customers, own
+// accounts, subjects).
+#include "core/BaseToolFrm.h"
+#include "core/CustomerFrm.h"
+#include "core/TreeGridDoubleFrm.h"
+#include "core/TreeGridFrm.h"
+#include "core/MainFrm.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "support/testfixture.h"
+#include "support/xlsreader.h"
+#include "system/windowfactory.h"
+#include "ui/datagrid.h"
+#include "ui/dbtreeview.h"
+#include "ui/modal.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Frame
+{
+    QMainWindow window;
+    QMdiArea *area = new QMdiArea;
+    Frame()
+    {
+        area->setObjectName(QStringLiteral("MDIClient"));
+        window.setCentralWidget(area);
+        window.resize(1100, 650);
+        window.show();
+    }
+};
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+DataGrid *gridOf(QWidget *w) { return w->findChild<DataGrid *>(QStringLiteral("dbgDataParent")); }
+QAbstractItemModel *modelOf(QWidget *w) { return gridOf(w)->view()->model(); }
+int rows(QWidget *w) { return modelOf(w)->rowCount(); }
+QAction *button(QWidget *w, const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+
+QString cell(QWidget *w, int row, const QString &field)
+{
+    DataGrid *g = gridOf(w);
+    return modelOf(w)->index(row, g->columnForField(field)).data().toString();
+}
+
+// The values of a column over the rows the grid shows, top to bottom.
+QStringList column(QWidget *w, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < rows(w); ++r)
+        out << cell(w, r, field);
+    return out;
+}
+
+int rowOf(QWidget *w, const QString &field, const QString &value) { return int(column(w, field).indexOf(value)); }
+
+void selectRow(QWidget *w, int row)
+{
+    QTableView *v = gridOf(w)->view();
+    v->setCurrentIndex(v->model()->index(row, gridOf(w)->visibleColumns().first()));
+}
+
+QString currentCell(QWidget *w, const QString &field)
+{
+    return cell(w, gridOf(w)->view()->currentIndex().row(), field);
+}
+
+// Types into a cell through the grid's editor and leaves the editor open.
+QLineEdit *typeInCell(QWidget *w, int row, const QString &field, const QString &text)
+{
+    QTableView *v = gridOf(w)->view();
+    const QModelIndex ix = v->model()->index(row, gridOf(w)->columnForField(field));
+    v->setCurrentIndex(ix);
+    v->edit(ix);
+    auto *editor = qobject_cast<QLineEdit *>(v->indexWidget(ix));
+    if (editor)
+        editor->setText(text);
+    return editor;
+}
+
+void clickCell(QWidget *w, int row, const QString &field)
+{
+    QTableView *v = gridOf(w)->view();
+    const QModelIndex ix = v->model()->index(row, gridOf(w)->columnForField(field));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(ix).center());
+}
+
+DBTreeView *treeOf(QWidget *w) { return w->findChild<DBTreeView *>(QStringLiteral("dbtvTree")); }
+
+// Types a keyword into the filter box; the list narrows after the delay, not at once.
+void typeFilter(QWidget *w, const QString &text, int expectRows)
+{
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
+    QVERIFY(edit);
+    auto *list = qobject_cast<TfrmTreeGridDouble *>(w);
+    QVERIFY(list);
+    QTimer *timer = list->timChange;
+    QCOMPARE(timer->interval(), 500);
+    const int before = rows(w);
+    edit->setText(text);
+    QVERIFY(timer->isActive());
+    QCOMPARE(rows(w), before); // not at once
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 2000);
+    QCOMPARE(rows(w), expectRows);
+}
+
+} // namespace
+
+class TestMasterData : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<MsgBoxRecorder> m_boxes;
+    std::unique_ptr<Frame> m_frame;
+
+    // Opens a window by its class name, as the main window's commands do.
+    TfrmBaseTool *open(const QString &className)
+    {
+        QWidget *w = WindowFactory::construct(className, &m_frame->window);
+        auto *tool = qobject_cast<TfrmBaseTool *>(w);
+        if (!tool)
+            return nullptr;
+        tool->Create(className);
+        settle();
+        return tool;
+    }
+
+    QStringList dbColumn(const QString &sql) const
+    {
+        QStringList out;
+        for (const QVariantList &r : m_folder->rows(sql))
+            out << (r.value(0).isNull() ? QStringLiteral("<null>") : r.value(0).toString());
+        return out;
+    }
+
+    void press(TfrmBaseTool *w, const char *name)
+    {
+        w->UpdateControls(); // as the main window's idle pass does
+        button(w, name)->trigger();
+        settle();
+        w->UpdateControls();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        m_frame = std::make_unique<Frame>();
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        settle();
+        m_boxes.reset();
+        m_folder.reset();
+    }
+
+    // ---- the windows and their commands ------------------------------------
+
+    void windowsHaveTheirCaptionsButtonsAndColumns_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("shown");    // captions of the shown columns, left to right
+        QTest::addColumn<QStringList>("readOnly"); // fields not editable in the grid
+        QTest::addColumn<QStringList>("hidden");   // fields present but not shown
+        const QStringList all{"bbtnAdd", "bbtnDelete", "bbtnRefresh", "bbtnSave", "bbtnExit"};
+        QTest::newRow("regions") << "TfrmDiQuType" << "地区分类" << all
+                                 << QStringList{"编号", "名称", "电话区号", "备注", "外码"} << QStringList{"DQTypeID"}
+                                 << QStringList{"ParentID"};
+        QTest::newRow("purpose texts") << "TfrmZhaiYao" << "用途信息" << all
+                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
+                                       << QStringList{"SID"} << QStringList{"ParentID"};
+        QTest::newRow("currencies") << "TfrmBiZhong" << "币种类型" << all
+                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注"}
+                                    << QStringList{"SID"} << QStringList{"ParentID"};
+        QTest::newRow("bill kinds") << "TfrmPJType" << "票据类型" << all
+                                    << QStringList{"编号", "名称", "是否内定", "备注"}
+                                    << QStringList{"BillClassSID", "IsSysDefine"} << QStringList{"ParentID"};
+        QTest::newRow("banks") << "TfrmBanks" << "银行信息" << QStringList{"bbtnRefresh", "bbtnSave", "bbtnExit"}
+                               << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
+                               << QStringList{"SID", "BankName", "IsSysDefine", "Remark"} << QStringList{"ParentID"};
+        QTest::newRow("customers")
+            << "TfrmCustomer" << "客户信息" << all
+            << QStringList{"编号", "名称", "银行总行名称", "开户银行名称", "开户银行账号", "银行所属省份", "银行所属城市",
+                           "银行行号", "备注"}
+            << QStringList{"CustomID"}
+            << QStringList{"SimpName", "ZFPassword", "Mobile", "Tel", "ContactMan", "Post", "Address", "Email", "SuiAcc"};
+        QTest::newRow("own accounts")
+            << "TfrmCPDanWei" << "本单位信息" << all
+            << QStringList{"编号", "名称", "银行总行名称", "开户银行名称", "开户银行账号", "银行所属省份", "银行所属城市",
+                           "银行行号", "支付密码", "备注"}
+            << QStringList{"CustomID"}
+            << QStringList{"SimpName", "Mobile", "Tel", "ContactMan", "Post", "Address", "Email", "SuiAcc"};
+        QTest::newRow("subjects") << "TfrmKM" << "会计科目" << all << QStringList{"编号", "名称", "简称", "备注"}
+                                  << QStringList() << QStringList();
+    }
+
+    void windowsHaveTheirCaptionsButtonsAndColumns()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, readOnly);
+        QFETCH(QStringList, hidden);
+        TfrmBaseTool *w = open(className);
+        QVERIFY(w);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(w->lbMainCaption->text(), caption);
+        QStringList linked;
+        for (QAction *a : w->BarManager->actions())
+            linked << a->objectName();
+        QCOMPARE(linked, buttons);
+
+        DataGrid *g = gridOf(w);
+        QStringList captions;
+        for (int c : g->visibleColumns())
+            captions << g->columnCaption(c);
+        QCOMPARE(captions, shown);
+        for (const QString &f : hidden) {
+            const int c = g->columnForField(f);
+            QVERIFY2(c >= 0 && !g->isColumnVisible(c), qPrintable(f));
+        }
+        // The hidden columns can be shown through the header's column menu.
+        std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
+        for (const QString &f : hidden)
+            QVERIFY2(menu->findChild<QAction *>(f), qPrintable(f));
+        QVERIFY(rows(w) > 0);
+        for (int c : g->visibleColumns()) {
+            const QString f = g->columnFieldName(c);
+            const bool editable = modelOf(w)->flags(modelOf(w)->index(0, c)) & Qt::ItemIsEditable;
+            QVERIFY2(editable == !readOnly.contains(f), qPrintable(f));
+        }
+        if (shown.contains(QStringLiteral("是否内定")))
+            QCOMPARE(g->columnEditor(g->columnForField(QStringLiteral("IsSysDefine"))), DataGrid::ColumnEditor::CheckBox);
+        auto *tree = qobject_cast<TfrmTreeGrid *>(w);
+        if (tree) {
+            QVERIFY(treeOf(w));
+            QCOMPARE(g->columnAutoWidth(), true);
+        } else {
+            QCOMPARE(g->footerText(), QString::number(rows(w)));
+        }
+    }
+
+    void mainWindowCommandsOpenTheWindows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("regions") << "bbtnItemList" << "TfrmDiQuType" << "地区分类";
+        QTest::newRow("bill kinds") << "bbtnDq" << "TfrmPJType" << "票据类型";
+        QTest::newRow("purpose texts") << "dxBarLargeButton7" << "TfrmZhaiYao" << "用途信息";
+        QTest::newRow("currencies") << "dxBarLargeButton24" << "TfrmBiZhong" << "币种类型";
+        QTest::newRow("subjects") << "dxBarLargeButton48" << "TfrmKM" << "会计科目";
+        QTest::newRow("banks") << "dxBarLargeButton47" << "TfrmBanks" << "银行信息";
+        QTest::newRow("own accounts") << "bbtnPaymentPeriod" << "TfrmCPDanWei" << "本单位信息";
+        QTest::newRow("customers") << "bbtnBanks" << "TfrmCustomer" << "客户信息";
+        QTest::newRow("customers, tool bar") << "dxBarLargeButton43" << "TfrmCustomer" << "客户信息";
+    }
+
+    void mainWindowCommandsOpenTheWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+        {
+            TfrmMain w;
+            w.show();
+            settle();
+            w.BarItem(command)->trigger();
+            settle();
+            QCOMPARE(m_boxes->texts(), QStringList());
+            QCOMPARE(w.ChildForms().size(), 1);
+            TfrmBase *f = w.ChildForms().first();
+            QCOMPARE(f->metaObject()->className(), className.toLatin1());
+            QCOMPARE(f->FormKey(), className);
+            QCOMPARE(f->windowTitle(), caption);
+            QVERIFY(rows(f) > 0);
+            w.BarItem(command)->trigger(); // once only
+            settle();
+            QCOMPARE(w.ChildForms().size(), 1);
+        }
+        settle();
+    }
+
+    // ---- coded trees: codes ------------------------------------------------
+
+    void addGivesTheNextCode_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("select"); // empty: as the window opened
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("refusal");
+
+        const QStringList regions{
+            "DELETE FROM DQType",
+            "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('001','北京市','0',1),"
+            "('001001','北京','001',2),('002','上海市','0',1),('002005','浦东','002',2)"};
+        QTest::newRow("empty table: first under the root")
+            << "TfrmDiQuType" << QStringList{"DELETE FROM DQType"} << "" << "001" << "0" << 1 << "";
+        QTest::newRow("after 001 and 002 as the window opened")
+            << "TfrmDiQuType" << regions << "" << "003" << "0" << 1 << "";
+        QTest::newRow("after 001 and 002, root selected") << "TfrmDiQuType" << regions << "0" << "003" << "0" << 1 << "";
+        QTest::newRow("first child of 001 with one child") << "TfrmDiQuType" << regions << "001" << "001002" << "001" << 2 << "";
+        QTest::newRow("after the largest child 002005") << "TfrmDiQuType" << regions << "002" << "002006" << "002" << 2 << "";
+        QTest::newRow("first child of a leaf 001001")
+            << "TfrmDiQuType" << regions << "001001" << "001001001" << "001001" << 3 << "";
+        QTest::newRow("under 002 without children")
+            << "TfrmDiQuType"
+            << QStringList{"DELETE FROM DQType",
+                           "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('001','甲','0',1),"
+                           "('002','乙','0',1)"}
+            << "002" << "002001" << "002" << 2 << "";
+        QTest::newRow("past 999")
+            << "TfrmDiQuType"
+            << QStringList{"DELETE FROM DQType",
+                           "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('999','末','0',1)"}
+            << "0" << "" << "" << 0 << "超出编码最大范围！";
+        QTest::newRow("under a code of the fifth level")
+            << "TfrmDiQuType"
+            << QStringList{"DELETE FROM DQType",
+                           "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('001','一','0',1),"
+                           "('001001','二','001',2),('001001001','三','001001',3),"
+                           "('001001001001','四','001001001',4),('001001001001001','五','001001001001',5)"}
+            << "001001001001001" << "" << "" << 0 << "超出编码最大范围！";
+        QTest::newRow("one level: after the currencies") << "TfrmBiZhong" << QStringList() << "0" << "007" << "0" << 1 << "";
+        QTest::newRow("one level: under a level-one record")
+            << "TfrmZhaiYao" << QStringList() << "001" << "" << "" << 0 << "超出编码最大范围！";
+        QTest::newRow("one level: empty purpose texts")
+            << "TfrmZhaiYao" << QStringList{"DELETE FROM ZhaiYao"} << "" << "001" << "0" << 1 << "";
+    }
+
+    void addGivesTheNextCode()
+    {
+        QFETCH(QString, className);
+        QFETCH(QStringList, setup);
+        QFETCH(QString, select);
+        QFETCH(QString, code);
+        QFETCH(QString, parent);
+        QFETCH(int, level);
+        QFETCH(QString, refusal);
+        for (const QString &sql : setup)
+            m_folder->exec(sql);
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(className));
+        QVERIFY(w);
+        if (!select.isEmpty())
+            QVERIFY(treeOf(w)->selectKey(select));
+        const int before = rows(w);
+        press(w, "bbtnAdd");
+        if (!refusal.isEmpty()) {
+            QCOMPARE(m_boxes->texts(), QStringList{refusal});
+            QCOMPARE(m_boxes->boxes.first().title, QStringLiteral("提示"));
+            QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+            QCOMPARE(rows(w), before);
+            QCOMPARE(w->cdsGrid->changeCount(), 0);
+            QVERIFY(!button(w, "bbtnSave")->isEnabled());
+            return;
+        }
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(rows(w), before + 1);
+        QCOMPARE(currentCell(w, w->KeyField), code);
+        QVERIFY(w->Modified());
+        QVERIFY(button(w, "bbtnSave")->isEnabled());
+        // The operator names the record in the grid and saves.
+        QVERIFY(typeInCell(w, gridOf(w)->view()->currentIndex().row(), w->ListField, QStringLiteral("新增项")));
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        const auto saved = m_folder->rows(QStringLiteral("SELECT %1, ParentID, LevelNum FROM %2 WHERE %3 = '%4'")
+                                              .arg(w->ListField, w->TreeTable, w->KeyField, code));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().value(0).toString(), QStringLiteral("新增项"));
+        QCOMPARE(saved.first().value(1).toString(), parent);
+        QCOMPARE(saved.first().value(2).toInt(), level);
+        QVERIFY(!w->Modified());
+        // After the save the tree shows the record and keeps the selected node.
+        QVERIFY(treeOf(w)->findNode(code));
+        QCOMPARE(w->CurrentCode, select.isEmpty() ? QStringLiteral("0") : select);
+    }
+
+    void emptyTreeShowsTheRootCaption()
+    {
+        m_folder->exec("DELETE FROM Banks");
+        TfrmBaseTool *w = open(QStringLiteral("TfrmBanks"));
+        DBTreeView *tree = treeOf(w);
+        QCOMPARE(tree->allNodes().size(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("基本银行"));
+        QCOMPARE(tree->nodeKey(tree->currentItem()), QStringLiteral("0"));
+        QCOMPARE(rows(w), 0);
+    }
+
+    void treeShowsTheSelectedNodesChildren()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmDiQuType"));
+        DBTreeView *tree = treeOf(w);
+        // Opened on the root: the level-one regions.
+        QCOMPARE(tree->nodeKey(tree->currentItem()), QStringLiteral("0"));
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"001", "002", "003"}));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("地区分类"));
+        QCOMPARE(tree->nodeImage(tree->findNode("003")), 0);
+        QCOMPARE(tree->nodeSelectedImage(tree->findNode("003")), 1);
+        QCOMPARE(tree->nodeImage(tree->findNode("003001")), 2);
+        QVERIFY(tree->selectKey("003"));
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"003001", "003002"}));
+        QCOMPARE(column(w, "DQTypeName"), (QStringList{"广州", "深圳"}));
+        QVERIFY(tree->selectKey("003002"));
+        QCOMPARE(rows(w), 0);
+
+        // A second tree window filters by its own selection.
+        TfrmBaseTool *other = open(QStringLiteral("TfrmBiZhong"));
+        QCOMPARE(rows(other), 6);
+        QVERIFY(treeOf(other)->selectKey("002"));
+        QCOMPARE(rows(other), 0);
+        QVERIFY(tree->selectKey("001"));
+        QCOMPARE(column(w, "DQTypeID"), QStringList{"001001"});
+        QCOMPARE(rows(other), 0);
+    }
+
+    void refreshKeepsTheNodeAndDropsChanges()
+    {
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(treeOf(w)->selectKey("003"));
+        press(w, "bbtnAdd");
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"003001", "003002", "003003"}));
+        m_folder->exec("UPDATE DQType SET DQTypeName = '羊城' WHERE DQTypeID = '003001'");
+        press(w, "bbtnRefresh");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(treeOf(w)->nodeKey(treeOf(w)->currentItem()), QStringLiteral("003"));
+        QCOMPARE(w->CurrentCode, QStringLiteral("003"));
+        QCOMPARE(column(w, "DQTypeName"), (QStringList{"羊城", "深圳"}));
+        QVERIFY(!w->Modified());
+        QVERIFY(!button(w, "bbtnSave")->isEnabled());
+        QCOMPARE(m_folder->value("SELECT COUNT(*) FROM DQType").toInt(), 7);
+    }
+
+    // ---- coded trees: delete -----------------------------------------------
+
+    void deletedLeafIsGoneAfterSave()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmDiQuType"));
+        QVERIFY(treeOf(w)->selectKey("003"));
+        selectRow(w, rowOf(w, "DQTypeID", "003001"));
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(column(w, "DQTypeID"), QStringList{"003002"});
+        QCOMPARE(m_folder->value("SELECT COUNT(*) FROM DQType WHERE DQTypeID = '003001'").toInt(), 1);
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(dbColumn("SELECT DQTypeID FROM DQType ORDER BY DQTypeID"),
+                 (QStringList{"001", "001001", "002", "002001", "003", "003002"}));
+        QVERIFY(!treeOf(w)->findNode("003001"));
+    }
+
+    void recordWithChildrenIsNotDeleted()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmDiQuType"));
+        const QString refusal = QStringLiteral("还有子项，不能删除！");
+        // Saved children.
+        selectRow(w, rowOf(w, "DQTypeID", "003"));
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList{refusal});
+        QCOMPARE(currentCell(w, "DQTypeID"), QStringLiteral("003"));
+        QCOMPARE(rows(w), 3);
+        // Children deleted in the grid but not saved still count.
+        m_boxes->clear();
+        QVERIFY(treeOf(w)->selectKey("003"));
+        while (rows(w) > 0)
+            press(w, "bbtnDelete");
+        QVERIFY(treeOf(w)->selectKey("0"));
+        selectRow(w, rowOf(w, "DQTypeID", "003"));
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList{refusal});
+        QCOMPARE(rows(w), 3);
+        // Children added but not saved count too: the save would store orphans.
+        m_boxes->clear();
+        QVERIFY(treeOf(w)->selectKey("002001"));
+        press(w, "bbtnAdd");
+        QCOMPARE(currentCell(w, "DQTypeID"), QStringLiteral("002001001"));
+        QVERIFY(treeOf(w)->selectKey("002"));
+        selectRow(w, rowOf(w, "DQTypeID", "002001"));
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList{refusal});
+        QCOMPARE(column(w, "DQTypeID"), QStringList{"002001"});
+        press(w, "bbtnSave");
+        QCOMPARE(dbColumn("SELECT DQTypeID FROM DQType ORDER BY DQTypeID"),
+                 (QStringList{"001", "001001", "002", "002001", "002001001", "003"}));
+    }
+
+    void codesWithQuotesAndWildcardsSelectOnlyThemselves_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("other"); // a code a wildcard pattern would take as a child
+        QTest::newRow("underscore") << "1_1" << "1a1x";
+        QTest::newRow("percent") << "1%1" << "1x1y9";
+        QTest::newRow("quote") << "1'1" << "1'1";
+        QTest::newRow("backslash") << "1\\1" << "1\\\\1";
+    }
+
+    void codesWithQuotesAndWildcardsSelectOnlyThemselves()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, other);
+        QString q = code;
+        q.replace('\'', "''");
+        QString o = other;
+        o.replace('\'', "''");
+        m_folder->exec("DELETE FROM DQType");
+        m_folder->exec(QStringLiteral("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES "
+                                      "('%1','导入的编码','0',1),('001','北京','0',1)")
+                           .arg(q));
+        if (other != code)
+            m_folder->exec(QStringLiteral("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES "
+                                          "('%1','其他','9',2)")
+                               .arg(o));
+        TfrmBaseTool *w = open(QStringLiteral("TfrmDiQuType"));
+        selectRow(w, rowOf(w, "DQTypeID", code));
+        QCOMPARE(currentCell(w, "DQTypeID"), code);
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT COUNT(*) FROM DQType WHERE DQTypeID = '%1'").arg(q)).toInt(), 0);
+        QCOMPARE(m_folder->value("SELECT COUNT(*) FROM DQType").toInt(), other != code ? 2 : 1);
+    }
+
+    void systemMarkBlocksDelete()
+    {
+        m_folder->exec("UPDATE ZhaiYao SET IsSysDefine = '1' WHERE SID = '001'");
+        m_folder->exec("UPDATE ZhaiYao SET IsSysDefine = NULL WHERE SID = '002'");
+        TfrmBaseTool *w = open(QStringLiteral("TfrmZhaiYao"));
+        selectRow(w, rowOf(w, "SID", "001"));
+        w->UpdateControls();
+        QVERIFY(!button(w, "bbtnDelete")->isEnabled());
+        // A null mark shows unchecked and does not block; ticking it in the grid does.
+        const int r = rowOf(w, "SID", "002");
+        selectRow(w, r);
+        w->UpdateControls();
+        QVERIFY(button(w, "bbtnDelete")->isEnabled());
+        clickCell(w, r, "IsSysDefine");
+        QCOMPARE(modelOf(w)->index(r, gridOf(w)->columnForField("IsSysDefine")).data(Qt::EditRole).toString(),
+                 QStringLiteral("1"));
+        w->UpdateControls();
+        QVERIFY(!button(w, "bbtnDelete")->isEnabled());
+        QVERIFY(w->Modified());
+        clickCell(w, r, "IsSysDefine");
+        w->UpdateControls();
+        QVERIFY(button(w, "bbtnDelete")->isEnabled());
+        press(w, "bbtnSave");
+        QCOMPARE(m_folder->value("SELECT IsSysDefine FROM ZhaiYao WHERE SID = '002'").toString(), QStringLiteral("0"));
+    }
+
+    void newBillKindCarriesItsPresets()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmPJType"));
+        // The bill-kind grid cannot change the mark.
+        const int sys = rowOf(w, "BillClassSID", "001");
+        clickCell(w, sys, "IsSysDefine");
+        QCOMPARE(modelOf(w)->index(sys, gridOf(w)->columnForField("IsSysDefine")).data(Qt::EditRole).toString(),
+                 QStringLiteral("1"));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(currentCell(w, "BillClassSID"), QStringLiteral("012"));
+        QVERIFY(button(w, "bbtnDelete")->isEnabled());
+        typeInCell(w, gridOf(w)->view()->currentIndex().row(), "BillClassName", QStringLiteral("银行汇票"));
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        const auto row = m_folder->rows("SELECT BillClassName, ParentID, LevelNum, TableName, FieldName, IsVisible, "
+                                        "IsSysDefine FROM BillClass WHERE BillClassSID = '012'");
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(row.first(), (QVariantList{"银行汇票", "0", 1, "PiaoJu", "BillID", "1", "0"}));
+        // Under a bill kind there is no second level: refused, no record touched.
+        QVERIFY(treeOf(w)->selectKey("012"));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList{"超出编码最大范围！"});
+        auto *tree = qobject_cast<TfrmTreeGrid *>(w);
+        QCOMPARE(tree->cdsGrid->changeCount(), 0);
+        QCOMPARE(m_folder->value("SELECT COUNT(*) FROM BillClass").toInt(), 12);
+    }
+
+    void banksChangeOnlyTheMnemonic()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmBanks"));
+        QVERIFY(!w->IsLinked(button(w, "bbtnAdd")));
+        QVERIFY(!w->IsLinked(button(w, "bbtnDelete")));
+        const int r = rowOf(w, "SID", "003");
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        QVERIFY(!typeInCell(w, r, "BankName", QStringLiteral("改名")));
+        QVERIFY(typeInCell(w, r, "ZYZJM", QStringLiteral("BOC")));
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->rows("SELECT BankName, ZYZJM FROM Banks WHERE SID = '003'").first(),
+                 (QVariantList{"中国银行", "BOC"}));
+    }
+
+    // ---- failed saves --------------------------------------------------------
+
+    void failedSaveKeepsTheEditsAndTheTable_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("newKey");
+        QTest::addColumn<QString>("otherInsert"); // another operator saves the same key first
+        QTest::newRow("regions") << "TfrmDiQuType" << "DQType" << "DQTypeID" << "DQTypeName" << "004"
+                                 << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('004','别人的','0',1)";
+        QTest::newRow("customers") << "TfrmCustomer" << "SPDanWei" << "CustomID" << "CustomName" << "000003"
+                                   << "INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('000003','别人的')";
+        QTest::newRow("subjects") << "TfrmKM" << "KM" << "SID" << "KMName" << "000004"
+                                  << "INSERT INTO KM (SID, KMName) VALUES ('000004','别人的')";
+    }
+
+    void failedSaveKeepsTheEditsAndTheTable()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, nameField);
+        QFETCH(QString, newKey);
+        QFETCH(QString, otherInsert);
+        TfrmBaseTool *w = open(className);
+        auto *cds = w->findChild<ClientDataSet *>(QStringLiteral("cdsGrid"));
+        QVERIFY(cds);
+        // An edit of an existing record and a new record in one save.
+        const int first = 0;
+        const QString firstKey = cell(w, first, key);
+        QVERIFY(typeInCell(w, first, nameField, QStringLiteral("改过的名称")));
+        press(w, "bbtnAdd");
+        QCOMPARE(currentCell(w, key), newKey);
+        QVERIFY(typeInCell(w, gridOf(w)->view()->currentIndex().row(), nameField, QStringLiteral("新的名称")));
+        m_folder->exec(otherInsert);
+        const auto before = m_folder->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
+        QVERIFY2(m_boxes->texts().first().contains(QStringLiteral("字段值不能重复！")), qPrintable(m_boxes->texts().first()));
+        QCOMPARE(m_folder->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key)), before);
+        QCOMPARE(cds->changeCount(), 2);
+        QVERIFY(w->Modified());
+        QVERIFY(button(w, "bbtnSave")->isEnabled());
+        QCOMPARE(cell(w, rowOf(w, key, firstKey), nameField), QStringLiteral("改过的名称"));
+        QCOMPARE(cell(w, rowOf(w, key, newKey), nameField), QStringLiteral("新的名称"));
+    }
+
+    // ---- filtered lists --------------------------------------------------------
+
+    void firstCustomerOfAnEmptyTable_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("category"); // KHTypeID as saved
+        QTest::newRow("customers") << "TfrmCustomer" << "SPDanWei" << "CustomID" << "000001" << "";
+        QTest::newRow("own accounts") << "TfrmCPDanWei" << "CPDanWei" << "CustomID" << "000001" << "";
+        QTest::newRow("subjects") << "TfrmKM" << "KM" << "SID" << "000001" << "<null>";
+    }
+
+    void firstCustomerOfAnEmptyTable()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QFETCH(QString, category);
+        m_folder->exec("DELETE FROM " + table);
+        TfrmBaseTool *w = open(className);
+        QCOMPARE(rows(w), 0);
+        press(w, "bbtnAdd");
+        QCOMPARE(column(w, key), QStringList{expected});
+        press(w, "bbtnAdd");
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(dbColumn(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, table)),
+                 (QStringList{expected, "000002"}));
+        QCOMPARE(dbColumn(QStringLiteral("SELECT KHTypeID FROM %1").arg(table)), (QStringList{category, category}));
+        QVERIFY(!w->Modified());
+    }
+
+    void keywordFilterSearchesEveryColumnButTheSecret()
+    {
+        m_folder->exec("DELETE FROM CPDanWei");
+        m_folder->exec("INSERT INTO CPDanWei (CustomID, CustomName, SPSheng, SPShi, Address, ZFPassword, Remark) VALUES "
+                       "('000001','基本户','广东省','深圳',NULL,'778899','abc'),"
+                       "('000002','一般户','北京市','北京','深圳市南山区',NULL,NULL),"
+                       "('000003','专用户','上海市','上海',NULL,'112233','ABC')");
+        TfrmBaseTool *w = open(QStringLiteral("TfrmCPDanWei"));
+        QCOMPARE(rows(w), 3);
+        typeFilter(w, QStringLiteral("深圳"), 2); // the city, and the address of a hidden column
+        QCOMPARE(column(w, "CustomID"), (QStringList{"000001", "000002"}));
+        typeFilter(w, QStringLiteral("ABC"), 1); // letter case counts
+        QCOMPARE(column(w, "CustomID"), QStringList{"000003"});
+        typeFilter(w, QStringLiteral("778899"), 0); // the payment password is never searched
+        typeFilter(w, QString(), 3);
+        // A record added under a keyword it does not hold is hidden once posted.
+        typeFilter(w, QStringLiteral("户"), 3);
+        press(w, "bbtnAdd");
+        QCOMPARE(rows(w), 3);
+        typeFilter(w, QString(), 4);
+        // Refreshing keeps the filter.
+        typeFilter(w, QStringLiteral("北京"), 1);
+        press(w, "bbtnRefresh");
+        QCOMPARE(column(w, "CustomID"), QStringList{"000002"});
+    }
+
+    void paymentPasswordIsMasked()
+    {
+        m_folder->exec("UPDATE CPDanWei SET ZFPassword = '1234567890123456'");
+        TfrmBaseTool *w = open(QStringLiteral("TfrmCPDanWei"));
+        DataGrid *g = gridOf(w);
+        const int col = g->columnForField("ZFPassword");
+        QVERIFY(g->isColumnVisible(col));
+        QCOMPARE(g->columnEditor(col), DataGrid::ColumnEditor::Password);
+        QCOMPARE(cell(w, 0, "ZFPassword"), QStringLiteral("******"));
+        // Changed through an editor that shows no characters.
+        QLineEdit *editor = typeInCell(w, 0, "ZFPassword", QStringLiteral("654321"));
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("SELECT ZFPassword FROM CPDanWei").toString(), QStringLiteral("654321"));
+        QCOMPARE(cell(w, 0, "ZFPassword"), QStringLiteral("******"));
+        // An export of the grid never carries it.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("own.xls"));
+        g->exportToXls(file);
+        const XlsSheet sheet = readXlsFirstSheet(file);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QVERIFY(sheet.rows.size() >= 2);
+        for (const auto &r : sheet.rows)
+            for (const XlsCell &c : r)
+                QVERIFY(!c.value.toString().contains(QStringLiteral("654321")));
+        // The customers' list hides it; shown through the column menu it is masked too.
+        TfrmBaseTool *customers = open(QStringLiteral("TfrmCustomer"));
+        m_folder->exec("UPDATE SPDanWei SET ZFPassword = '445566'");
+        press(customers, "bbtnRefresh");
+        DataGrid *cg = gridOf(customers);
+        QVERIFY(!cg->isColumnVisible(cg->columnForField("ZFPassword")));
+        cg->setColumnVisible(cg->columnForField("ZFPassword"), true);
+        QCOMPARE(cell(customers, 0, "ZFPassword"), QStringLiteral("******"));
+        typeFilter(customers, QStringLiteral("445566"), 0);
+    }
+
+    void columnButtonsPickRegionsAndBanks_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("node");   // tree node of the picker
+        QTest::addColumn<QString>("picked"); // list row picked ("" cancels)
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("customer province") << "TfrmCustomer" << "SPSheng" << "0" << "广东省" << "广东省";
+        QTest::newRow("customer city") << "TfrmCustomer" << "SPShi" << "003" << "广州" << "广州";
+        QTest::newRow("customer head-office bank") << "TfrmCustomer" << "ZongBankName" << "0" << "交通银行" << "交通银行";
+        QTest::newRow("own account city") << "TfrmCPDanWei" << "SPShi" << "002" << "上海" << "上海";
+        QTest::newRow("own account bank") << "TfrmCPDanWei" << "ZongBankName" << "0" << "中国农业银行" << "中国农业银行";
+        QTest::newRow("cancel") << "TfrmCustomer" << "SPShi" << "003" << "" << "上海";
+        QTest::newRow("cancel bank") << "TfrmCPDanWei" << "ZongBankName" << "0" << "" << "中国工商银行";
+    }
+
+    void columnButtonsPickRegionsAndBanks()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, node);
+        QFETCH(QString, picked);
+        QFETCH(QString, expected);
+        TfrmBaseTool *w = open(className);
+        DataGrid *g = gridOf(w);
+        QCOMPARE(g->columnEditor(g->columnForField(field)), DataGrid::ColumnEditor::Button);
+        const int r = 0;
+        QString caption;
+        ModalHandler h([&](QDialog *d) {
+            caption = d->windowTitle();
+            auto *tree = d->findChild<DBTreeView *>(QStringLiteral("dbtvTree"));
+            auto *list = d->findChild<DataGrid *>(QStringLiteral("dbgData"));
+            if (!tree || !list || !tree->selectKey(node) || picked.isEmpty())
+                return int(QDialog::Rejected);
+            const int nameCol = list->visibleColumns().at(1);
+            for (int i = 0; i < list->view()->model()->rowCount(); ++i)
+                if (list->view()->model()->index(i, nameCol).data().toString() == picked)
+                    list->view()->setCurrentIndex(list->view()->model()->index(i, nameCol));
+            d->findChild<QPushButton *>(QStringLiteral("speOk"))->click();
+            return d->result();
+        });
+        QLineEdit *editor = typeInCell(w, r, field, cell(w, r, field));
+        QVERIFY(editor);
+        QAction *ellipsis = editor->findChild<QAction *>(QStringLiteral("ellipsis"));
+        QVERIFY(ellipsis);
+        ellipsis->trigger();
+        settle();
+        QCOMPARE(caption, field == QLatin1String("ZongBankName") ? QStringLiteral("选择银行") : QStringLiteral("选择地区"));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(cell(w, r, field), expected);
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        const QString table = className == QLatin1String("TfrmCustomer") ? "SPDanWei" : "CPDanWei";
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE CustomID = '000001'").arg(field, table)).toString(),
+                 expected);
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CustomName IS NULL").arg(table)).toInt(), 0);
+    }
+
+    void columnMenuShowsAndHidesColumns()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmCustomer"));
+        DataGrid *g = gridOf(w);
+        const int simp = g->columnForField("SimpName");
+        QVERIFY(!g->isColumnVisible(simp));
+        {
+            std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
+            // Only the window's columns are offered, not the table's other fields.
+            QVERIFY(!menu->findChild<QAction *>(QStringLiteral("KHTypeID")));
+            QAction *a = menu->findChild<QAction *>(QStringLiteral("SimpName"));
+            QCOMPARE(a->text(), QStringLiteral("简称"));
+            QVERIFY(!a->isChecked());
+            a->trigger();
+        }
+        QVERIFY(g->isColumnVisible(simp));
+        QCOMPARE(g->columnPosition(simp), 2);
+        QCOMPARE(cell(w, 0, "SimpName"), QStringLiteral("示例材料"));
+        // The last column on screen stays.
+        for (int c : g->visibleColumns())
+            if (c != simp)
+                g->setColumnVisible(c, false);
+        std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
+        menu->findChild<QAction *>(QStringLiteral("SimpName"))->trigger();
+        QVERIFY(g->isColumnVisible(simp));
+    }
+
+    void deleteNeedsNoQuestionAndRefreshUndoesIt()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmKM"));
+        QCOMPARE(rows(w), 3);
+        selectRow(w, 1);
+        press(w, "bbtnDelete");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(column(w, "SID"), (QStringList{"000001", "000003"}));
+        QVERIFY(w->Modified());
+        press(w, "bbtnRefresh");
+        QCOMPARE(column(w, "SID"), (QStringList{"000001", "000002", "000003"}));
+        QVERIFY(!w->Modified());
+        // The subjects' filter narrows the list as well.
+        typeFilter(w, QStringLiteral("存"), 2);
+        QCOMPARE(column(w, "KMName"), (QStringList{"银行存款", "库存现金"}));
+        press(w, "bbtnAdd");
+        QCOMPARE(rows(w), 2); // the new record holds no "存": hidden by the filter
+        typeFilter(w, QString(), 4);
+        QCOMPARE(column(w, "SID").last(), QStringLiteral("000004"));
+        // Closing with unsaved changes asks nothing and saves nothing.
+        w->close();
+        settle();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("SELECT COUNT(*) FROM KM").toInt(), 3);
+    }
+
+    void recordPageMovesTheGridsCurrentRow()
+    {
+        m_folder->exec("INSERT INTO SPDanWei (CustomID, CustomName, SimpName, BankName, BankAcc, Remark) VALUES "
+                       "('000003','丙公司','丙','丙银行','3333','第三')");
+        auto *w = qobject_cast<TfrmCustomer *>(open(QStringLiteral("TfrmCustomer")));
+        QVERIFY(w);
+        auto *pc = w->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        QCOMPARE(pc->count(), 2);
+        QCOMPARE(pc->tabText(0), QStringLiteral("浏览方式"));
+        QCOMPARE(pc->tabText(1), QStringLiteral("逐条显示"));
+        pc->setCurrentIndex(1);
+        auto edit = [&](const char *name) { return w->findChild<QLineEdit *>(QString::fromLatin1(name))->text(); };
+        auto click = [&](const char *name) {
+            w->findChild<QPushButton *>(QString::fromLatin1(name))->click();
+            settle();
+        };
+        QCOMPARE(edit("dbedtCustomID"), QStringLiteral("000001"));
+        click("btnNext");
+        QCOMPARE(gridOf(w)->view()->currentIndex().row(), 1);
+        QCOMPARE(edit("dbedtCustomName"), QStringLiteral("示例科技服务有限公司"));
+        click("btnLast");
+        QCOMPARE(gridOf(w)->view()->currentIndex().row(), 2);
+        QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000003"));
+        QCOMPARE(edit("dbedtSimpName"), QStringLiteral("丙"));
+        QCOMPARE(edit("dbedtBankName"), QStringLiteral("丙银行"));
+        QCOMPARE(edit("dbedtBankAcc"), QStringLiteral("3333"));
+        QCOMPARE(edit("dbedtRemark"), QStringLiteral("第三"));
+        click("btnPrior");
+        QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000002"));
+        click("btnFirst");
+        QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000001"));
+        // An edit on the page reaches the record.
+        auto *name = w->findChild<QLineEdit *>(QStringLiteral("dbedtCustomName"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Jia Co");
+        click("btnNext");
+        press(w, "bbtnSave");
+        QCOMPARE(m_folder->value("SELECT CustomName FROM SPDanWei WHERE CustomID = '000001'").toString(),
+                 QStringLiteral("Jia Co"));
+        // The filter waits while the page shows.
+        auto *filter = w->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
+        filter->setText(QStringLiteral("丙"));
+        QTest::qWait(700);
+        QCOMPARE(rows(w), 3);
+        // The own accounts carry no such page.
+        TfrmBaseTool *own = open(QStringLiteral("TfrmCPDanWei"));
+        auto *ownPc = own->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        QVERIFY(!ownPc->isTabVisible(1));
+    }
+};
+
+QTEST_MAIN(TestMasterData)
+#include "tst_masterdata.moc"
