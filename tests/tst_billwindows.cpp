@@ -382,6 +382,76 @@ private slots:
         QVERIFY2(inked > 200, qPrintable(QString::number(inked)));
     }
 
+    // The picker buttons of each window: which boxes carry one and which picker
+    // each opens (the cheque's stub subjects are plain boxes; the draft
+    // commission picks its drawer from the name box).
+    void pickerButtons_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QStringList>("buttons");
+        const QString drawer = QStringLiteral("=选择本单位信息"), payee = QStringLiteral("=选择客户信息"),
+                      purpose = QStringLiteral("=选择用途摘要"), subject = QStringLiteral("=选择会计科目"),
+                      currency = QStringLiteral("=选择币种类型");
+        const QStringList transfer{"dbedtBiZhong" + currency,   "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                   "dbedtSPBankName" + payee,   "dbedtSPName" + payee,      "dbedtZhaiYao" + purpose};
+        QTest::newRow("001") << "TfrmZhiPiao"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer,
+                                            "dbedtKMD" + subject,      "dbedtKMJ" + subject,
+                                            "dbedtSPName" + payee,     "dbedtSPName2" + payee,
+                                            "dbedtZhaiYao" + purpose,  "dbedtZhaiYao2" + purpose};
+        const QStringList bothBlocks{"dbedtBiZhong" + currency,   "dbedtCPBankName" + drawer, "dbedtCPBankName2" + drawer,
+                                     "dbedtCPName" + drawer,      "dbedtCPName2" + drawer,    "dbedtSPBankName" + payee,
+                                     "dbedtSPBankName2" + payee,  "dbedtSPName" + payee,      "dbedtSPName2" + payee,
+                                     "dbedtZhaiYao" + purpose};
+        QTest::newRow("002") << "TfrmJinZhangS" << bothBlocks + QStringList{"dbedtKMD" + subject, "dbedtKMJ" + subject};
+        QTest::newRow("003") << "TfrmDaiJiPZ" << bothBlocks;
+        QTest::newRow("004") << "TfrmDianHuiPZ" << transfer;
+        QTest::newRow("005") << "TfrmXinHuiPZ" << transfer;
+        QTest::newRow("006") << "TfrmNeiBuZhuanZD" << transfer;
+        QTest::newRow("007") << "TfrmHuiPiaoSQS"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPName" + drawer,   "dbedtKMD" + subject,
+                                            "dbedtKMJ" + subject,      "dbedtSPBankName" + payee, "dbedtSPName" + payee,
+                                            "dbedtZhaiYao" + purpose};
+        QTest::newRow("008") << "TfrmWeiTuoShouKuanPZ" << transfer;
+        QTest::newRow("009") << "TfrmHuiPiaoCD"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                            "dbedtSPBankName" + payee, "dbedtSPName" + payee};
+        QTest::newRow("010") << "TfrmXJJiaoNaDan"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                            "dbedtZhaiYao" + purpose};
+        QTest::newRow("011") << "TfrmHuiPiaoWT"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPName" + drawer,   "dbedtKMD" + subject,
+                                            "dbedtKMJ" + subject,      "dbedtSPBankName" + payee, "dbedtSPName" + payee,
+                                            "dbedtZhaiYao" + purpose};
+    }
+    void pickerButtons()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QStringList, buttons);
+        TfrmBaseToolPiaoJu *w = open(cls);
+        QVERIFY(w);
+        QString title;
+        ModalHandler look([&](QDialog *d) {
+            title = d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QStringList got;
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            if (!box->objectName().startsWith(QLatin1String("dbedt")))
+                continue;
+            for (QAction *a : box->actions()) {
+                QCOMPARE(a->objectName(), box->objectName() + QStringLiteral("Button"));
+                title.clear();
+                a->trigger();
+                got << box->objectName() + '=' + title;
+            }
+        }
+        got.sort();
+        buttons.sort();
+        QCOMPARE(got, buttons);
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+    }
+
     // A picker closed without a choice changes nothing.
     void cancelledPickers()
     {
