@@ -5,7 +5,7 @@
 // slip and the deposit slip add.
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "bills/BillFace.h"
-#include "bills/Daxie.h"
+#include "bills/BillKinds.h"
 #include "bills/DefPreview2.h"
 #include "report/reportengine.h"
 #include "core/PubConstant.h"
@@ -48,22 +48,23 @@ struct Kind
     bool payee;
     QString subKind;   // chosen sub-kind, empty for kinds without one
     QString templateName;
+    QString caption;   // the window's caption
 };
 
 const QList<Kind> &kinds()
 {
     static const QList<Kind> k = {
-        {"dxBarLargeButton2", "TfrmZhiPiao", "001", "ZhiPiao", "dbedtCPBankName", true, "转帐", "转帐支票"},
-        {"dxBarLargeButton3", "TfrmJinZhangS", "002", "JinZhang", "dbedtCPBankName", true, "回单", "银行进帐单回单"},
-        {"dxBarLargeButton49", "TfrmDaiJiPZ", "003", "DaiJiPZ", "dbedtCPBankName", true, "", "贷记凭证"},
-        {"bbtnBaoSun", "TfrmDianHuiPZ", "004", "DianHui", "dbedtCPBankName", true, "", "电汇凭证"},
-        {"dxBarLargeButton4", "TfrmXinHuiPZ", "005", "DianHui", "dbedtCPBankName", true, "", "信汇凭证"},
-        {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "006", "NeiBuZhuanZD", "dbedtCPBankName", true, "", "内部转账结算单"},
-        {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "007", "HuiPiaoSQS", "dbedtCPName", true, "", "汇票申请书"},
-        {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "008", "WeiTuoShouKuanPZ", "dbedtCPBankName", true, "", "委托收款凭证"},
-        {"dxBarLargeButton21", "TfrmHuiPiaoCD", "009", "HuiPiaoCD", "dbedtCPBankName", true, "银行", "银行承兑汇票"},
-        {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "010", "XJJiaoNaDan", "dbedtCPBankName", false, "", "现金交纳单"},
-        {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书"},
+        {"dxBarLargeButton2", "TfrmZhiPiao", "001", "ZhiPiao", "dbedtCPBankName", true, "转帐", "转帐支票", "支票"},
+        {"dxBarLargeButton3", "TfrmJinZhangS", "002", "JinZhang", "dbedtCPBankName", true, "回单", "银行进帐单回单", "进帐单"},
+        {"dxBarLargeButton49", "TfrmDaiJiPZ", "003", "DaiJiPZ", "dbedtCPBankName", true, "", "贷记凭证", "贷记凭证"},
+        {"bbtnBaoSun", "TfrmDianHuiPZ", "004", "DianHui", "dbedtCPBankName", true, "", "电汇凭证", "电汇凭证"},
+        {"dxBarLargeButton4", "TfrmXinHuiPZ", "005", "DianHui", "dbedtCPBankName", true, "", "信汇凭证", "信汇凭证"},
+        {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "006", "NeiBuZhuanZD", "dbedtCPBankName", true, "", "内部转账结算单", "内部转账结算单"},
+        {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "007", "HuiPiaoSQS", "dbedtCPName", true, "", "汇票申请书", "汇票申请书"},
+        {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "008", "WeiTuoShouKuanPZ", "dbedtCPBankName", true, "", "委托收款凭证", "委托收款凭证"},
+        {"dxBarLargeButton21", "TfrmHuiPiaoCD", "009", "HuiPiaoCD", "dbedtCPBankName", true, "银行", "银行承兑汇票", "承兑汇票"},
+        {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "010", "XJJiaoNaDan", "dbedtCPBankName", false, "", "现金交纳单", "现金交纳单"},
+        {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书", "汇票委托书"},
     };
     return k;
 }
@@ -182,6 +183,43 @@ private slots:
         QTest::addColumn<int>("index");
         for (int i = 0; i < kinds().size(); ++i)
             QTest::newRow(qPrintable(kinds().at(i).cls)) << i;
+    }
+
+    // The kinds table: a code gives its window class and the window class its
+    // kind, in code order; the window the factory builds for a code is of that
+    // kind, with its caption and its template names.
+    void kindsTable()
+    {
+        QCOMPARE(BillKinds::all().size(), kinds().size());
+        for (int i = 0; i < kinds().size(); ++i) {
+            const Kind &k = kinds().at(i);
+            QCOMPARE(BillKinds::all().at(i).code, k.code);
+            const BillKind *kind = BillKinds::byCode(k.code);
+            QVERIFY2(kind, qPrintable(k.code));
+            QCOMPARE(kind->windowClass, k.cls);
+            QCOMPARE(kind->caption, k.caption);
+            QCOMPARE(kind->iniStem, k.stem);
+            QCOMPARE(kind->templateFileName(k.subKind), k.templateName + ".rmf");
+            QCOMPARE(BillKinds::windowClassFor(k.code), k.cls);
+            QCOMPARE(BillKinds::byWindowClass(k.cls), kind);
+            QCOMPARE(BillKinds::byWindowClass(k.cls.toUpper()), kind); // window keys ignore case
+            std::unique_ptr<QWidget> w(WindowFactory::construct(BillKinds::windowClassFor(k.code), mainWnd));
+            auto *bill = dynamic_cast<TfrmBaseToolPiaoJu *>(w.get());
+            QVERIFY2(bill, qPrintable(k.cls));
+            QCOMPARE(QString::fromLatin1(bill->metaObject()->className()), k.cls);
+            QCOMPARE(bill->Kind(), kind);
+            QCOMPARE(bill->windowTitle(), k.caption);
+        }
+        QCOMPARE(BillKinds::byCode("012"), nullptr);
+        QCOMPARE(BillKinds::byCode(""), nullptr);
+        QCOMPARE(BillKinds::windowClassFor("012"), QString());
+        QCOMPARE(BillKinds::byWindowClass("TfrmPJQuery"), nullptr);
+        // headings and template names place the sub-kind as the kind wants
+        QCOMPARE(BillKinds::byCode("002")->heading("B", "回单", "银行进帐单"), QStringLiteral("B银行进帐单(回单)"));
+        QCOMPARE(BillKinds::byCode("001")->heading("B", "现金", "支票存根"), QStringLiteral("B现金支票存根"));
+        QCOMPARE(BillKinds::byCode("004")->heading("B", "现金", "电汇凭证"), QStringLiteral("B电汇凭证"));
+        QCOMPARE(BillKinds::byCode("001")->templateFileName(""), QStringLiteral("支票.rmf"));
+        QCOMPARE(BillKinds::byCode("010")->initialTemplate(), QStringLiteral("现金交纳单.rmf"));
     }
 
     // Every kind: drawer and payee from the sample data, an amount, save, print.
@@ -672,7 +710,7 @@ private slots:
         QTest::keyClicks(stub, QStringLiteral("1234.5"));
         child<QLineEdit>(w, "dbedtRemark")->setFocus(); // the box is left
         QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 1234.5);
-        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), AmountToDaxie(1234.5));
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
         QCOMPARE(child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie")->Value(), 1234.5);
         QCOMPARE(stub->text(), QStringLiteral("￥1,234.50"));
         // a save while the box still has the focus
