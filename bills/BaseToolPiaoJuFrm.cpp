@@ -530,8 +530,10 @@ void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool)
 
 void TfrmBaseToolPiaoJu::UpdateDaxie()
 {
-    if (m_face)
-        m_face->updateDaxie(findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"))->isChecked());
+    if (!m_face)
+        return;
+    const auto *showCurrency = findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
+    m_face->updateDaxie(showCurrency && showCurrency->isChecked());
 }
 
 // ---- handlers of a kind's face -------------------------------------------------
