@@ -1,5 +1,7 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 
+#include "bills/BillFace.h"
+#include "bills/BillKinds.h"
 #include "bills/Daxie.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
@@ -21,6 +23,7 @@
 #include "core/uPubVar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +107,26 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     connect(bbtnModifyRP, &QAction::triggered, this, [this] { guarded([this] { bbtnModifyRPClick(); }); });
 }
 
+TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
+    : TfrmBaseToolPiaoJu(owner)
+{
+    m_kind = BillKinds::byCode(kindCode);
+    if (!m_kind)
+        throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
+    m_face = new BillFace(this, *m_kind);
+}
+
 TfrmBaseToolPiaoJu::~TfrmBaseToolPiaoJu() = default;
+
+QWidget *TfrmBaseToolPiaoJu::NewBillPage()
+{
+    return new QWidget(ClientArea());
+}
+
+void TfrmBaseToolPiaoJu::InstallBillPage(QWidget *page)
+{
+    m_face->installPage(page);
+}
 
 QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
 {
@@ -115,8 +137,17 @@ QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
 
 void TfrmBaseToolPiaoJu::FormCreate()
 {
+    if (m_kind) {
+        SetBillKind(m_kind->code);
+        TemplateFile = m_kind->initialTemplate();
+        TemplateBase = m_kind->templateBase;
+        TitleText = m_kind->title;
+        StubText = m_kind->stub;
+    }
     TfrmBaseTool::FormCreate();
     NewBill();
+    if (m_face)
+        m_face->restoreDrawer();
 }
 
 void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
@@ -197,8 +228,10 @@ void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
     cdsData->enableControls();
 }
 
-QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &) const
+QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
 {
+    if (m_kind)
+        return m_kind->templateFileName(BillFace::fileNamePart(subType));
     QString name = TemplateFile;
     const int slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
     return slash >= 0 ? name.mid(slash + 1) : name;
@@ -368,8 +401,18 @@ bool TfrmBaseToolPiaoJu::SaveData()
 
 void TfrmBaseToolPiaoJu::bbtnSaveClick()
 {
-    if (SaveData())
-        bbtnRefreshClick();
+    // A kind's window remembers the drawer and sub-kind at every click on 保存,
+    // whatever the save's outcome.
+    try {
+        if (SaveData())
+            bbtnRefreshClick();
+    } catch (...) {
+        if (m_face)
+            m_face->rememberDrawer();
+        throw;
+    }
+    if (m_face)
+        m_face->rememberDrawer();
 }
 
 void TfrmBaseToolPiaoJu::bbtnRefreshClick()
@@ -468,9 +511,11 @@ void TfrmBaseToolPiaoJu::FieldChange(Field &Sender)
 void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool)
 {
     Text.clear();
+    if (m_face)
+        m_face->issueDateText(Sender, Text);
+    if (!sameName(Sender.fieldName(), "State"))
+        return;
     try {
-        if (!sameName(Sender.fieldName(), "State"))
-            return;
         const QString code = NVL(Sender.value(), StateDraft).toString();
         if (code == StateDraft)
             Text = kStateTextDraft;
@@ -483,7 +528,26 @@ void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool)
     }
 }
 
-void TfrmBaseToolPiaoJu::UpdateDaxie() {}
+void TfrmBaseToolPiaoJu::UpdateDaxie()
+{
+    if (!m_face)
+        return;
+    const auto *showCurrency = findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
+    m_face->updateDaxie(showCurrency && showCurrency->isChecked());
+}
+
+// ---- handlers of a kind's face -------------------------------------------------
+// Each runs the face's step; a window without a kind has no face and does nothing.
+
+void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { if (m_face) m_face->postAndEdit(); }
+void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { if (m_face) m_face->pickDrawer(); }
+void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { if (m_face) m_face->pickPayee(); }
+void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { if (m_face) m_face->pickPurpose(); }
+void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMJ")); }
+void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMD")); }
+void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { if (m_face) m_face->pickCurrency(); }
+void TfrmBaseToolPiaoJu::ckbBiZhongPropertiesChange() { UpdateDaxie(); }
+void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { if (m_face) m_face->subKindChanged(); }
 
 // ---- state of the window -------------------------------------------------------
 
@@ -569,6 +633,8 @@ void TfrmBaseToolPiaoJu::UpdateControls()
     bbtnQuery->setEnabled(true);
     bbtnModifyRP->setEnabled(true);
     bbtnExit->setEnabled(true);
+    if (m_face)
+        m_face->updateControls();
 }
 
 // ---- templates, preview, print, design -----------------------------------------

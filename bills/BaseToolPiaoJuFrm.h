@@ -3,20 +3,33 @@
 // (which issues the bill), void, delete, copy, reopen, state texts, the button
 // bar, preview and print through the bill's template, and the template designer.
 //
-// A bill window (subclass) in its creation step:
-//   void TfrmXxx::FormCreate() {
-//       TableName = BillTableName; BillTypeID = ...; BillTypeName = ...;
-//       TemplateFile = "....rmf"; TitleText = ...; StubText = ...;
-//       TfrmBaseToolPiaoJu::FormCreate();   // runs NewBill()
-//       SubType = ...; LastDrawerID = ...; FillDrawer(drawerRow); TemplateFile = HeadBankName + "\\" + ...;
+// A bill window is built from its kind's row of the kinds table (BillKinds): it
+// passes its kind code to the constructor and puts its form into the window:
+//   TfrmDianHuiPZ::TfrmDianHuiPZ(QWidget *owner) : TfrmBaseToolPiaoJu(owner, PJTypeDianHuiPZ)
+//   {
+//       SetupBillPage(Ui::TfrmDianHuiPZ());
 //   }
-// and overrides UpdateDaxie(), FieldGetText() (calling this one first) and
-// UpdateControls() (calling this one first); its controls go into ClientArea().
+// From the row this class then does what every bill window does: the creation
+// step sets the per-window strings (table, kind code and name, template, bill and
+// stub names), starts a new bill and fills in the remembered drawer; the face
+// (BillFace) binds the form's boxes by their names, wires the picker buttons by
+// the bound column, adds the bottom strip and the colours; the handlers below
+// pick drawer, payee, purpose, subject and currency, write the capital amount
+// (with the currency name when "显示币种" is ticked), compose headings and
+// template path at a drawer pick or a sub-kind change, give the issue date its
+// text, and 保存 writes the remembered drawer and sub-kind. A kind's class holds
+// only what its kind adds (the cheque's password box, the acceptance draft's
+// due date, the cash slip's denominations).
+//
+// Without a kind (constructed with an owner alone) the window is the bare base:
+// the subclass sets the per-window strings in its own creation step before
+// calling this one, and overrides UpdateDaxie and the rest itself.
+//
 // The bar items are linked by this class in the bills' order (新增 查询 复制 |
 // 作废 删除 | 保存 | 预览 打印 | 模板修改 | 退出); a subclass links nothing. The
-// handlers are virtual: a subclass's bbtnSaveClick replaces the binding and calls
-// this one. A window with sub-kinds overrides TemplateNameFor so that a reopened
-// bill prints through its own bank's and sub-kind's template.
+// handlers are virtual: a subclass's handler replaces the binding and calls
+// this one. TemplateNameFor gives a reopened bill its own bank's and sub-kind's
+// template.
 
 #include "core/BaseToolFrm.h"
 
@@ -24,9 +37,12 @@
 #include <QString>
 #include <QVariant>
 
+class BillFace;
+struct BillKind;
 class ClientDataSet;
 class Field;
 class QAction;
+class QWidget;
 class ReportEngine;
 
 class TfrmBaseToolPiaoJu : public TfrmBaseTool
@@ -34,12 +50,17 @@ class TfrmBaseToolPiaoJu : public TfrmBaseTool
     Q_OBJECT
 public:
     explicit TfrmBaseToolPiaoJu(QWidget *owner = nullptr);
+    // A bill window of the kind with this code (a code of the kinds table).
+    TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode);
     ~TfrmBaseToolPiaoJu() override;
 
+    // The kind's row; nullptr for a window without a kind.
+    const BillKind *Kind() const { return m_kind; }
+
     // ---- per-window strings --------------------------------------------------
-    // Set by the subclass before the inherited creation step (TableName is
-    // TfrmBaseTool's): the kind code "001".."011", the BillClass name of it, the
-    // bill and stub names of the headings.
+    // Set before the inherited creation step, from the kind's row or by the
+    // subclass (TableName is TfrmBaseTool's): the kind code "001".."011", the
+    // BillClass name of it, the bill and stub names of the headings.
     QString BillTypeID;
     QString BillTypeName;
     QString TitleText;
@@ -76,15 +97,17 @@ public:
     // purpose text is added to ZhaiYao first. Failures are shown in the default
     // error box; the window keeps its edits and the state it had.
     bool SaveData() override;
-    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; other
-    // fields and values give an empty text.
+    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; with a
+    // kind, CPDate as the kind's issue date text; other fields and values give
+    // an empty text.
     void FieldGetText(Field &Sender, QString &Text, bool DisplayText) override;
     // XiaoxieJiner: UpdateDaxie; CPDate: CPDateYear/Month/Day in capital words;
     // HPDaoQiRi: HPDaoQiRiDX (an empty date counts as today).
     void FieldChange(Field &Sender) override;
 
     // ---- virtual operations added here, in this order -------------------------
-    // Sets DaxieJiner from XiaoxieJiner; empty here, every bill window overrides it.
+    // Sets DaxieJiner from XiaoxieJiner: with a kind, the currency name when
+    // "显示币种" is ticked followed by the capital words; without, nothing.
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
     // (Button is bbtnPrint, without "Picture1") the bill through TemplateFile.
@@ -98,9 +121,9 @@ public:
     // column). A found bill also sets HeadBankName and the template path from
     // its own head-office bank and sub-kind.
     virtual void OpenBill(const QString &BillID);
-    // The template file name (no folder) for a sub-kind. The default keeps the
-    // file name of TemplateFile; windows with sub-kinds override it
-    // ("现金" -> "现金支票.rmf").
+    // The template file name (no folder) for a sub-kind: with a kind, as its
+    // row composes it from the sub-kind made fit for a file name ("现金" ->
+    // "现金支票.rmf"); without, the file name of TemplateFile.
     virtual QString TemplateNameFor(const QString &subType) const;
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
@@ -127,8 +150,42 @@ public:
     virtual void bbtnPrintClick();
     virtual void bbtnModifyRPClick();
 
+    // ---- handlers of a kind's face (wired by the face; nothing without a kind) --
+    // Change of a digit-cell amount box: the row is posted and edited again.
+    virtual void dbCedtXiaoxieChange();
+    // The drawer picker, from every drawer box (CPName, CPBankName).
+    virtual void dbedtCPBankNamePropertiesButtonClick();
+    // The payee picker, from every payee box (SPName, SPBankName).
+    virtual void dbedtSPNamePropertiesButtonClick();
+    virtual void dbedtZhaiYaoPropertiesButtonClick();
+    virtual void dbedtKMJPropertiesButtonClick();
+    virtual void dbedtKMDPropertiesButtonClick();
+    virtual void dbedtBiZhongPropertiesButtonClick();
+    // "显示币种": UpdateDaxie.
+    virtual void ckbBiZhongPropertiesChange();
+    // The operator changed the sub-kind box cmbZPType: SubType := its text;
+    // headings and template path with the head-office bank as stored.
+    virtual void cmbZPTypePropertiesChange();
+
 protected:
-    // Creation step: the inherited one, then NewBill.
+    // A new, empty page in the window's client area for the kind's form.
+    QWidget *NewBillPage();
+    // Puts a page the kind's form was set up on into the window (BillFace::installPage).
+    void InstallBillPage(QWidget *page);
+    // NewBillPage, the form's setupUi, InstallBillPage.
+    template <class Form>
+    void SetupBillPage(Form &&form)
+    {
+        QWidget *page = NewBillPage();
+        form.setupUi(page);
+        InstallBillPage(page);
+    }
+    // The face of a window with a kind (nullptr without).
+    BillFace *Face() const { return m_face; }
+
+    // Creation step: with a kind, the per-window strings from its row; the
+    // inherited step, then NewBill; with a kind, the remembered drawer and
+    // sub-kind fill the new bill.
     void FormCreate() override;
     // For a subclass's creation step: TableName := the bill table, BillTypeID :=
     // the kind code, BillTypeName := its BillClass name ('' when the row is
@@ -138,12 +195,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     // Attaches FieldChange to XiaoxieJiner and CPDate and FieldGetText to CPDate
-    // and State (OpenBill does it after every load; a window with its own
-    // OpenBill calls it and adds its own fields).
-    void AttachFieldHooks();
+    // and State (OpenBill does it after every load; a window that hooks more
+    // fields adds them in its override).
+    virtual void AttachFieldHooks();
     // Sets the template path from the loaded bill's head-office bank
     // (ZhongHangName) and sub-kind (no row: unchanged). OpenBill calls it after
-    // a load; so does a window's own OpenBill that keeps HeadBankName.
+    // a load.
     void FollowStoredBillTemplate();
     // Marks the window modified (and asking) when a pending edit differs from
     // the row; run before every save question.
@@ -163,6 +220,8 @@ private:
     void SnapshotEditRow();
     void SetStringField(const QString &name, const QString &value);
 
+    const BillKind *m_kind = nullptr;
+    BillFace *m_face = nullptr;
     QList<QVariant> m_editSnapshot;
     bool m_shown = false;
 };

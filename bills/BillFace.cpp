@@ -18,10 +18,12 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,25 +68,96 @@ private:
 
 } // namespace
 
-BillFace::BillFace(TfrmBaseToolPiaoJu *window, Headings headings)
-    : QObject(window), m_window(window), m_headings(headings)
+BillFace::BillFace(TfrmBaseToolPiaoJu *window, const BillKind &kind)
+    : QObject(window), m_window(window), m_kind(kind)
 {
 }
 
-void BillFace::installPage(QWidget *page, std::function<void()> onAmountChange)
+void BillFace::installPage(QWidget *page)
 {
     QWidget *client = m_window->ClientArea();
     page->setObjectName(QStringLiteral("BillPage"));
     if (!client->layout())
         new QVBoxLayout(client);
     client->layout()->addWidget(page);
-    m_window->setWindowTitle(page->windowTitle());
+    m_window->setWindowTitle(m_kind.caption);
+    page->setStyleSheet(styleSheet(m_kind));
+    addBottomStrip(page, m_kind);
+    if (!m_kind.stubShown)
+        if (auto *stub = page->findChild<QWidget *>(QStringLiteral("PanelLeft")))
+            stub->setVisible(false);
+    auto *subKind = page->findChild<QComboBox *>(QStringLiteral("cmbZPType"));
+    if (subKind)
+        subKind->addItems(m_kind.subKinds);
     // the stub keeps its width, the face takes the rest
     if (auto *splitter = page->findChild<QSplitter *>(QStringLiteral("Splitter1"))) {
         splitter->setStretchFactor(1, 1);
         splitter->setSizes({228, 820});
     }
-    bindPage(page, std::move(onAmountChange));
+    bindPage(page, [this] { m_window->dbCedtXiaoxieChange(); });
+    wirePickers(page);
+    auto *showCurrency = page->findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
+    connect(showCurrency, &QCheckBox::toggled, this,
+            [this] { ErrorBox::guard([this] { m_window->ckbBiZhongPropertiesChange(); }); });
+    if (subKind)
+        bindSubKind(subKind, QStringLiteral("PJChildName"), [this] { m_window->cmbZPTypePropertiesChange(); });
+}
+
+QString BillFace::styleSheet(const BillKind &kind)
+{
+    return QStringLiteral(
+               "QFrame#PanelFace, QFrame#PanelLeft { background-color: %2; }\n"
+               "QFrame#PanelFace QLabel, QFrame#PanelLeft QLabel { color: %1; }\n"
+               "QFrame#PanelFace QLineEdit, QFrame#PanelLeft QLineEdit { background: white; border: none; "
+               "border-bottom: 1px solid %1; }\n"
+               "QFrame#PanelFace QComboBox { background: white; }\n"
+               "QFrame#PanelFace QLabel#dblbDaxie { border: 1px solid %1; background: #fffdf0; color: black; }\n"
+               "QFrame#PanelFace QLabel#imgZuoFei { color: rgb(220,0,0); border: 4px solid rgb(220,0,0); "
+               "border-radius: 8px; background: transparent; }\n"
+               "QFrame#PanelFace > QFrame[frameShape=\"1\"] { border: 1px solid %1; }\n")
+        .arg(kind.ink, kind.paper);
+}
+
+QFrame *BillFace::addBottomStrip(QWidget *page, const BillKind &kind)
+{
+    auto *strip = new QFrame(page);
+    strip->setObjectName(QStringLiteral("PanelBottom"));
+    strip->setMinimumSize(0, 62);
+    strip->setMaximumSize(QWIDGETSIZE_MAX, 62);
+    int labels = 0;
+    auto label = [&](const QRect &r, const QString &text, bool right) {
+        auto *l = new QLabel(strip);
+        l->setObjectName(QStringLiteral("PanelBottom_Label%1").arg(++labels));
+        l->setGeometry(r);
+        l->setText(text);
+        if (right)
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    auto box = [&](const QString &name, const QRect &r, bool readOnly) {
+        auto *e = new QLineEdit(strip);
+        e->setObjectName(name);
+        e->setGeometry(r);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    auto *showCurrency = new QCheckBox(QStringLiteral("显示币种"), strip);
+    showCurrency->setObjectName(QStringLiteral("ckbBiZhong"));
+    showCurrency->setGeometry(8, 6, 80, 22);
+    box(QStringLiteral("dbedtBiZhong"), {90, 6, 120, 22}, false)->setToolTip(QStringLiteral("选择币种"));
+    label({220, 6, 84, 22}, QStringLiteral("原始单据号："), true);
+    box(QStringLiteral("dbedtYSBillID"), {306, 6, 150, 22}, false);
+    if (!kind.remarkOnFace) {
+        label({464, 6, 44, 22}, QStringLiteral("备注："), true);
+        box(QStringLiteral("dbedtRemark"), {510, 6, 258, 22}, false);
+    }
+    label({8, 34, 50, 22}, QStringLiteral("流水号"), false);
+    box(QStringLiteral("dbedtBillID"), {60, 34, 200, 22}, true);
+    label({476, 34, 48, 22}, kind.makerCaption, true);
+    box(QStringLiteral("dbedtCreateManName"), {526, 34, 100, 22}, true);
+    label({632, 34, 36, 22}, QStringLiteral("状态"), true);
+    box(QStringLiteral("dbedtState"), {670, 34, 98, 22}, true);
+    page->layout()->addWidget(strip);
+    return strip;
 }
 
 BillFace::~BillFace()
@@ -329,6 +402,35 @@ void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
             bindAmount(e, e->DataField(), onAmountChange);
 }
 
+void BillFace::wirePickers(QWidget *page)
+{
+    TfrmBaseToolPiaoJu *w = m_window;
+    for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
+        const QString n = e->objectName();
+        if (!n.startsWith(QLatin1String("dbedt")))
+            continue;
+        QString column = n.mid(5);
+        const bool onStub = column.endsWith(QLatin1Char('2'));
+        if (onStub)
+            column.chop(1);
+        std::function<void()> pick;
+        if (column == QLatin1String("CPName") || column == QLatin1String("CPBankName"))
+            pick = [w] { w->dbedtCPBankNamePropertiesButtonClick(); };
+        else if (column == QLatin1String("SPName") || column == QLatin1String("SPBankName"))
+            pick = [w] { w->dbedtSPNamePropertiesButtonClick(); };
+        else if (column == QLatin1String("ZhaiYao"))
+            pick = [w] { w->dbedtZhaiYaoPropertiesButtonClick(); };
+        else if (column == QLatin1String("KMJ") && !onStub)
+            pick = [w] { w->dbedtKMJPropertiesButtonClick(); };
+        else if (column == QLatin1String("KMD") && !onStub)
+            pick = [w] { w->dbedtKMDPropertiesButtonClick(); };
+        else if (column == QLatin1String("BiZhong"))
+            pick = [w] { w->dbedtBiZhongPropertiesButtonClick(); };
+        if (pick)
+            addButton(e, pick);
+    }
+}
+
 QAction *BillFace::addButton(QLineEdit *edit, std::function<void()> onClick)
 {
     auto *a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
@@ -449,21 +551,10 @@ QString BillFace::trimmedBank(const QString &bank)
 void BillFace::composeHeadings(const QString &B)
 {
     const QString &sub = m_window->SubType;
-    auto heading = [&](const QString &name) {
-        switch (m_headings) {
-        case Headings::SubKindBefore:
-            return B + sub + name;
-        case Headings::SubKindInParentheses:
-            return B + name + QStringLiteral("(") + sub + QStringLiteral(")");
-        case Headings::Plain:
-            break;
-        }
-        return B + name;
-    };
     if (auto *face = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader")))
-        face->setText(heading(m_window->TitleText));
+        face->setText(m_kind.heading(B, sub, m_window->TitleText));
     if (auto *stub = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader2")))
-        stub->setText(heading(m_window->StubText));
+        stub->setText(m_kind.heading(B, sub, m_window->StubText));
     m_window->TemplateFile = m_window->HeadBankName + QStringLiteral("\\") + m_window->TemplateNameFor(sub);
 }
 
@@ -474,8 +565,9 @@ void BillFace::subKindChanged()
     composeHeadings(m_window->HeadBankName);
 }
 
-void BillFace::restoreDrawer(const QString &stem)
+void BillFace::restoreDrawer()
 {
+    const QString &stem = m_kind.iniStem;
     m_window->LastDrawerID = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"));
     m_window->SubType = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"));
     std::unique_ptr<ClientDataSet> drawer(OpenQuery(QStringLiteral("Select * From CPDanWei Where CustomID = ")
@@ -487,19 +579,9 @@ void BillFace::restoreDrawer(const QString &stem)
     refresh();
 }
 
-void BillFace::saveClick(const QString &stem)
+void BillFace::rememberDrawer()
 {
-    try {
-        m_window->TfrmBaseToolPiaoJu::bbtnSaveClick();
-    } catch (...) {
-        rememberDrawer(stem);
-        throw;
-    }
-    rememberDrawer(stem);
-}
-
-void BillFace::rememberDrawer(const QString &stem)
-{
+    const QString &stem = m_kind.iniStem;
     WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"), m_window->LastDrawerID);
     WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"), m_window->SubType);
 }
@@ -564,8 +646,12 @@ bool BillFace::pickSubject(const QString &column)
     return true;
 }
 
-QString BillFace::pickCurrency(const QList<TsncCustomCurrencyEdit *> &amountBoxes)
+QString BillFace::pickCurrency()
 {
+    QList<TsncCustomCurrencyEdit *> amountBoxes;
+    for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
+        if (auto *box = m_window->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name)))
+            amountBoxes << box;
     QVariant key, name, symbol, remark;
     if (!SelectBiZhong(key, name, symbol, remark))
         return QString();
@@ -608,8 +694,9 @@ void BillFace::updateControls()
         stamp->setVisible(state() == StateVoid);
 }
 
-void BillFace::issueDateText(Field &Sender, QString &Text, bool capital)
+void BillFace::issueDateText(Field &Sender, QString &Text)
 {
+    const bool capital = m_kind.issueDate == BillKind::IssueDate::Capital;
     try {
         if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) != 0)
             return;

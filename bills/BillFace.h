@@ -5,7 +5,11 @@
 // currency picks, the headings and template path, the capital amount, the date
 // texts, the remembered drawer and sub-kind.
 //
-// Each bill window owns one BillFace and calls it from its own handlers.
+// The bill base window owns one BillFace for a window built from its kind's row
+// (BillKinds) and calls it from its handlers; what the face does for a kind
+// comes from that row.
+#include "bills/BillKinds.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -17,6 +21,7 @@ class ClientDataSet;
 class Field;
 class QAction;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -27,17 +32,24 @@ class TwqLabel;
 class BillFace : public QObject
 {
 public:
-    // How the headings name the sub-kind: not at all, before the bill name
-    // (cheque, acceptance draft), or in parentheses after it (deposit slip).
-    enum class Headings { Plain, SubKindBefore, SubKindInParentheses };
-
-    explicit BillFace(TfrmBaseToolPiaoJu *window, Headings headings = Headings::Plain);
+    BillFace(TfrmBaseToolPiaoJu *window, const BillKind &kind);
     ~BillFace() override;
 
-    // Puts the page the window's layout was set up on into the window: the
-    // window takes the page's caption, the stub keeps its width beside the face,
-    // and every control of the page is bound (bindPage).
-    void installPage(QWidget *page, std::function<void()> onAmountChange);
+    // Puts the page the window's form was set up on into the window and
+    // finishes it from the kind's row: the window takes the kind's caption; the
+    // page gets the face's colours (styleSheet), the bottom strip
+    // (addBottomStrip), the stub's visibility and the sub-kinds of the sub-kind
+    // box; the stub keeps its width beside the face; every control of the page is
+    // bound (bindPage), the picker buttons are wired (wirePickers), "显示币种" and
+    // the sub-kind box reach the window's handlers.
+    void installPage(QWidget *page);
+
+    // The style sheet of a kind's page: its ink on its paper.
+    static QString styleSheet(const BillKind &kind);
+    // Adds the bottom strip every bill window shares below the face: "显示币种",
+    // the currency, the original document number, the remark (unless the kind
+    // has it on the face), the serial number, the maker and the state.
+    static QFrame *addBottomStrip(QWidget *page, const BillKind &kind);
 
     // ---- bindings ----------------------------------------------------------
     // A text box on a column through its field link: shows the field's text;
@@ -72,6 +84,14 @@ public:
     // DataField (onAmountChange runs after each of the operator's changes).
     void bindPage(QWidget *page, std::function<void()> onAmountChange);
 
+    // The picker buttons, by the column a box is bound to ("dbedt<Column>", on the
+    // stub "dbedt<Column>2"): the drawer picker on CPName and CPBankName, the
+    // payee picker on SPName and SPBankName, the purpose picker on ZhaiYao, the
+    // subject pickers on KMJ and KMD (on the face only; the stub's subject boxes
+    // are plain), the currency picker on the currency box. Each button runs the
+    // window's handler of that picker.
+    void wirePickers(QWidget *page);
+
     // A button inside a box (the picker button); returns its action.
     static QAction *addButton(QLineEdit *edit, std::function<void()> onClick);
 
@@ -95,22 +115,21 @@ public:
     static QString trimmedBank(const QString &bank);
 
     // Face heading lbZPHeader and stub heading lbZPHeader2 for the head-office
-    // bank B, the window's sub-kind and its bill and stub names; the template
-    // path := HeadBankName + "\" + the template name of the sub-kind.
+    // bank B, the window's sub-kind and its bill and stub names, composed as the
+    // kind wants; the template path := HeadBankName + "\" + the template name of
+    // the sub-kind.
     void composeHeadings(const QString &B);
     // The operator changed the sub-kind box cmbZPType: SubType := its text;
     // headings and template path with the head-office bank as stored.
     void subKindChanged();
 
-    // Reads the remembered drawer and sub-kind (PJCreate/<stem>EndCustomID, <stem>Type)
-    // into the window; when the drawer still exists, fills it into the new bill
-    // and composes headings and template path with its trimmed head-office bank.
-    void restoreDrawer(const QString &stem);
+    // Reads the remembered drawer and sub-kind (PJCreate/<stem>EndCustomID,
+    // <stem>Type with the kind's ini stem) into the window; when the drawer still
+    // exists, fills it into the new bill and composes headings and template path
+    // with its trimmed head-office bank.
+    void restoreDrawer();
     // Writes the two ini keys of the save click.
-    void rememberDrawer(const QString &stem);
-    // 保存: the base window's save click, then the two ini keys, whatever the
-    // save's outcome.
-    void saveClick(const QString &stem);
+    void rememberDrawer();
     // Drawer picker: fills the picked drawer and composes headings and template
     // path with its trimmed head-office bank; nothing picked: nothing changes.
     void pickDrawer();
@@ -120,10 +139,11 @@ public:
     bool pickPurpose();
     // Subject picker into KMJ (debit) or KMD (credit).
     bool pickSubject(const QString &column);
-    // Currency picker: BiZhongName and the symbol of the given boxes (digit-cell
-    // boxes and, through setPlainAmountSymbol, the plain ones); then UpdateDaxie
-    // and post. Returns the trimmed symbol, or a null string when nothing was picked.
-    QString pickCurrency(const QList<TsncCustomCurrencyEdit *> &amountBoxes);
+    // Currency picker: BiZhongName and the symbol of the amount boxes (the
+    // digit-cell boxes dbCedtXiaoxie and, where the stub has one, dbCedtXiaoxie2;
+    // the plain stub box through setPlainAmountSymbol); then UpdateDaxie and post.
+    // Returns the trimmed symbol, or a null string when nothing was picked.
+    QString pickCurrency();
     // DaxieJiner := (BiZhongName when showCurrency) + the capital words of XiaoxieJiner.
     void updateDaxie(bool showCurrency);
     // Amount change: the row is posted and put into edit again.
@@ -133,9 +153,10 @@ public:
     // while the bill is void.
     void updateControls();
     // The text of the issue date CPDate (other fields: Text unchanged): capital
-    // year, month and day or "yyyy 年 mm 月 dd 日"; a null date is today. The
-    // stub's label lbCPDate shows the figures. A failure leaves Text empty.
-    void issueDateText(Field &Sender, QString &Text, bool capital);
+    // year, month and day or "yyyy 年 mm 月 dd 日", as the kind wants; a null date
+    // is today. The stub's label lbCPDate shows the figures. A failure leaves
+    // Text empty.
+    void issueDateText(Field &Sender, QString &Text);
 
     // Whether the bill row exists.
     bool hasRow() const;
@@ -154,7 +175,7 @@ private:
     void writeFromBox(const std::function<void()> &write, bool refreshAfter);
 
     TfrmBaseToolPiaoJu *m_window;
-    Headings m_headings;
+    const BillKind &m_kind;
     QPointer<ClientDataSet> m_connected;
     QList<Binding *> m_bindings;
     QString m_plainSymbol = QStringLiteral("￥");

@@ -1,44 +1,25 @@
 #pragma once
-// The 承兑汇票 window: bill kind "009" laid out like the bank's form.
+// The 承兑汇票 window: bill kind "009" laid out like the bank's form. Beyond its
+// kind's row (sub-kinds "商业"/"银行", capital issue date) it adds the due date:
+// a new draft is due 180 days ahead, the due date shows in capital words, the
+// payee's bank number comes with the payee, and a reopened draft keeps the
+// head-office bank of the drawer last filled in.
 #include "bills/BaseToolPiaoJuFrm.h"
-
-#include <QList>
-
-class BillFace;
-class QLineEdit;
-
-namespace Ui {
-class TfrmHuiPiaoCD;
-}
 
 class TfrmHuiPiaoCD : public TfrmBaseToolPiaoJu
 {
     Q_OBJECT
 public:
     explicit TfrmHuiPiaoCD(QWidget *owner = nullptr);
-    ~TfrmHuiPiaoCD() override;
 
-    void UpdateControls() override;
     void FieldGetText(Field &Sender, QString &Text, bool DisplayText) override;
-    void UpdateDaxie() override;
     void NewBill() override;
     void OpenBill(const QString &BillID) override;
-    QString TemplateNameFor(const QString &subType) const override;
 
-    // Handlers bound by the form.
-    void dbCedtXiaoxieChange();
-    void dbedtBiZhongPropertiesButtonClick();
-    void dbedtSPNamePropertiesButtonClick();
-    void dbedtCPBankNamePropertiesButtonClick();
-    void ckbBiZhongPropertiesChange();
-    void cmbZPTypePropertiesChange();
-    void bbtnSaveClick() override;
-
-    Ui::TfrmHuiPiaoCD *ui;
+    // The payee picker also fills the payee's bank number.
+    void dbedtSPNamePropertiesButtonClick() override;
 
 protected:
-    void FormCreate() override;
-
-private:
-    BillFace *face;
+    // Also the due date: its change to FieldChange, its text to FieldGetText.
+    void AttachFieldHooks() override;
 };

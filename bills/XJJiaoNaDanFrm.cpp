@@ -3,99 +3,23 @@
 
 #include "bills/BillFace.h"
 #include "core/PubConstant.h"
-#include "ui/application.h"
 #include "dataset/clientdataset.h"
 #include "system/windowfactory.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 QX_REGISTER_WINDOW(TfrmXJJiaoNaDan)
 
-namespace {
-const QString kIniStem = QStringLiteral("XJJiaoNaDan");
-} // namespace
-
-TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner), ui(new Ui::TfrmXJJiaoNaDan), face(new BillFace(this))
+TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner, PJTypeXJJiaoNaDan)
 {
-    auto *page = new QWidget(ClientArea());
-    ui->setupUi(page);
-    face->installPage(page, [this] { dbCedtXiaoxieChange(); });
-    BillFace::addButton(ui->dbedtBiZhong, [this] { dbedtBiZhongPropertiesButtonClick(); });
-    BillFace::addButton(ui->dbedtZhaiYao, [this] { dbedtZhaiYaoPropertiesButtonClick(); });
-    BillFace::addButton(ui->dbedtCPName, [this] { dbedtCPBankNamePropertiesButtonClick(); });
-    BillFace::addButton(ui->dbedtCPBankName, [this] { dbedtCPBankNamePropertiesButtonClick(); });
-    connect(ui->ckbBiZhong, &QCheckBox::toggled, this, [this] { ErrorBox::guard([this] { ckbBiZhongPropertiesChange(); }); });
+    SetupBillPage(Ui::TfrmXJJiaoNaDan());
     for (int n = 1; n <= 13; ++n) {
         auto *box = findChild<QLineEdit *>(QStringLiteral("ZSNum%1").arg(n));
         m_countBoxes << box;
-        face->bindCustom(box, QStringLiteral("ZSNum%1").arg(n),
-                         [this, box](const QString &text) { ZSNum1PropertiesChange(box, text); });
+        Face()->bindCustom(box, QStringLiteral("ZSNum%1").arg(n),
+                           [this, box](const QString &text) { ZSNum1PropertiesChange(box, text); });
     }
-}
-
-TfrmXJJiaoNaDan::~TfrmXJJiaoNaDan()
-{
-    delete ui;
-}
-
-void TfrmXJJiaoNaDan::FormCreate()
-{
-    SetBillKind(PJTypeXJJiaoNaDan);
-    TemplateFile = QStringLiteral("现金交纳单.rmf");
-    TitleText = QStringLiteral("");
-    StubText = QStringLiteral("");
-    TfrmBaseToolPiaoJu::FormCreate();
-    face->restoreDrawer(kIniStem);
-}
-
-void TfrmXJJiaoNaDan::UpdateControls()
-{
-    TfrmBaseToolPiaoJu::UpdateControls();
-    face->updateControls();
-}
-
-void TfrmXJJiaoNaDan::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
-{
-    TfrmBaseToolPiaoJu::FieldGetText(Sender, Text, DisplayText);
-    face->issueDateText(Sender, Text, false);
-}
-
-void TfrmXJJiaoNaDan::UpdateDaxie()
-{
-    face->updateDaxie(ui->ckbBiZhong->isChecked());
-}
-
-void TfrmXJJiaoNaDan::dbCedtXiaoxieChange()
-{
-    face->postAndEdit();
-}
-
-void TfrmXJJiaoNaDan::dbedtBiZhongPropertiesButtonClick()
-{
-    face->pickCurrency({ui->dbCedtXiaoxie, ui->dbCedtXiaoxie2});
-}
-
-void TfrmXJJiaoNaDan::dbedtZhaiYaoPropertiesButtonClick()
-{
-    face->pickPurpose();
-}
-
-void TfrmXJJiaoNaDan::dbedtCPBankNamePropertiesButtonClick()
-{
-    face->pickDrawer();
-}
-
-void TfrmXJJiaoNaDan::ckbBiZhongPropertiesChange()
-{
-    UpdateDaxie();
-}
-
-// 保存: the base's save click, then the remembered drawer and sub-kind, also
-// when the save failed.
-void TfrmXJJiaoNaDan::bbtnSaveClick()
-{
-    face->saveClick(kIniStem);
 }
 
 namespace {
@@ -118,7 +42,7 @@ void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &t
     const qlonglong count = t.isEmpty() ? 0 : t.toLongLong(&ok);
     if (!ok || count < 0 || count > 100000000) {
         // The box shows the stored count again, also while it has the focus.
-        const Field *num = face->hasRow() ? cdsData->findField(QStringLiteral("ZSNum%1").arg(n)) : nullptr;
+        const Field *num = Face()->hasRow() ? cdsData->findField(QStringLiteral("ZSNum%1").arg(n)) : nullptr;
         Sender->setText(num ? num->displayText() : QString());
         return;
     }
@@ -151,11 +75,6 @@ void TfrmXJJiaoNaDan::CalcZSMoney(QLineEdit *Sender)
 void TfrmXJJiaoNaDan::OpenBill(const QString &BillID)
 {
     m_loading = true;
-    try {
-        TfrmBaseToolPiaoJu::OpenBill(BillID);
-    } catch (...) {
-        m_loading = false;
-        throw;
-    }
-    m_loading = false;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
+    TfrmBaseToolPiaoJu::OpenBill(BillID);
 }

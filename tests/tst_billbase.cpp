@@ -222,7 +222,7 @@ private slots:
         const int maxSid = folder->value("Select Max(CAST(SID AS INTEGER)) From ZhaiYao").toInt();
         setField(w, "ZhaiYao", QStringLiteral("差旅费预借"));
         setField(w, "XiaoxieJiner", 1234.5);
-        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("人民币") + AmountToDaxie(1234.5));
+        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("人民币壹仟贰佰叁拾肆元伍角整"));
         click(w->bbtnSave);
 
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('\n')));
@@ -356,7 +356,7 @@ private slots:
         setField(w, "BiZhongName", QStringLiteral("美元"));
         setField(w, "XiaoxieJiner", 2500.0);
         setField(w, "YSBillID", QStringLiteral("Y-9"));
-        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("美元") + AmountToDaxie(2500));
+        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("美元贰仟伍佰元整"));
         click(w->bbtnSave);
         w->UpdateControls();
         click(w->bbtnCopy);
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 2500.0);
         QCOMPARE(fieldText(w, "BiZhongName"), QStringLiteral("人民币"));
         // the words follow the currency the copy is set back to
-        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("人民币") + AmountToDaxie(2500));
+        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("人民币贰仟伍佰元整"));
         QCOMPARE(fieldText(w, "State"), StateDraft);
         QCOMPARE(w->cdsData->state(), DataSetState::Edit);
         QCOMPARE(billCount(), 1);
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(billCount(), 2);
         QCOMPARE(folder->value("Select DaxieJiner From PiaoJu Where BillID = '" + fieldText(w, "BillID") + "'")
                      .toString(),
-                 QStringLiteral("人民币") + AmountToDaxie(2500));
+                 QStringLiteral("人民币贰仟伍佰元整"));
     }
 
     // A failed save shows the data layer's text and keeps the edits and the state.
@@ -569,7 +569,7 @@ private slots:
         QVERIFY(!w->Modified());
         // the hooks are attached to the new fields
         setField(w, "XiaoxieJiner", 30.0);
-        QCOMPARE(fieldText(w, "DaxieJiner"), AmountToDaxie(30));
+        QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("叁拾元整"));
         // an unknown number leaves the window empty and the template as it was
         w->OpenBill(QStringLiteral("nope' or '1'='1"));
         QVERIFY(w->cdsData->isEmpty());

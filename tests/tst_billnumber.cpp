@@ -8,8 +8,10 @@
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTextStream>
 #include <QSet>
 #include <QtTest>
 #include <memory>
@@ -44,7 +46,6 @@ private Q_SLOTS:
     void eachDayCountsFromOne();
     void brokenCounterFailsEveryDraw();
     void twoProgramsNeverShareANumber();
-    void drawAsSecondProgram();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -152,7 +153,7 @@ void TestBillNumber::twoProgramsNeverShareANumber()
         children << p;
     }
     for (QProcess *p : children)
-        p->start(QCoreApplication::applicationFilePath(), {"drawAsSecondProgram"});
+        p->start(QCoreApplication::applicationFilePath(), QStringList());
     for (QProcess *p : children) {
         QVERIFY(p->waitForFinished(120000));
         QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardOutput().constData());
@@ -175,29 +176,52 @@ void TestBillNumber::twoProgramsNeverShareANumber()
     QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString::number(drawn));
 }
 
+namespace {
+
 // The second program of twoProgramsNeverShareANumber: this test binary started
-// again with the database, a count and an output file in its environment.
-void TestBillNumber::drawAsSecondProgram()
+// again with the database, a count and an output file in its environment. It
+// draws the numbers into the file and returns the exit code; a failure is
+// written to the standard output for the first program to show.
+int drawAsSecondProgram(const QString &spec)
 {
-    const QString spec = qEnvironmentVariable(ChildEnv);
-    if (spec.isEmpty())
-        QSKIP("runs only as the second program of twoProgramsNeverShareANumber");
+    QTextStream out(stdout);
     const QStringList parts = spec.split('|');
-    QCOMPARE(parts.size(), 3);
+    if (parts.size() != 3) {
+        out << "bad child settings: " << spec << Qt::endl;
+        return 2;
+    }
+    TestProgramFolder folder; // the data-access module of this program
+    Clock::setNow(Day1);
     DBConnectionString = parts[0];
     QFile f(parts[2]);
-    QVERIFY(f.open(QIODevice::WriteOnly));
+    if (!f.open(QIODevice::WriteOnly)) {
+        out << "cannot write " << parts[2] << Qt::endl;
+        return 2;
+    }
     const int count = parts[1].toInt();
     for (int i = 0; i < count; ++i) {
-        QString id;
         try {
-            id = GetNewBillID(i % 2 ? "001" : "009");
+            f.write(GetNewBillID(i % 2 ? "001" : "009").toUtf8() + '\n');
         } catch (const AppError &e) {
-            QFAIL(qPrintable(QString("draw %1: %2").arg(i).arg(e.message())));
+            out << "draw " << i << ": " << e.message() << Qt::endl;
+            return 1;
         }
-        f.write(id.toUtf8() + '\n');
     }
+    return 0;
 }
 
-QTEST_MAIN(TestBillNumber)
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString childSpec = qEnvironmentVariable(ChildEnv);
+    if (!childSpec.isEmpty())
+        return drawAsSecondProgram(childSpec);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestBillNumber tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_billnumber.moc"

@@ -5,7 +5,7 @@
 // slip and the deposit slip add.
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "bills/BillFace.h"
-#include "bills/Daxie.h"
+#include "bills/BillKinds.h"
 #include "bills/DefPreview2.h"
 #include "report/reportengine.h"
 #include "core/PubConstant.h"
@@ -48,22 +48,23 @@ struct Kind
     bool payee;
     QString subKind;   // chosen sub-kind, empty for kinds without one
     QString templateName;
+    QString caption;   // the window's caption
 };
 
 const QList<Kind> &kinds()
 {
     static const QList<Kind> k = {
-        {"dxBarLargeButton2", "TfrmZhiPiao", "001", "ZhiPiao", "dbedtCPBankName", true, "转帐", "转帐支票"},
-        {"dxBarLargeButton3", "TfrmJinZhangS", "002", "JinZhang", "dbedtCPBankName", true, "回单", "银行进帐单回单"},
-        {"dxBarLargeButton49", "TfrmDaiJiPZ", "003", "DaiJiPZ", "dbedtCPBankName", true, "", "贷记凭证"},
-        {"bbtnBaoSun", "TfrmDianHuiPZ", "004", "DianHui", "dbedtCPBankName", true, "", "电汇凭证"},
-        {"dxBarLargeButton4", "TfrmXinHuiPZ", "005", "DianHui", "dbedtCPBankName", true, "", "信汇凭证"},
-        {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "006", "NeiBuZhuanZD", "dbedtCPBankName", true, "", "内部转账结算单"},
-        {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "007", "HuiPiaoSQS", "dbedtCPName", true, "", "汇票申请书"},
-        {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "008", "WeiTuoShouKuanPZ", "dbedtCPBankName", true, "", "委托收款凭证"},
-        {"dxBarLargeButton21", "TfrmHuiPiaoCD", "009", "HuiPiaoCD", "dbedtCPBankName", true, "银行", "银行承兑汇票"},
-        {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "010", "XJJiaoNaDan", "dbedtCPBankName", false, "", "现金交纳单"},
-        {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书"},
+        {"dxBarLargeButton2", "TfrmZhiPiao", "001", "ZhiPiao", "dbedtCPBankName", true, "转帐", "转帐支票", "支票"},
+        {"dxBarLargeButton3", "TfrmJinZhangS", "002", "JinZhang", "dbedtCPBankName", true, "回单", "银行进帐单回单", "进帐单"},
+        {"dxBarLargeButton49", "TfrmDaiJiPZ", "003", "DaiJiPZ", "dbedtCPBankName", true, "", "贷记凭证", "贷记凭证"},
+        {"bbtnBaoSun", "TfrmDianHuiPZ", "004", "DianHui", "dbedtCPBankName", true, "", "电汇凭证", "电汇凭证"},
+        {"dxBarLargeButton4", "TfrmXinHuiPZ", "005", "DianHui", "dbedtCPBankName", true, "", "信汇凭证", "信汇凭证"},
+        {"dxBarLargeButton25", "TfrmNeiBuZhuanZD", "006", "NeiBuZhuanZD", "dbedtCPBankName", true, "", "内部转账结算单", "内部转账结算单"},
+        {"dxBarLargeButton18", "TfrmHuiPiaoSQS", "007", "HuiPiaoSQS", "dbedtCPName", true, "", "汇票申请书", "汇票申请书"},
+        {"dxBarLargeButton19", "TfrmWeiTuoShouKuanPZ", "008", "WeiTuoShouKuanPZ", "dbedtCPBankName", true, "", "委托收款凭证", "委托收款凭证"},
+        {"dxBarLargeButton21", "TfrmHuiPiaoCD", "009", "HuiPiaoCD", "dbedtCPBankName", true, "银行", "银行承兑汇票", "承兑汇票"},
+        {"dxBarLargeButton45", "TfrmXJJiaoNaDan", "010", "XJJiaoNaDan", "dbedtCPBankName", false, "", "现金交纳单", "现金交纳单"},
+        {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书", "汇票委托书"},
     };
     return k;
 }
@@ -182,6 +183,43 @@ private slots:
         QTest::addColumn<int>("index");
         for (int i = 0; i < kinds().size(); ++i)
             QTest::newRow(qPrintable(kinds().at(i).cls)) << i;
+    }
+
+    // The kinds table: a code gives its window class and the window class its
+    // kind, in code order; the window the factory builds for a code is of that
+    // kind, with its caption and its template names.
+    void kindsTable()
+    {
+        QCOMPARE(BillKinds::all().size(), kinds().size());
+        for (int i = 0; i < kinds().size(); ++i) {
+            const Kind &k = kinds().at(i);
+            QCOMPARE(BillKinds::all().at(i).code, k.code);
+            const BillKind *kind = BillKinds::byCode(k.code);
+            QVERIFY2(kind, qPrintable(k.code));
+            QCOMPARE(kind->windowClass, k.cls);
+            QCOMPARE(kind->caption, k.caption);
+            QCOMPARE(kind->iniStem, k.stem);
+            QCOMPARE(kind->templateFileName(k.subKind), k.templateName + ".rmf");
+            QCOMPARE(BillKinds::windowClassFor(k.code), k.cls);
+            QCOMPARE(BillKinds::byWindowClass(k.cls), kind);
+            QCOMPARE(BillKinds::byWindowClass(k.cls.toUpper()), kind); // window keys ignore case
+            std::unique_ptr<QWidget> w(WindowFactory::construct(BillKinds::windowClassFor(k.code), mainWnd));
+            auto *bill = dynamic_cast<TfrmBaseToolPiaoJu *>(w.get());
+            QVERIFY2(bill, qPrintable(k.cls));
+            QCOMPARE(QString::fromLatin1(bill->metaObject()->className()), k.cls);
+            QCOMPARE(bill->Kind(), kind);
+            QCOMPARE(bill->windowTitle(), k.caption);
+        }
+        QCOMPARE(BillKinds::byCode("012"), nullptr);
+        QCOMPARE(BillKinds::byCode(""), nullptr);
+        QCOMPARE(BillKinds::windowClassFor("012"), QString());
+        QCOMPARE(BillKinds::byWindowClass("TfrmPJQuery"), nullptr);
+        // headings and template names place the sub-kind as the kind wants
+        QCOMPARE(BillKinds::byCode("002")->heading("B", "回单", "银行进帐单"), QStringLiteral("B银行进帐单(回单)"));
+        QCOMPARE(BillKinds::byCode("001")->heading("B", "现金", "支票存根"), QStringLiteral("B现金支票存根"));
+        QCOMPARE(BillKinds::byCode("004")->heading("B", "现金", "电汇凭证"), QStringLiteral("B电汇凭证"));
+        QCOMPARE(BillKinds::byCode("001")->templateFileName(""), QStringLiteral("支票.rmf"));
+        QCOMPARE(BillKinds::byCode("010")->initialTemplate(), QStringLiteral("现金交纳单.rmf"));
     }
 
     // Every kind: drawer and payee from the sample data, an amount, save, print.
@@ -380,6 +418,76 @@ private slots:
                 inked += (c.red() > c.green() + 40); // the cash cheque's brown
             }
         QVERIFY2(inked > 200, qPrintable(QString::number(inked)));
+    }
+
+    // The picker buttons of each window: which boxes carry one and which picker
+    // each opens (the cheque's stub subjects are plain boxes; the draft
+    // commission picks its drawer from the name box).
+    void pickerButtons_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QStringList>("buttons");
+        const QString drawer = QStringLiteral("=选择本单位信息"), payee = QStringLiteral("=选择客户信息"),
+                      purpose = QStringLiteral("=选择用途摘要"), subject = QStringLiteral("=选择会计科目"),
+                      currency = QStringLiteral("=选择币种类型");
+        const QStringList transfer{"dbedtBiZhong" + currency,   "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                   "dbedtSPBankName" + payee,   "dbedtSPName" + payee,      "dbedtZhaiYao" + purpose};
+        QTest::newRow("001") << "TfrmZhiPiao"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer,
+                                            "dbedtKMD" + subject,      "dbedtKMJ" + subject,
+                                            "dbedtSPName" + payee,     "dbedtSPName2" + payee,
+                                            "dbedtZhaiYao" + purpose,  "dbedtZhaiYao2" + purpose};
+        const QStringList bothBlocks{"dbedtBiZhong" + currency,   "dbedtCPBankName" + drawer, "dbedtCPBankName2" + drawer,
+                                     "dbedtCPName" + drawer,      "dbedtCPName2" + drawer,    "dbedtSPBankName" + payee,
+                                     "dbedtSPBankName2" + payee,  "dbedtSPName" + payee,      "dbedtSPName2" + payee,
+                                     "dbedtZhaiYao" + purpose};
+        QTest::newRow("002") << "TfrmJinZhangS" << bothBlocks + QStringList{"dbedtKMD" + subject, "dbedtKMJ" + subject};
+        QTest::newRow("003") << "TfrmDaiJiPZ" << bothBlocks;
+        QTest::newRow("004") << "TfrmDianHuiPZ" << transfer;
+        QTest::newRow("005") << "TfrmXinHuiPZ" << transfer;
+        QTest::newRow("006") << "TfrmNeiBuZhuanZD" << transfer;
+        QTest::newRow("007") << "TfrmHuiPiaoSQS"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPName" + drawer,   "dbedtKMD" + subject,
+                                            "dbedtKMJ" + subject,      "dbedtSPBankName" + payee, "dbedtSPName" + payee,
+                                            "dbedtZhaiYao" + purpose};
+        QTest::newRow("008") << "TfrmWeiTuoShouKuanPZ" << transfer;
+        QTest::newRow("009") << "TfrmHuiPiaoCD"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                            "dbedtSPBankName" + payee, "dbedtSPName" + payee};
+        QTest::newRow("010") << "TfrmXJJiaoNaDan"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPBankName" + drawer, "dbedtCPName" + drawer,
+                                            "dbedtZhaiYao" + purpose};
+        QTest::newRow("011") << "TfrmHuiPiaoWT"
+                             << QStringList{"dbedtBiZhong" + currency, "dbedtCPName" + drawer,   "dbedtKMD" + subject,
+                                            "dbedtKMJ" + subject,      "dbedtSPBankName" + payee, "dbedtSPName" + payee,
+                                            "dbedtZhaiYao" + purpose};
+    }
+    void pickerButtons()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QStringList, buttons);
+        TfrmBaseToolPiaoJu *w = open(cls);
+        QVERIFY(w);
+        QString title;
+        ModalHandler look([&](QDialog *d) {
+            title = d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QStringList got;
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            if (!box->objectName().startsWith(QLatin1String("dbedt")))
+                continue;
+            for (QAction *a : box->actions()) {
+                QCOMPARE(a->objectName(), box->objectName() + QStringLiteral("Button"));
+                title.clear();
+                a->trigger();
+                got << box->objectName() + '=' + title;
+            }
+        }
+        got.sort();
+        buttons.sort();
+        QCOMPARE(got, buttons);
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
     }
 
     // A picker closed without a choice changes nothing.
@@ -602,7 +710,7 @@ private slots:
         QTest::keyClicks(stub, QStringLiteral("1234.5"));
         child<QLineEdit>(w, "dbedtRemark")->setFocus(); // the box is left
         QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 1234.5);
-        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), AmountToDaxie(1234.5));
+        QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
         QCOMPARE(child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie")->Value(), 1234.5);
         QCOMPARE(stub->text(), QStringLiteral("￥1,234.50"));
         // a save while the box still has the focus

@@ -618,12 +618,29 @@ void TestPickers::billEmptyKindListsEveryKind()
     QVERIFY(SelectPiaoJu("", billID, "x"));
     QCOMPARE(billID, QStringLiteral("B-today-other"));
 
-    // A kind with a quote in it is a value, not SQL.
-    ModalHandler h2([&](QDialog *d) {
-        [&] { QCOMPARE(listRows(d), 0); }();
-        return int(QDialog::Rejected);
+    // A kind with quotes in it is a value, not SQL. The dialog picks the first
+    // bill it lists, so a condition that the kind could widen would pick one.
+    m_folder->exec("INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, CPDate, State) "
+                   "VALUES ('B-quoted-kind', '0''1', 'x', '2026-03-10', '1')");
+    QStringList listed;
+    ModalHandler pickFirst([&](QDialog *d) {
+        listed.clear();
+        for (int r = 0; r < listRows(d); ++r)
+            listed << cell(d, r, "BillID");
+        if (listed.isEmpty())
+            return int(QDialog::Rejected);
+        doubleClickRow(d, 0);
+        return d->result();
     });
-    QVERIFY(!SelectPiaoJu("0' or '1'='1", billID, "x"));
+    billID = "kept";
+    QVERIFY(SelectPiaoJu("0'1", billID, "x"));
+    QCOMPARE(listed, QStringList{"B-quoted-kind"});
+    QCOMPARE(billID, QStringLiteral("B-quoted-kind"));
+
+    billID = "kept";
+    QVERIFY(!SelectPiaoJu("001' or '1'='1", billID, "x"));
+    QCOMPARE(listed, QStringList());
+    QCOMPARE(billID, QStringLiteral("kept"));
 }
 
 void TestPickers::routinesCaptionTheirLists_data()

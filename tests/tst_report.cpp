@@ -272,31 +272,40 @@ void TestReport::damagedFilesNeverCrash()
 {
     const QByteArray good(kBillTemplate);
     const QString file = path(QStringLiteral("damaged.rmf"));
-    int loaded = 0, refused = 0;
-    auto attempt = [&](const QByteArray &content) {
+    // true: loaded and prepared; false: refused with the file's error (whose
+    // text must name the file). Any other failure escapes and fails the test.
+    QStringList unnamed;
+    auto loads = [&](const QByteArray &content) {
         writeFile(file, content);
         try {
             ReportEngine e;
             e.loadFromFile(file);
             e.setRow(billRow());
             e.prepare();
-            ++loaded;
+            return true;
         } catch (const AppError &err) {
-            QVERIFY2(err.message().contains(QStringLiteral("damaged.rmf")), qPrintable(err.message()));
-            ++refused;
+            if (!err.message().contains(QStringLiteral("damaged.rmf")))
+                unnamed << err.message();
+            return false;
         }
     };
+    QVERIFY(loads(good));
+    // A file cut short (the template ends with its closing brace) is never
+    // taken as a template.
     for (int n = 0; n < good.size(); n += 7)
-        attempt(good.left(n));
+        QVERIFY2(!loads(good.left(n)), qPrintable(QStringLiteral("cut at %1").arg(n)));
+    // A changed byte may still give a valid template or not; both happen here.
+    int loaded = 0, refused = 0;
     for (int i = 0; i < good.size(); i += 11) {
         for (char c : {'"', '}', '1'}) {
             QByteArray bad = good;
             bad[i] = c;
-            attempt(bad);
+            ++(loads(bad) ? loaded : refused);
         }
     }
+    QVERIFY(loaded > 0);
     QVERIFY(refused > 0);
-    QVERIFY(loaded + refused > 300);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('|')));
 }
 
 void TestReport::saveAndLoadRoundTrip()
