@@ -10,6 +10,7 @@
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "ui/application.h"
+#include "dataset/controlsguard.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
@@ -213,19 +214,12 @@ void TfrmBaseToolPiaoJu::AttachFieldHooks()
 void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
 {
     cdsData->setReadOnly(false);
-    cdsData->disableControls();
-    try {
-        cdsData->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(BillID)));
-        m_editSnapshot.clear();
-        HeadBankName = cdsData->isEmpty() ? QString()
-                                          : cdsData->fieldByName(QStringLiteral("ZhongHangName"))->asString();
-        AttachFieldHooks();
-        FollowStoredBillTemplate();
-    } catch (...) {
-        cdsData->enableControls();
-        throw;
-    }
-    cdsData->enableControls();
+    ControlsGuard pause(cdsData);
+    cdsData->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(BillID)));
+    m_editSnapshot.clear();
+    HeadBankName = cdsData->isEmpty() ? QString() : cdsData->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    AttachFieldHooks();
+    FollowStoredBillTemplate();
 }
 
 QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
@@ -458,18 +452,12 @@ void TfrmBaseToolPiaoJu::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    cdsData->disableControls();
-    try {
-        cdsData->setReadOnly(false);
-        cdsData->remove();
-        cdsData->checkBrowseMode();
-        ApplyDataSets({cdsData}, {TableName});
-        OpenBill(QString());
-    } catch (...) {
-        cdsData->enableControls();
-        throw;
-    }
-    cdsData->enableControls();
+    ControlsGuard pause(cdsData);
+    cdsData->setReadOnly(false);
+    cdsData->remove();
+    cdsData->checkBrowseMode();
+    ApplyDataSets({cdsData}, {TableName});
+    OpenBill(QString());
 }
 
 void TfrmBaseToolPiaoJu::bbtnPreviewClick()

@@ -1,7 +1,11 @@
 #include "core/TreeGridDoubleFrm.h"
 
+#include "dataset/controlsguard.h"
+#include <QScopeGuard>
+
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "ui/datagrid.h"
@@ -11,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -88,27 +93,24 @@ void TfrmTreeGridDouble::LoadData()
 
 void TfrmTreeGridDouble::LoadGridTable()
 {
-    cdsGrid->disableControls();
-    const auto finish = [this] {
-        if (cdsGrid->isActive())
-            cdsGrid->setIndexFieldNames(GridKeyField);
-        cdsGrid->enableControls();
-        if (!m_gridColumnsApplied && cdsGrid->isActive()) {
-            Columns.applyToGrid(dbgDataParent);
-            dbgDataParent->bestFit();
-            m_gridColumnsApplied = true;
-        }
-    };
-    try {
+    {
+        ControlsGuard pause(cdsGrid);
+        // The index is set again whether or not the load went through.
+        const auto index = qScopeGuard([this] {
+            if (cdsGrid->isActive())
+                cdsGrid->setIndexFieldNames(GridKeyField);
+        });
         DataPacket packet;
         QueryData(QStringLiteral("Select A.* From ") + GridTable + QStringLiteral(" A "), packet);
         cdsGrid->setData(packet);
         Columns.applyToFields(cdsGrid);
-    } catch (...) {
-        finish();
-        throw;
     }
-    finish();
+    // The grid builds its columns once the dataset shows its fields.
+    if (!m_gridColumnsApplied && cdsGrid->isActive()) {
+        Columns.applyToGrid(dbgDataParent);
+        dbgDataParent->bestFit();
+        m_gridColumnsApplied = true;
+    }
 }
 
 bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
