@@ -16,6 +16,7 @@
 #include "system/windowfactory.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -987,12 +988,20 @@ private Q_SLOTS:
     void missingRoutinesSaySo()
     {
         auto w = makeMain();
+        QStringList shown;
+        ModalHandler modal([&shown](QDialog *d) {
+            shown << QString::fromLatin1(d->metaObject()->className()) + (d->parentWidget() ? " owned" : " unowned");
+            return int(QDialog::Rejected);
+        });
         w->BarItem(QStringLiteral("btnBackup"))->trigger();
         w->BarItem(QStringLiteral("bbtnHelpContent"))->trigger();
-        w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
-        QCOMPARE(m_boxes->boxes.size(), 3);
+        QCOMPARE(m_boxes->boxes.size(), 2);
         for (const MsgBox::Request &r : m_boxes->boxes)
             QCOMPARE(r.icon, QMessageBox::Warning);
+        // The password change is part of the program: its dialog opens, without owner.
+        w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
+        QCOMPARE(shown, QStringList{QStringLiteral("TfrmChangePass unowned")});
+        QCOMPARE(m_boxes->boxes.size(), 2);
     }
 };
 
