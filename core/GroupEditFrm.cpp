@@ -260,6 +260,7 @@ void TfrmGroupEdit::showEvent(QShowEvent *event)
     ui->pcGroup->setCurrentIndex(0);
     m_page = 0;
     pcGroupChange();
+    ui->leGroupID->setFocus();
 }
 
 bool TfrmGroupEdit::pcGroupChanging(int from)

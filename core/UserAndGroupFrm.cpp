@@ -415,6 +415,17 @@ void TfrmUserAndGroup::UpdateControls()
     const bool enabled = cdsGrid->isActive() && !cdsGrid->isEmpty() && hasSelectedItem();
     bbtnDelete->setEnabled(enabled);
     bbtnEdit->setEnabled(enabled);
+    // A group's dividing line shows only between shown buttons.
+    const QList<QAction *> bar = BarManager->actions();
+    bool shownBefore = false;
+    for (int i = 0; i < bar.size(); ++i) {
+        if (!bar[i]->isSeparator()) {
+            shownBefore = shownBefore || bar[i]->isVisible();
+            continue;
+        }
+        const bool nextShown = i + 1 < bar.size() && !bar[i + 1]->isSeparator() && bar[i + 1]->isVisible();
+        bar[i]->setVisible(shownBefore && nextShown);
+    }
 }
 
 void TfrmUserAndGroup::PopupMenuMainPopup()

@@ -137,6 +137,7 @@ void TfrmUserEdit::showEvent(QShowEvent *event)
     QSignalBlocker block(ui->pcOperators);
     ui->pcOperators->setCurrentIndex(0);
     m_page = 0;
+    ui->leOperatorID->setFocus();
 }
 
 bool TfrmUserEdit::pcOperatorsChanging(int from)

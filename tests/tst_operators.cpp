@@ -219,6 +219,14 @@ private Q_SLOTS:
         for (QAction *a : w->BarManager->actions())
             bar << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
         QCOMPARE(bar, (QStringList{"bbtnAdd", "|", "bbtnEdit", "|", "bbtnDelete", "|", "bbtnRefresh", "|", "bbtnExit"}));
+        auto shownBar = [w] {
+            QStringList shown;
+            for (QAction *a : w->BarManager->actions())
+                if (a->isVisible())
+                    shown << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+            return shown;
+        };
+        QCOMPARE(shownBar(), (QStringList{"bbtnRefresh", "|", "bbtnExit"}));
         QStringList tree;
         for (QTreeWidgetItem *n : w->dbtvTree->allNodes())
             tree << n->text(0) + "/" + (n->parent() ? n->parent()->text(0) : QString());
@@ -244,6 +252,8 @@ private Q_SLOTS:
         QCOMPARE(listTexts(w->ListViewData), (QStringList{"系统管理员组", "出纳组", "会计组"}));
         QCOMPARE(TfrmUserAndGroup::ItemKey(w->ListViewData->item(1)), QStringLiteral("G002"));
         QVERIFY(w->bbtnAdd->isVisible());
+        QCOMPARE(shownBar(),
+                 (QStringList{"bbtnAdd", "|", "bbtnEdit", "|", "bbtnDelete", "|", "bbtnRefresh", "|", "bbtnExit"}));
         QVERIFY(w->bbtnEdit->isVisible() && !w->bbtnEdit->isEnabled()); // no item selected yet
         selectItem(w, QStringLiteral("出纳组"));
         QVERIFY(w->bbtnEdit->isEnabled() && w->bbtnDelete->isEnabled());
@@ -719,6 +729,9 @@ private Q_SLOTS:
             // A sub-menu's mark leaves its entries' marks alone.
             tree->setChecked(tree->findNode("bbtnKuCun"), 1, true);
             tree->setChecked(tree->findNode("dxBarLargeButton2"), 1, true);
+            // The ticked entry is the current one, in the tree and in its data.
+            QCOMPARE(tree->currentItem(), tree->findNode("dxBarLargeButton2"));
+            QCOMPARE(edit->cdsTempMenu->fieldByName("MenuName")->asString(), QStringLiteral("dxBarLargeButton2"));
             tree->setChecked(tree->findNode("bbtnSystem"), 1, false);
             QVERIFY(tree->isChecked(tree->findNode("bbtnOperator"), 1));
             QVERIFY(edit->cdsTempMenu->locate("MenuName", "bbtnSystem"));

@@ -218,16 +218,14 @@ void DBTreeList::itemWasChanged(QTreeWidgetItem *node, int column)
     try {
         if (!m_ds || !m_ds->isActive())
             return;
-        m_syncing = true;
+        // The ticked node becomes the current one, as a click on it does.
         const bool found = m_ds->locate(m_keyField, key);
-        m_syncing = false;
         if (!found)
             return;
         m_ds->edit();
         m_ds->fieldByName(col.fieldName)->setValue(checked ? col.checkedValue : col.uncheckedValue);
         m_ds->post();
     } catch (const std::exception &e) {
-        m_syncing = false;
         // The mark goes back to what the row holds.
         if (m_ds && m_ds->isActive()) {
             m_ds->cancel();
