@@ -98,7 +98,7 @@ TfrmUserAndGroup::TfrmUserAndGroup(QWidget *owner) : TfrmBaseTool(owner)
     ListViewData->setMouseTracking(true);
     ListViewData->viewport()->setCursor(Qt::PointingHandCursor);
     // Hot tracking: the item under the mouse is underlined.
-    connect(ListViewData, &QListWidget::itemEntered, this, [this](QListWidgetItem *hot) {
+    auto hotTrack = [this](QListWidgetItem *hot) {
         for (int i = 0; i < ListViewData->count(); ++i) {
             QListWidgetItem *it = ListViewData->item(i);
             QFont f = it->font();
@@ -107,7 +107,9 @@ TfrmUserAndGroup::TfrmUserAndGroup(QWidget *owner) : TfrmBaseTool(owner)
                 it->setFont(f);
             }
         }
-    });
+    };
+    connect(ListViewData, &QListWidget::itemEntered, this, hotTrack);
+    connect(ListViewData, &QListWidget::viewportEntered, this, [hotTrack] { hotTrack(nullptr); });
     Splitter1->addWidget(dbtvTree);
     Splitter1->addWidget(ListViewData);
     Splitter1->setStretchFactor(1, 1);
