@@ -20,6 +20,9 @@ inline const QString StateIssued = QStringLiteral("1");
 inline const QString StateVoid = QStringLiteral("2");
 inline const QString BillTableName = QStringLiteral("PiaoJu");
 
+// Mode of a record editor (operator, group): a new record or an existing one.
+enum class TEditMode { New, Edit };
+
 // Bill kind codes: keys of BillClass and of PiaoJu.PJTypeID.
 inline const QString PJTypeZhiPiao = QStringLiteral("001");
 inline const QString PJTypeJinZhangS = QStringLiteral("002");

@@ -72,6 +72,8 @@ void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const Q
 
 void RunSQL(const QString &sql) { dm().ExecSQL(DBConnectionString, sql); }
 
+void RunSQLs(const QList<SqlStatement> &statements) { dm().ExecSQLs(DBConnectionString, statements); }
+
 void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames)
 {
     WaitCursor wait;

@@ -10,6 +10,7 @@
 
 #include "dataset/clientdataset.h"
 #include "dataset/datapacket.h"
+#include "core/dmDataAccess.h"
 
 // The query's packet.
 void QueryData(const QString &sql, DataPacket &data);
@@ -27,6 +28,8 @@ void ApplyDataSet(ClientDataSet *dataSet, const QString &tableName);
 void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const QString &keyField);
 // Executes one statement in a transaction of its own.
 void RunSQL(const QString &sql);
+// Executes the statements (with bound values) in order in one transaction: all or none.
+void RunSQLs(const QList<SqlStatement> &statements);
 // Applies the datasets' changes to the tables of the same index in one transaction,
 // under the hourglass cursor. Neither routine merges the change logs: a caller that
 // saved successfully merges them itself.

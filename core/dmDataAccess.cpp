@@ -79,6 +79,27 @@ void TfrmDataAccess::ExecSQL(const QString &connStr, const QString &sql)
     }
 }
 
+void TfrmDataAccess::ExecSQLs(const QString &connStr, const QList<SqlStatement> &statements)
+{
+    QString current;
+    try {
+        m_connection.close();
+        m_connection.setConnectionString(connStr);
+        m_connection.open();
+        m_connection.beginTransaction();
+        for (const SqlStatement &s : statements) {
+            current = s.sql;
+            m_connection.exec(s.sql, s.params);
+        }
+        m_connection.commit();
+        m_connection.close();
+    } catch (const std::exception &e) {
+        if (m_connection.isOpen())
+            m_connection.rollback();
+        throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + current + CRLF + exceptionMessage(e));
+    }
+}
+
 void TfrmDataAccess::GetDataSet(const QString &connStr, const QString &sql, DataPacket &data)
 {
     try {

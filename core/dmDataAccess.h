@@ -13,6 +13,13 @@
 #include "db/dbconnection.h"
 #include "db/resolver.h"
 
+// One statement with the values bound to its "?" placeholders.
+struct SqlStatement
+{
+    QString sql;
+    QVariantList params;
+};
+
 class TfrmDataAccess : public QObject
 {
     Q_OBJECT
@@ -22,6 +29,9 @@ public:
 
     // Executes one statement in a transaction of its own.
     void ExecSQL(const QString &connStr, const QString &sql);
+    // Executes the statements in order in one transaction: all of them or none.
+    // The error names the statement that failed.
+    void ExecSQLs(const QString &connStr, const QList<SqlStatement> &statements);
     // Runs a query; data receives its packet (all rows).
     void GetDataSet(const QString &connStr, const QString &sql, DataPacket &data);
     // As GetDataSet; the named fields get empty provider flags (neither written nor

@@ -17,6 +17,7 @@
 #include "system/windowfactory.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -990,13 +991,17 @@ private Q_SLOTS:
         QVERIFY(shell.requests[1].target.startsWith(QStringLiteral("http")));
     }
 
-    void missingRoutinesSaySo()
+    void passwordChangeOpensItsDialogWithoutOwner()
     {
         auto w = makeMain();
+        QStringList shown;
+        ModalHandler modal([&shown](QDialog *d) {
+            shown << QString::fromLatin1(d->metaObject()->className()) + (d->parentWidget() ? " owned" : " unowned");
+            return int(QDialog::Rejected);
+        });
         w->BarItem(QStringLiteral("bbtnChangePass"))->trigger();
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        for (const MsgBox::Request &r : m_boxes->boxes)
-            QCOMPARE(r.icon, QMessageBox::Warning);
+        QCOMPARE(shown, QStringList{QStringLiteral("TfrmChangePass unowned")});
+        QVERIFY(m_boxes->boxes.isEmpty());
     }
 };
 

@@ -1,0 +1,398 @@
+#include "core/GroupEditFrm.h"
+#include "ui_GroupEditFrm.h"
+
+#include "core/MemberLists.h"
+#include "core/dmConnection.h"
+#include "core/MainCommands.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "dataset/fieldlink.h"
+#include "db/sqldialect.h"
+#include "system/apperror.h"
+#include "ui/application.h"
+#include "ui/dbtreelist.h"
+#include "ui/msgbox.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+
+// ---------------------------------------------------------------------------
+// The main window's command list
+
+namespace {
+
+// The menu-bar commands inside a sub-menu (the menu bar itself for an empty name).
+QList<MenuCommandNode> menuEntries(const QString &Menu)
+{
+    QList<MenuCommandNode> list;
+    for (const MainCommand &c : mainCommands()) {
+        if (!c.onMenuBar || c.menu != Menu)
+            continue;
+        MenuCommandNode node{c.name, c.caption, {}};
+        if (c.kind == MainCommand::SubMenu)
+            node.Children = menuEntries(c.name);
+        list << node;
+    }
+    return list;
+}
+
+} // namespace
+
+QList<MenuCommandNode> MainMenuCommands() { return menuEntries(QString()); }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+const QString WindowMenuName = QStringLiteral("bbtnWindows");
+
+void postPending(ClientDataSet *ds)
+{
+    if (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert)
+        ds->post();
+}
+} // namespace
+
+TfrmGroupEdit::TfrmGroupEdit(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::TfrmGroupEdit>())
+{
+    ui->setupUi(this);
+    auto dataSet = [this](const char *name) {
+        auto *ds = new ClientDataSet(this);
+        ds->setObjectName(QString::fromLatin1(name));
+        return ds;
+    };
+    cdsGroup = dataSet("cdsGroup");
+    cdsLeft = dataSet("cdsLeft");
+    cdsRight = dataSet("cdsRight");
+    cdsMainMenuRight = dataSet("cdsMainMenuRight");
+    cdsTempMenu = dataSet("cdsTempMenu");
+    Members = new TMemberLists(ui->dbgLeft, ui->dbgRight, ui->spAdd, ui->spAddM, ui->spBack, ui->spBackM,
+                               QStringLiteral("OperatorID"), QStringLiteral("OperatorName"), this);
+    Members->FillChosen = [this](ClientDataSet &chosen) {
+        chosen.fieldByName(QStringLiteral("GroupID"))->setValue(groupID());
+    };
+
+    DBTreeList *tree = ui->dbtrlRight;
+    tree->setKeyField(QStringLiteral("MenuName"));
+    tree->setParentField(QStringLiteral("ParentID"));
+    tree->setRootValue(QStringLiteral("-1"));
+    DBTreeList::Column caption;
+    caption.fieldName = QStringLiteral("MenuNameC");
+    caption.caption = QStringLiteral("主窗口菜单名称");
+    DBTreeList::Column mark;
+    mark.fieldName = QStringLiteral("RightLevel");
+    mark.caption = QStringLiteral("是否可见");
+    mark.checkBox = true;
+    mark.checkedValue = 1;
+    mark.uncheckedValue = 0;
+    tree->setColumns({caption, mark});
+    tree->header()->resizeSection(0, 320);
+    tree->header()->setDefaultAlignment(Qt::AlignCenter);
+
+    connect(ui->pcGroup, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == m_page)
+            return;
+        if (!pcGroupChanging(m_page)) {
+            QSignalBlocker block(ui->pcGroup);
+            ui->pcGroup->setCurrentIndex(m_page);
+            return;
+        }
+        m_page = index;
+        pcGroupChange();
+    });
+    connect(ui->cbSelectAll, &QCheckBox::clicked, this, [this] { ErrorBox::guard([this] { cbSelectAllClick(); }); });
+    connect(ui->speOk, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { btnOKClick(); }); });
+    connect(ui->speCancel, &QPushButton::clicked, this, &TfrmGroupEdit::btnCancelClick);
+    FormCreate();
+}
+
+TfrmGroupEdit::~TfrmGroupEdit() = default;
+
+void TfrmGroupEdit::FormCreate()
+{
+    cdsTempMenu->addFieldDef(QStringLiteral("ParentID"), FieldType::String, 100);
+    cdsTempMenu->addFieldDef(QStringLiteral("MenuName"), FieldType::String, 50);
+    cdsTempMenu->addFieldDef(QStringLiteral("RightLevel"), FieldType::Integer);
+    cdsTempMenu->addFieldDef(QStringLiteral("MenuNameC"), FieldType::String, 200);
+    cdsTempMenu->createDataSet();
+    ui->dbtrlRight->setDataSet(cdsTempMenu);
+}
+
+bool TfrmGroupEdit::InitData(QString &ErrorText)
+{
+    ErrorText.clear();
+    try {
+        SetEditMode();
+        BuildMenuTree();
+        LoadOperators();
+        LoadMembers();
+        Members->SetDataSets(cdsLeft, cdsRight);
+        ui->dbtrlRight->expandAll();
+        return true;
+    } catch (const std::exception &e) {
+        ErrorText = exceptionMessage(e);
+        throw;
+    }
+}
+
+void TfrmGroupEdit::SetEditMode()
+{
+    if (EditMode == TEditMode::New) {
+        setWindowTitle(QStringLiteral("新增组"));
+    } else {
+        setWindowTitle(QStringLiteral("编辑组"));
+        ui->leGroupID->setReadOnly(true);
+    }
+}
+
+QString TfrmGroupEdit::groupID() const
+{
+    if (EditMode == TEditMode::Edit)
+        return RecordID;
+    return NewGroupID(ui->leGroupID->text());
+}
+
+QString TfrmGroupEdit::NewGroupID(const QString &Typed)
+{
+    if (Typed.left(1).toUpper() != QLatin1String("G"))
+        return QStringLiteral("G") + Typed.toUpper();
+    return Typed.trimmed().toUpper();
+}
+
+void TfrmGroupEdit::BuildMenuTree()
+{
+    if (EditMode == TEditMode::Edit) {
+        cdsGroup->setData(
+            QueryData(QStringLiteral("select * From PUBOperatorGroup Where GroupID = ") + SqlDialect::quote(RecordID)));
+        cdsMainMenuRight->setData(
+            QueryData(QStringLiteral("SELECT * FROM MainMenuRight WHERE GroupID = ") + SqlDialect::quote(RecordID)));
+    } else {
+        cdsGroup->setData(QueryData(QStringLiteral("select * From PUBOperatorGroup where 1 = 2 ")));
+        cdsGroup->append();
+        cdsGroup->fieldByName(QStringLiteral("GroupID"))->setValue(QString());
+        cdsGroup->post();
+        cdsMainMenuRight->setData(QueryData(QStringLiteral("SELECT * FROM MainMenuRight WHERE 1=2")));
+    }
+    FieldLinks::bindLineEdit(ui->leGroupID, cdsGroup, QStringLiteral("GroupID"));
+    FieldLinks::bindLineEdit(ui->leGroupName, cdsGroup, QStringLiteral("GroupName"));
+    if (EditMode == TEditMode::Edit) {
+        // The key of a stored group is not changed here.
+        FieldLink *link = FieldLinks::linkOf(ui->leGroupID);
+        link->setReadOnly(true);
+        link->onEditingChange();
+    }
+
+    const QList<MenuCommandNode> commands = MainMenuCommands();
+    cdsTempMenu->disableControls();
+    try {
+        cdsTempMenu->emptyDataSet();
+        for (const MenuCommandNode &item : commands) {
+            if (item.Name.compare(WindowMenuName, Qt::CaseInsensitive) == 0)
+                continue;
+            appendMenuRow(item, QStringLiteral("0"));
+            AddSubMenuItems(item);
+        }
+    } catch (...) {
+        cdsTempMenu->enableControls();
+        cdsTempMenu->first();
+        throw;
+    }
+    cdsTempMenu->enableControls();
+    cdsTempMenu->first();
+}
+
+void TfrmGroupEdit::appendMenuRow(const MenuCommandNode &Item, const QString &ParentID)
+{
+    int level = 0;
+    if (cdsMainMenuRight->locate(QStringLiteral("MenuName"), Item.Name, loCaseInsensitive))
+        level = int(cdsMainMenuRight->fieldByName(QStringLiteral("RightLevel"))->asInteger());
+    cdsTempMenu->append();
+    cdsTempMenu->fieldByName(QStringLiteral("MenuNameC"))->setValue(Item.Caption);
+    cdsTempMenu->fieldByName(QStringLiteral("MenuName"))->setValue(Item.Name);
+    cdsTempMenu->fieldByName(QStringLiteral("ParentID"))->setValue(ParentID);
+    cdsTempMenu->fieldByName(QStringLiteral("RightLevel"))->setValue(level);
+    cdsTempMenu->post();
+}
+
+void TfrmGroupEdit::AddSubMenuItems(const MenuCommandNode &Item)
+{
+    for (const MenuCommandNode &child : Item.Children) {
+        appendMenuRow(child, Item.Name);
+        AddSubMenuItems(child);
+    }
+}
+
+void TfrmGroupEdit::LoadOperators()
+{
+    cdsLeft->setData(QueryData(
+        QStringLiteral(" select PUBOperator.OperatorID, PUBOperator.OperatorName from PUBOperator  where "
+                       "PUBOperator.OperatorID not in ( select PUBOperVsGroup.OperatorID from PUBOperVsGroup where "
+                       "PUBOperVsGroup.GroupID = ") +
+        SqlDialect::quote(RecordID) + QStringLiteral(" )")));
+}
+
+void TfrmGroupEdit::LoadMembers()
+{
+    DataPacket data;
+    QueryDataForUpdate(QStringLiteral(" Select A.GROUPID,A.OPERATORID,B.GroupName,C.OperatorName  From PUBOPERVSGROUP  "
+                                      "A,PUBOPERATORGROUP B, PUBOperator C  Where A.GROUPID = B.GROUPID   and  "
+                                      "A.OperatorID = C.OperatorID    and  A.GROUPID = ") +
+                           SqlDialect::quote(RecordID),
+                       {QStringLiteral("GroupName"), QStringLiteral("OperatorName")}, data);
+    cdsRight->setData(data);
+}
+
+void TfrmGroupEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QSignalBlocker block(ui->pcGroup);
+    ui->pcGroup->setCurrentIndex(0);
+    m_page = 0;
+    pcGroupChange();
+    ui->leGroupID->setFocus();
+}
+
+bool TfrmGroupEdit::pcGroupChanging(int from)
+{
+    if (from != ui->pcGroup->indexOf(ui->tsBaseInfo))
+        return true;
+    if (ui->leGroupID->text().isEmpty()) {
+        MsgBox::error(this, QString(), QStringLiteral("  请输入组编号!  "));
+        return false;
+    }
+    if (ui->leGroupName->text().isEmpty()) {
+        MsgBox::error(this, QString(), QStringLiteral("  请输入组名称!  "));
+        return false;
+    }
+    return true;
+}
+
+void TfrmGroupEdit::pcGroupChange()
+{
+    ui->cbSelectAll->setVisible(ui->pcGroup->currentWidget() == ui->tbMenuRight);
+}
+
+void TfrmGroupEdit::cbSelectAllClick()
+{
+    const int level = ui->cbSelectAll->isChecked() ? 1 : 0;
+    postPending(cdsTempMenu);
+    const qint64 mark = cdsTempMenu->bookmark();
+    cdsTempMenu->disableControls();
+    try {
+        Field *f = cdsTempMenu->fieldByName(QStringLiteral("RightLevel"));
+        for (cdsTempMenu->first(); !cdsTempMenu->eof(); cdsTempMenu->next()) {
+            cdsTempMenu->edit();
+            f->setValue(level);
+            cdsTempMenu->post();
+        }
+    } catch (...) {
+        cdsTempMenu->enableControls();
+        if (mark >= 0)
+            cdsTempMenu->gotoBookmark(mark);
+        throw;
+    }
+    cdsTempMenu->enableControls();
+    if (mark >= 0)
+        cdsTempMenu->gotoBookmark(mark);
+}
+
+void TfrmGroupEdit::btnOKClick()
+{
+    if (EditMode == TEditMode::New) {
+        postPending(cdsGroup);
+        Field *id = cdsGroup->fieldByName(QStringLiteral("GroupID"));
+        const QString newID = NewGroupID(ui->leGroupID->text());
+        // The prefix can carry an ID past the column's width: refused, not cut.
+        if (id->size() > 0 && newID.size() > id->size()) {
+            MsgBox::plain(this, QStringLiteral("组编号加上前缀G后不能超过%1个字符!").arg(id->size()));
+            return;
+        }
+        if (id->asString() != newID) {
+            cdsGroup->edit();
+            id->setValue(newID);
+            cdsGroup->post();
+        }
+    }
+    QString errorText;
+    if (SaveGroup(errorText)) {
+        accept();
+        return;
+    }
+    setResult(0);
+    MsgBox::plain(this, errorText);
+}
+
+void TfrmGroupEdit::btnCancelClick() { reject(); }
+
+void TfrmGroupEdit::AppendRightRow()
+{
+    cdsMainMenuRight->append();
+    cdsMainMenuRight->fieldByName(QStringLiteral("GroupID"))
+        ->setValue(cdsGroup->fieldByName(QStringLiteral("GroupID"))->value());
+    Field *level = cdsTempMenu->fieldByName(QStringLiteral("RightLevel"));
+    cdsMainMenuRight->fieldByName(QStringLiteral("RightLevel"))->setValue(level->isNull() ? 0 : level->asInteger());
+    cdsMainMenuRight->fieldByName(QStringLiteral("MenuName"))
+        ->setValue(cdsTempMenu->fieldByName(QStringLiteral("MenuName"))->value());
+    cdsMainMenuRight->post();
+}
+
+bool TfrmGroupEdit::SaveGroup(QString &ErrorText)
+{
+    ErrorText.clear();
+    postPending(cdsGroup);
+    try {
+        // Members added before the ID was typed or put into its form carry the
+        // ID the group is saved with.
+        const QVariant id = cdsGroup->fieldByName(QStringLiteral("GroupID"))->value();
+        postPending(cdsRight);
+        cdsRight->disableControls();
+        try {
+            Field *g = cdsRight->fieldByName(QStringLiteral("GroupID"));
+            for (cdsRight->first(); !cdsRight->eof(); cdsRight->next()) {
+                if (cdsRight->updateStatus() == RowStatus::Inserted && g->asString() != id.toString()) {
+                    cdsRight->edit();
+                    g->setValue(id);
+                    cdsRight->post();
+                }
+            }
+        } catch (...) {
+            cdsRight->enableControls();
+            throw;
+        }
+        cdsRight->enableControls();
+
+        ApplyDataSets({cdsGroup, cdsRight}, {QStringLiteral("PUBOPERATORGROUP"), QStringLiteral("PUBOPERVSGROUP")});
+        cdsGroup->mergeChangeLog();
+        cdsRight->mergeChangeLog();
+
+        postPending(cdsTempMenu);
+        const qint64 mark = cdsTempMenu->bookmark();
+        cdsTempMenu->disableControls();
+        try {
+            while (!cdsMainMenuRight->isEmpty()) {
+                cdsMainMenuRight->first();
+                cdsMainMenuRight->remove();
+            }
+            for (cdsTempMenu->first(); !cdsTempMenu->eof(); cdsTempMenu->next())
+                AppendRightRow();
+        } catch (...) {
+            cdsTempMenu->enableControls();
+            throw;
+        }
+        cdsTempMenu->enableControls();
+        if (mark >= 0)
+            cdsTempMenu->gotoBookmark(mark);
+
+        ApplyDataSet(cdsMainMenuRight, QStringLiteral("MainMenuRight"));
+        cdsMainMenuRight->mergeChangeLog();
+        return true;
+    } catch (const std::exception &e) {
+        ErrorText = exceptionMessage(e);
+        throw AppError(QStringLiteral("可能是组别编号重复，请检查!") + ErrorText);
+    }
+}
+
+#include "moc_GroupEditFrm.cpp"
