@@ -30,7 +30,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-#include <QWindow>
 
 using namespace UpdateFunc;
 
@@ -167,7 +166,8 @@ TForm_Update::TForm_Update(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     rows->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     rows->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     rows->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    rows->setColumnWidth(1, 130);
+    // The date column is 130 wide, or as wide as a full date and time needs in this font.
+    rows->setColumnWidth(1, std::max(130, rows->fontMetrics().horizontalAdvance(QStringLiteral("2030-12-31 23:59:59")) + 14));
     rows->setColumnWidth(2, 68);
     rows->setIconSize(QSize(16, 16));
     ui->Gauge_process->setRange(0, 100);
@@ -189,20 +189,6 @@ TForm_Update::TForm_Update(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     connect(ui->ListBox_servers, &QListWidget::itemClicked, this, &TForm_Update::ListBox_serversClick);
     connect(ui->ListBox_servers, &QListWidget::itemSelectionChanged, this, &TForm_Update::ListBox_serversClick);
     connect(ui->Notebook_step, &QStackedWidget::currentChanged, this, &TForm_Update::Notebook_stepPageChanged);
-
-    // The window is activated when it gets the focus from outside the program;
-    // coming back from one of its own message boxes does not count.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
-        if (!w)
-            return;
-        if (w == windowHandle()) {
-            if (!m_fromOwnDialog)
-                FormActivate();
-            m_fromOwnDialog = false;
-        } else {
-            m_fromOwnDialog = true;
-        }
-    });
 
     SetFormHeight(HeightShort);
     FormCreate();
@@ -255,6 +241,9 @@ void TForm_Update::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     FormShow();
+    // The window becomes the program's active window once, when it first shows;
+    // the program has no other window that could take that place from it.
+    FormActivate();
 }
 
 void TForm_Update::FormShow()
@@ -874,4 +863,6 @@ void TForm_Update::SetRowState(int row, FileState state)
     QTableWidgetItem *item = ui->ListView_files->item(row, 0);
     item->setIcon(stateIcon(state));
     item->setData(Qt::UserRole, int(state));
+    if (state == StateWorking)
+        ui->ListView_files->scrollToItem(item);
 }

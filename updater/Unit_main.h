@@ -139,5 +139,4 @@ private:
     bool m_closing = false;
     bool m_asking = false;          // a close question is open
     bool m_finishDeferred = false;  // a transfer finished while it was open
-    bool m_fromOwnDialog = false;   // the last window that had the focus was one of our boxes
 };
