@@ -569,7 +569,7 @@ bool TForm_Update::StartTransfer(Transfer kind, const QString &address)
     QNetworkReply *reply = HTTPFiles->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &TForm_Update::ReplyReadyRead);
-    // Progress: the expected size once the headers are in, then every piece of data.
+    // Progress: the expected size once the headers are in, then every chunk of data.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply && !m_workBegun) {
             m_workBegun = true;

@@ -5,8 +5,9 @@
 //
 // The run is asynchronous: the list and every file are fetched through one
 // QNetworkAccessManager, one transfer at a time, and the run goes on from the
-// transfer's finished signal. No transfer blocks and no event loop is nested
-// inside the run, so the abort, back and close buttons act at once.
+// transfer's finished signal. No transfer blocks, so the abort, back and close
+// buttons act at once; a transfer that ends while the close question is open
+// waits for the answer, so the run never goes on under a closing window.
 #include <QDateTime>
 #include <QPointer>
 #include <QStringList>
