@@ -1,0 +1,977 @@
+// The online updater against a real HTTP server on 127.0.0.1: settings and
+// servers, the update run, the download checks and the installation.
+#include "settings/inifile.h"
+#include "support/testfixture.h"
+#include "system/appdirs.h"
+#include "system/apperror.h"
+#include "updater/Unit_main.h"
+#include "updater/UpdateFunc.h"
+#include "updater/ZipFunction.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+
+#include <zlib.h>
+
+using namespace UpdateFunc;
+
+// ---------------------------------------------------------------------------
+// A small HTTP/1.1 server: one response per connection, then the connection is closed.
+
+class TestHttpServer : public QObject
+{
+public:
+    enum Mode {
+        Full, // the whole body
+        Drop, // Content-Length of the whole body, part of it, then the connection closes
+        Hold  // Content-Length of the whole body, part of it, then nothing until release()
+    };
+    struct Route
+    {
+        QByteArray body;
+        Mode mode = Full;
+        qsizetype cut = 0;
+    };
+
+    TestHttpServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                s->setParent(this);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { onRead(s); });
+            }
+        });
+    }
+
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/download/piaoju/").arg(m_server.serverPort());
+    }
+    // A file under the base path ("QXPD.htm", "bin/QXPD").
+    void set(const QString &path, const QByteArray &body, Mode mode = Full, qsizetype cut = 0)
+    {
+        m_routes[QByteArray("/download/piaoju/") + path.toUtf8()] = {body, mode, cut};
+    }
+    void remove(const QString &path) { m_routes.remove(QByteArray("/download/piaoju/") + path.toUtf8()); }
+    // Sends the rest of every held response.
+    void release()
+    {
+        for (const auto &h : std::as_const(m_held)) {
+            if (h.socket) {
+                h.socket->write(h.rest);
+                h.socket->disconnectFromHost();
+            }
+        }
+        m_held.clear();
+    }
+    int heldCount() const { return int(m_held.size()); }
+    bool heldSocketsClosed() const
+    {
+        for (const auto &h : m_held)
+            if (h.socket && h.socket->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
+
+    QStringList requests; // request targets, in order
+    QList<QByteArray> userAgents;
+
+private:
+    void onRead(QTcpSocket *s)
+    {
+        QByteArray &buf = m_buffers[s];
+        buf += s->readAll();
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buf.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        const QByteArray target = first.value(1);
+        for (const QByteArray &l : lines)
+            if (l.toLower().startsWith("user-agent:"))
+                userAgents << l.mid(11).trimmed();
+        requests << QString::fromUtf8(target);
+        buf.clear();
+        const auto it = m_routes.constFind(target);
+        if (it == m_routes.cend()) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+            s->disconnectFromHost();
+            return;
+        }
+        const Route &r = *it;
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                 + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n");
+        switch (r.mode) {
+        case Full:
+            s->write(r.body);
+            s->disconnectFromHost();
+            break;
+        case Drop:
+            s->write(r.body.left(r.cut));
+            s->disconnectFromHost();
+            break;
+        case Hold:
+            s->write(r.body.left(r.cut));
+            s->flush();
+            m_held.append({QPointer<QTcpSocket>(s), r.body.mid(r.cut)});
+            break;
+        }
+    }
+
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray rest;
+    };
+    QTcpServer m_server;
+    QHash<QByteArray, Route> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<Held> m_held;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Listed
+{
+    QString name;
+    QString datetime;
+    QString updatePath = QString();
+    QString sha256 = QString();
+};
+
+QByteArray listText(const QList<Listed> &files)
+{
+    QByteArray out;
+    for (const Listed &f : files) {
+        out += "[" + f.name.toUtf8() + "]\r\n";
+        out += "datetime=" + f.datetime.toUtf8() + "\r\n";
+        if (!f.updatePath.isNull())
+            out += "UpdatePath=" + f.updatePath.toUtf8() + "\r\n";
+        if (!f.sha256.isNull())
+            out += "sha256=" + f.sha256.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &data, const QDateTime &mtime = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(data);
+    f.flush();
+    if (mtime.isValid())
+        QVERIFY(f.setFileTime(mtime, QFileDevice::FileModificationTime));
+    f.close();
+}
+
+// A package: the length field, then one zlib stream of the data.
+QByteArray pack(const QByteArray &data, qint32 lengthField)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(4 + qsizetype(size), Qt::Uninitialized);
+    qToLittleEndian<qint32>(lengthField, out.data());
+    compress2(reinterpret_cast<Bytef *>(out.data() + 4), &size, reinterpret_cast<const Bytef *>(data.constData()),
+              uLong(data.size()), Z_BEST_COMPRESSION);
+    out.resize(4 + qsizetype(size));
+    return out;
+}
+QByteArray pack(const QByteArray &data) { return pack(data, qint32(data.size())); }
+
+const QDateTime Old(QDate(2020, 1, 1), QTime(8, 0, 0));
+const QString Listed2024 = QStringLiteral("2024-03-05 14:03:09");
+const QDateTime Time2024(QDate(2024, 3, 5), QTime(14, 3, 9));
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<MsgBoxRecorder> m_boxes;
+    std::unique_ptr<ShellRecorder> m_shell;
+    int m_terminated = 0;
+
+    QString path(const QString &rel) const { return m_folder + rel; }
+    QString iniPath() const { return m_folder + QStringLiteral("UpdateQXPD.ini"); }
+    // The settings file with the test's server first.
+    void writeServers() const
+    {
+        writeBytes(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n");
+    }
+    std::unique_ptr<TForm_Update> makeWindow() const { return std::make_unique<TForm_Update>(); }
+    static QPushButton *button(TForm_Update *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
+    static QTableWidget *rows(TForm_Update *w) { return w->findChild<QTableWidget *>(QStringLiteral("ListView_files")); }
+    static QStringList log(TForm_Update *w)
+    {
+        return w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+    static int rowState(TForm_Update *w, int row) { return rows(w)->item(row, 0)->data(Qt::UserRole).toInt(); }
+    static QString cell(TForm_Update *w, int row, int column)
+    {
+        QTableWidgetItem *it = rows(w)->item(row, column);
+        return it ? it->text() : QString();
+    }
+    static int page(TForm_Update *w) { return w->findChild<QStackedWidget *>(QStringLiteral("Notebook_step"))->currentIndex(); }
+    // Starts a run with the next button and waits until it has ended.
+    static void run(TForm_Update *w)
+    {
+        w->btn_nextClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 15000);
+    }
+    // The files left in update/ besides the list.
+    QStringList updateFolder() const
+    {
+        QStringList names = QDir(path(QStringLiteral("update"))).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("update.ini"));
+        return names;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("UpdateQXPD")); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        AppDirs::setProgramDir(m_dir->path());
+        m_folder = AppDirs::programDir();
+        m_server = std::make_unique<TestHttpServer>();
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        m_shell = std::make_unique<ShellRecorder>();
+        m_terminated = 0;
+        TForm_Update::SetTerminateHandler([this] { ++m_terminated; });
+        writeServers();
+    }
+
+    void cleanup()
+    {
+        TForm_Update::SetTerminateHandler({});
+        m_shell.reset();
+        m_boxes.reset();
+        m_server.reset();
+        AppDirs::reset();
+        m_dir.reset();
+    }
+
+    // ---- start, settings, window -------------------------------------------
+
+    void firstStartWritesTheSettings()
+    {
+        QFile::remove(iniPath());
+        writeBytes(path(QStringLiteral("DLL/Reg.bat")), "tregsvr.exe  old.dll\r\n");
+        auto w = makeWindow();
+        QCOMPARE(QString::fromUtf8(readBytes(iniPath())),
+                 QStringLiteral("[update]\r\nQixel升级服务器=http://update.qixel.example/download/piaoju/\r\n\r\n"
+                                "[QXPD]\r\nhtm=QXPD\r\nno_update=0\r\nexe=QXPD\r\n"));
+        auto *servers = w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"));
+        QCOMPARE(servers->count(), 1);
+        QCOMPARE(servers->item(0)->text(), QStringLiteral("Qixel升级服务器"));
+        QVERIFY(servers->selectedItems().isEmpty());
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("Edt_url"))->text(),
+                 QStringLiteral("http://update.qixel.example/download/piaoju/"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("DLL/Reg.bat"))));
+        for (const char *folder : {"Data", "Backup", "update"})
+            QVERIFY2(QFileInfo(path(QLatin1String(folder))).isDir(), folder);
+        QCOMPARE(page(w.get()), 0);
+        QVERIFY(!button(w.get(), "btn_pre")->isEnabled());
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("下一步"));
+        QVERIFY(button(w.get(), "Button2")->isEnabled());
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    void serversKeepTheirFileOrder()
+    {
+        writeBytes(iniPath(), QStringLiteral("[update]\r\n本地服务器=http://127.0.0.1:1/升级\\目录/\r\n"
+                                             "Qixel升级服务器=http://old/\r\n空地址=\r\n\r\n[QXPD]\r\nhtm=Other\r\n")
+                                  .toUtf8());
+        auto w = makeWindow();
+        auto *servers = w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"));
+        auto *url = w->findChild<QLineEdit *>(QStringLiteral("Edt_url"));
+        QCOMPARE(servers->count(), 3);
+        QCOMPARE(servers->item(0)->text(), QStringLiteral("本地服务器"));
+        QCOMPARE(servers->item(1)->text(), QStringLiteral("Qixel升级服务器"));
+        QCOMPARE(url->text(), QStringLiteral("http://127.0.0.1:1/升级\\目录/"));
+        // The default entry is rewritten in its place; the list name is always QXPD.
+        const IniFile ini(iniPath());
+        QCOMPARE(ini.keys(QStringLiteral("update")),
+                 (QStringList{QStringLiteral("本地服务器"), QStringLiteral("Qixel升级服务器"), QStringLiteral("空地址")}));
+        QCOMPARE(ini.readString(QStringLiteral("update"), QStringLiteral("Qixel升级服务器")),
+                 QStringLiteral("http://update.qixel.example/download/piaoju/"));
+        QCOMPARE(ini.readString(QStringLiteral("QXPD"), QStringLiteral("htm")), QStringLiteral("QXPD"));
+        QCOMPARE(ReadSetting(QStringLiteral("anything"), QStringLiteral("SYS_ID"), QString()), QStringLiteral("QXPD"));
+
+        // A click reads the line again: an empty value, then a line removed since the start.
+        servers->item(2)->setSelected(true);
+        QCOMPARE(url->text(), QString());
+        IniFile(iniPath()).deleteKey(QStringLiteral("update"), QStringLiteral("本地服务器"));
+        servers->item(0)->setSelected(true);
+        QCOMPARE(url->text(), QStringLiteral("http://"));
+        servers->item(1)->setSelected(true);
+        QCOMPARE(url->text(), QStringLiteral("http://update.qixel.example/download/piaoju/"));
+    }
+
+    void folderThatCannotBeCreatedIsReported()
+    {
+        writeBytes(path(QStringLiteral("update")), "a file where the folder belongs");
+        auto w = makeWindow();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("创建目录[") + m_folder + QStringLiteral("update]失败！ ")});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"))->count(), 0);
+        QVERIFY(QFileInfo(path(QStringLiteral("Backup"))).isDir());
+    }
+
+    void logButtonSwitchesTheHeight()
+    {
+        auto w = makeWindow();
+        QCOMPARE(w->FormHeight(), 280);
+        w->Button1Click();
+        QCOMPARE(w->FormHeight(), 438);
+        QVERIFY(w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->geometry().bottom() < w->height());
+        w->Button1Click();
+        QCOMPARE(w->FormHeight(), 280);
+        QVERIFY(w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->geometry().top() >= w->height());
+        w->Button1Click();
+        w->FormActivate();
+        QCOMPARE(w->FormHeight(), 280);
+    }
+
+    // ---- routines ---------------------------------------------------------
+
+    void cleanUpdatePath_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks") << "   " << "";
+        QTest::newRow("plain") << "sub" << "sub/";
+        QTest::newRow("leading backslash") << "\\sub" << "sub/";
+        QTest::newRow("trailing backslash") << "sub\\" << "sub/";
+        QTest::newRow("both, nested, blanks") << "  \\a\\b\\  " << "a/b/";
+        QTest::newRow("slashes") << "/a/b" << "a/b/";
+    }
+    void cleanUpdatePath()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, cleaned);
+        QCOMPARE(CleanUpdatePath(given), cleaned);
+    }
+
+    void plainFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("program") << "QXPD" << true;
+        QTest::newRow("library") << "Report.DLL" << true;
+        QTest::newRow("chinese") << "支票模板.frf" << true;
+        QTest::newRow("package") << "QXPD.exe.cab" << true;
+        QTest::newRow("parent") << "../evil" << false;
+        QTest::newRow("parent inside") << "a..b" << false;
+        QTest::newRow("slash") << "Data/x.sql" << false;
+        QTest::newRow("backslash") << "Data\\x.sql" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("drive") << "C:evil" << false;
+        QTest::newRow("leading dot") << ".profile" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("control") << QStringLiteral("a\tb") << false;
+    }
+    void plainFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(IsPlainFileName(name), plain);
+    }
+
+    void listDateTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("time");
+        QTest::newRow("iso with blank") << "2024-03-05 14:03:09" << Time2024;
+        QTest::newRow("short digits") << "2024-3-5 14:03:09" << Time2024;
+        QTest::newRow("slashes, no seconds") << "2024/3/5 14:03" << QDateTime(QDate(2024, 3, 5), QTime(14, 3));
+        QTest::newRow("iso with T") << "2024-03-05T14:03:09" << Time2024;
+        QTest::newRow("date only") << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        const QDateTime minute(QDate(2023, 11, 28), QTime(9, 41));
+        QTest::newRow("this machine's short format") << QLocale::system().toString(minute, QLocale::ShortFormat) << minute;
+        QTest::newRow("words") << "yesterday" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("impossible day") << "2024-02-30 10:00:00" << QDateTime();
+    }
+    void listDateTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, time);
+        const QDateTime got = ParseListDateTime(text);
+        QCOMPARE(got.isValid(), time.isValid());
+        if (time.isValid())
+            QCOMPARE(got, time);
+    }
+
+    void timesCompareAtWholeSeconds()
+    {
+        const QDateTime local = Time2024.addMSecs(700);
+        QVERIFY(!IsNewer(Time2024, local));
+        QVERIFY(IsNewer(Time2024.addSecs(1), local));
+        QVERIFY(!IsNewer(Time2024.addSecs(-1), local));
+    }
+
+    void byteCounts_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero is empty") << qint64(0) << "";
+        QTest::newRow("small") << qint64(7) << "7";
+        QTest::newRow("three digits") << qint64(999) << "999";
+        QTest::newRow("thousands") << qint64(1234) << "1,234";
+        QTest::newRow("millions") << qint64(1234567) << "1,234,567";
+    }
+    void byteCounts()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, text);
+        QCOMPARE(FormatByteCount(n), text);
+    }
+
+    void installTargets()
+    {
+        QCOMPARE(InstallTarget(QStringLiteral("x.frf")), path(QStringLiteral("Report/x.frf")));
+        QCOMPARE(InstallTarget(QStringLiteral("x.SQL")), path(QStringLiteral("Data/x.SQL")));
+        QCOMPARE(InstallTarget(QStringLiteral("A.Dll")), path(QStringLiteral("DLL/A.Dll")));
+        QCOMPARE(InstallTarget(QStringLiteral("QXPD.cab")), path(QStringLiteral("QXPD")));
+        QCOMPARE(InstallTarget(QStringLiteral("notes.txt")), path(QStringLiteral("notes.txt")));
+        QCOMPARE(InstallTarget(QStringLiteral("UpdateQXPD")), QString());
+        QVERIFY(KindOf(QStringLiteral("updateqxpd")) == InstallKind::SelfUpdate);
+        QVERIFY(KindOf(QStringLiteral("UPDATEQXPD.CAB")) == InstallKind::SelfUpdatePackage);
+    }
+
+    // ---- packages ---------------------------------------------------------
+
+    void unpackGoodPackages_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QByteArray>("unpacked");
+        QTest::newRow("five bytes") << pack("HELLO") << QByteArray("HELLO");
+        QTest::newRow("longer stream, first N bytes") << pack("HELLO WORLD", 5) << QByteArray("HELLO");
+        QTest::newRow("length zero") << pack("HELLO", 0) << QByteArray();
+        QByteArray big;
+        for (int i = 0; i < 200000; ++i)
+            big += char('a' + (i * 7 + i / 13) % 26);
+        QTest::newRow("several chunks") << pack(big) << big;
+    }
+    void unpackGoodPackages()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QByteArray, unpacked);
+        writeBytes(path(QStringLiteral("p.cab")), package);
+        writeBytes(path(QStringLiteral("p")), "OLD CONTENT");
+        UnpackFile(path(QStringLiteral("p")), path(QStringLiteral("p.cab")));
+        QCOMPARE(readBytes(path(QStringLiteral("p"))), unpacked);
+    }
+
+    void unpackRefusesBadPackages_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("negative length") << pack("HELLO", -5) << "长度字段为负数";
+        QTest::newRow("longer than 512 MB") << pack("HELLO", 512 * 1024 * 1024 + 1) << "超过";
+        QTest::newRow("stream yields fewer bytes") << pack("HELLO", 10) << "只解出 5 字节";
+        QTest::newRow("not a zlib stream") << QByteArray("\x05\0\0\0HELLO WORLD", 15) << "不是 zlib";
+        QTest::newRow("no length field") << QByteArray("\x05\0", 2) << "没有长度字段";
+        QByteArray truncated = pack(QByteArray(5000, 'x') + QByteArray("tail", 4).repeated(2000));
+        truncated.chop(truncated.size() / 2);
+        QTest::newRow("stream cut short") << truncated << "只解出";
+        QByteArray corrupt = pack(QByteArray("HELLO HELLO HELLO HELLO"));
+        for (qsizetype i = 6; i < corrupt.size() - 4; ++i)
+            corrupt[i] = char(0xff);
+        QTest::newRow("corrupt stream") << corrupt << "";
+    }
+    void unpackRefusesBadPackages()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, reason);
+        writeBytes(path(QStringLiteral("p.cab")), package);
+        writeBytes(path(QStringLiteral("p")), "OLD CONTENT");
+        try {
+            UnpackFile(path(QStringLiteral("p")), path(QStringLiteral("p.cab")));
+            QFAIL("the package was unpacked");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("升级包[p.cab]无法解开")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QCOMPARE(readBytes(path(QStringLiteral("p"))), QByteArray("OLD CONTENT"));
+        QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral("UpdateQXPD.ini"), QStringLiteral("p"), QStringLiteral("p.cab")}));
+    }
+
+    // ---- update runs ------------------------------------------------------
+
+    void normalRunDownloadsAndInstalls()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QFile(path(QStringLiteral("QXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner);
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        writeBytes(path(QStringLiteral("DLL/a.dll")), "old a", Old);
+        const QByteArray help = "help text, new";
+        const QByteArray list = listText({
+            {QStringLiteral("QXPD"), Listed2024, QStringLiteral("\\bin\\")},
+            {QStringLiteral("help.txt"), Listed2024, QString(),
+             QString::fromLatin1(QCryptographicHash::hash(help, QCryptographicHash::Sha256).toHex().toUpper())},
+            {QStringLiteral("tool.dat.cab"), Listed2024, QStringLiteral("pkg")},
+            {QStringLiteral("bill.frf"), Listed2024},
+            {QStringLiteral("init.sql"), Listed2024},
+            {QStringLiteral("a.dll"), Listed2024},
+            {QStringLiteral("b.dll"), Listed2024},
+        });
+        m_server->set(QStringLiteral("QXPD.htm"), list);
+        m_server->set(QStringLiteral("bin/QXPD"), "new main program");
+        m_server->set(QStringLiteral("help.txt"), help);
+        m_server->set(QStringLiteral("pkg/tool.dat.cab"), pack("new tool"));
+        m_server->set(QStringLiteral("bill.frf"), "template");
+        m_server->set(QStringLiteral("init.sql"), "create table x(a);");
+        m_server->set(QStringLiteral("a.dll"), "new a");
+        m_server->set(QStringLiteral("b.dll"), "new b");
+
+        auto w = makeWindow();
+        run(w.get());
+
+        QCOMPARE(m_server->requests,
+                 (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/bin/QXPD", "/download/piaoju/help.txt",
+                              "/download/piaoju/pkg/tool.dat.cab", "/download/piaoju/bill.frf",
+                              "/download/piaoju/init.sql", "/download/piaoju/a.dll", "/download/piaoju/b.dll"}));
+        QCOMPARE(m_server->userAgents.first(), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        QCOMPARE(w->FileList().size(), 7);
+
+        // Rows: the listed date and the local state.
+        QCOMPARE(rows(w.get())->rowCount(), 7);
+        QCOMPARE(cell(w.get(), 0, 1), Listed2024);
+        QCOMPARE(cell(w.get(), 0, 2), QStringLiteral("需要升级"));
+        QCOMPARE(cell(w.get(), 1, 2), QStringLiteral("需要创建"));
+        QCOMPARE(cell(w.get(), 2, 2), QStringLiteral("需要创建")); // packages never have a local copy
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(rowState(w.get(), i), int(TForm_Update::StateDone));
+        const QStringList lines = log(w.get());
+        QVERIFY(lines.contains(QStringLiteral("连接远程文件：") + m_server->base() + QStringLiteral("bin/QXPD")));
+        QVERIFY(lines.contains(QDir::toNativeSeparators(path(QStringLiteral("update/help.txt"))) + QStringLiteral("文件下载完成")));
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("Label4"))->text().startsWith(QStringLiteral("共 ")));
+
+        // Installed by type.
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
+        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), help);
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("new tool"));
+        QCOMPARE(readBytes(path(QStringLiteral("Report/bill.frf"))), QByteArray("template"));
+        QCOMPARE(readBytes(path(QStringLiteral("Data/init.sql"))), QByteArray("create table x(a);"));
+        QCOMPARE(readBytes(path(QStringLiteral("DLL/a.dll"))), QByteArray("new a"));
+        QCOMPARE(readBytes(path(QStringLiteral("DLL/b.dll"))), QByteArray("new b"));
+        QCOMPARE(readBytes(path(QStringLiteral("DLL/Reg.bat"))),
+                 QByteArray("tregsvr.exe  a.dll\r\ntregsvr.exe  b.dll\r\n"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("tool.dat.cab"))));
+        QCOMPARE(updateFolder(), QStringList());
+
+        // Backups of what was replaced.
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/tool.dat.cab.bak"))), QByteArray("old tool"));
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/a.dll.bak"))), QByteArray("old a"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/b.dll.bak"))));
+
+        // The updater ends and the main program starts again; the batch runs only on Windows.
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests[0].kind, Shell::Request::StartProgram);
+        QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
+        QVERIFY(m_shell->requests[0].args.isEmpty());
+        QVERIFY(log(w.get()).last().startsWith(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：")));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("复制新文件.."));
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    void everyFileUpToDate()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "main", Time2024);              // as new as listed
+        writeBytes(path(QStringLiteral("notes.txt")), "notes", Time2024.addDays(1)); // newer than listed
+        writeBytes(path(QStringLiteral("DLL/c.dll")), "c", Time2024);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("notes.txt"), Listed2024},
+                                                             {QStringLiteral("c.dll"), Listed2024}}));
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(m_server->requests, QStringList{"/download/piaoju/QXPD.htm"});
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(cell(w.get(), i, 2), QStringLiteral("不需更新"));
+            QCOMPARE(rowState(w.get(), i), int(TForm_Update::StateNotNeeded));
+        }
+        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD文件不需要更新，跳过下载")));
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("main"));
+        // The run still ends in the installation; a listed library is registered all the same.
+        QCOMPARE(readBytes(path(QStringLiteral("DLL/Reg.bat"))), QByteArray("tregsvr.exe  c.dll\r\n"));
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
+    }
+
+    void emptyListFinishesWithNothingToInstall()
+    {
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(rows(w.get())->rowCount(), 0);
+        QCOMPARE(m_terminated, 1);
+        QVERIFY(m_shell->requests.isEmpty()); // no main program in the folder to start
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    void baseAddressGetsItsSlash()
+    {
+        writeBytes(iniPath(), "[update]\r\nlocal=" + m_server->base().chopped(1).toUtf8() + "\r\n");
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("Edt_url"))->text(), m_server->base());
+        QCOMPARE(m_server->requests, QStringList{"/download/piaoju/QXPD.htm"});
+    }
+
+    void firstRunStartsOneSecondAfterShowing()
+    {
+        // No list on the server: the run started by the timer fails at the list.
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(!button(w.get(), "btn_next")->isEnabled());
+        QTest::qWait(300);
+        QVERIFY(m_server->requests.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->boxes.size(), 1, 5000);
+        QCOMPARE(m_server->requests, QStringList{"/download/piaoju/QXPD.htm"});
+        QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("取得升级信息出错！"));
+        QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("错误提示"));
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+        // Page 1 with the analysis row; the next button as the start left it.
+        QCOMPARE(page(w.get()), 1);
+        QCOMPARE(rows(w.get())->rowCount(), 1);
+        QCOMPARE(cell(w.get(), 0, 0), QStringLiteral("分析文件升级信息..."));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("下一步"));
+        QVERIFY(!button(w.get(), "btn_next")->isEnabled());
+        QVERIFY(button(w.get(), "btn_pre")->isEnabled());
+        // Back to the servers, then a click fetches again.
+        w->btn_preClick();
+        QCOMPARE(page(w.get()), 0);
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+        run(w.get());
+        QCOMPARE(m_terminated, 1);
+        w->hide();
+    }
+
+    void abortThenContinue()
+    {
+        const QByteArray big(200000, 'z');
+        writeBytes(path(QStringLiteral("big.bin")), "old big", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("big.bin"), Listed2024}}));
+        m_server->set(QStringLiteral("big.bin"), big, TestHttpServer::Hold, 1000);
+        auto w = makeWindow();
+        w->btn_nextClick();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        QTRY_VERIFY(w->findChild<QLabel *>(QStringLiteral("Label4"))->text().contains(QStringLiteral("已下载 1,000 字节")));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("共 200,000 字节，已下载 1,000 字节"));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("正下载文件.."));
+        QVERIFY(!button(w.get(), "btn_next")->isEnabled());
+        QVERIFY(button(w.get(), "Button2")->isEnabled());
+
+        button(w.get(), "Button2")->click();
+        QVERIFY(!w->IsRunning());
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        QCOMPARE(log(w.get()).mid(log(w.get()).size() - 2),
+                 (QStringList{QStringLiteral("已中断下载;"), QStringLiteral("服务器连接失败，取消下载")}));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QVERIFY(!button(w.get(), "Button2")->isEnabled());
+        QCOMPARE(updateFolder(), QStringList());
+        QTRY_VERIFY(m_server->heldSocketsClosed());
+        QCOMPARE(m_terminated, 0);
+        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray("old big"));
+
+        // Continue: the list and the file are fetched again, and this time installed.
+        m_server->set(QStringLiteral("big.bin"), big);
+        run(w.get());
+        QCOMPARE(page(w.get()), 1);
+        QCOMPARE(m_server->requests.count(QStringLiteral("/download/piaoju/QXPD.htm")), 2);
+        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), big);
+        QCOMPARE(m_terminated, 1);
+    }
+
+    void backDuringDownload()
+    {
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("big.bin"), Listed2024}}));
+        m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'), TestHttpServer::Hold, 500);
+        auto w = makeWindow();
+        w->btn_nextClick();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        button(w.get(), "btn_pre")->click();
+        QCOMPARE(page(w.get()), 0);
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("下一步"));
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QVERIFY(!button(w.get(), "btn_pre")->isEnabled());
+        QVERIFY(!w->IsRunning());
+        QVERIFY(!w->IsTransferring());
+        QCOMPARE(updateFolder(), QStringList());
+        QCOMPARE(m_terminated, 0);
+
+        m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'));
+        run(w.get());
+        QCOMPARE(page(w.get()), 1);
+        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray(100000, 'b'));
+        QCOMPARE(m_terminated, 1);
+    }
+
+    void failedDownloadInstallsNothing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("connection dropped mid-file") << int(TestHttpServer::Drop);
+        QTest::newRow("no data for five seconds") << int(TestHttpServer::Hold);
+        QTest::newRow("missing on the server") << -1;
+    }
+    void failedDownloadInstallsNothing()
+    {
+        QFETCH(int, how);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("help.txt"), Listed2024}}));
+        if (how >= 0)
+            m_server->set(QStringLiteral("QXPD"), QByteArray(300000, 'n'), TestHttpServer::Mode(how), 150000);
+        m_server->set(QStringLiteral("help.txt"), "help");
+        auto w = makeWindow();
+        QElapsedTimer t;
+        t.start();
+        run(w.get());
+        if (how == TestHttpServer::Hold)
+            QVERIFY2(t.elapsed() >= 4500, "the read time-out is five seconds");
+
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        QVERIFY(log(w.get()).contains(QStringLiteral("服务器连接失败，取消下载")));
+        // The run went on with the next file, but ends waiting instead of installing.
+        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("help.txt"))));
+        QCOMPARE(updateFolder(), QStringList{QStringLiteral("help.txt")});
+        QCOMPARE(m_terminated, 0);
+        QVERIFY(m_shell->requests.isEmpty());
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    void badPackageIsRefusedAndRolledBack_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::newRow("negative length") << pack("new tool", -1);
+        QTest::newRow("longer than 512 MB") << pack("new tool", 0x7fffffff);
+        QTest::newRow("stream yields fewer bytes") << pack("new tool", 100);
+        QTest::newRow("not a zlib stream") << QByteArray("\x08\0\0\0new tool", 12);
+    }
+    void badPackageIsRefusedAndRolledBack()
+    {
+        QFETCH(QByteArray, package);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("new.txt"), Listed2024},
+                                                             {QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("new.txt"), "new file");
+        m_server->set(QStringLiteral("tool.dat.cab"), package);
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+        QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开")),
+                 qPrintable(m_boxes->boxes[0].text));
+        QVERIFY(m_boxes->boxes[0].text.endsWith(QStringLiteral("升级没有完成，已替换的文件已从备份恢复。")));
+        // What was replaced before the package is back as it was; nothing is started.
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("new.txt"))));
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(m_terminated, 0);
+        QVERIFY(m_shell->requests.isEmpty());
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("复制新文件.."));
+        QVERIFY(!button(w.get(), "btn_next")->isEnabled());
+    }
+
+    void unsafeNamesAreRefused()
+    {
+        const QString outside = QFileInfo(m_folder + QStringLiteral("../evil.txt")).absoluteFilePath();
+        QFile::remove(outside);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("../evil.txt"), Listed2024},
+                                                             {QStringLiteral(".bashrc"), Listed2024},
+                                                             {QStringLiteral("good.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("../evil.txt"), "evil");
+        m_server->set(QStringLiteral("good.txt"), "good");
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/good.txt"}));
+        QVERIFY(log(w.get()).contains(QStringLiteral("文件名不合法，拒绝下载：../evil.txt")));
+        QVERIFY(log(w.get()).contains(QStringLiteral("文件名不合法，拒绝下载：.bashrc")));
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateFailed));
+        QCOMPARE(rowState(w.get(), 2), int(TForm_Update::StateDone));
+        QVERIFY(!QFile::exists(outside));
+        QVERIFY(!QFile::exists(path(QStringLiteral(".bashrc"))));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QCOMPARE(m_terminated, 0);
+    }
+
+    void digestMismatchIsRefused()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"),
+                      listText({{QStringLiteral("QXPD"), Listed2024, QString(),
+                                 QString::fromLatin1(QCryptographicHash::hash("what was published",
+                                                                              QCryptographicHash::Sha256).toHex())}}));
+        m_server->set(QStringLiteral("QXPD"), "something else");
+        auto w = makeWindow();
+        run(w.get());
+        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD文件校验不符，下载的文件已丢弃")));
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        QCOMPARE(updateFolder(), QStringList());
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QCOMPARE(m_terminated, 0);
+    }
+
+    void unreadableDateFailsOnlyThatFile()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), QStringLiteral("not a date")},
+                                                             {QStringLiteral("help.txt"), QStringLiteral("not a date")}}));
+        m_server->set(QStringLiteral("help.txt"), "help");
+        auto w = makeWindow();
+        run(w.get());
+        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD的有效日期[not a date]无法识别，跳过该文件")));
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        // Without a local copy the date is not needed.
+        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QCOMPARE(m_terminated, 0);
+    }
+
+    void selfUpdateStartsTheSelfUpdateProgram_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("selfUpdaterPresent");
+        QTest::newRow("plain") << "UpdateQXPD" << QByteArray("new updater") << true;
+        QTest::newRow("package, other letter case") << "updateqxpd.CAB" << pack("new updater") << true;
+        QTest::newRow("no self-update program") << "UpdateQXPD" << QByteArray("new updater") << false;
+    }
+    void selfUpdateStartsTheSelfUpdateProgram()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QByteArray, served);
+        QFETCH(bool, selfUpdaterPresent);
+        writeBytes(path(QStringLiteral("QXPD")), "main", Old);
+        if (selfUpdaterPresent)
+            writeBytes(path(QStringLiteral("UpdateSelf")), "self");
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
+        m_server->set(listed, served);
+        auto w = makeWindow();
+        run(w.get());
+        const QString unpacked = path(QStringLiteral("update/")) + listed.left(10);
+        QCOMPARE(readBytes(unpacked), QByteArray("new updater"));
+        QVERIFY(QFileInfo(unpacked).isExecutable());
+        QCOMPARE(updateFolder(), QStringList{listed.left(10)});
+        QCOMPARE(m_terminated, 1);
+        QStringList started;
+        for (const auto &r : std::as_const(m_shell->requests))
+            started << r.target;
+        QStringList expected{path(QStringLiteral("QXPD"))};
+        if (selfUpdaterPresent)
+            expected << path(QStringLiteral("UpdateSelf"));
+        QCOMPARE(started, expected);
+    }
+
+    void closingDuringDownload_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes: the run stops") << true;
+        QTest::newRow("no: the run goes on") << false;
+    }
+    void closingDuringDownload()
+    {
+        QFETCH(bool, yes);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("big.bin"), Listed2024},
+                                                             {QStringLiteral("next.bin"), Listed2024}}));
+        m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'c'), TestHttpServer::Hold, 500);
+        m_server->set(QStringLiteral("next.bin"), "next");
+        auto w = makeWindow();
+        w->show();
+        w->btn_nextClick();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+        // The download ends while the question is open.
+        QStringList asked;
+        MsgBox::setHandler([this, yes, &asked](const MsgBox::Request &req) {
+            asked << req.title + QLatin1Char('|') + req.text;
+            m_server->release();
+            QTest::qWait(300);
+            return yes ? QMessageBox::Yes : QMessageBox::No;
+        });
+        const bool closed = w->close();
+        m_boxes.reset();
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        QCOMPARE(asked, QStringList{QStringLiteral("信息提示|正在下载文件，要退出吗？")});
+        QCOMPARE(closed, yes);
+        if (yes) {
+            QVERIFY(!w->isVisible());
+            QVERIFY(!w->IsRunning());
+            QVERIFY(!w->IsTransferring());
+            QVERIFY(w->FileList().isEmpty());
+            QTest::qWait(200);
+            QCOMPARE(m_server->requests.size(), 2); // no further file
+            QCOMPARE(updateFolder(), QStringList());
+            QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+            QCOMPARE(m_terminated, 0);
+            QVERIFY(m_shell->requests.isEmpty());
+        } else {
+            QVERIFY(w->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
+            QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray(100000, 'c'));
+            QCOMPARE(readBytes(path(QStringLiteral("next.bin"))), QByteArray("next"));
+            QCOMPARE(m_terminated, 1);
+            w->hide();
+        }
+    }
+};
+
+QTEST_MAIN(TestUpdater)
+#include "tst_updater.moc"

@@ -1,0 +1,74 @@
+#pragma once
+// Routines of the updater that need no window: its settings file, its work
+// folders, the names of the programs it starts, and the rules for the files of
+// an update list (addresses, dates, names, where each file is installed).
+#include <QDateTime>
+#include <QString>
+
+namespace UpdateFunc {
+
+// The settings file's fixed texts.
+inline const QString DefaultServerName = QStringLiteral("Qixel升级服务器");
+inline const QString DefaultServerUrl = QStringLiteral("http://update.qixel.example/download/piaoju/");
+inline const QString ListName = QStringLiteral("QXPD");
+
+// Program names of this platform: "QXPD", "UpdateQXPD", "UpdateSelf" (with ".exe"
+// on Windows). The updater's own name is the application's name.
+QString MainProgramName();
+QString UpdaterProgramName();
+QString SelfUpdateProgramName();
+
+// The updater's settings file: the program folder + the application's name + ".ini".
+QString IniPath();
+// The value at section/key of the settings file, or def. The key "sys_id" (any
+// letter case) stands for section "QXPD", key "htm", whatever section is given.
+QString ReadSetting(const QString &section, const QString &key, const QString &def);
+// Writes the default server and the "QXPD" section; an existing key keeps its place.
+void WriteDefaultSettings();
+// Creates the folder when missing; throws AppError "创建目录[<path>]失败！ " when it cannot.
+void EnsureFolder(const QString &path);
+
+// The local copy of a listed file: "DLL/" + name for libraries, else the program
+// folder + name. False when there is none; else its modification time (local).
+bool GetLocalFileTime(const QString &name, QDateTime *time);
+
+// The folder of a file on the server as the list gives it: blanks trimmed, "\"
+// taken as "/", one leading separator removed, a trailing "/" added when missing;
+// empty stays empty.
+QString CleanUpdatePath(const QString &updatePath);
+
+// A list's "datetime" value: this machine's short date and time format first, then
+// ISO-like forms ("2024-03-05 14:03:09", "2024/3/5 14:03", "2024-03-05T14:03:09").
+// Invalid when none fits.
+QDateTime ParseListDateTime(const QString &text);
+// True when the list's time is later than the local file's, compared at whole seconds.
+bool IsNewer(const QDateTime &listed, const QDateTime &local);
+
+// A byte count with thousands separators; zero gives an empty text.
+QString FormatByteCount(qint64 n);
+
+// A name from the server is used only when it is a plain file name: not empty,
+// no "/" or "\", no "..", no drive or stream colon, no leading dot, no control
+// characters.
+bool IsPlainFileName(const QString &name);
+
+// How a listed file is installed, by its name (blanks trimmed, any letter case).
+enum class InstallKind {
+    SelfUpdate,        // the updater itself: stays in update/
+    SelfUpdatePackage, // the updater as a package: unpacked into update/
+    Report,            // ".frf": Report/
+    Script,            // ".sql": Data/
+    Library,           // ".dll": DLL/, with a registration line
+    Package,           // ".cab": unpacked into the program folder
+    Plain              // anything else: the program folder
+};
+InstallKind KindOf(const QString &name);
+// The file in the program folder that installing the name replaces; empty for the
+// updater itself, which the self-update program replaces later.
+QString InstallTarget(const QString &name);
+
+// Copies source to dest through a temporary file renamed into place; an existing
+// dest keeps its permissions. Throws AppError when it fails (dest is then as it was).
+void CopyFileReplacing(const QString &source, const QString &dest);
+
+} // namespace UpdateFunc
