@@ -87,13 +87,15 @@ GridPrinter::Layout GridPrinter::layoutFor(QPrinter *printer) const
     }
     l.rows = model ? model->rowCount() : 0;
 
-    // Widths as the texts need them at the designed size.
     const QFont head = makeFont(BodyPoints, true);
     const QFont body = makeFont(BodyPoints, false);
     const QFontMetricsF hm(head, printer);
     const QFontMetricsF bm(body, printer);
     const double box = bm.height() * 0.8;
+    // Text widths at the designed size; every cell adds its padding and a
+    // little room so that a text measured to fit is never cut short.
     QList<double> natural;
+    double texts = 0;
     for (int i = 0; i < l.columns.size(); ++i) {
         double w = hm.horizontalAdvance(l.captions.at(i));
         if (l.checks.at(i)) {
@@ -102,25 +104,25 @@ GridPrinter::Layout GridPrinter::layoutFor(QPrinter *printer) const
             for (int r = 0; r < l.rows; ++r)
                 w = std::max(w, bm.horizontalAdvance(model->index(r, l.columns.at(i)).data(Qt::DisplayRole).toString()));
         }
-        natural << w + 2 * l.pad;
+        natural << w;
+        texts += w;
     }
-    double total = 0;
-    for (double w : natural)
-        total += w;
+    const double cellExtra = 2 * l.pad + dpi * 0.8 / 25.4;
+    const double fixed = cellExtra * l.columns.size();
 
     // A table wider than the page prints smaller, down to a readable size; what
     // is still too wide is cut short in its cell. A narrower one spreads over
     // the width of the page.
     double points = BodyPoints;
-    if (total > l.area.width() && total > 0)
-        points = std::max(MinBodyPoints, BodyPoints * l.area.width() / total);
+    if (texts + fixed > l.area.width() && texts > 0)
+        points = std::clamp(BodyPoints * (l.area.width() - fixed) / texts, MinBodyPoints, BodyPoints);
     const double scale = points / BodyPoints;
-    double scaled = 0;
+    double used = 0;
     for (double w : natural)
-        scaled += w * scale;
-    const double spread = scaled > 0 ? l.area.width() / scaled : 1.0;
+        used += w * scale + cellExtra;
+    const double spread = used > 0 ? l.area.width() / used : 1.0;
     for (double w : natural)
-        l.widths << w * scale * spread;
+        l.widths << (w * scale + cellExtra) * spread;
 
     l.titleFont = makeFont(14, true);
     l.headFont = makeFont(points, true);
