@@ -27,14 +27,14 @@ QString textOf(const QVariant &v) { return dsIsNullOrEmpty(v) ? QString() : v.to
 QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString &billClassSID)
 {
     QString counterSql;
-    DbConnection &cn = da.adocnConnection();
+    DbConnection *conn = nullptr;
     try {
         // The kind is read before, and outside, the counter's transaction.
         std::unique_ptr<ClientDataSet> kind(da.OpenClientDataSet(
             connStr, QStringLiteral("SELECT * FROM BillClass WHERE BillClassSID = ") + SqlDialect::quote(billClassSID)));
 
-        cn.close();
-        cn.open(connStr);
+        conn = &da.connectionFor(connStr);
+        DbConnection &cn = *conn;
         cn.beginTransaction(TransactionMode::Immediate);
 
         if (kind->isEmpty())
@@ -70,8 +70,8 @@ QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString 
         const QString number = day + u'-' + PadLeft(counter, u'0', 4);
         return prefix.isEmpty() ? number : prefix + u'-' + number;
     } catch (const std::exception &e) {
-        if (cn.isOpen() && cn.inTransaction())
-            cn.rollback();
+        if (conn && conn->inTransaction())
+            conn->rollback();
         throw AppError(QStringLiteral("Error in NewBillID \r\n") + exceptionMessage(e) + QStringLiteral("\r\n") + counterSql);
     }
 }
