@@ -628,6 +628,15 @@ void TestDataAccess::rowsKeepEveryValue()
         QCOMPARE(ds->fieldByName("Last")->asString(), QStringLiteral("second"));
         QVERIFY(ds->fieldByName("W")->isNull());
     }
+    // Written to a file and read back, the values stay the same.
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("scratch.cds"));
+    direct->saveToFile(file);
+    ClientDataSet back;
+    back.loadFromFile(file);
+    QCOMPARE(back.recordCount(), 2);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(shown(back.field(i + 1)->value()), shown(expected.at(i)));
 }
 
 void TestDataAccess::repeatedTextsAndTheChangeLog()
