@@ -534,15 +534,25 @@ int main(int argc, char **argv)
             }
             best(insert, timeApply(sp.get(), QStringLiteral("SPDanWei"), dbFile, dir));
         }
+        if (QueryValue(QStringLiteral("Select Count(*) From SPDanWei Where CustomID >= '500000'")).toInt()
+            != ApplyRounds * DeltaRows)
+            throw AppError(QStringLiteral("the inserts did not do their work"));
         for (int round = 0; round < ApplyRounds; ++round) {
             std::unique_ptr<ClientDataSet> sp(OpenQuery(
                 QStringLiteral("Select * From SPDanWei Where CustomID >= '%1' And CustomID < '%2'")
                     .arg(500000 + round * DeltaRows)
                     .arg(500000 + (round + 1) * DeltaRows)));
+            if (sp->recordCount() != DeltaRows)
+                throw AppError(QStringLiteral("found %1 customers to delete").arg(sp->recordCount()));
             while (!sp->isEmpty())
                 sp->remove();
             best(remove, timeApply(sp.get(), QStringLiteral("SPDanWei"), dbFile, dir));
         }
+        // Every save did its work.
+        if (QueryValue(QStringLiteral("Select Count(*) From PiaoJu Where Remark = '已核对%1'").arg(ApplyRounds - 1)).toInt()
+                != DeltaRows
+            || QueryValue(QStringLiteral("Select Count(*) From SPDanWei Where CustomID >= '500000'")).toInt() != 0)
+            throw AppError(QStringLiteral("a save did not do its work"));
         const std::pair<const char *, std::pair<double, double>> applies[] = {
             {"apply 1,000 modified bill rows: ", update},
             {"apply 1,000 inserted rows: ", insert},
