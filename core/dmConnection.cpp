@@ -34,11 +34,8 @@ void QueryDataForUpdate(const QString &sql, const QStringList &noUpdateFields, D
 
 ClientDataSet *OpenQuery(const QString &sql)
 {
-    DataPacket data;
-    QueryData(sql, data);
-    auto ds = std::make_unique<ClientDataSet>();
-    ds->setData(data);
-    return ds.release();
+    // QueryData's rows, read straight into the new dataset.
+    return dm().OpenClientDataSet(DBConnectionString, sql);
 }
 
 void QueryValue(const QString &sql, QVariant &value)

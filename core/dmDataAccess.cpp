@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "core/dmDataAccessBillID.h"
+#include "dataset/datasetloader.h"
 #include "db/transaction.h"
 
 #include <QSet>
@@ -58,21 +59,33 @@ TfrmDataAccess::~TfrmDataAccess()
 
 TfrmDataAccess *frmDataAccess() { return g_module; }
 
-DbConnection &TfrmDataAccess::adocnConnection() { return m_connection; }
+DbConnection &TfrmDataAccess::adocnConnection() { return *m_current; }
+
+DbConnection &TfrmDataAccess::connectionFor(const QString &connStr)
+{
+    auto it = m_connections.find(connStr);
+    if (it == m_connections.end()) {
+        auto conn = std::make_unique<DbConnection>();
+        conn->setConnectionString(connStr);
+        conn->open(); // a string that cannot be opened is not kept
+        it = m_connections.emplace(connStr, std::move(conn)).first;
+    }
+    DbConnection &conn = *it->second;
+    m_current = &conn;
+    conn.open();
+    // Every operation starts without a transaction, as on a fresh connection.
+    conn.rollback();
+    return conn;
+}
 ClientDataSet *TfrmDataAccess::cdsRestore() { return m_cdsRestore; }
 
 void TfrmDataAccess::ExecSQL(const QString &connStr, const QString &sql)
 {
     try {
-        m_connection.close();
-        m_connection.setConnectionString(connStr);
-        m_connection.open();
-        {
-            Transaction tr(m_connection);
-            m_connection.exec(sql);
-            tr.commit();
-        }
-        m_connection.close();
+        DbConnection &conn = connectionFor(connStr);
+        Transaction tr(conn);
+        conn.exec(sql);
+        tr.commit();
     } catch (const std::exception &e) {
         // A failed statement was rolled back when its transaction went out of scope.
         throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + sql + CRLF + exceptionMessage(e));
@@ -83,19 +96,15 @@ void TfrmDataAccess::ExecSQLs(const QString &connStr, const QList<SqlStatement> 
 {
     QString current;
     try {
-        m_connection.close();
-        m_connection.setConnectionString(connStr);
-        m_connection.open();
-        m_connection.beginTransaction();
+        DbConnection &conn = connectionFor(connStr);
+        Transaction tr(conn);
         for (const SqlStatement &s : statements) {
             current = s.sql;
-            m_connection.exec(s.sql, s.params);
+            conn.exec(s.sql, s.params);
         }
-        m_connection.commit();
-        m_connection.close();
+        tr.commit();
     } catch (const std::exception &e) {
-        if (m_connection.isOpen())
-            m_connection.rollback();
+        // Every statement was rolled back when the transaction went out of scope.
         throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + current + CRLF + exceptionMessage(e));
     }
 }
@@ -103,9 +112,7 @@ void TfrmDataAccess::ExecSQLs(const QString &connStr, const QList<SqlStatement> 
 void TfrmDataAccess::GetDataSet(const QString &connStr, const QString &sql, DataPacket &data)
 {
     try {
-        m_connection.close();
-        m_connection.setConnectionString(connStr);
-        data = m_connection.query(sql);
+        data = connectionFor(connStr).query(sql);
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
     }
@@ -115,9 +122,7 @@ void TfrmDataAccess::GetDataForUpdate(const QString &connStr, const QString &sql
                                       const QStringList &noUpdateFields)
 {
     try {
-        m_connection.close();
-        m_connection.setConnectionString(connStr);
-        DataPacket packet = m_connection.query(sql);
+        DataPacket packet = connectionFor(connStr).query(sql);
         for (const QString &name : noUpdateFields) {
             const int i = packet.fieldIndex(name.trimmed());
             if (i < 0)
@@ -132,22 +137,25 @@ void TfrmDataAccess::GetDataForUpdate(const QString &connStr, const QString &sql
 
 ClientDataSet *TfrmDataAccess::OpenClientDataSet(const QString &connStr, const QString &sql)
 {
-    DataPacket data;
-    GetDataSet(connStr, sql, data);
-    auto *ds = new ClientDataSet;
-    ds->setData(data);
-    return ds;
+    // GetDataSet's rows go straight into the dataset, without a packet in between.
+    auto ds = std::make_unique<ClientDataSet>();
+    try {
+        DataSetLoader loader(*ds);
+        connectionFor(connStr).query(sql, {}, loader);
+        loader.finish();
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
+    }
+    return ds.release();
 }
 
 QString TfrmDataAccess::GetTableList(const QString &connStr)
 {
     try {
-        m_connection.close();
-        m_connection.setConnectionString(connStr);
-        m_connection.open();
+        DbConnection &conn = connectionFor(connStr);
         QStringList names;
         QSet<QString> seen;
-        for (const QString &n : m_connection.tableNames()) {
+        for (const QString &n : conn.tableNames()) {
             const QString key = n.toUpper();
             if (seen.contains(key))
                 continue;
@@ -157,7 +165,7 @@ QString TfrmDataAccess::GetTableList(const QString &connStr)
         QStringList usable;
         for (const QString &n : names) {
             try {
-                m_connection.query(QStringLiteral("Select * From  ") + n.trimmed() + QStringLiteral("   Where 1 = 2  "));
+                conn.query(QStringLiteral("Select * From  ") + n.trimmed() + QStringLiteral("   Where 1 = 2  "));
                 usable << n;
             } catch (const std::exception &) {
                 // a table or view that cannot be queried is left out
@@ -181,15 +189,13 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
     if (dsIsNullOrEmpty(delta))
         return false;
     // Connecting and starting the transaction report their own errors.
-    m_connection.close();
-    m_connection.setConnectionString(connStr);
-    m_connection.open();
-    Transaction tr(m_connection);
+    DbConnection &conn = connectionFor(connStr);
+    Transaction tr(conn);
     try {
         DataSetProvider provider;
         installHooks(provider);
         if (!tableName.isEmpty()) {
-            applyToTable(provider, m_connection, delta, tableName);
+            applyToTable(provider, conn, delta, tableName);
         } else if (hasDelta(delta)) {
             // Changes without a table would be lost while the caller merges its log.
             throw AppError(QStringLiteral("没有指定保存数据的表名"));
@@ -207,8 +213,7 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
     if (dsIsNullOrEmpty(deltas))
         return false;
     const QVariantList list = DataPacket::isPacket(deltas) ? QVariantList{deltas} : deltas.toList();
-    DbConnection conn;
-    conn.open(connStr);
+    DbConnection &conn = connectionFor(connStr);
     Transaction tr(conn);
     try {
         DataSetProvider provider;

@@ -1,12 +1,18 @@
 #pragma once
 // The data-access module: every query and update of the program goes through it.
-// Each operation takes the connection string and connects anew. Failures raise
-// AppError with the texts the windows show ("Error in ExecSQL:", "Error in GetDataSet",
-// "Error in GetDataForUpdate ", "字段值不能为空！,不能保存!" ...).
+// Each operation takes the connection string. The module keeps one connection per
+// connection string, made at its first use and closed with the module; every
+// operation runs on it as on a fresh one: it sees what is committed when it starts,
+// and commits or rolls back its own work (a transaction left open is rolled back
+// first). Failures raise AppError with the texts the windows show ("Error in
+// ExecSQL:", "Error in GetDataSet", "Error in GetDataForUpdate ", "字段值不能为空！,
+// 不能保存!" ...).
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
+#include <memory>
 
 #include "dataset/clientdataset.h"
 #include "dataset/datapacket.h"
@@ -61,11 +67,17 @@ public:
     // A database write error as a user message ("字段值不能为空！", "字段值不能重复！" or the trimmed text).
     static QString TranslateDBError(const QString &msg);
 
-    DbConnection &adocnConnection();  // the module's shared connection (used per operation)
+    DbConnection &adocnConnection();  // the connection of the module's latest operation
+    // The module's connection for a connection string, ready for an operation: made and
+    // opened at its first use, connected anew when its file was replaced, without an
+    // open transaction. Raises when the database cannot be opened.
+    DbConnection &connectionFor(const QString &connStr);
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
 
 private:
-    DbConnection m_connection;
+    std::map<QString, std::unique_ptr<DbConnection>> m_connections;
+    DbConnection m_idle;              // adocnConnection() before the first operation
+    DbConnection *m_current = &m_idle;
     ClientDataSet *m_cdsRestore;
 };
 

@@ -28,14 +28,12 @@ QString textOf(const QVariant &v) { return dsIsNullOrEmpty(v) ? QString() : v.to
 QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString &billClassSID)
 {
     QString counterSql;
-    DbConnection &cn = da.adocnConnection();
     try {
         // The kind is read before, and outside, the counter's transaction.
         std::unique_ptr<ClientDataSet> kind(da.OpenClientDataSet(
             connStr, QStringLiteral("SELECT * FROM BillClass WHERE BillClassSID = ") + SqlDialect::quote(billClassSID)));
 
-        cn.close();
-        cn.open(connStr);
+        DbConnection &cn = da.connectionFor(connStr);
         Transaction counterTr(cn, TransactionMode::Immediate);
 
         if (kind->isEmpty())

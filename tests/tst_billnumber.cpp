@@ -46,6 +46,7 @@ private Q_SLOTS:
     void eachDayCountsFromOne();
     void brokenCounterFailsEveryDraw();
     void twoProgramsNeverShareANumber();
+    void anotherProgramsCounterIsSeen();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -174,6 +175,19 @@ void TestBillNumber::twoProgramsNeverShareANumber()
     for (int n = 1; n <= drawn; ++n)
         QVERIFY2(numbers.contains(PadLeft(QString::number(n), '0', 4)), qPrintable(QString::number(n)));
     QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString::number(drawn));
+}
+
+void TestBillNumber::anotherProgramsCounterIsSeen()
+{
+    // Between two draws of this program, another one raises and then removes the counter.
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0001"));
+    m_folder->exec("UPDATE PubMaxID SET CurValue = '41'");
+    QCOMPARE(GetNewBillID("001"), QString("ZP-2008-03-05-0042"));
+    m_folder->exec("DELETE FROM PubMaxID");
+    QCOMPARE(GetNewBillID("002"), QString("JZ-2008-03-05-0001"));
+    m_folder->exec("UPDATE BillClass SET IDRule = 'NEW' WHERE BillClassSID = '001'");
+    QCOMPARE(GetNewBillID("001"), QString("NEW-2008-03-05-0002"));
+    QCOMPARE(m_folder->value("SELECT CurValue FROM PubMaxID").toString(), QString("2"));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // The data-access service against real SQLite files: reading, applying deltas, the
-// row-location rules, error texts, transactions, the table list and the translator.
+// row-location rules, error texts, transactions, the table list and the translator;
+// the rows as they are kept in memory; the module's kept connection beside other
+// programs.
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenter.h"
 #include "system/apperror.h"
@@ -13,6 +15,7 @@
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
+#include <stdio.h>
 #include <thread>
 
 class TestDataAccess : public QObject
@@ -50,6 +53,15 @@ private Q_SLOTS:
     void lockedDatabaseIsWaitedFor();
     void transactionGuardKeepsOnlyWhatWasCommitted();
     void routinesReachTheFoldersModule();
+
+    void rowsKeepEveryValue_data();
+    void rowsKeepEveryValue();
+    void repeatedTextsAndTheChangeLog();
+    void anotherProgramsCommitsAreSeen();
+    void noLockIsHeldBetweenCalls();
+    void lockHeldByAnotherProgram_data();
+    void lockHeldByAnotherProgram();
+    void replacedOrRemovedDatabaseFile();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -571,6 +583,339 @@ void TestDataAccess::routinesReachTheFoldersModule()
     m_folder.reset();
     QCOMPARE(frmDataAccess(), nullptr);
     QCOMPARE(errorOf([] { QueryValue(QStringLiteral("Select 1")); }), QStringLiteral("数据访问模块未创建"));
+}
+
+// ---------------------------------------------------------------- rows in memory
+
+namespace {
+
+// A table with a column of every kind, more than two groups of eight columns.
+const char *ScratchTable =
+    "CREATE TABLE Scratch (K VARCHAR(10) PRIMARY KEY, W TEXT, T VARCHAR(10), I INTEGER, R REAL, D DATE, "
+    "DT DATETIME, B BLOB, F BIT, T2 VARCHAR(20), I2 INTEGER, R2 REAL, D2 DATE, T3 VARCHAR(5), T4 VARCHAR(5), "
+    "T5 VARCHAR(5), T6 VARCHAR(5), Last VARCHAR(10))";
+const QStringList ScratchColumns{"K", "W", "T", "I", "R", "D", "DT", "B", "F", "T2",
+                                 "I2", "R2", "D2", "T3", "T4", "T5", "T6", "Last"};
+
+QString shown(const QVariant &v)
+{
+    if (!v.isValid())
+        return QStringLiteral("<empty>");
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    const QString type = QString::fromLatin1(v.typeName());
+    if (v.typeId() == QMetaType::QByteArray)
+        return type + QStringLiteral(" 0x") + QString::fromLatin1(v.toByteArray().toHex());
+    if (v.typeId() == QMetaType::QDateTime)
+        return type + QLatin1Char(' ') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString text = v.toString();
+    return type + QLatin1Char(' ') + (text.size() > 40 ? text.left(20) + QStringLiteral("...(%1)").arg(text.size()) : text);
+}
+
+// A second program on the same database file.
+struct OtherProgram
+{
+    sqlite3 *db = nullptr;
+    explicit OtherProgram(const QString &file) { sqlite3_open(file.toUtf8().constData(), &db); }
+    ~OtherProgram() { sqlite3_close(db); }
+    int exec(const QString &sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+};
+
+} // namespace
+
+void TestDataAccess::rowsKeepEveryValue_data()
+{
+    QTest::addColumn<QString>("values");        // SQL values of the columns after K
+    QTest::addColumn<QVariantList>("expected"); // the values read, column by column after K
+    const QVariant null = dsNull();
+    QTest::newRow("all null") << "NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL"
+                              << QVariantList{null, null, null, null, null, null, null, null, null,
+                                              null, null, null, null, null, null, null, null};
+    QTest::newRow("empty texts are not null")
+        << "'','',NULL,NULL,NULL,NULL,X'',NULL,'',NULL,NULL,NULL,'',NULL,'',NULL,''"
+        << QVariantList{QString(""), QString(""), null, null, null, null, QByteArray(""), null, QString(""),
+                        null, null, null, QString(""), null, QString(""), null, QString("")};
+    QTest::newRow("every type")
+        << "'人民币','ab',-5,2.5,'2008-03-05','2008-03-05 08:05:09',X'00FF01',1,'工商银行',"
+           "9223372036854775807,1e300,'1999-12-31 23:59:59','x','yz','票据',NULL,'end'"
+        << QVariantList{QString("人民币"), QString("ab"), qlonglong(-5), 2.5, QDate(2008, 3, 5),
+                        QDateTime(QDate(2008, 3, 5), QTime(8, 5, 9)), QByteArray("\x00\xff\x01", 3), true,
+                        QString("工商银行"), qlonglong(9223372036854775807LL), 1e300, QDate(1999, 12, 31),
+                        QString("x"), QString("yz"), QString("票据"), null, QString("end")};
+    QTest::newRow("values of another type than their column's")
+        << "42,1.5,'abc','x1','not a date','garbage',X'41',0,X'4243',2.5,'n/a','2008-3-5',7,NULL,-1,NULL,'z'"
+        << QVariantList{QString("42"), QString("1.5"), QString("abc"), QString("x1"), QString("not a date"),
+                        QString("garbage"), QByteArray("A"), false, QByteArray("BC"), 2.5, QString("n/a"),
+                        QString("2008-3-5"), QString("7"), null, QString("-1"), null, QString("z")};
+    // 70,000 characters of three bytes each: the row passes 64 KB before its later groups.
+    QTest::newRow("wide texts")
+        << "replace(hex(zeroblob(70000)),'00','票'),replace(hex(zeroblob(32)),'0','t'),NULL,NULL,NULL,NULL,"
+           "zeroblob(70000),NULL,replace(hex(zeroblob(64)),'0','w'),NULL,NULL,NULL,NULL,NULL,NULL,NULL,'end'"
+        << QVariantList{QString(70000, QChar(0x7968)), QString(64, QLatin1Char('t')), null, null, null, null,
+                        QByteArray(70000, '\0'), null, QString(128, QLatin1Char('w')), null, null, null, null,
+                        null, null, null, QString("end")};
+}
+
+void TestDataAccess::rowsKeepEveryValue()
+{
+    QFETCH(QString, values);
+    QFETCH(QVariantList, expected);
+    m_folder->exec(QString::fromLatin1(ScratchTable));
+    m_folder->exec(QStringLiteral("INSERT INTO Scratch VALUES ('k', %1)").arg(values));
+    m_folder->exec(QStringLiteral("INSERT INTO Scratch (K, Last) VALUES ('k2', 'second')"));
+    const QString sql = QStringLiteral("Select * From Scratch Order By K");
+    // Straight into a dataset, and through a packet.
+    std::unique_ptr<ClientDataSet> direct(OpenQuery(sql));
+    ClientDataSet viaPacket;
+    viaPacket.setData(QueryData(sql));
+    for (ClientDataSet *ds : {direct.get(), &viaPacket}) {
+        QCOMPARE(ds->fieldNames(), ScratchColumns);
+        const QList<FieldType> types{FieldType::String, FieldType::String, FieldType::String, FieldType::Integer,
+                                     FieldType::Float, FieldType::Date, FieldType::DateTime, FieldType::Blob,
+                                     FieldType::Boolean, FieldType::String, FieldType::Integer, FieldType::Float,
+                                     FieldType::Date, FieldType::String, FieldType::String, FieldType::String,
+                                     FieldType::String, FieldType::String};
+        const QList<int> sizes{10, 0, 10, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 5, 5, 5, 5, 10};
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            QCOMPARE(ds->field(i)->dataType(), types.at(i));
+            QCOMPARE(ds->field(i)->size(), sizes.at(i));
+        }
+        QCOMPARE(ds->recordCount(), 2);
+        QCOMPARE(ds->fieldByName("K")->asString(), QStringLiteral("k"));
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(shown(ds->field(i + 1)->value()), shown(expected.at(i)));
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(ds->field(i + 1)->isNull(), expected.at(i).isNull());
+        // The whole row at once (as an edit takes it) reads the same.
+        ds->edit();
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(shown(ds->field(i + 1)->value()), shown(expected.at(i)));
+        ds->cancel();
+        ds->next();
+        QCOMPARE(ds->fieldByName("Last")->asString(), QStringLiteral("second"));
+        QVERIFY(ds->fieldByName("W")->isNull());
+    }
+    // Written to a file and read back, the values stay the same.
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("scratch.cds"));
+    direct->saveToFile(file);
+    ClientDataSet back;
+    back.loadFromFile(file);
+    QCOMPARE(back.recordCount(), 2);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(shown(back.field(i + 1)->value()), shown(expected.at(i)));
+}
+
+void TestDataAccess::repeatedTextsAndTheChangeLog()
+{
+    // 300 customers whose names and banks repeat; every fifth note Null, the next one empty.
+    m_folder->exec(QStringLiteral("CREATE TABLE Cust (ID VARCHAR(6) PRIMARY KEY, Name VARCHAR(40), Bank VARCHAR(60), "
+                                  "Note VARCHAR(20))"));
+    m_folder->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+        "INSERT INTO Cust SELECT printf('%06d', i), "
+        "CASE i % 3 WHEN 0 THEN '上海东方国际贸易有限公司' WHEN 1 THEN '北京华联商厦股份有限公司' ELSE '广州白云山制药厂' END, "
+        "CASE i % 2 WHEN 0 THEN '中国工商银行上海市分行浦东支行' ELSE '中国建设银行北京分行西城支行' END, "
+        "CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE 'n' || i END FROM n"));
+    const QString sql = QStringLiteral("Select * From Cust Order By ID");
+    auto sameAsDatabase = [&](ClientDataSet &ds) {
+        const auto rows = m_folder->rows(sql);
+        QCOMPARE(ds.recordCount(), int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 4; ++c) {
+                const QVariant v = ds.valueAt(r, c);
+                QCOMPARE(v.isNull(), rows[r][c].isNull());
+                QCOMPARE(v.toString(), rows[r][c].toString());
+            }
+    };
+    std::unique_ptr<ClientDataSet> ds(OpenQuery(sql));
+    sameAsDatabase(*ds);
+    QCOMPARE(ds->valueAt(299, 1).toString(), QStringLiteral("广州白云山制药厂"));
+    QVERIFY(ds->valueAt(0, 3).isNull());
+    QVERIFY(!ds->valueAt(1, 3).isNull());
+
+    auto edit = [&] {
+        ds->setRecNo(1); // Note ''
+        ds->edit();
+        ds->fieldByName("Name")->setAsString(QStringLiteral("新名称"));
+        ds->post();
+        ds->setRecNo(0); // Note Null
+        ds->edit();
+        ds->fieldByName("Bank")->clear();
+        ds->post();
+        ds->setRecNo(5);
+        ds->remove();
+        ds->append();
+        ds->fieldByName("ID")->setAsString(QStringLiteral("999999"));
+        ds->fieldByName("Name")->setAsString(QStringLiteral("北京华联商厦股份有限公司"));
+        ds->fieldByName("Note")->setAsString(QString());
+        ds->post();
+    };
+    edit();
+    ds->setRecNo(1);
+    QCOMPARE(ds->fieldByName("Name")->oldValue().toString(), QStringLiteral("北京华联商厦股份有限公司"));
+    QCOMPARE(ds->fieldByName("Name")->asString(), QStringLiteral("新名称"));
+    const DataPacket delta = ds->delta();
+    QStringList described;
+    for (const PacketRow &r : delta.rows()) {
+        QString line = QString::number(int(r.status)) + QLatin1Char(' ') +
+                       (r.status == RowStatus::Inserted ? r.values.at(0) : r.original.at(0)).toString();
+        for (int c = 1; c < 4; ++c)
+            if (r.status != RowStatus::Deleted && r.values.at(c).isValid())
+                line += QStringLiteral(" %1=%2").arg(delta.fields().at(c).name, shown(r.values.at(c)));
+        described << line;
+    }
+    QCOMPARE(described, QStringList({"2 000001 Name=QString 新名称", "2 000000 Bank=NULL", "3 000005",
+                                     "1 999999 Name=QString 北京华联商厦股份有限公司 Bank=NULL Note=QString "}));
+    // Cancelled, every row is as read again.
+    ds->cancelUpdates();
+    sameAsDatabase(*ds);
+    // Saved: the rows are located by all their values as read, empty notes as empty, Null as Null.
+    edit();
+    ApplyDataSet(ds.get(), QStringLiteral("Cust"));
+    ds->mergeChangeLog();
+    QCOMPARE(m_folder->value(QStringLiteral("Select Name From Cust Where ID = '000001'")).toString(), QStringLiteral("新名称"));
+    QVERIFY(m_folder->value(QStringLiteral("Select Bank From Cust Where ID = '000000'")).isNull());
+    QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From Cust Where ID = '000005'")).toInt(), 0);
+    QCOMPARE(m_folder->value(QStringLiteral("Select Note From Cust Where ID = '999999'")).toString(), QString(""));
+    QVERIFY(!m_folder->value(QStringLiteral("Select Note From Cust Where ID = '999999'")).isNull());
+    std::unique_ptr<ClientDataSet> again(OpenQuery(sql));
+    sameAsDatabase(*again);
+    sameAsDatabase(*ds);
+}
+
+// ---------------------------------------------------------------- the kept connection
+
+void TestDataAccess::anotherProgramsCommitsAreSeen()
+{
+    QCOMPARE(QueryValue(QStringLiteral("Select KMName From KM Where SID = '000001'")).toString(), QStringLiteral("银行存款"));
+    std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM")));
+    OtherProgram other(m_folder->dbPath());
+    QCOMPARE(other.exec(QStringLiteral("UPDATE KM SET KMName = '别处改的' WHERE SID = '000001'")), SQLITE_OK);
+    QCOMPARE(QueryValue(QStringLiteral("Select KMName From KM Where SID = '000001'")).toString(), QStringLiteral("别处改的"));
+    // A change of the table's columns: the same statement returns them as they are now.
+    QCOMPARE(other.exec(QStringLiteral("ALTER TABLE KM ADD COLUMN Extra VARCHAR(7)")), SQLITE_OK);
+    QCOMPARE(other.exec(QStringLiteral("UPDATE KM SET Extra = 'e' WHERE SID = '000001'")), SQLITE_OK);
+    std::unique_ptr<ClientDataSet> after(OpenQuery(QStringLiteral("Select * From KM")));
+    QCOMPARE(after->fieldCount(), km->fieldCount() + 1);
+    QCOMPARE(after->fieldByName("Extra")->size(), 7);
+    QVERIFY(after->locate(QStringLiteral("SID"), QStringLiteral("000001")));
+    QCOMPARE(after->fieldByName("Extra")->asString(), QStringLiteral("e"));
+    // Rows another program added and removed.
+    QCOMPARE(other.exec(QStringLiteral("INSERT INTO KM (SID, KMName) VALUES ('8888', '新增')")), SQLITE_OK);
+    QCOMPARE(QueryValue(QStringLiteral("Select Count(*) From KM Where SID = '8888'")).toInt(), 1);
+    QCOMPARE(other.exec(QStringLiteral("DELETE FROM KM WHERE SID = '8888'")), SQLITE_OK);
+    QCOMPARE(QueryValue(QStringLiteral("Select Count(*) From KM Where SID = '8888'")).toInt(), 0);
+    // What another program's transaction has not committed yet is not seen.
+    QCOMPARE(other.exec(QStringLiteral("BEGIN; UPDATE KM SET KMName = '未提交' WHERE SID = '000001'")), SQLITE_OK);
+    QCOMPARE(QueryValue(QStringLiteral("Select KMName From KM Where SID = '000001'")).toString(), QStringLiteral("别处改的"));
+    QCOMPARE(other.exec(QStringLiteral("COMMIT")), SQLITE_OK);
+    QCOMPARE(QueryValue(QStringLiteral("Select KMName From KM Where SID = '000001'")).toString(), QStringLiteral("未提交"));
+}
+
+void TestDataAccess::noLockIsHeldBetweenCalls()
+{
+    // After each kind of call another program can take the database for itself at once.
+    OtherProgram other(m_folder->dbPath());
+    auto otherCanWrite = [&] {
+        if (other.exec(QStringLiteral("BEGIN EXCLUSIVE")) != SQLITE_OK)
+            return false;
+        return other.exec(QStringLiteral("COMMIT")) == SQLITE_OK;
+    };
+    std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Order By SID")));
+    QVERIFY(otherCanWrite());
+    QueryData(QStringLiteral("Select * From KM Where 1 = 2"));
+    QVERIFY(otherCanWrite());
+    RunSQL(QStringLiteral("Update KM Set Remark = 'r' Where SID = '000003'"));
+    QVERIFY(otherCanWrite());
+    GetNewBillID(QStringLiteral("001"));
+    QVERIFY(otherCanWrite());
+    km->edit();
+    km->fieldByName("Remark")->setAsString(QStringLiteral("saved"));
+    km->post();
+    ApplyDataSet(km.get(), QStringLiteral("KM"));
+    QVERIFY(otherCanWrite());
+    km->mergeChangeLog();
+    km->edit();
+    km->fieldByName("Remark")->setAsString(QStringLiteral("keyed"));
+    km->post();
+    ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
+    QVERIFY(otherCanWrite());
+    QVERIFY(errorOf([] { QueryData(QStringLiteral("Select * From NoSuchTable")); }).startsWith(QStringLiteral("Error in GetDataSet")));
+    QVERIFY(otherCanWrite());
+    QVERIFY(!frmDataAccess()->GetTableList(DBConnectionString).isEmpty());
+    QVERIFY(otherCanWrite());
+}
+
+void TestDataAccess::lockHeldByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("expected");
+    const QString locked = QStringLiteral("数据库正被其他程序使用, 请稍后再试 (database is locked)");
+    QTest::newRow("reading") << "BEGIN EXCLUSIVE" << "read"
+                             << "Error in GetDataSet\r\n" + locked + "\r\nSelect * From KM";
+    QTest::newRow("a statement") << "BEGIN IMMEDIATE" << "statement"
+                                 << "Error in ExecSQL:\r\nUpdate KM Set Remark = 'x'\r\n" + locked;
+    QTest::newRow("a bill number") << "BEGIN IMMEDIATE" << "number" << "Error in NewBillID \r\n" + locked + "\r\n";
+    QTest::newRow("a save") << "BEGIN IMMEDIATE" << "save" << locked + ",不能保存!";
+}
+
+void TestDataAccess::lockHeldByAnotherProgram()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, call);
+    QFETCH(QString, expected);
+    std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Where SID = '000001'")));
+    km->edit();
+    km->fieldByName("Remark")->setAsString(QStringLiteral("saved"));
+    km->post();
+    auto run = [&] {
+        if (call == u"read")
+            QueryData(QStringLiteral("Select * From KM"));
+        else if (call == u"statement")
+            RunSQL(QStringLiteral("Update KM Set Remark = 'x'"));
+        else if (call == u"number")
+            GetNewBillID(QStringLiteral("001"));
+        else
+            ApplyDataSet(km.get(), QStringLiteral("KM"));
+    };
+    OtherProgram other(m_folder->dbPath());
+    QCOMPARE(other.exec(lock), SQLITE_OK);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(errorOf(run), expected);
+    QVERIFY(t.elapsed() >= 4000); // waited for the lock before giving up
+    QVERIFY(!frmDataAccess()->adocnConnection().inTransaction());
+    QCOMPARE(km->changeCount(), 1);
+    // Once the other program lets go, the same call goes through.
+    QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+    QCOMPARE(errorOf(run), QStringLiteral("<no error>"));
+}
+
+void TestDataAccess::replacedOrRemovedDatabaseFile()
+{
+    QCOMPARE(QueryValue(QStringLiteral("Select Count(*) From KM Where SID = '7777'")).toInt(), 0);
+    // Another copy of the database put in its place (as a restore does): the next call reads it.
+    const QString copy = m_folder->path() + QStringLiteral("Data/copy.db");
+    QVERIFY(QFile::copy(freshDatabasePath(), copy));
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        OtherProgram other(copy);
+        QCOMPARE(other.exec(QStringLiteral("INSERT INTO KM (SID, KMName) VALUES ('7777', '恢复的')")), SQLITE_OK);
+    }
+    QVERIFY(::rename(copy.toUtf8().constData(), m_folder->dbPath().toUtf8().constData()) == 0);
+    QCOMPARE(QueryValue(QStringLiteral("Select KMName From KM Where SID = '7777'")).toString(), QStringLiteral("恢复的"));
+    RunSQL(QStringLiteral("Update KM Set Remark = 'written' Where SID = '7777'"));
+    QCOMPARE(m_folder->value(QStringLiteral("Select Remark From KM Where SID = '7777'")).toString(), QStringLiteral("written"));
+    // The file gone: the call fails as on a missing database, and no file is made.
+    QVERIFY(QFile::rename(m_folder->dbPath(), m_folder->path() + QStringLiteral("Data/away.db")));
+    const QString err = errorOf([] { QueryValue(QStringLiteral("Select Count(*) From KM")); });
+    QCOMPARE(err, QStringLiteral("Error in GetDataSet\r\n无法打开数据库: 文件 \"%1\" 不存在\r\nSelect Count(*) From KM")
+                      .arg(m_folder->dbPath()));
+    QVERIFY(!QFile::exists(m_folder->dbPath()));
+    QVERIFY(QFile::rename(m_folder->path() + QStringLiteral("Data/away.db"), m_folder->dbPath()));
+    QCOMPARE(QueryValue(QStringLiteral("Select Remark From KM Where SID = '7777'")).toString(), QStringLiteral("written"));
 }
 
 QTEST_MAIN(TestDataAccess)

@@ -1,5 +1,6 @@
 #include "dataset/clientdataset.h"
 #include "dataset/clientdataset_p.h"
+#include "dataset/datasetloader.h"
 
 #include "system/apperror.h"
 #include "settings/formatsettings.h"
@@ -504,13 +505,6 @@ void ClientDataSet::resetSignals()
 
 void ClientDataSet::setData(const DataPacket &packet)
 {
-    const bool wasActive = isActive();
-    detachStore();
-    p->view.clear();
-    p->editRow = nullptr;
-    p->buffer.clear();
-    p->modified = false;
-    p->testRow = nullptr;
     auto store = std::make_shared<DataSetStore>();
     store->fields = packet.fields();
     const int nf = store->fields.size();
@@ -541,9 +535,21 @@ void ClientDataSet::setData(const DataPacket &packet)
     std::stable_sort(logged.begin(), logged.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &l : logged)
         l.second->logSeq = store->nextSeq++;
+    openStore(std::move(store));
+}
+
+// Opens the dataset on a store filled by setData() or a loader.
+void ClientDataSet::openStore(std::shared_ptr<DataSetStore> store)
+{
+    detachStore();
+    p->view.clear();
+    p->editRow = nullptr;
+    p->buffer.clear();
+    p->modified = false;
+    p->testRow = nullptr;
     store->cursors.append(this);
-    p->store = store;
-    p->defs = store->fields;
+    p->store = std::move(store);
+    p->defs = p->store->fields;
     buildFields();
     p->indexFields = resolveIndex(p->indexFieldNames, false);
     p->state = DataSetState::Browse;
@@ -552,8 +558,33 @@ void ClientDataSet::setData(const DataPacket &packet)
     p->recNo = p->view.isEmpty() ? -1 : 0;
     p->bof = true;
     p->eof = p->view.isEmpty();
-    Q_UNUSED(wasActive);
     resetSignals();
+}
+
+// ---------------------------------------------------------------- DataSetLoader
+
+DataSetLoader::DataSetLoader(ClientDataSet &dataSet) : m_ds(dataSet), m_store(std::make_shared<DataSetStore>()) {}
+
+DataSetLoader::~DataSetLoader() = default;
+
+void DataSetLoader::begin(const QList<FieldDef> &fields)
+{
+    m_store->fields = fields;
+    m_store->rows.reserve(1024);
+}
+
+void DataSetLoader::addRow(RowValues &&values)
+{
+    auto row = std::make_unique<StoreRow>();
+    row->id = m_store->nextId++;
+    row->values = std::move(values);
+    m_store->rows.push_back(std::move(row));
+}
+
+void DataSetLoader::finish()
+{
+    m_ds.openStore(std::move(m_store));
+    m_store = std::make_shared<DataSetStore>();
 }
 
 DataPacket ClientDataSet::data() const

@@ -24,6 +24,7 @@
 class ClientDataSet;
 class Field;
 struct StoreRow;
+struct DataSetStore;
 
 // State of a dataset.
 enum class DataSetState {
@@ -216,7 +217,9 @@ Q_SIGNALS:
 
 private:
     friend class Field;
+    friend class DataSetLoader;
     struct Private;
+    void openStore(std::shared_ptr<DataSetStore> store);
     void detachStore();
     QVariant currentValue(int index) const;
     void checkActive() const;

@@ -1,6 +1,9 @@
 #include "dataset/datapacket.h"
+#include "dataset/rowvalues_p.h"
 
+#include <QHashFunctions>
 #include <cstring>
+#include <new>
 
 class DataPacketData : public QSharedData
 {
@@ -42,36 +45,249 @@ QVariant DataPacket::toVariant() const { return QVariant::fromValue(*this); }
 bool DataPacket::isPacket(const QVariant &v) { return v.metaType() == QMetaType::fromType<DataPacket>(); }
 DataPacket DataPacket::fromVariant(const QVariant &v) { return isPacket(v) ? v.value<DataPacket>() : DataPacket(); }
 
-// ---------------------------------------------------------------- RowValues
-// Layout: quint16 count, quint8 flags, count tag bytes, then (flag 1) count quint16
-// offsets of the payloads, then the payloads in value order. Rows whose payloads pass
-// 64 KB keep no offsets and are walked instead.
+// ---------------------------------------------------------------- row layout
+
+namespace rowstore {
+
+Kind kindOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::String: return KText;
+    case FieldType::Integer: return KInt;
+    case FieldType::Float: return KDouble;
+    case FieldType::Boolean: return KBool;
+    case FieldType::Date: return KDate;
+    case FieldType::DateTime: return KDateTime;
+    case FieldType::Blob: return KBytes;
+    }
+    return KVariant;
+}
+
+RowLayout::RowLayout(const QList<FieldDef> &fields)
+    : m_kinds(size_t(fields.size())), m_pools(size_t(fields.size()))
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        m_kinds[size_t(i)] = kindOf(fields.at(i).type);
+}
+
+void RowLayout::freeze()
+{
+    for (TextPool &p : m_pools)
+        p.freeze();
+}
 
 namespace {
-enum Tag : quint8 { TEmpty, TNull, TInt, TDouble, TFalse, TTrue, TDate, TDateTime, TText, TBytes };
-constexpr int HeaderSize = 3;
-constexpr quint8 HasOffsets = 1;
+// A column keeps sharing while its texts come, on average, at least twice each; the
+// first ones are always tried.
+constexpr quint32 TrialTexts = 32;
+constexpr size_t MaxTexts = size_t(1) << 22;
+} // namespace
 
-template<typename T> T readRaw(const char *p)
+int TextPool::find(const char *s, qsizetype len)
+{
+    if (!m_active)
+        return -1;
+    ++m_lookups;
+    if (m_slots.empty()) {
+        m_slots.assign(64, 0);
+        m_starts.assign(1, 0);
+    }
+    const size_t h = qHashBits(s, size_t(len), 0);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = h & mask;
+    for (;; i = (i + 1) & mask) {
+        const quint32 e = m_slots[i];
+        if (e == 0)
+            break;
+        const quint32 n = e - 1;
+        if (m_hashes[n] == h && qsizetype(m_starts[n + 1] - m_starts[n]) == len
+            && memcmp(m_bytes.constData() + m_starts[n], s, size_t(len)) == 0)
+            return int(n);
+    }
+    const size_t n = m_texts.size();
+    if ((n >= TrialTexts && 2 * n > m_lookups) || n >= MaxTexts || m_bytes.size() + len > 0x7fffffff) {
+        freeze();
+        return -1;
+    }
+    m_texts.push_back(QString::fromUtf8(s, len));
+    m_hashes.push_back(h);
+    m_bytes.append(s, len);
+    m_starts.push_back(quint32(m_bytes.size()));
+    m_slots[i] = quint32(n + 1);
+    if (2 * (n + 1) > m_slots.size()) {
+        std::vector<quint32> table(m_slots.size() * 2, 0);
+        const size_t m = table.size() - 1;
+        for (size_t k = 0; k <= n; ++k) {
+            size_t j = m_hashes[k] & m;
+            while (table[j])
+                j = (j + 1) & m;
+            table[j] = quint32(k + 1);
+        }
+        m_slots.swap(table);
+    }
+    return int(n);
+}
+
+void TextPool::freeze()
+{
+    m_active = false;
+    std::vector<quint32>().swap(m_slots);
+    std::vector<size_t>().swap(m_hashes);
+    std::vector<quint32>().swap(m_starts);
+    m_bytes = QByteArray();
+    m_texts.shrink_to_fit();
+}
+
+} // namespace rowstore
+
+// ---------------------------------------------------------------- RowValues
+
+using namespace rowstore;
+
+namespace {
+
+template<typename T> T readRaw(const uchar *p)
 {
     T v;
     memcpy(&v, p, sizeof(T));
     return v;
 }
 
-template<typename T> void appendRaw(QByteArray &b, T v) { b.append(reinterpret_cast<const char *>(&v), sizeof(T)); }
-
-// Size of the payload at p for a tag.
-qsizetype payloadSize(quint8 tag, const char *p)
+inline quint64 readVarint(const uchar *&p)
 {
-    switch (tag) {
-    case TInt: case TDouble: case TDateTime: return 8;
-    case TDate: return 4;
-    case TText: return 4 + qsizetype(readRaw<quint32>(p)) * 2;
-    case TBytes: return 4 + qsizetype(readRaw<quint32>(p));
-    default: return 0;
+    quint64 v = 0;
+    int shift = 0;
+    uchar c;
+    do {
+        c = *p++;
+        v |= quint64(c & 0x7f) << shift;
+        shift += 7;
+    } while (c & 0x80);
+    return v;
+}
+
+// Where the parts of a block are.
+struct BlockView
+{
+    const RowBlock *b;
+    int n;
+    int nb;
+    const uchar *present;
+    const uchar *tagged;
+    const uchar *marks;
+    const uchar *payload;
+    bool wide;
+
+    explicit BlockView(const RowBlock *block) : b(block), n(block->count), nb((n + 7) >> 3)
+    {
+        present = b->data();
+        tagged = (b->flags & HasTags) ? present + nb : nullptr;
+        marks = present + nb + (tagged ? nb : 0);
+        wide = b->flags & WideMarks;
+        payload = marks + (nb > 0 ? nb - 1 : 0) * (wide ? 4 : 2);
+    }
+    bool has(int i) const { return present[i >> 3] >> (i & 7) & 1; }
+    bool isTagged(int i) const { return tagged && (tagged[i >> 3] >> (i & 7) & 1); }
+    Kind kind(int i) const { return b->layout ? b->layout->kind(i) : KVariant; }
+    const uchar *groupStart(int g) const
+    {
+        if (g == 0)
+            return payload;
+        return payload + (wide ? readRaw<quint32>(marks + 4 * (g - 1)) : readRaw<quint16>(marks + 2 * (g - 1)));
+    }
+    static const uchar *skipTagged(const uchar *p)
+    {
+        switch (*p++) {
+        case TInt: case TDouble: case TDateTime: return p + 8;
+        case TDate: return p + 4;
+        case TText16: { const quint64 len = readVarint(p); return p + 2 * len; }
+        case TUtf8: case TBytes: { const quint64 len = readVarint(p); return p + len; }
+        default: return p; // TEmpty, TFalse, TTrue
+        }
+    }
+    static const uchar *skipKind(const uchar *p, Kind k)
+    {
+        switch (k) {
+        case KInt: case KDouble: case KDateTime: return p + 8;
+        case KDate: return p + 4;
+        case KBool: return p + 1;
+        case KText: { const quint64 h = readVarint(p); return (h & 1) ? p : p + (h >> 1); }
+        case KBytes: { const quint64 len = readVarint(p); return p + len; }
+        case KVariant: return skipTagged(p);
+        }
+        return p;
+    }
+    const uchar *skip(const uchar *p, int i) const { return isTagged(i) ? skipTagged(p) : skipKind(p, kind(i)); }
+    // The entry of value i (which has one).
+    const uchar *entry(int i) const
+    {
+        const int g = i >> 3;
+        const uchar *p = groupStart(g);
+        for (int j = g << 3; j < i; ++j)
+            if (has(j))
+                p = skip(p, j);
+        return p;
+    }
+    QVariant decode(const uchar *p, int i) const
+    {
+        if (isTagged(i)) {
+            switch (*p++) {
+            case TEmpty: return {};
+            case TInt: return qlonglong(readRaw<qint64>(p));
+            case TDouble: return readRaw<double>(p);
+            case TFalse: return false;
+            case TTrue: return true;
+            case TDate: return QDate::fromJulianDay(readRaw<qint32>(p));
+            case TDateTime: return QDateTime::fromMSecsSinceEpoch(readRaw<qint64>(p));
+            case TText16: {
+                const qsizetype len = qsizetype(readVarint(p));
+                QString s(len, Qt::Uninitialized);
+                memcpy(s.data(), p, size_t(len) * 2);
+                return s;
+            }
+            case TUtf8: {
+                const qsizetype len = qsizetype(readVarint(p));
+                return QString::fromUtf8(reinterpret_cast<const char *>(p), len);
+            }
+            case TBytes: {
+                const qsizetype len = qsizetype(readVarint(p));
+                return QByteArray(reinterpret_cast<const char *>(p), len);
+            }
+            }
+            return {};
+        }
+        switch (kind(i)) {
+        case KText: {
+            const quint64 h = readVarint(p);
+            if (h & 1)
+                return b->layout->texts(i).text(quint32(h >> 1));
+            return QString::fromUtf8(reinterpret_cast<const char *>(p), qsizetype(h >> 1));
+        }
+        case KInt: return qlonglong(readRaw<qint64>(p));
+        case KDouble: return readRaw<double>(p);
+        case KBool: return *p != 0;
+        case KDate: return QDate::fromJulianDay(readRaw<qint32>(p));
+        case KDateTime: return QDateTime::fromMSecsSinceEpoch(readRaw<qint64>(p));
+        case KBytes: {
+            const qsizetype len = qsizetype(readVarint(p));
+            return QByteArray(reinterpret_cast<const char *>(p), len);
+        }
+        case KVariant: break;
+        }
+        return {};
+    }
+};
+
+void releaseBlock(RowBlock *b)
+{
+    if (b && !b->ref.deref()) {
+        if (b->layout)
+            b->layout->deref();
+        b->~RowBlock();
+        ::operator delete(b);
     }
 }
+
 } // namespace
 
 RowValues::RowValues(const QVector<QVariant> &values)
@@ -82,57 +298,53 @@ RowValues::RowValues(const QVector<QVariant> &values)
     *this = b.finish();
 }
 
-int RowValues::size() const
+RowValues::RowValues(const RowValues &o) : m_d(o.m_d)
 {
-    return m_data.size() < HeaderSize ? 0 : int(readRaw<quint16>(m_data.constData()));
+    if (m_d)
+        m_d->ref.ref();
 }
+
+RowValues &RowValues::operator=(const RowValues &o)
+{
+    if (o.m_d)
+        o.m_d->ref.ref();
+    releaseBlock(m_d);
+    m_d = o.m_d;
+    return *this;
+}
+
+RowValues &RowValues::operator=(RowValues &&o) noexcept
+{
+    if (this != &o) {
+        releaseBlock(m_d);
+        m_d = o.m_d;
+        o.m_d = nullptr;
+    }
+    return *this;
+}
+
+RowValues::~RowValues() { releaseBlock(m_d); }
+
+int RowValues::size() const { return m_d ? m_d->count : 0; }
 
 QVariant RowValues::at(int i) const
 {
-    const int n = size();
-    if (i < 0 || i >= n)
+    if (!m_d || i < 0 || i >= m_d->count)
         return {};
-    const char *base = m_data.constData();
-    const quint8 flags = quint8(base[2]);
-    const quint8 *tags = reinterpret_cast<const quint8 *>(base + HeaderSize);
-    const char *p;
-    if (flags & HasOffsets) {
-        const char *payload = base + HeaderSize + n + 2 * n;
-        p = payload + readRaw<quint16>(base + HeaderSize + n + 2 * i);
-    } else {
-        p = base + HeaderSize + n;
-        for (int k = 0; k < i; ++k)
-            p += payloadSize(tags[k], p);
-    }
-    switch (tags[i]) {
-    case TEmpty: return {};
-    case TNull: return dsNull();
-    case TInt: return qlonglong(readRaw<qint64>(p));
-    case TDouble: return readRaw<double>(p);
-    case TFalse: return false;
-    case TTrue: return true;
-    case TDate: return QDate::fromJulianDay(readRaw<qint32>(p));
-    case TDateTime: return QDateTime::fromMSecsSinceEpoch(readRaw<qint64>(p));
-    case TText: {
-        const quint32 len = readRaw<quint32>(p);
-        QString s(qsizetype(len), Qt::Uninitialized);
-        memcpy(s.data(), p + 4, size_t(len) * 2);
-        return s;
-    }
-    case TBytes: {
-        const quint32 len = readRaw<quint32>(p);
-        return QByteArray(p + 4, qsizetype(len));
-    }
-    }
-    return {};
+    const BlockView v(m_d);
+    if (!v.has(i))
+        return dsNull();
+    return v.decode(v.entry(i), i);
 }
 
 bool RowValues::isNull(int i) const
 {
-    if (i < 0 || i >= size())
+    if (!m_d || i < 0 || i >= m_d->count)
         return true;
-    const quint8 tag = quint8(m_data.at(HeaderSize + i));
-    return tag == TEmpty || tag == TNull;
+    const BlockView v(m_d);
+    if (!v.has(i))
+        return true;
+    return v.isTagged(i) && *v.entry(i) == TEmpty;
 }
 
 QString RowValues::textAt(int i) const
@@ -149,89 +361,221 @@ void RowValues::set(int i, const QVariant &v)
     if (i >= all.size())
         all.resize(i + 1);
     all[i] = v;
-    *this = RowValues(all);
+    Builder b(int(all.size()), m_d && all.size() == m_d->count ? m_d->layout : nullptr);
+    for (const QVariant &x : std::as_const(all))
+        b.add(x);
+    *this = b.finish();
 }
 
 QVector<QVariant> RowValues::toList() const
 {
-    const int n = size();
     QVector<QVariant> out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i)
-        out.append(at(i));
+    if (!m_d)
+        return out;
+    const BlockView v(m_d);
+    out.reserve(v.n);
+    const uchar *p = v.payload;
+    for (int i = 0; i < v.n; ++i) {
+        if (!v.has(i)) {
+            out.append(dsNull());
+            continue;
+        }
+        out.append(v.decode(p, i));
+        p = v.skip(p, i);
+    }
     return out;
 }
 
-RowValues::Builder::Builder(int count) : m_count(qBound(0, count, 65535))
+bool RowValues::operator==(const RowValues &o) const
 {
-    // Header, tags and room for the offsets first; the payloads follow.
-    m_buf.reserve(HeaderSize + 3 * m_count + m_count * 12);
-    appendRaw<quint16>(m_buf, quint16(m_count));
-    m_buf.append(char(HasOffsets));
-    m_buf.append(3 * m_count, char(TEmpty));
-    m_offsets.resize(m_count);
+    if (m_d == o.m_d)
+        return true;
+    const int n = size();
+    if (n != o.size())
+        return false;
+    const QVector<QVariant> a = toList(), b = o.toList();
+    for (int i = 0; i < n; ++i) {
+        const QVariant &x = a.at(i), &y = b.at(i);
+        if (x.isValid() != y.isValid() || x.isNull() != y.isNull())
+            return false;
+        if (!x.isNull() && (x.typeId() != y.typeId() || x != y))
+            return false;
+    }
+    return true;
 }
 
-#define QX_ROOM() do { if (m_next >= m_count) return; } while (0)
+// ---------------------------------------------------------------- RowValues::Builder
 
-void RowValues::Builder::begin(quint8 tag)
+RowValues::Builder::Builder(int count) : Builder(count, nullptr) {}
+
+RowValues::Builder::Builder(int count, RowLayout *layout) : m_layout(layout), m_count(qBound(0, count, 65535))
 {
-    m_buf.data()[HeaderSize + m_next] = char(tag);
-    m_offsets[m_next] = quint32(m_buf.size() - (HeaderSize + 3 * m_count));
-    ++m_next;
+    if (m_layout)
+        m_layout->ref();
+    reset();
 }
 
-void RowValues::Builder::addEmpty() { QX_ROOM(); begin(TEmpty); }
-void RowValues::Builder::addNull() { QX_ROOM(); begin(TNull); }
+RowValues::Builder::~Builder()
+{
+    if (m_layout)
+        m_layout->deref();
+}
+
+void RowValues::Builder::reset()
+{
+    const int nb = (m_count + 7) >> 3;
+    m_present.resize(nb);
+    m_tagged.resize(nb);
+    std::fill(m_present.begin(), m_present.end(), uchar(0));
+    std::fill(m_tagged.begin(), m_tagged.end(), uchar(0));
+    m_marks.resize(nb > 0 ? nb - 1 : 0);
+    m_payload.resize(0);
+    m_next = 0;
+    m_anyTagged = false;
+}
+
+quint8 RowValues::Builder::kind() const { return m_layout ? m_layout->kind(m_next) : KVariant; }
+
+// Starts the next value: its group's offset, its bits, its tag.
+void RowValues::Builder::begin(bool tagged, quint8 tag)
+{
+    const int i = m_next++;
+    if (i && (i & 7) == 0)
+        m_marks[(i >> 3) - 1] = quint32(m_payload.size());
+    m_present[i >> 3] |= uchar(1u << (i & 7));
+    if (tagged) {
+        m_tagged[i >> 3] |= uchar(1u << (i & 7));
+        m_anyTagged = true;
+        m_payload.append(char(tag));
+    }
+}
+
+void RowValues::Builder::putVarint(quint64 v)
+{
+    while (v >= 0x80) {
+        m_payload.append(char(v | 0x80));
+        v >>= 7;
+    }
+    m_payload.append(char(v));
+}
+
+namespace {
+template<typename T, typename A> void appendRaw(A &buf, T v)
+{
+    buf.append(reinterpret_cast<const char *>(&v), sizeof(T));
+}
+} // namespace
+
+void RowValues::Builder::addEmpty()
+{
+    if (room())
+        begin(true, TEmpty);
+}
+
+void RowValues::Builder::addNull()
+{
+    if (!room())
+        return;
+    const int i = m_next++;
+    if (i && (i & 7) == 0)
+        m_marks[(i >> 3) - 1] = quint32(m_payload.size());
+}
 
 void RowValues::Builder::addInt(qint64 v)
 {
-    QX_ROOM();
-    begin(TInt);
-    appendRaw<qint64>(m_buf, v);
+    if (!room())
+        return;
+    begin(kind() != KInt, TInt);
+    appendRaw<qint64>(m_payload, v);
 }
 
 void RowValues::Builder::addDouble(double v)
 {
-    QX_ROOM();
-    begin(TDouble);
-    appendRaw<double>(m_buf, v);
+    if (!room())
+        return;
+    begin(kind() != KDouble, TDouble);
+    appendRaw<double>(m_payload, v);
 }
 
-void RowValues::Builder::addBool(bool v) { QX_ROOM(); begin(v ? TTrue : TFalse); }
+void RowValues::Builder::addBool(bool v)
+{
+    if (!room())
+        return;
+    if (kind() == KBool) {
+        begin(false, 0);
+        m_payload.append(char(v ? 1 : 0));
+    } else {
+        begin(true, v ? TTrue : TFalse);
+    }
+}
 
 void RowValues::Builder::addDate(const QDate &d)
 {
-    QX_ROOM();
+    if (!room())
+        return;
     if (!d.isValid())
         return addNull();
-    begin(TDate);
-    appendRaw<qint32>(m_buf, qint32(d.toJulianDay()));
+    begin(kind() != KDate, TDate);
+    appendRaw<qint32>(m_payload, qint32(d.toJulianDay()));
 }
 
 void RowValues::Builder::addDateTime(const QDateTime &dt)
 {
-    QX_ROOM();
+    if (!room())
+        return;
     if (!dt.isValid())
         return addNull();
-    begin(TDateTime);
-    appendRaw<qint64>(m_buf, dt.toMSecsSinceEpoch());
+    begin(kind() != KDateTime, TDateTime);
+    appendRaw<qint64>(m_payload, dt.toMSecsSinceEpoch());
 }
 
 void RowValues::Builder::addText(const QChar *s, qsizetype len)
 {
-    QX_ROOM();
-    begin(TText);
-    appendRaw<quint32>(m_buf, quint32(len));
-    m_buf.append(reinterpret_cast<const char *>(s), len * 2);
+    if (!room())
+        return;
+    if (kind() == KText) {
+        const QByteArray utf8 = QStringView(s, len).toUtf8();
+        begin(false, 0);
+        putVarint(quint64(utf8.size()) << 1);
+        m_payload.append(utf8.constData(), utf8.size());
+        return;
+    }
+    begin(true, TText16);
+    putVarint(quint64(len));
+    m_payload.append(reinterpret_cast<const char *>(s), len * 2);
 }
 
-void RowValues::Builder::addBytes(const QByteArray &b)
+void RowValues::Builder::addUtf8(const char *s, qsizetype len)
 {
-    QX_ROOM();
-    begin(TBytes);
-    appendRaw<quint32>(m_buf, quint32(b.size()));
-    m_buf.append(b);
+    if (!room())
+        return;
+    if (kind() != KText) {
+        begin(true, TUtf8);
+        putVarint(quint64(len));
+        m_payload.append(s, len);
+        return;
+    }
+    // A repeated text is stored once per column and referred to by its number.
+    if (len >= 3) {
+        const int n = m_layout->pool(m_next)->find(s, len);
+        if (n >= 0) {
+            begin(false, 0);
+            putVarint((quint64(n) << 1) | 1);
+            return;
+        }
+    }
+    begin(false, 0);
+    putVarint(quint64(len) << 1);
+    m_payload.append(s, len);
+}
+
+void RowValues::Builder::addBytes(const char *b, qsizetype len)
+{
+    if (!room())
+        return;
+    begin(kind() != KBytes, TBytes);
+    putVarint(quint64(len));
+    m_payload.append(b, len);
 }
 
 void RowValues::Builder::add(const QVariant &v)
@@ -249,34 +593,51 @@ void RowValues::Builder::add(const QVariant &v)
     case QMetaType::QDate: return addDate(v.toDate());
     case QMetaType::QDateTime: return addDateTime(v.toDateTime());
     case QMetaType::QByteArray: return addBytes(v.toByteArray());
+    case QMetaType::QString: return addText(*static_cast<const QString *>(v.constData()));
     default: return addText(v.toString());
     }
 }
 
 RowValues RowValues::Builder::finish()
 {
-    const qsizetype payloadBase = HeaderSize + 3 * qsizetype(m_count);
-    const qsizetype payload = m_buf.size() - payloadBase;
-    for (int i = m_next; i < m_count; ++i)
-        m_offsets[i] = quint32(payload);
-    RowValues r;
-    if (payload <= 65535) {
-        char *o = m_buf.data() + HeaderSize + m_count;
-        for (int i = 0; i < m_count; ++i) {
-            const quint16 v = quint16(m_offsets[i]);
-            memcpy(o + 2 * i, &v, 2);
-        }
-        m_buf.squeeze();
-        r.m_data = m_buf;
-    } else {
-        // Too large for 16-bit offsets: the row is walked instead.
-        QByteArray out;
-        out.reserve(HeaderSize + m_count + payload);
-        appendRaw<quint16>(out, quint16(m_count));
-        out.append(char(0));
-        out.append(m_buf.constData() + HeaderSize, m_count);
-        out.append(m_buf.constData() + payloadBase, payload);
-        r.m_data = out;
+    while (m_next < m_count)
+        addEmpty();
+    if (m_count == 0)
+        return RowValues();
+    const size_t nb = size_t(m_count + 7) >> 3;
+    const size_t tagBytes = m_anyTagged ? nb : 0;
+    const size_t payload = size_t(m_payload.size());
+    const bool wide = payload > 0xffff;
+    const size_t markBytes = (nb - 1) * (wide ? 4 : 2);
+    void *mem = ::operator new(sizeof(RowBlock) + nb + tagBytes + markBytes + payload);
+    auto *b = new (mem) RowBlock;
+    b->ref.storeRelaxed(1);
+    b->count = quint16(m_count);
+    b->flags = quint8((m_anyTagged ? HasTags : 0) | (wide ? WideMarks : 0));
+    b->spare = 0;
+    b->layout = m_layout;
+    if (m_layout)
+        m_layout->ref();
+    uchar *p = b->data();
+    memcpy(p, m_present.constData(), nb);
+    p += nb;
+    if (m_anyTagged) {
+        memcpy(p, m_tagged.constData(), nb);
+        p += nb;
     }
-    return r;
+    for (size_t g = 0; g + 1 < nb; ++g) {
+        if (wide) {
+            const quint32 m = m_marks[qsizetype(g)];
+            memcpy(p, &m, 4);
+            p += 4;
+        } else {
+            const quint16 m = quint16(m_marks[qsizetype(g)]);
+            memcpy(p, &m, 2);
+            p += 2;
+        }
+    }
+    if (payload)
+        memcpy(p, m_payload.constData(), payload);
+    reset();
+    return RowValues(b);
 }

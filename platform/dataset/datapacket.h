@@ -66,14 +66,27 @@ enum class RowStatus {
     Deleted,    // deleted; original values kept
 };
 
-// The values of one row, kept compact (one implicitly shared byte buffer: a type tag
-// per value, then the payloads), so that large results stay small in memory. Reading a
-// value decodes it; set() re-encodes the row. Holds Empty (not assigned) and Null apart.
+namespace rowstore {
+class RowLayout;
+struct RowBlock;
+} // namespace rowstore
+
+// The values of one row, kept compact in one implicitly shared block: a bit per value
+// for Null, values of a column's own type without a tag or length where the width is
+// known, texts as UTF-8 (or, for texts repeated in a column of a query result, a number
+// into that column's shared texts), so that large results stay small in memory. Reading
+// a value decodes it; set() re-encodes the row. Holds Empty (not assigned) and Null apart.
 class RowValues
 {
 public:
     RowValues() = default;
     explicit RowValues(const QVector<QVariant> &values);  // encodes a list of values
+    RowValues(const RowValues &o);
+    RowValues(RowValues &&o) noexcept : m_d(o.m_d) { o.m_d = nullptr; }
+    RowValues &operator=(const RowValues &o);
+    RowValues &operator=(RowValues &&o) noexcept;
+    ~RowValues();
+
     int size() const;                                     // number of values
     bool isEmpty() const { return size() == 0; }          // no values at all
     QVariant at(int i) const;                             // value i (Empty when out of range)
@@ -82,13 +95,21 @@ public:
     void set(int i, const QVariant &v);                   // replaces value i (grows with Empty)
     QVector<QVariant> toList() const;                     // all values decoded
     QString textAt(int i) const;                          // value i as plain text (no type formatting)
-    bool operator==(const RowValues &o) const { return m_data == o.m_data; }
+    bool operator==(const RowValues &o) const;            // same values (Null, Empty and types alike)
+    bool operator!=(const RowValues &o) const { return !(*this == o); }
 
-    // Builds a row value by value, without going through QVariant (fast loading).
+    // Builds a row value by value, without going through QVariant (fast loading). With
+    // a layout (the columns of a query result) values of a column's own type are stored
+    // untagged and repeated texts are shared; without one every value carries its type.
+    // reset() starts the next row, reusing the builder's buffers.
     class Builder
     {
     public:
         explicit Builder(int count);
+        Builder(int count, rowstore::RowLayout *layout);
+        ~Builder();
+        Builder(const Builder &) = delete;
+        Builder &operator=(const Builder &) = delete;
         void addEmpty();
         void addNull();
         void addInt(qint64 v);
@@ -98,19 +119,30 @@ public:
         void addDateTime(const QDateTime &dt); // invalid adds Null
         void addText(const QChar *s, qsizetype len);
         void addText(const QString &s) { addText(s.constData(), s.size()); }
-        void addBytes(const QByteArray &b);
+        void addUtf8(const char *s, qsizetype len); // text given as UTF-8
+        void addBytes(const QByteArray &b) { addBytes(b.constData(), b.size()); }
+        void addBytes(const char *b, qsizetype len);
         void add(const QVariant &v);           // any supported value
         RowValues finish();                    // the row (missing values become Empty)
+        void reset();                          // starts a new row of the same width
     private:
-        void begin(quint8 tag);
-        QByteArray m_buf;
-        QVarLengthArray<quint32, 80> m_offsets;
+        bool room() const { return m_next < m_count; }
+        quint8 kind() const;
+        void begin(bool tagged, quint8 tag);
+        void putVarint(quint64 v);
+        rowstore::RowLayout *m_layout = nullptr;
+        QVarLengthArray<uchar, 16> m_present;
+        QVarLengthArray<uchar, 16> m_tagged;
+        QVarLengthArray<quint32, 16> m_marks;
+        QVarLengthArray<char, 512> m_payload;
         int m_count;
         int m_next = 0;
+        bool m_anyTagged = false;
     };
 
 private:
-    QByteArray m_data;
+    explicit RowValues(rowstore::RowBlock *d) : m_d(d) {}
+    rowstore::RowBlock *m_d = nullptr;
 };
 
 // One row of a packet. In a delta, a modified row's values hold the new value of every
@@ -155,3 +187,13 @@ private:
 };
 
 Q_DECLARE_METATYPE(DataPacket)
+
+// Receives a query's result as it is read (DbConnection::query), so that a caller who
+// wants only a dataset gets its rows without a packet in between.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+    virtual void begin(const QList<FieldDef> &fields) = 0; // once, before the first row
+    virtual void addRow(RowValues &&values) = 0;           // each row in order
+};

@@ -5,12 +5,20 @@
 #include "settings/formatsettings.h"
 #include "db/sqldialect.h"
 
+#include "dataset/rowvalues_p.h"
+
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QVarLengthArray>
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // ---------------------------------------------------------------- connection string
 
@@ -89,12 +97,6 @@ void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
         raiseEngine(h);
 }
 
-struct Statement
-{
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
 FieldType typeFromDecl(const QByteArray &declRaw, int &size)
 {
     const QByteArray decl = declRaw.toUpper();
@@ -132,12 +134,12 @@ FieldType typeFromStorage(int storage)
     }
 }
 
-inline int digit(char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : -1; }
+inline int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
 // "yyyy-MM-dd" at the start of s (the stored date form).
-QDate fastDate(const char16_t *s, int len)
+QDate fastDate(const char *s, int len)
 {
-    if (len < 10 || s[4] != u'-' || s[7] != u'-')
+    if (len < 10 || s[4] != '-' || s[7] != '-')
         return {};
     int v[8];
     const int pos[8] = {0, 1, 2, 3, 5, 6, 8, 9};
@@ -147,24 +149,25 @@ QDate fastDate(const char16_t *s, int len)
     return QDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
+// One value of the current row, read as the database holds it (texts as UTF-8).
 void addCell(RowValues::Builder &b, sqlite3_stmt *st, int c, FieldType type)
 {
-    const int storage = sqlite3_column_type(st, c);
-    switch (storage) {
+    switch (sqlite3_column_type(st, c)) {
     case SQLITE_NULL:
         b.addNull();
         return;
-    case SQLITE_INTEGER:
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(st, c);
         if (type == FieldType::Float)
-            b.addDouble(double(sqlite3_column_int64(st, c)));
+            b.addDouble(double(v));
         else if (type == FieldType::Boolean)
-            b.addBool(sqlite3_column_int64(st, c) != 0);
-        else if (type == FieldType::String) {
-            const QString s = QString::number(sqlite3_column_int64(st, c));
-            b.addText(s);
-        } else
-            b.addInt(sqlite3_column_int64(st, c));
+            b.addBool(v != 0);
+        else if (type == FieldType::String)
+            b.addText(QString::number(v));
+        else
+            b.addInt(v);
         return;
+    }
     case SQLITE_FLOAT:
         if (type == FieldType::String)
             b.addText(QString::number(sqlite3_column_double(st, c), 'g', 15));
@@ -172,19 +175,19 @@ void addCell(RowValues::Builder &b, sqlite3_stmt *st, int c, FieldType type)
             b.addDouble(sqlite3_column_double(st, c));
         return;
     case SQLITE_BLOB:
-        b.addBytes(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        b.addBytes(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
         return;
     default: {
-        const auto *s = static_cast<const char16_t *>(sqlite3_column_text16(st, c));
-        const int len = sqlite3_column_bytes16(st, c) / 2;
+        const auto *s = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        const int len = sqlite3_column_bytes(st, c);
         if (type == FieldType::Date) {
             const QDate d = fastDate(s, len);
-            if (d.isValid() && (len == 10 || s[10] == u' ' || s[10] == u'T')) {
+            if (d.isValid() && (len == 10 || s[10] == ' ' || s[10] == 'T')) {
                 b.addDate(d);
                 return;
             }
         } else if (type == FieldType::DateTime) {
-            const QString text(reinterpret_cast<const QChar *>(s), len);
+            const QString text = QString::fromUtf8(s, len);
             QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             if (!dt.isValid())
                 dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -192,13 +195,117 @@ void addCell(RowValues::Builder &b, sqlite3_stmt *st, int c, FieldType type)
                 b.addDateTime(dt);
                 return;
             }
-        } else if (type == FieldType::Float || type == FieldType::Integer) {
-            // Text in a numeric column stays text (shown as stored).
         }
-        b.addText(reinterpret_cast<const QChar *>(s), len);
+        // Text in a column of another type stays text (shown as stored).
+        b.addUtf8(s, len);
     }
     }
 }
+
+// The result's fields from a statement (valid once it has been stepped); fromFirstRow
+// marks computed columns, whose type the first row's values give.
+void describe(sqlite3_stmt *st, QList<FieldDef> &defs, QList<bool> &fromFirstRow)
+{
+    defs.clear();
+    fromFirstRow.clear();
+    const int cols = sqlite3_column_count(st);
+    for (int c = 0; c < cols; ++c) {
+        FieldDef d;
+        d.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        const char *decl = sqlite3_column_decltype(st, c);
+        d.type = typeFromDecl(decl ? QByteArray(decl) : QByteArray(), d.size);
+        fromFirstRow << !decl;
+        if (const char *t = sqlite3_column_table_name(st, c))
+            d.originTable = QString::fromUtf8(t);
+        if (const char *o = sqlite3_column_origin_name(st, c))
+            d.originColumn = QString::fromUtf8(o);
+        defs << d;
+    }
+}
+
+// A prepared statement kept for reuse, with the description of its result.
+struct CachedStatement
+{
+    sqlite3_stmt *st = nullptr;
+    quint64 lastUse = 0;
+    bool busy = false;           // in use by a running call
+    int describedAt = -1;        // re-preparation count the description was made at
+    QList<FieldDef> defs;
+    QList<bool> fromFirstRow;
+};
+
+// How many prepared statements a connection keeps.
+constexpr int KeptStatements = 48;
+
+// A statement for the length of one call: a kept one is reset (so that it holds no lock
+// and no parameters) when the call ends, any other is finalized.
+struct StatementUse
+{
+    sqlite3_stmt *st = nullptr;
+    CachedStatement *kept = nullptr;
+    StatementUse() = default;
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+    ~StatementUse()
+    {
+        if (!st)
+            return;
+        if (kept) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            kept->busy = false;
+        } else {
+            sqlite3_finalize(st);
+        }
+    }
+};
+
+bool blank(const char *s, const char *end)
+{
+    for (; s < end; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n')
+            return false;
+    return true;
+}
+
+// The file a connection is made to, to tell when it has been replaced.
+struct FileId
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId &o) const { return exists == o.exists && device == o.device && inode == o.inode; }
+};
+
+FileId fileId(const QByteArray &path)
+{
+    FileId id;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        id.exists = true;
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
+#else
+    const QFileInfo fi(QFile::decodeName(path));
+    id.exists = fi.exists() && fi.isFile();
+#endif
+    return id;
+}
+
+class PacketSink : public RowSink
+{
+public:
+    DataPacket packet;
+    void begin(const QList<FieldDef> &fields) override { packet.setFields(fields); }
+    void addRow(RowValues &&values) override
+    {
+        PacketRow r;
+        r.values = std::move(values);
+        packet.rowsRef().append(std::move(r));
+    }
+};
 } // namespace
 
 struct DbConnection::Private
@@ -207,7 +314,73 @@ struct DbConnection::Private
     QString name;
     QSqlDatabase db;
     sqlite3 *handle = nullptr;
+    QByteArray file;   // the database file, as the system names it
+    FileId opened;     // that file when it was opened
+    QHash<QString, CachedStatement *> kept;
+    quint64 uses = 0;
+
+    // The first statement of sql, prepared or taken from the kept ones. rest receives
+    // what follows it when that is more than blanks (further statements, comments).
+    void acquire(const QString &sql, bool translate, StatementUse &use, QByteArray *rest);
+    void dropStatements();
 };
+
+void DbConnection::Private::acquire(const QString &sql, bool translate, StatementUse &use, QByteArray *rest)
+{
+    QString key;
+    key.reserve(sql.size() + 1);
+    key.append(translate ? QLatin1Char('T') : QLatin1Char('N'));
+    key.append(sql);
+    const auto found = kept.constFind(key);
+    if (found != kept.constEnd() && !found.value()->busy) {
+        CachedStatement *c = found.value();
+        c->busy = true;
+        c->lastUse = ++uses;
+        use.st = c->st;
+        use.kept = c;
+        return;
+    }
+    const QByteArray utf8 = (translate ? SqlDialect::toSqlite(sql) : sql).toUtf8();
+    const char *tail = nullptr;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(handle, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+        != SQLITE_OK)
+        raiseEngine(handle);
+    use.st = st;
+    const char *end = utf8.constData() + utf8.size();
+    const bool single = !tail || blank(tail, end);
+    if (!single && rest)
+        *rest = QByteArray(tail, qsizetype(end - tail));
+    if (!st || !single || found != kept.constEnd())
+        return;
+    if (kept.size() >= KeptStatements) {
+        // The least recently used idle statement makes room.
+        auto victim = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (!it.value()->busy && (victim == kept.end() || it.value()->lastUse < victim.value()->lastUse))
+                victim = it;
+        if (victim == kept.end())
+            return;
+        sqlite3_finalize(victim.value()->st);
+        delete victim.value();
+        kept.erase(victim);
+    }
+    auto *c = new CachedStatement;
+    c->st = st;
+    c->busy = true;
+    c->lastUse = ++uses;
+    kept.insert(key, c);
+    use.kept = c;
+}
+
+void DbConnection::Private::dropStatements()
+{
+    for (CachedStatement *c : std::as_const(kept)) {
+        sqlite3_finalize(c->st);
+        delete c;
+    }
+    kept.clear();
+}
 
 DbConnection::DbConnection() : p(new Private)
 {
@@ -236,12 +409,17 @@ void DbConnection::open(const QString &cs)
 
 void DbConnection::open()
 {
-    if (isOpen())
-        return;
+    if (isOpen()) {
+        if (fileId(p->file) == p->opened)
+            return;
+        close(); // the file was removed or replaced: connect to what is there now
+    }
     const ConnectionString cs = ConnectionString::parse(p->connectionString);
     const QFileInfo fi(cs.dataSource);
     if (!fi.exists() || !fi.isFile())
         throw AppError(QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(cs.dataSource));
+    p->file = QFile::encodeName(cs.dataSource);
+    p->opened = fileId(p->file);
     p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
     p->db.setDatabaseName(cs.dataSource);
     p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
@@ -261,6 +439,7 @@ void DbConnection::open()
 
 void DbConnection::close()
 {
+    p->dropStatements();
     if (p->handle && !sqlite3_get_autocommit(p->handle))
         sqlite3_exec(p->handle, "ROLLBACK", nullptr, nullptr, nullptr);
     p->handle = nullptr;
@@ -300,78 +479,103 @@ bool DbConnection::inTransaction() const { return p->handle && !sqlite3_get_auto
 
 DataPacket DbConnection::query(const QString &sql, const QVariantList &params)
 {
+    PacketSink sink;
+    query(sql, params, sink);
+    return sink.packet;
+}
+
+void DbConnection::query(const QString &sql, const QVariantList &params, RowSink &sink)
+{
     if (!isOpen())
         open();
     sqlite3 *h = p->handle;
-    const QString native = SqlDialect::toSqlite(sql);
-    Statement s;
-    if (sqlite3_prepare16_v2(h, native.utf16(), int(native.size() * 2), &s.st, nullptr) != SQLITE_OK)
-        raiseEngine(h);
+    StatementUse s;
+    p->acquire(sql, true, s, nullptr);
     if (!s.st)
         throw AppError(QStringLiteral("没有要执行的查询语句"));
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
-    const int cols = sqlite3_column_count(s.st);
+    int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raiseEngine(h);
+    // The result's description, made once per preparation of a kept statement (after
+    // the first step, which prepares it anew when the schema changed).
     QList<FieldDef> defs;
-    QList<bool> typeFromFirstRow;
-    for (int c = 0; c < cols; ++c) {
-        FieldDef d;
-        d.name = QString::fromUtf8(sqlite3_column_name(s.st, c));
-        const char *decl = sqlite3_column_decltype(s.st, c);
-        d.type = typeFromDecl(decl ? QByteArray(decl) : QByteArray(), d.size);
-        typeFromFirstRow << !decl;
-        if (const char *t = sqlite3_column_table_name(s.st, c))
-            d.originTable = QString::fromUtf8(t);
-        if (const char *o = sqlite3_column_origin_name(s.st, c))
-            d.originColumn = QString::fromUtf8(o);
-        defs << d;
-    }
-    DataPacket pk;
-    QList<PacketRow> &rows = pk.rowsRef();
-    bool first = true;
-    for (;;) {
-        const int rc = sqlite3_step(s.st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            raiseEngine(h);
-        if (first) {
-            for (int c = 0; c < cols; ++c)
-                if (typeFromFirstRow.at(c) && sqlite3_column_type(s.st, c) != SQLITE_NULL)
-                    defs[c].type = typeFromStorage(sqlite3_column_type(s.st, c));
-            first = false;
+    QList<bool> fromFirstRow;
+    const int prepared = sqlite3_stmt_status(s.st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (s.kept && s.kept->describedAt == prepared) {
+        defs = s.kept->defs;
+        fromFirstRow = s.kept->fromFirstRow;
+    } else {
+        describe(s.st, defs, fromFirstRow);
+        if (s.kept) {
+            s.kept->defs = defs;
+            s.kept->fromFirstRow = fromFirstRow;
+            s.kept->describedAt = prepared;
         }
-        RowValues::Builder b(cols);
-        for (int c = 0; c < cols; ++c)
-            addCell(b, s.st, c, defs.at(c).type);
-        PacketRow r;
-        r.values = b.finish();
-        rows.append(std::move(r));
     }
-    if (defs.isEmpty())
+    const int cols = int(defs.size());
+    if (cols == 0)
         throw AppError(QStringLiteral("语句没有返回结果集"));
-    pk.setFields(defs);
-    return pk;
+    if (rc == SQLITE_ROW)
+        for (int c = 0; c < cols; ++c)
+            if (fromFirstRow.at(c) && sqlite3_column_type(s.st, c) != SQLITE_NULL)
+                defs[c].type = typeFromStorage(sqlite3_column_type(s.st, c));
+    QVarLengthArray<FieldType, 80> types(cols);
+    for (int c = 0; c < cols; ++c)
+        types[c] = defs.at(c).type;
+    auto *layout = new rowstore::RowLayout(defs);
+    RowValues::Builder b(cols, layout); // holds the layout from here on
+    sink.begin(defs);
+    while (rc == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c)
+            addCell(b, s.st, c, types[c]);
+        sink.addRow(b.finish());
+        rc = sqlite3_step(s.st);
+    }
+    if (rc != SQLITE_DONE)
+        raiseEngine(h);
+    layout->freeze();
 }
 
 int DbConnection::exec(const QString &sql, const QVariantList &params)
 {
-    return execNative(SqlDialect::toSqlite(sql), params);
+    return run(sql, true, params);
 }
 
 int DbConnection::execNative(const QString &sql, const QVariantList &params)
+{
+    return run(sql, false, params);
+}
+
+int DbConnection::run(const QString &sql, bool translate, const QVariantList &params)
 {
     if (!isOpen())
         open();
     sqlite3 *h = p->handle;
     // Runs every statement of the text in turn; parameters go to the first.
-    const QByteArray utf8 = sql.toUtf8();
-    const char *tail = utf8.constData();
-    const char *end = tail + utf8.size();
+    QByteArray rest;
     int changed = 0;
     bool firstStatement = true;
+    {
+        StatementUse s;
+        p->acquire(sql, translate, s, &rest);
+        if (s.st) {
+            for (int i = 0; i < params.size(); ++i)
+                bindValue(h, s.st, i + 1, params.at(i));
+            firstStatement = false;
+            int rc;
+            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                raiseEngine(h);
+            changed += sqlite3_changes(h);
+        }
+    }
+    const char *tail = rest.constData();
+    const char *end = tail + rest.size();
     while (tail < end) {
-        Statement s;
+        StatementUse s;
         const char *next = nullptr;
         if (sqlite3_prepare_v2(h, tail, int(end - tail), &s.st, &next) != SQLITE_OK)
             raiseEngine(h);

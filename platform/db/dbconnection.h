@@ -4,6 +4,11 @@
 // translated first (sqldialect.h); values are bound as parameters. Engine errors are
 // raised as AppError with the wording of dberror.h. Opening a file that does not exist
 // is an error; a locked database is waited for briefly before failing.
+//
+// The connection keeps the statements it ran prepared (the most recently used few),
+// so that a statement run again with other parameters is not prepared again; a kept
+// statement holds no lock between calls. open() on an open connection checks that the
+// file is still the one it opened and connects anew when it was replaced or removed.
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -24,7 +29,7 @@ public:
 
     void setConnectionString(const QString &cs); // takes effect at the next open(); closes first
     QString connectionString() const;            // the string in force
-    void open();                                 // connects (raises on failure)
+    void open();                                 // connects (raises on failure); see above when open
     void open(const QString &cs);                // setConnectionString then open
     void close();                                // disconnects; an open transaction is rolled back
     bool isOpen() const;                         // true while connected
@@ -38,6 +43,8 @@ public:
     // Runs a query and returns its whole result with field descriptions (types, widths
     // from the schema, provider flags pfInUpdate|pfInWhere).
     DataPacket query(const QString &sql, const QVariantList &params = {});
+    // As query(), handing the fields and then each row to sink as they are read.
+    void query(const QString &sql, const QVariantList &params, RowSink &sink);
     // Executes one statement; returns the number of rows it changed.
     int exec(const QString &sql, const QVariantList &params = {});
     // Executes SQL that is already in the engine's dialect (no translation).
@@ -48,6 +55,7 @@ public:
     QSqlDatabase database() const; // the Qt connection (valid while open)
 
 private:
+    int run(const QString &sql, bool translate, const QVariantList &params);
     struct Private;
     Private *p;
 };

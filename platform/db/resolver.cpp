@@ -3,6 +3,7 @@
 #include "system/apperror.h"
 #include "db/dbconnection.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -21,31 +22,99 @@ QString columnOf(const FieldDef &f)
     return f.originColumn.isEmpty() ? f.name : f.originColumn;
 }
 
-// The WHERE clause locating a row by the original values of its pfInWhere fields.
-QString whereClause(const QList<FieldDef> &fields, const RowValues &original, QVariantList &params)
+// The statements of a delta's rows. Rows alike in which fields they write and how they
+// are located (a Null original is matched with IS NULL) share one statement text, built
+// once, so that the connection runs its kept statement again with the row's values.
+class StatementTexts
 {
-    QStringList parts;
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldDef &f = fields.at(i);
-        if (!(f.providerFlags & pfInWhere))
-            continue;
-        const QVariant v = original.at(i);
-        const QString col = quoteIdent(columnOf(f));
-        if (v.isNull()) {
-            parts << col + QStringLiteral(" IS NULL");
-        } else if (f.type == FieldType::Date) {
-            // Stored dates may carry a time part; the day is what was read.
-            parts << QStringLiteral("date(%1) = ?").arg(col);
-            params << v;
-        } else {
-            parts << col + QStringLiteral(" = ?");
-            params << v;
-        }
+public:
+    StatementTexts(const QList<FieldDef> &fields, const QString &table) : m_fields(fields), m_table(table)
+    {
+        for (const FieldDef &f : fields)
+            m_columns << quoteIdent(columnOf(f));
     }
-    if (parts.isEmpty())
-        throw AppError(QStringLiteral("Unable to find record. No key specified."));
-    return parts.join(QStringLiteral(" AND "));
-}
+
+    // The statement for a changed row; params receive its values in the statement's order.
+    const QString &forRow(const PacketRow &row, QVariantList &params)
+    {
+        const int n = int(m_fields.size());
+        QByteArray shape(2 * n + 1, '-');
+        shape[0] = char('0' + int(row.status));
+        if (row.status == RowStatus::Inserted || row.status == RowStatus::Modified)
+            for (int i = 0; i < n; ++i) {
+                if (!(m_fields.at(i).providerFlags & pfInUpdate))
+                    continue;
+                QVariant v = row.values.at(i);
+                if (!v.isValid())
+                    continue; // not assigned
+                shape[1 + i] = 'v';
+                params << std::move(v);
+            }
+        if (row.status == RowStatus::Modified || row.status == RowStatus::Deleted)
+            for (int i = 0; i < n; ++i) {
+                const FieldDef &f = m_fields.at(i);
+                if (!(f.providerFlags & pfInWhere))
+                    continue;
+                QVariant v = row.original.at(i);
+                if (v.isNull()) {
+                    shape[1 + n + i] = 'n';
+                    continue;
+                }
+                // Stored dates may carry a time part; the day is what was read.
+                shape[1 + n + i] = f.type == FieldType::Date ? 'd' : '=';
+                params << std::move(v);
+            }
+        const auto found = m_texts.constFind(shape);
+        if (found != m_texts.constEnd())
+            return found.value();
+        return *m_texts.insert(shape, build(row.status, shape));
+    }
+
+private:
+    QString build(RowStatus status, const QByteArray &shape) const
+    {
+        const int n = int(m_fields.size());
+        QStringList written;
+        for (int i = 0; i < n; ++i)
+            if (shape[1 + i] == 'v')
+                written << m_columns.at(i);
+        if (status == RowStatus::Inserted) {
+            if (written.isEmpty())
+                throw AppError(QStringLiteral("Insert without fields: missing SET keyword"));
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(m_table, written.join(QStringLiteral(", ")),
+                     QStringList(written.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        }
+        QStringList where;
+        for (int i = 0; i < n; ++i) {
+            const char c = shape[1 + n + i];
+            if (c == 'n')
+                where << m_columns.at(i) + QStringLiteral(" IS NULL");
+            else if (c == 'd')
+                where << QStringLiteral("date(%1) = ?").arg(m_columns.at(i));
+            else if (c == '=')
+                where << m_columns.at(i) + QStringLiteral(" = ?");
+        }
+        if (status == RowStatus::Modified) {
+            if (written.isEmpty())
+                throw AppError(QStringLiteral("Update without changed fields: missing SET keyword"));
+            if (where.isEmpty())
+                throw AppError(QStringLiteral("Unable to find record. No key specified."));
+            for (QString &w : written)
+                w += QStringLiteral(" = ?");
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(m_table, written.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+        }
+        if (where.isEmpty())
+            throw AppError(QStringLiteral("Unable to find record. No key specified."));
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where.join(QStringLiteral(" AND ")));
+    }
+
+    const QList<FieldDef> &m_fields;
+    QString m_table;
+    QStringList m_columns;
+    QHash<QByteArray, QString> m_texts;
+};
 
 void requireOneRow(int changed)
 {
@@ -91,58 +160,16 @@ int DataSetProvider::applyUpdates(DbConnection &conn, const DataPacket &deltaIn,
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PacketRow *a, const PacketRow *b) { return a->changeOrder < b->changeOrder; });
 
+    StatementTexts statements(fields, qtable);
     int skipped = 0;
     int errors = 0;
     for (const PacketRow *row : rows) {
         try {
             QVariantList params;
-            switch (row->status) {
-            case RowStatus::Inserted: {
-                QStringList cols, marks;
-                for (int i = 0; i < fields.size(); ++i) {
-                    if (!(fields.at(i).providerFlags & pfInUpdate))
-                        continue;
-                    const QVariant v = row->values.at(i);
-                    if (!v.isValid())
-                        continue;
-                    cols << quoteIdent(columnOf(fields.at(i)));
-                    marks << QStringLiteral("?");
-                    params << v;
-                }
-                if (cols.isEmpty())
-                    throw AppError(QStringLiteral("Insert without fields: missing SET keyword"));
-                conn.execNative(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(qtable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                params);
-                break;
-            }
-            case RowStatus::Modified: {
-                QStringList sets;
-                for (int i = 0; i < fields.size(); ++i) {
-                    if (!(fields.at(i).providerFlags & pfInUpdate))
-                        continue;
-                    const QVariant v = row->values.at(i);
-                    if (!v.isValid())
-                        continue; // not changed
-                    sets << quoteIdent(columnOf(fields.at(i))) + QStringLiteral(" = ?");
-                    params << v;
-                }
-                if (sets.isEmpty())
-                    throw AppError(QStringLiteral("Update without changed fields: missing SET keyword"));
-                const QString where = whereClause(fields, row->original, params);
-                requireOneRow(conn.execNative(
-                    QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(qtable, sets.join(QStringLiteral(", ")), where),
-                    params));
-                break;
-            }
-            case RowStatus::Deleted: {
-                const QString where = whereClause(fields, row->original, params);
-                requireOneRow(conn.execNative(QStringLiteral("DELETE FROM %1 WHERE %2").arg(qtable, where), params));
-                break;
-            }
-            case RowStatus::Unmodified:
-                break;
-            }
+            const QString &sql = statements.forRow(*row, params);
+            const int changed = conn.execNative(sql, params);
+            if (row->status != RowStatus::Inserted)
+                requireOneRow(changed);
         } catch (const AppError &e) {
             UpdateErrorResponse response = UpdateErrorResponse::Abort;
             if (onUpdateError)
