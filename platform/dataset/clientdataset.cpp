@@ -330,6 +330,7 @@ void Field::setOnGetText(FieldGetTextHook hook)
 }
 
 bool Field::hasOnGetText() const { return bool(m_onGetText); }
+FieldGetTextHook Field::onGetText() const { return m_onGetText; }
 void Field::setOnChange(FieldChangeHook hook) { m_onChange = std::move(hook); }
 bool Field::hasOnChange() const { return bool(m_onChange); }
 

@@ -102,6 +102,7 @@ public:
 
     void setOnGetText(FieldGetTextHook hook); // attaches (or with {} detaches) the get-text hook
     bool hasOnGetText() const;                // true while a get-text hook is attached
+    FieldGetTextHook onGetText() const;       // the attached get-text hook (empty when none)
     void setOnChange(FieldChangeHook hook);   // attaches (or with {} detaches) the change hook
     bool hasOnChange() const;                 // true while a change hook is attached
 
