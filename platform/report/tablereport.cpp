@@ -101,8 +101,11 @@ TableReport::Layout TableReport::layout(QPrinter *printer, QPainter *painter) co
     l.footerHeight = std::ceil(body.height() * 1.8);
     l.padding = std::ceil(body.averageCharWidth() * 0.5);
 
-    for (const TableReportColumn &c : m_columns)
-        l.widths << std::min(std::max(c.width, 24) * toDevice, l.page.width());
+    // A column as wide as on screen, and never narrower than its caption.
+    for (const TableReportColumn &c : m_columns) {
+        const double caption = std::ceil(body.horizontalAdvance(c.caption)) + 2 * l.padding + 2;
+        l.widths << std::min(std::max(std::max(c.width, 24) * toDevice, caption), l.page.width());
+    }
     // Columns fill a page's width from the left; those that do not fit start the next band.
     int first = 0;
     double used = 0;
