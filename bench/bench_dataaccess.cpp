@@ -1,6 +1,7 @@
 // Data-access benchmark: loads 100,000 bill rows through OpenQuery, compares the time
 // with the sqlite3 shell writing the same query to /dev/null, reports the process's peak
-// memory, and times the apply of 1,000-row deltas.
+// memory, and times the apply of 1,000-row deltas. Then the bill query window over the
+// same 100,000 bills: its load against OpenQuery of the same rows, and one keyword pass.
 //
 //   build/bench/bench_dataaccess [path/to/PJMain.db]
 //
@@ -12,7 +13,14 @@
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
+#include "bills/PJQueryFrm.h"
+#include "core/BaseFrm.h"
+#include "ui/datagrid.h"
+#include "ui/msgbox.h"
 
+#include <QLineEdit>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,11 +131,88 @@ double shellSeconds(const QString &dbFile)
     return t.nsecsElapsed() / 1e9;
 }
 
+
+// ---------------------------------------------------------------------------
+// The bill query window over the 100,000 bills (all of kind "001").
+
+void queryWindowBench()
+{
+    // A message box would wait for a person: say it and go on.
+    MsgBox::setHandler([](const MsgBox::Request &r) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    const QString sameRows = QStringLiteral(" SELECT * FROM PiaoJu Where PJTypeID = '001'");
+    QElapsedTimer t;
+    double openQuery = 1e9, windowLoad = 1e9, refresh = 1e9;
+    int rows = 0;
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        std::unique_ptr<ClientDataSet> ds(OpenQuery(sameRows));
+        openQuery = qMin(openQuery, t.nsecsElapsed() / 1e9);
+        rows = ds->recordCount();
+    }
+    std::unique_ptr<TfrmPJQuery> w;
+    for (int i = 0; i < 3; ++i) {
+        w.reset();
+        t.restart();
+        // As the main window's opener does: construction and the creation step.
+        w.reset(TfrmBase::construct<TfrmPJQuery>(nullptr, QStringLiteral("TfrmPJQuery")));
+        QCoreApplication::processEvents();
+        windowLoad = qMin(windowLoad, t.nsecsElapsed() / 1e9);
+    }
+    if (w->cdsGrid->recordCount() != rows)
+        throw AppError(QStringLiteral("the query window listed %1 of %2 rows").arg(w->cdsGrid->recordCount()).arg(rows));
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        w->bbtnRefresh->trigger();
+        QCoreApplication::processEvents();
+        refresh = qMin(refresh, t.nsecsElapsed() / 1e9);
+    }
+
+    // One keyword pass as the timer runs it: every row judged anew, the columns fitted.
+    auto keywordPass = [&](const QString &keyword, int &found) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            w->edtPosition->setText(keyword);
+            t.restart();
+            w->timChangeTimer();
+            QCoreApplication::processEvents();
+            best = qMin(best, t.nsecsElapsed() / 1e9);
+        }
+        found = w->cdsGrid->recordCount();
+        return best;
+    };
+    int foundSome = 0, foundNone = 0;
+    const double passSome = keywordPass(QStringLiteral("工程款"), foundSome);
+    const double passNone = keywordPass(QStringLiteral("无此内容"), foundNone);
+
+    auto verdict = [](bool ok) { return ok ? QStringLiteral("target met") : QStringLiteral("TARGET MISSED"); };
+    out << "\nbill query window, " << rows << " bills of one kind:\n";
+    out << "OpenQuery of the same rows: " << QString::number(openQuery, 'f', 3) << " s\n";
+    out << "window load (construction, kinds, grid, columns fitted): " << QString::number(windowLoad, 'f', 3) << " s ("
+        << QString::number(windowLoad / openQuery, 'f', 2) << "x OpenQuery; target 1.5x: "
+        << verdict(windowLoad <= 1.5 * openQuery) << ")\n";
+    out << "刷新 (reload of the grid): " << QString::number(refresh, 'f', 3) << " s ("
+        << QString::number(refresh / openQuery, 'f', 2) << "x OpenQuery)\n";
+    out << "keyword pass, \"工程款\" (" << foundSome << " rows): " << QString::number(passSome, 'f', 3)
+        << " s (target 0.5 s: " << verdict(passSome < 0.5) << ")\n";
+    out << "keyword pass, no row matches (every field of every row read): " << QString::number(passNone, 'f', 3)
+        << " s (target 0.5 s: " << verdict(passNone < 0.5) << ")\n";
+    out << "peak memory of the process: " << QString::number(peakMemoryMb(), 'f', 1) << " MB\n";
+    out.flush();
+    w.reset();
+    MsgBox::setHandler({});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The query window's part needs widgets; without a display they draw offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/../QXPD/Data/PJMain.db");
@@ -235,6 +320,12 @@ int main(int argc, char **argv)
             << verdict(applyDelete < 1) << ")\n";
         out << "peak memory of the process: " << QString::number(peak, 'f', 1) << " MB (target 250 MB: "
             << verdict(peak < 250) << ")\n";
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    try {
+        queryWindowBench();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

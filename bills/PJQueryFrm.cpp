@@ -314,8 +314,11 @@ void TfrmPJQuery::timChangeTimer()
 {
     timChange->stop();
     if (!edtPosition->text().isEmpty()) {
-        cdsGrid->setFiltered(false);
-        cdsGrid->setFiltered(true);
+        // Off and on in one pass: every row is judged anew.
+        if (cdsGrid->filtered())
+            cdsGrid->refilter();
+        else
+            cdsGrid->setFiltered(true);
     } else {
         cdsGrid->setFiltered(false);
     }

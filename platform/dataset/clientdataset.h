@@ -86,6 +86,8 @@ public:
     bool isNull() const;               // true when the value is Null
     void clear();                      // sets Null
     QString asString() const;          // value as text (empty when null; dates "yyyy-MM-dd")
+    // Whether asString() contains needle; for a text value without building the text.
+    bool asStringContains(const QString &needle, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     void setAsString(const QString &s); // sets from text (empty text sets Null for non-text fields)
     double asFloat() const;            // value as a number (0 when null); raises for non-numeric text
     void setAsFloat(double v);         // sets a number

@@ -127,6 +127,32 @@ QVariant RowValues::at(int i) const
     return {};
 }
 
+std::optional<bool> RowValues::textContains(int i, QStringView needle, Qt::CaseSensitivity cs) const
+{
+    const int n = size();
+    if (i < 0 || i >= n)
+        return std::nullopt;
+    const char *base = m_data.constData();
+    const quint8 *tags = reinterpret_cast<const quint8 *>(base + HeaderSize);
+    if (tags[i] != TText)
+        return std::nullopt;
+    const char *p;
+    if (quint8(base[2]) & HasOffsets) {
+        p = base + HeaderSize + n + 2 * n + readRaw<quint16>(base + HeaderSize + n + 2 * i);
+    } else {
+        p = base + HeaderSize + n;
+        for (int k = 0; k < i; ++k)
+            p += payloadSize(tags[k], p);
+    }
+    const quint32 len = readRaw<quint32>(p);
+    // The characters may lie at any byte offset: they are copied into a buffer
+    // that keeps its capacity from call to call (GUI thread and filter passes).
+    static thread_local QString buffer;
+    buffer.resize(qsizetype(len));
+    memcpy(buffer.data(), p + 4, size_t(len) * 2);
+    return QStringView(buffer).contains(needle, cs);
+}
+
 bool RowValues::isNull(int i) const
 {
     if (i < 0 || i >= size())
