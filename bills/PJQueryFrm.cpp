@@ -20,6 +20,9 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -199,6 +202,10 @@ void TfrmPJQuery::FormCreate()
                     : QStringLiteral("PJTypeID = '") + cdsLeft->fieldByName(QStringLiteral("BillClassSID"))->asString()
                           + QLatin1Char('\'');
     LoadGrid(WhereText);
+    // The kinds list as wide as its columns.
+    QTableView *left = dbgDataLeft->view();
+    const int leftWidth = left->horizontalHeader()->length() + 2 * left->frameWidth() + left->verticalScrollBar()->sizeHint().width();
+    ui->Splitter1->setSizes({leftWidth, std::max(400, ui->Splitter1->width() - leftWidth)});
     dateBegin->setDate(Clock::today());
     dateEnd->setDate(Clock::today());
     RestoreGridLayout(dbgData, QStringLiteral("TfrmPJQuery"));
@@ -390,9 +397,12 @@ void TfrmPJQuery::OpenSelectedBill()
         MsgBox::warning(this, QString(), WindowFactory::notAvailableText(formClass));
         return;
     }
-    // Without a window key: the window is not fitted to the main window and the
-    // menu's own window of that kind stays a separate one.
+    // Without a window key, so the menu's own window of that kind stays a
+    // separate one. It fills the main window's client area as every child does
+    // (a frameless child the operator can neither move nor size would otherwise
+    // keep whatever size its layout asks for).
     bill->CreateOwnerOnly();
+    bill->FitToClientArea();
     bill->OpenBill(billID);
 }
 

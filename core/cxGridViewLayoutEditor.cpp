@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTableView>
 
 namespace {
@@ -161,9 +162,17 @@ void TcxGridViewLayoutEditor::btnLayoutCustomizationClick()
         list->setToolTip(QStringLiteral("双击可修改该字段列的名称"));
         connect(m_form, &GridCustomizationForm::itemDoubleClicked, this,
                 [this] { ErrorBox::guard([this] { ItemsListBoxDblClick(); }); });
-        // Beside the dialog's right edge, where it covers none of the grid.
+        // Beside the dialog, where it covers none of the grid, when the screen
+        // has room there; otherwise over the dialog's right edge. It stays above
+        // the dialog while the operator drags headers from the grid into it.
+        m_form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        m_form->resize(200, height());
         const QRect r = frameGeometry();
-        m_form->move(r.right() - m_form->width() - 16, r.top() + 60);
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        const int beside = r.right() + 8;
+        m_form->move(screen.isValid() && beside + m_form->width() > screen.right() ? r.right() - m_form->width() - 16
+                                                                                    : beside,
+                     r.top());
     }
     m_form->refresh();
     m_form->show();

@@ -406,6 +406,7 @@ private Q_SLOTS:
         QCOMPARE(bill->FormKey(), QString());
         QVERIFY(bill->subWindow());
         QCOMPARE(bill->subWindow()->mdiArea(), mainWnd->mdiArea());
+        QCOMPARE(bill->subWindow()->geometry(), mainWnd->mdiArea()->viewport()->rect());
 
         // Again, with the query in front: the same window comes forward.
         mainWnd->mdiArea()->setActiveSubWindow(w->subWindow());

@@ -100,7 +100,7 @@ GridCustomizationForm::GridCustomizationForm(DataGrid *grid, QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(m_list);
-    resize(180, 260);
+    resize(200, 260);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &GridCustomizationForm::itemDoubleClicked);
 
     if (m_grid) {
