@@ -154,7 +154,6 @@ TfrmPJQuery::TfrmPJQuery(QWidget *owner)
     cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
     dbgDataLeft->setReadOnly(true);
     dbgDataLeft->setDataSet(cdsLeft);
-    dbgDataLeft->setHeaderCentered(-1);
     dbgData->setReadOnly(true);
     dbgData->setDataSet(cdsGrid);
     dbgData->setFooterCountField(QStringLiteral("BillID"));
