@@ -419,7 +419,6 @@ private Q_SLOTS:
             doubleClickBill(w, "ZP-B");
             QCOMPARE(billWindows().size(), 2);
         }
-        // The window opened from the menu that shows the bill counts too.
         QVERIFY(boxes->boxes.isEmpty());
     }
 
