@@ -4,7 +4,8 @@
 // 1,000-row deltas against the shell running the same statements in one transaction;
 // times bill-number draws against the same statements on one open SQLite connection;
 // and loads 1,000,000 bills (filled by copying rows in SQL) in a process of its own.
-// It prints the goals and its verdict against each.
+// Then the bill query window over the same 100,000 bills: its load against OpenQuery
+// of the same rows, and one keyword pass. It prints the goals and its verdict against each.
 //
 //   build/bench/bench_dataaccess [path/to/PJMain.db]
 //
@@ -18,8 +19,14 @@
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
 #include "settings/formatsettings.h"
+#include "bills/PJQueryFrm.h"
+#include "core/BaseFrm.h"
+#include "ui/datagrid.h"
+#include "ui/msgbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -387,11 +394,86 @@ int millionChild(const QString &dbFile)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The bill query window over the 100,000 bills (all of kind "001").
+
+void queryWindowBench()
+{
+    // A message box would wait for a person: say it and go on.
+    MsgBox::setHandler([](const MsgBox::Request &r) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    const QString sameRows = QStringLiteral(" SELECT * FROM PiaoJu Where PJTypeID = '001'");
+    QElapsedTimer t;
+    double openQuery = 1e9, windowLoad = 1e9, refresh = 1e9;
+    int rows = 0;
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        std::unique_ptr<ClientDataSet> ds(OpenQuery(sameRows));
+        openQuery = qMin(openQuery, t.nsecsElapsed() / 1e9);
+        rows = ds->recordCount();
+    }
+    std::unique_ptr<TfrmPJQuery> w;
+    for (int i = 0; i < 3; ++i) {
+        w.reset();
+        t.restart();
+        // As the main window's opener does: construction and the creation step.
+        w.reset(TfrmBase::construct<TfrmPJQuery>(nullptr, QStringLiteral("TfrmPJQuery")));
+        QCoreApplication::processEvents();
+        windowLoad = qMin(windowLoad, t.nsecsElapsed() / 1e9);
+    }
+    if (w->cdsGrid->recordCount() != rows)
+        throw AppError(QStringLiteral("the query window listed %1 of %2 rows").arg(w->cdsGrid->recordCount()).arg(rows));
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        w->bbtnRefresh->trigger();
+        QCoreApplication::processEvents();
+        refresh = qMin(refresh, t.nsecsElapsed() / 1e9);
+    }
+
+    // One keyword pass as the timer runs it: every row judged anew, the columns fitted.
+    auto keywordPass = [&](const QString &keyword, int &found) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            w->edtPosition->setText(keyword);
+            t.restart();
+            w->timChangeTimer();
+            QCoreApplication::processEvents();
+            best = qMin(best, t.nsecsElapsed() / 1e9);
+        }
+        found = w->cdsGrid->recordCount();
+        return best;
+    };
+    int foundSome = 0, foundNone = 0;
+    const double passSome = keywordPass(QStringLiteral("工程款"), foundSome);
+    const double passNone = keywordPass(QStringLiteral("无此内容"), foundNone);
+
+    out << "\nbill query window, " << rows << " bills of one kind:\n";
+    out << "OpenQuery of the same rows: " << QString::number(openQuery, 'f', 3) << " s\n";
+    out << "window load (construction, kinds, grid, columns fitted): " << QString::number(windowLoad, 'f', 3) << " s ("
+        << QString::number(windowLoad / openQuery, 'f', 2) << "x OpenQuery; target 1.5x: "
+        << verdict(windowLoad <= 1.5 * openQuery, QStringLiteral("the query window's load")) << ")\n";
+    out << "刷新 (reload of the grid): " << QString::number(refresh, 'f', 3) << " s ("
+        << QString::number(refresh / openQuery, 'f', 2) << "x OpenQuery)\n";
+    out << "keyword pass, \"工程款\" (" << foundSome << " rows): " << QString::number(passSome, 'f', 3)
+        << " s (target 0.5 s: " << verdict(passSome < 0.5, QStringLiteral("a keyword pass that finds rows")) << ")\n";
+    out << "keyword pass, no row matches (every field of every row read): " << QString::number(passNone, 'f', 3)
+        << " s (target 0.5 s: " << verdict(passNone < 0.5, QStringLiteral("a keyword pass that finds none")) << ")\n";
+    out << "peak memory after the query window: " << QString::number(memoryMb("VmHWM:"), 'f', 1) << " MB\n";
+    out.flush();
+    w.reset();
+    MsgBox::setHandler({});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The query window's part needs widgets; without a display they draw offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--million") == 0) {
         try {
             return millionChild(QString::fromLocal8Bit(argv[2]));
@@ -590,6 +672,8 @@ int main(int argc, char **argv)
         out << "peak memory of the process: " << QString::number(peak, 'f', 1) << " MB (target " << PeakGoalMb << " MB: "
             << verdict(peak < PeakGoalMb, QStringLiteral("peak memory at 100,000 bills")) << ")\n";
         out.flush();
+
+        queryWindowBench();
 
         // 1,000,000 bills: the rows copied in SQL, then the shell and the load in a process of their own.
         dm.reset();

@@ -2,6 +2,7 @@
 
 #include "core/PubConstant.h"
 #include "core/QXPubFunc.h"
+#include "core/cxGridViewLayoutEditor.h"
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"
 #include "core/MainFrm.h"
@@ -264,7 +265,8 @@ void TfrmBaseTool::StoreLayout(const QString &StorageName, const QString &layout
 
 void TfrmBaseTool::CustomizeGridLayout(DataGrid *View)
 {
-    if (!layoutEditor() || !layoutEditor()(View))
+    const bool confirmed = layoutEditor() ? layoutEditor()(View) : ShowLayoutEditor(View);
+    if (!confirmed)
         return;
     StoreLayout(FormKey(), View->saveLayout());
 }

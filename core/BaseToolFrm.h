@@ -57,7 +57,8 @@ public:
     void RestoreGridLayout(DataGrid *View, const QString &StorageName);
 
     // The column-layout editor CustomizeGridLayout shows (true: confirmed and
-    // applied to the grid). Installed by the layout editor's unit.
+    // applied to the grid): the layout dialog ShowLayoutEditor unless another
+    // editor is set (an empty one restores the dialog).
     using LayoutEditor = std::function<bool(DataGrid *View)>;
     static void SetLayoutEditor(LayoutEditor editor);
 

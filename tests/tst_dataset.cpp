@@ -35,6 +35,7 @@ private Q_SLOTS:
     void controlsGuardResumesOnEveryWayOut();
     void navigation();
     void readOnlyRefusesEdits();
+    void asStringContainsAgreesWithAsString();
 };
 
 namespace {
@@ -711,6 +712,51 @@ void TestDataSet::readOnlyRefusesEdits()
     ds->fieldByName("Name")->setAsString(QStringLiteral("ok"));
     ds->post();
     QVERIFY_THROWS_EXCEPTION(AppError, ds->fieldByName("Name")->setAsString(QStringLiteral("browse")));
+}
+
+// The search a keyword filter runs: the same answer as searching asString(), on
+// the current row, the row under the filter's test, a pending edit, Null, numbers
+// and dates, and a row too long for the quick offsets.
+void TestDataSet::asStringContainsAgreesWithAsString()
+{
+    ClientDataSet ds;
+    ds.addFieldDef(QStringLiteral("Name"), FieldType::String, 0);
+    ds.addFieldDef(QStringLiteral("Amount"), FieldType::Float);
+    ds.addFieldDef(QStringLiteral("Day"), FieldType::Date);
+    ds.createDataSet();
+    const QString longText = QString(40000, QLatin1Char('x')) + QStringLiteral("尾");
+    const QList<QVariantList> rows = {{QStringLiteral("甲Abc公司"), 1234.5, QDate(2024, 5, 20)},
+                                      {dsNull(), dsNull(), dsNull()},
+                                      {longText, 7.0, QDate(2024, 6, 1)}};
+    for (const QVariantList &r : rows) {
+        ds.append();
+        for (int i = 0; i < r.size(); ++i)
+            ds.field(i)->setValue(r.at(i));
+        ds.post();
+    }
+    const QStringList needles{QStringLiteral("Abc"), QStringLiteral("abc"), QStringLiteral("甲"), QStringLiteral("34.5"),
+                              QStringLiteral("2024-05"), QStringLiteral("尾"), QStringLiteral("x"), QString()};
+    for (ds.first(); !ds.eof(); ds.next())
+        for (Field *f : ds.fields())
+            for (const QString &n : needles)
+                QCOMPARE(f->asStringContains(n), f->asString().contains(n));
+    ds.first();
+    QVERIFY(ds.fieldByName("Name")->asStringContains(QStringLiteral("Abc")));
+    QVERIFY(!ds.fieldByName("Name")->asStringContains(QStringLiteral("abc")));
+    QVERIFY(ds.fieldByName("Name")->asStringContains(QStringLiteral("abc"), Qt::CaseInsensitive));
+    QVERIFY(ds.fieldByName("Amount")->asStringContains(QStringLiteral("1234.5")));
+    QVERIFY(ds.fieldByName("Day")->asStringContains(QStringLiteral("2024-05-20")));
+    // A pending edit is searched as typed.
+    ds.edit();
+    ds.fieldByName("Name")->setAsString(QStringLiteral("乙公司"));
+    QVERIFY(ds.fieldByName("Name")->asStringContains(QStringLiteral("乙")));
+    QVERIFY(!ds.fieldByName("Name")->asStringContains(QStringLiteral("甲")));
+    ds.cancel();
+    // Under a filter, each row is searched as it is tested.
+    ds.setOnFilterRecord([](ClientDataSet &d) { return d.fieldByName(QStringLiteral("Name"))->asStringContains(QStringLiteral("尾")); });
+    ds.setFiltered(true);
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.fieldByName("Amount")->asFloat(), 7.0);
 }
 
 QTEST_MAIN(TestDataSet)

@@ -241,6 +241,22 @@ QVariant Field::oldValue() const
 bool Field::isNull() const { return value().isNull(); }
 void Field::clear() { setValue(dsNull()); }
 QString Field::asString() const { return textOf(dataType(), value()); }
+
+bool Field::asStringContains(const QString &needle, Qt::CaseSensitivity cs) const
+{
+    // A stored text value is searched where it lies; everything else (edit
+    // buffer, numbers, dates, Null) through its text.
+    if (dataType() == FieldType::String) {
+        const ClientDataSet::Private *d = m_ds->p.get();
+        const StoreRow *row = d->testRow;
+        if (!row && d->state == DataSetState::Browse && d->recNo >= 0 && d->recNo < d->view.size())
+            row = d->view.at(d->recNo);
+        if (row)
+            if (const std::optional<bool> found = row->values.textContains(m_index, needle, cs))
+                return *found;
+    }
+    return asString().contains(needle, cs);
+}
 void Field::setAsString(const QString &s)
 {
     if (dataType() == FieldType::String)
@@ -331,6 +347,7 @@ void Field::setOnGetText(FieldGetTextHook hook)
 }
 
 bool Field::hasOnGetText() const { return bool(m_onGetText); }
+FieldGetTextHook Field::onGetText() const { return m_onGetText; }
 void Field::setOnChange(FieldChangeHook hook) { m_onChange = std::move(hook); }
 bool Field::hasOnChange() const { return bool(m_onChange); }
 

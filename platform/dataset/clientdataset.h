@@ -87,6 +87,8 @@ public:
     bool isNull() const;               // true when the value is Null
     void clear();                      // sets Null
     QString asString() const;          // value as text (empty when null; dates "yyyy-MM-dd")
+    // Whether asString() contains needle; for a text value without building the text.
+    bool asStringContains(const QString &needle, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     void setAsString(const QString &s); // sets from text (empty text sets Null for non-text fields)
     double asFloat() const;            // value as a number (0 when null); raises for non-numeric text
     void setAsFloat(double v);         // sets a number
@@ -103,6 +105,7 @@ public:
 
     void setOnGetText(FieldGetTextHook hook); // attaches (or with {} detaches) the get-text hook
     bool hasOnGetText() const;                // true while a get-text hook is attached
+    FieldGetTextHook onGetText() const;       // the attached get-text hook (empty when none)
     void setOnChange(FieldChangeHook hook);   // attaches (or with {} detaches) the change hook
     bool hasOnChange() const;                 // true while a change hook is attached
 

@@ -2,6 +2,7 @@
 #include "dataset/rowvalues_p.h"
 
 #include <QHashFunctions>
+#include <QStringDecoder>
 #include <cstring>
 #include <new>
 
@@ -335,6 +336,46 @@ QVariant RowValues::at(int i) const
     if (!v.has(i))
         return dsNull();
     return v.decode(v.entry(i), i);
+}
+
+std::optional<bool> RowValues::textContains(int i, QStringView needle, Qt::CaseSensitivity cs) const
+{
+    if (!m_d || i < 0 || i >= m_d->count)
+        return std::nullopt;
+    const BlockView v(m_d);
+    if (!v.has(i))
+        return std::nullopt;
+    const uchar *p = v.entry(i);
+    // Text kept as UTF-8 is decoded into a buffer that keeps its capacity from call
+    // to call (filter passes run on the GUI thread), so no string is built per value.
+    auto inUtf8 = [&](const uchar *s, qsizetype len) {
+        static thread_local QString buffer;
+        if (buffer.size() < len)
+            buffer.resize(len);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QChar *end = decoder.appendToBuffer(buffer.data(), QByteArrayView(s, len));
+        return QStringView(buffer.constData(), end - buffer.constData()).contains(needle, cs);
+    };
+    if (v.isTagged(i)) {
+        const quint8 tag = *p++;
+        if (tag == TUtf8) {
+            const qsizetype len = qsizetype(readVarint(p));
+            return inUtf8(p, len);
+        }
+        if (tag == TText16) {
+            const qsizetype len = qsizetype(readVarint(p));
+            QString s(len, Qt::Uninitialized);
+            memcpy(s.data(), p, size_t(len) * 2);
+            return s.contains(needle, cs);
+        }
+        return std::nullopt;
+    }
+    if (v.kind(i) != KText)
+        return std::nullopt;
+    const quint64 h = readVarint(p);
+    if (h & 1)
+        return m_d->layout->texts(i).text(quint32(h >> 1)).contains(needle, cs);
+    return inUtf8(p, qsizetype(h >> 1));
 }
 
 bool RowValues::isNull(int i) const

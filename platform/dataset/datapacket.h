@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 // Values: an invalid QVariant() means "not assigned" (Empty); Null is a valid variant
 // that holds no value. Rows keep Null as the canonical dsNull().
@@ -95,6 +96,10 @@ public:
     void set(int i, const QVariant &v);                   // replaces value i (grows with Empty)
     QVector<QVariant> toList() const;                     // all values decoded
     QString textAt(int i) const;                          // value i as plain text (no type formatting)
+    // For a text value i: whether it contains needle (an empty needle is found),
+    // without building a string per call; nullopt when value i is no text (Null
+    // and Empty included), so the caller decides.
+    std::optional<bool> textContains(int i, QStringView needle, Qt::CaseSensitivity cs) const;
     bool operator==(const RowValues &o) const;            // same values (Null, Empty and types alike)
     bool operator!=(const RowValues &o) const { return !(*this == o); }
 

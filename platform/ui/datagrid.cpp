@@ -674,8 +674,10 @@ bool KeywordFilter::matches(const ClientDataSet &dataSet, const QString &keyword
 {
     if (keyword.isEmpty())
         return true;
-    for (Field *f : dataSet.fields()) {
-        if (f->isVisible() && f->asString().contains(keyword, Qt::CaseSensitive))
+    const int n = dataSet.fieldCount();
+    for (int i = 0; i < n; ++i) {
+        const Field *f = dataSet.field(i);
+        if (f->isVisible() && f->asStringContains(keyword, Qt::CaseSensitive))
             return true;
     }
     return false;
