@@ -132,6 +132,42 @@ FieldType typeFromStorage(int storage)
     }
 }
 
+// The text after a statement holds nothing but blanks, ";" and comments.
+bool onlyBlanks(QStringView rest)
+{
+    qsizetype i = 0;
+    const qsizetype n = rest.size();
+    while (i < n) {
+        const QChar c = rest.at(i);
+        if (c.isSpace() || c == u';') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && rest.at(i + 1) == u'-') {
+            while (i < n && rest.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && rest.at(i + 1) == u'*') {
+            const qsizetype close = rest.indexOf(u"*/", i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One call runs one statement: text after it is refused before anything runs,
+// so that a second statement is never run (nor silently left out).
+void requireOneStatement(QStringView rest)
+{
+    if (onlyBlanks(rest))
+        return;
+    QString shown = rest.trimmed().toString();
+    if (shown.size() > 60)
+        shown = shown.left(60) + QStringLiteral("…");
+    throw AppError(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：%1").arg(shown));
+}
+
 inline int digit(char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : -1; }
 
 // "yyyy-MM-dd" at the start of s (the stored date form).
@@ -305,10 +341,14 @@ DataPacket DbConnection::query(const QString &sql, const QVariantList &params)
     sqlite3 *h = p->handle;
     const QString native = SqlDialect::toSqlite(sql);
     Statement s;
-    if (sqlite3_prepare16_v2(h, native.utf16(), int(native.size() * 2), &s.st, nullptr) != SQLITE_OK)
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v2(h, native.utf16(), int(native.size() * 2), &s.st, &tail) != SQLITE_OK)
         raiseEngine(h);
     if (!s.st)
         throw AppError(QStringLiteral("没有要执行的查询语句"));
+    if (tail)
+        requireOneStatement(QStringView(native).mid(
+            (static_cast<const char *>(tail) - reinterpret_cast<const char *>(native.utf16())) / 2));
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
     const int cols = sqlite3_column_count(s.st);
@@ -364,12 +404,10 @@ int DbConnection::execNative(const QString &sql, const QVariantList &params)
     if (!isOpen())
         open();
     sqlite3 *h = p->handle;
-    // Runs every statement of the text in turn; parameters go to the first.
+    // Runs the one statement of the text (blanks and comments around it aside).
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
     const char *end = tail + utf8.size();
-    int changed = 0;
-    bool firstStatement = true;
     while (tail < end) {
         Statement s;
         const char *next = nullptr;
@@ -378,18 +416,17 @@ int DbConnection::execNative(const QString &sql, const QVariantList &params)
         tail = next;
         if (!s.st)
             continue; // only blanks or a comment
-        if (firstStatement)
-            for (int i = 0; i < params.size(); ++i)
-                bindValue(h, s.st, i + 1, params.at(i));
-        firstStatement = false;
+        requireOneStatement(QString::fromUtf8(tail, end - tail));
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(h, s.st, i + 1, params.at(i));
         int rc;
         while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
             raiseEngine(h);
-        changed += sqlite3_changes(h);
+        return sqlite3_changes(h);
     }
-    return changed;
+    return 0;
 }
 
 QStringList DbConnection::tableNames()

@@ -36,7 +36,9 @@ public:
     bool inTransaction() const;                  // true between begin and commit/rollback
 
     // Runs a query and returns its whole result with field descriptions (types, widths
-    // from the schema, provider flags pfInUpdate|pfInWhere).
+    // from the schema, provider flags pfInUpdate|pfInWhere). The text holds one
+    // statement: anything after it but blanks, ";" and comments is refused (so are
+    // exec and execNative), and nothing runs.
     DataPacket query(const QString &sql, const QVariantList &params = {});
     // Executes one statement; returns the number of rows it changed.
     int exec(const QString &sql, const QVariantList &params = {});
