@@ -20,6 +20,7 @@
 #include "report/reportdataset.h"
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
+#include "db/dbconnection.h"
 #include "db/sqldialect.h"
 #include "core/uPubVar.h"
 
@@ -51,6 +52,23 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (an || bn)
         return an == bn;
     return a == b;
+}
+
+// Adds a purpose text not yet in the purpose list, on the save's connection and
+// inside its transaction; false when the list has no three-digit key left.
+bool AddPurposeText(DbConnection &conn, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const DataPacket count = conn.query(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName = ?"), {text});
+    if (NVL(count.value(0, 0), 0).toLongLong() > 0)
+        return true;
+    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ZhaiYao")).value(0, 0);
+    const QString sid = NextKeyAfter(NVL(largest, QString()).toString(), 3);
+    if (sid.size() > 3)
+        return false;
+    conn.exec(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values( ?, ?, '0',1 ) "), {sid, text});
+    return true;
 }
 
 // Runs fn; an exception it raises is shown in the default error box, so that no
@@ -159,6 +177,61 @@ void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
                                   + SqlDialect::quote(kindCode)),
                        QString())
                        .toString();
+}
+
+void TfrmBaseToolPiaoJu::RequireKindName(const QString &action)
+{
+    if (!BillTypeName.isEmpty())
+        return;
+    QVariant name;
+    try {
+        name = QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
+                          + SqlDialect::quote(BillTypeID));
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("暂时无法读取票据类型[%1]的名称，不能%2票据，请稍后再试。\n%3")
+                           .arg(BillTypeID, action, exceptionMessage(e)));
+    }
+    BillTypeName = NVL(name, QString()).toString();
+    if (BillTypeName.isEmpty())
+        throw AppError(QStringLiteral("票据类型[%1]没有名称，不能%2票据。请先在票据类型中填写它的名称。")
+                           .arg(BillTypeID, action));
+}
+
+void TfrmBaseToolPiaoJu::CompleteBill(const QString &action)
+{
+    RequireKindName(action);
+    // A new bill whose number could not be drawn while the window opened draws
+    // it now, and gets the stamps of a new bill it lacks.
+    if (cdsData->fieldByName(QStringLiteral("BillID"))->asString().isEmpty()) {
+        QString billID;
+        try {
+            billID = GetNewBillID(BillTypeID);
+        } catch (const std::exception &e) {
+            throw AppError(QStringLiteral("暂时无法取得票据编号，不能%1票据，请稍后再试。\n%2")
+                               .arg(action, exceptionMessage(e)));
+        }
+        cdsData->edit();
+        cdsData->fieldByName(QStringLiteral("BillID"))->setAsString(billID);
+        if (cdsData->fieldByName(QStringLiteral("CPDate"))->isNull())
+            cdsData->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
+        if (cdsData->fieldByName(QStringLiteral("CreateMan"))->asString().isEmpty()) {
+            SetStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
+            SetStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
+        }
+        if (cdsData->fieldByName(QStringLiteral("BiZhongName"))->asString().isEmpty())
+            cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
+        cdsData->post();
+    }
+    // The bill carries its kind.
+    if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty()
+        || cdsData->fieldByName(QStringLiteral("PJTypeName"))->asString().isEmpty()) {
+        cdsData->edit();
+        if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty())
+            SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
+        if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString() == BillTypeID)
+            SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
+        cdsData->post();
+    }
 }
 
 void TfrmBaseToolPiaoJu::FormShow()
@@ -290,6 +363,7 @@ void TfrmBaseToolPiaoJu::StartNewRow()
 
 void TfrmBaseToolPiaoJu::NewBill()
 {
+    RequireKindName(QStringLiteral("新增"));
     StartNewRow();
     cdsData->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(0);
     cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
@@ -304,6 +378,7 @@ void TfrmBaseToolPiaoJu::bbtnCopyClick()
 {
     if (!QuerySaveBill())
         return;
+    RequireKindName(QStringLiteral("复制"));
     StartNewRow();
     cdsData->fieldByName(QStringLiteral("PJID"))->clear();
     cdsData->fieldByName(QStringLiteral("YSBillID"))->clear();
@@ -351,19 +426,8 @@ bool TfrmBaseToolPiaoJu::SaveData()
             return false;
         }
 
-        // A purpose text not yet in the list is added first, in its own transaction.
-        const QString purpose = cdsData->fieldByName(QStringLiteral("ZhaiYao"))->asString();
-        if (!purpose.isEmpty()) {
-            const QVariant count = NVL(
-                QueryValue(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName = ") + SqlDialect::quote(purpose)),
-                0);
-            if (count.toLongLong() == 0) {
-                const QString sid = NextID(QStringLiteral("ZhaiYao"), QStringLiteral("SID"), 3);
-                RunSQL(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values( ") +
-                       SqlDialect::quote(sid) + QStringLiteral(",") + SqlDialect::quote(purpose) +
-                       QStringLiteral(", '0',1 ) "));
-            }
-        }
+        // What the creation step could not read is read now; without it no bill is stored.
+        CompleteBill(QStringLiteral("保存"));
 
         // Saving issues the bill; a void bill stays void.
         cdsData->edit();
@@ -372,10 +436,23 @@ bool TfrmBaseToolPiaoJu::SaveData()
             state->setAsString(StateIssued);
         cdsData->post();
 
-        ApplyDataSet(cdsData, TableName);
+        // A purpose text not yet in the list is added in the save's own transaction,
+        // so that another program saving at the same time cannot take its key; a
+        // full list takes no more texts (the bill keeps its own).
+        const QString purpose = cdsData->fieldByName(QStringLiteral("ZhaiYao"))->asString();
+        bool listFull = false;
+        ApplyDataSetWith(cdsData, TableName,
+                         [&](DbConnection &conn) { listFull = !AddPurposeText(conn, purpose); });
 
         cdsData->mergeChangeLog();
         SetModified(false);
+        if (listFull && !m_purposeListFullTold) {
+            m_purposeListFullTold = true;
+            MsgBox::information(this, MsgTitleHint,
+                                QStringLiteral("摘要列表已满（编号已用到999），摘要“%1”没有加入摘要列表。\n"
+                                               "票据已保存，票据上的摘要不受影响。")
+                                    .arg(purpose));
+        }
         return true;
     } catch (const std::exception &e) {
         ErrorBox::show(e);

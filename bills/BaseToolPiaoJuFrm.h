@@ -94,8 +94,11 @@ public:
     // 预览/打印, 作废, 删除, 复制 follow the bill.
     void UpdateControls() override;
     // Saves the bill (issuing it: State "1" unless void); true when saved. A new
-    // purpose text is added to ZhaiYao first. Failures are shown in the default
-    // error box; the window keeps its edits and the state it had.
+    // purpose text is added to ZhaiYao in the same transaction (not when the
+    // list is full: that is said once per window). What the creation step could
+    // not read (kind name, bill number) is read first; while it cannot be, the
+    // save is refused. Failures are shown in the default error box; the window
+    // keeps its edits and the state it had.
     bool SaveData() override;
     // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; with a
     // kind, CPDate as the kind's issue date text; other fields and values give
@@ -114,6 +117,8 @@ public:
     virtual void PrintBill(QAction *Button);
     // Starts a new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before.
+    // Without the kind's name (the creation step could not read it) the name is
+    // read first; while it cannot be, NewBill (and 复制) refuse.
     virtual void NewBill();
     // Opens the template FileName (a path below Report\) in the report designer.
     virtual void DesignTemplate(const QString &FileName);
@@ -215,6 +220,13 @@ protected:
     bool EditorHoldsChange() const;
 
 private:
+    // Reads the kind's name when the window lacks it; raises a refusal of the
+    // action ("新增", "复制", "保存") while it cannot be read or is empty.
+    void RequireKindName(const QString &action);
+    // Before a save: the kind's name, and for a new bill whose number could not
+    // be drawn, the number (with the new bill's date, maker and currency where
+    // they are empty); kind code and name where the row lacks them.
+    void CompleteBill(const QString &action);
     // NewBill's steps 1 to 8, shared with copy.
     void StartNewRow();
     void SnapshotEditRow();
@@ -224,4 +236,5 @@ private:
     BillFace *m_face = nullptr;
     QList<QVariant> m_editSnapshot;
     bool m_shown = false;
+    bool m_purposeListFullTold = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <memory>
 
 QX_REGISTER_WINDOW(TfrmChangePass)
@@ -86,11 +87,16 @@ bool TfrmChangePass::ChangePassword()
             return false;
         }
         // The login trims what is typed before enciphering it: so is the new one here.
-        const QString cipher = EncryptPassword(ui->edtNewPass->text().trimmed());
-        // The column holds so many hexadecimal digits, two a byte, in whole 8-byte blocks.
-        if (pswd->size() > 0 && cipher.size() > pswd->size()) {
-            MsgBox::plain(this, QStringLiteral("新密码太长，最多只能有%1个字节（一个汉字占两个字节）。")
-                                    .arg(pswd->size() / 16 * 8));
+        const QString typed = ui->edtNewPass->text().trimmed();
+        const QString cipher = EncryptPassword(typed);
+        // Every password up to the longest the editors accept fits the column; a
+        // database made with a narrower column takes only what its width holds
+        // (hexadecimal digits, two a byte, in whole 8-byte blocks).
+        int longest = MaxPasswordBytes;
+        if (pswd->size() > 0)
+            longest = std::min(longest, pswd->size() / 16 * 8);
+        if (TextToAnsi(typed).size() > longest || (pswd->size() > 0 && cipher.size() > pswd->size())) {
+            MsgBox::plain(this, QStringLiteral("新密码太长，最多只能有%1个字节（一个汉字占两个字节）。").arg(longest));
             ui->edtNewPass->setFocus();
             return false;
         }

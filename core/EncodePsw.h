@@ -10,6 +10,11 @@ inline const QString PswKeySection = QStringLiteral("Security");
 inline const QString PswKeyName = QStringLiteral("PswKey");
 inline const QString PswKeyDefault = QStringLiteral("QvTrwkPd");
 
+// The longest operator password the editors accept, in bytes of the GBK code
+// page (a Chinese character takes two). Its cipher, two hexadecimal digits a
+// byte in whole 8-byte blocks, is 128 digits: the width of PUBOperator.Pswd.
+inline constexpr int MaxPasswordBytes = 64;
+
 // The key used for operator passwords: the setting above, or its default.
 QString PasswordKey();
 

@@ -13,8 +13,13 @@
 #include "system/shell.h"
 #include "db/sqldialect.h"
 #include "core/uPubVar.h"
+#include "db/dbconnection.h"
+#include "ui/msgbox.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -57,8 +62,13 @@ TfrmLogin2::TfrmLogin2(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
     ui->Image1->setPixmap(loginPicture(ui->Image1->minimumSize()));
+    // Completion proposes the listed operators in a list under the box but never
+    // writes into it: a typed ID ("000") is what Enter and OK submit, even when
+    // a listed ID ("0001") begins with it.
+    ui->cmbOperator->completer()->setCompletionMode(QCompleter::PopupCompletion);
     ui->cmbOperator->installEventFilter(this);
     ui->cmbOperator->lineEdit()->installEventFilter(this);
+    ui->cmbOperator->completer()->popup()->installEventFilter(this);
     ui->edtPassword->installEventFilter(this);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmLogin2::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmLogin2::btnCancelClick);
@@ -75,17 +85,9 @@ void TfrmLogin2::FormCreate()
         DataPacket operators;
         try {
             QueryData(OperatorQuery, operators);
-        } catch (const std::exception &) {
-            // The data-access components are not registered or the connection
-            // string is wrong: register them where that applies, go back to the
-            // program's own database and try once more.
-#ifdef Q_OS_WIN
-            const QString bat = AppDirs::programDir() + QStringLiteral("注册组件.bat");
-            if (QFileInfo::exists(bat))
-                Shell::startProgram(bat);
-            Clock::sleep(5000);
-#endif
-            ResetConnectionString();
+        } catch (const std::exception &e) {
+            if (!RecoverFromFailedQuery(e))
+                return;
             QueryData(OperatorQuery, operators);
         }
         ClientDataSet cds;
@@ -98,6 +100,55 @@ void TfrmLogin2::FormCreate()
         setWindowTitle(QStringLiteral("用户登录[QixelBilltrove") + VersionText + QStringLiteral("]"));
         AppCaptionText = ReadAppCaption(false) + VersionText;
     });
+}
+
+bool TfrmLogin2::RecoverFromFailedQuery(const std::exception &failure)
+{
+    QString database;
+    try {
+        database = ConnectionString::parse(DBConnectionString).dataSource;
+    } catch (const std::exception &) {
+        // A connection string this program cannot use (the old Windows program's
+        // provider): register the components where that applies, go back to the
+        // program's own database and try once more.
+#ifdef Q_OS_WIN
+        const QString bat = AppDirs::programDir() + QStringLiteral("注册组件.bat");
+        if (QFileInfo::exists(bat))
+            Shell::startProgram(bat);
+        Clock::sleep(5000);
+#endif
+        ResetConnectionString();
+        return true;
+    }
+    // The configured database itself is locked, missing or unreadable. Bills
+    // must not go elsewhere unasked: the operator decides whether to work with
+    // the program folder's own database instead, or ends the program.
+    if (DBConnectionString == DefaultConnectionString())
+        throw;
+    const QString own = ConnectionString::parse(DefaultConnectionString()).dataSource;
+    const QString text =
+        QStringLiteral("无法读取数据库 %1：\n%2\n\n是否改用程序目录下的数据库 %3？\n选择“否”将退出程序，设置保持不变。")
+            .arg(QDir::toNativeSeparators(database), exceptionMessage(failure), QDir::toNativeSeparators(own));
+    if (MsgBox::show(this, {QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No})
+        == QMessageBox::Yes) {
+        ResetConnectionString();
+        return true;
+    }
+    m_endsProgram = true;
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    setResult(QDialog::Rejected);
+    return false;
+}
+
+int TfrmLogin2::exec()
+{
+    // The operator chose to end the program while the dialog was made.
+    if (m_endsProgram) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
 }
 
 QString TfrmLogin2::OperatorIDOf(const QString &comboText)
@@ -145,6 +196,16 @@ bool TfrmLogin2::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        QAbstractItemView *proposals = ui->cmbOperator->completer()->popup();
+        if (watched == proposals && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            // Enter while the proposals are shown: a proposal the operator moved
+            // to is taken; otherwise the text stays as typed and the focus moves on.
+            if (proposals->currentIndex().isValid())
+                return false;
+            proposals->hide();
+            ui->edtPassword->setFocus();
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == ui->edtPassword) {
                 ui->btnOK->click();

@@ -4,6 +4,7 @@
 // the ID in the settings file (Login/LoginID) and ends the dialog with OK;
 // Cancel ends the program.
 #include <QDialog>
+#include <exception>
 #include <memory>
 
 namespace Ui {
@@ -26,13 +27,27 @@ public:
     // The operator ID of a combo text: the part before the first ":", trimmed.
     static QString OperatorIDOf(const QString &comboText);
 
+    // True when the operator chose, while the dialog was made, to end the
+    // program rather than switch databases; exec() then ends it with Cancel at once.
+    bool EndsProgram() const { return m_endsProgram; }
+    int exec() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
+    // After the first operator query failed: a connection string of a provider
+    // this program does not support is replaced by the default one silently;
+    // for a database that cannot be read at a usable connection string the
+    // operator is asked whether to use the program folder's own database
+    // ("是": reset) or end the program ("否"; nothing is changed). True when the
+    // query is to be run again; raises the failure again when there is nothing
+    // to switch to.
+    bool RecoverFromFailedQuery(const std::exception &failure);
     void btnOKClick();
     void btnCancelClick();
 
     std::unique_ptr<Ui::TfrmLogin2> ui;
+    bool m_endsProgram = false;
 };

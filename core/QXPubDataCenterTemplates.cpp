@@ -5,13 +5,13 @@
 #include "core/dmConnection.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QWindow>
 #include <memory>
 
@@ -64,11 +64,11 @@ void copyOver(const QString &source, const QString &target)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         failed(in.errorString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        failed(out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        failed(out.errorString());
+    try {
+        SafeFile::write(target, bytes);
+    } catch (const std::exception &e) {
+        failed(exceptionMessage(e));
+    }
 }
 
 bool copyTemplates(bool toBackup)

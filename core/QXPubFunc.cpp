@@ -247,6 +247,11 @@ QString NextID(const QString &TableName, const QString &FieldName, int Width)
     return nextKey(maxInDatabase(TableName, FieldName), Width);
 }
 
+QString NextKeyAfter(const QString &MaxValue, int Width)
+{
+    return nextKey(MaxValue, Width);
+}
+
 void GetMaxFieldValue(ClientDataSet *DataSet, const QString &FieldName, bool CopySettings, bool KeepFilter,
                       QString &Value)
 {

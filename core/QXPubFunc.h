@@ -70,6 +70,9 @@ QString NextIDInDataSet(ClientDataSet *DataSet, const QString &FieldName);
 QString NextIDForField(ClientDataSet *DataSet, const QString &TableName, const QString &FieldName);
 // As NextIDForField, padded to Width.
 QString NextID(const QString &TableName, const QString &FieldName, int Width);
+// The key after MaxValue (the largest key, empty when there is none), padded to
+// Width; longer than Width when the keys of that width are used up.
+QString NextKeyAfter(const QString &MaxValue, int Width);
 
 // The largest value of a field on a cloned cursor ordered by the field's text:
 // of the first and the last row, the one with the larger StrToIntZero (the first

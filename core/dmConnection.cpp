@@ -58,6 +58,14 @@ void ApplyDataSet(ClientDataSet *dataSet, const QString &tableName)
     dm().ApplyDeltas(DBConnectionString, QVariantList{delta}, QStringList{tableName});
 }
 
+void ApplyDataSetWith(ClientDataSet *dataSet, const QString &tableName,
+                      const std::function<void(DbConnection &)> &before)
+{
+    QVariant delta;
+    GetDelta(dataSet, delta);
+    dm().ApplyDeltas(DBConnectionString, QVariantList{delta}, QStringList{tableName}, before);
+}
+
 void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const QString &keyField)
 {
     QVariant delta;

@@ -24,6 +24,10 @@ void QueryValue(const QString &sql, QVariant &value);
 QVariant QueryValue(const QString &sql);
 // Applies the dataset's changes to the table (own connection, one transaction).
 void ApplyDataSet(ClientDataSet *dataSet, const QString &tableName);
+// ApplyDataSet with a step run first in the same transaction, on the save's
+// connection (TfrmDataAccess::ApplyDeltas with a step).
+void ApplyDataSetWith(ClientDataSet *dataSet, const QString &tableName,
+                      const std::function<void(DbConnection &)> &before);
 // Applies the dataset's changes on the shared connection; nothing when there are none.
 void ApplyDataSetKeyed(ClientDataSet *dataSet, const QString &tableName, const QString &keyField);
 // Executes one statement in a transaction of its own.

@@ -210,12 +210,20 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
 
 bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas, const QStringList &tableNames)
 {
+    return ApplyDeltas(connStr, deltas, tableNames, {});
+}
+
+bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas, const QStringList &tableNames,
+                                 const std::function<void(DbConnection &)> &before)
+{
     if (dsIsNullOrEmpty(deltas))
         return false;
     const QVariantList list = DataPacket::isPacket(deltas) ? QVariantList{deltas} : deltas.toList();
     DbConnection &conn = connectionFor(connStr);
-    Transaction tr(conn);
+    Transaction tr(conn, before ? TransactionMode::Immediate : TransactionMode::Deferred);
     try {
+        if (before)
+            before(conn);
         DataSetProvider provider;
         installHooks(provider);
         for (int i = 0; i < list.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -59,6 +60,13 @@ public:
     // same index, all in one transaction on a connection made for the call. False only
     // when deltas is Null or Empty; failures raise.
     bool ApplyDeltas(const QString &connStr, const QVariant &deltas, const QStringList &tableNames);
+    // As ApplyDeltas, with a step run first inside the same transaction on the
+    // same connection (a key the save takes is taken in the save's transaction).
+    // The transaction takes the write lock at once, so two programs saving at the
+    // same time wait for each other instead of failing. A failing step fails the
+    // whole save like a failing delta.
+    bool ApplyDeltas(const QString &connStr, const QVariant &deltas, const QStringList &tableNames,
+                     const std::function<void(DbConnection &)> &before);
 
     // Provider hook: a table whose name contains "PIAOJU" locates rows by BillID alone.
     static void AProviderUpdateData(const QString &commandText, DataPacket &delta);

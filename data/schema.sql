@@ -218,7 +218,7 @@ CREATE TABLE KM (
 CREATE TABLE PUBOperator (
   OperatorID VARCHAR(8) COLLATE NOCASE NOT NULL CHECK (length(OperatorID) <= 8),
   OperatorName VARCHAR(40) COLLATE NOCASE CHECK (length(OperatorName) <= 40),
-  Pswd VARCHAR(64) COLLATE NOCASE CHECK (length(Pswd) <= 64),
+  Pswd VARCHAR(128) COLLATE NOCASE CHECK (length(Pswd) <= 128),
   IsAdmin VARCHAR(1) COLLATE NOCASE CHECK (length(IsAdmin) <= 1),
   IsSysDefine VARCHAR(1) COLLATE NOCASE CHECK (length(IsSysDefine) <= 1),
   State VARCHAR(1) COLLATE NOCASE CHECK (length(State) <= 1),

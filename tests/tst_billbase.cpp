@@ -423,8 +423,8 @@ private slots:
         // the database as it was
         QCOMPARE(billCount(), 1);
         QCOMPARE(folder->value("Select Remark From PiaoJu").toString(), issuedFirst ? QString() : QStringLiteral("other"));
-        // the purpose text went in before the bill, in its own transaction
-        QCOMPARE(folder->value("Select Count(*) From ZhaiYao Where ZYName = '新摘要'").toInt(), 1);
+        // the purpose text is added in the save's transaction: gone with it
+        QCOMPARE(folder->value("Select Count(*) From ZhaiYao Where ZYName = '新摘要'").toInt(), 0);
     }
 
     void typedButUnpostedTextCountsAsAChange()

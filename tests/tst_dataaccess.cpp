@@ -39,6 +39,9 @@ private Q_SLOTS:
     void getDataForUpdate();
     void errorTextsCarryTheStatement();
     void execSQLIsOneTransaction();
+    void textAfterTheFirstStatementIsRefused_data();
+    void textAfterTheFirstStatementIsRefused();
+    void rowChangeAppliedAtItsLastPlace();
     void applyReturnsFalseOnlyWithoutDelta();
     void emptyTableNameWithChangesRaises();
     void keyedApplyWithoutChangesDoesNothing();
@@ -167,13 +170,13 @@ void TestDataAccess::rowChangedBySomeoneElse()
     sp->fieldByName("CustomName")->setAsString(QStringLiteral("改名"));
     sp->post();
     const QString err = errorOf([&] { ApplyDataSet(sp.get(), QStringLiteral("SPDanWei")); });
-    QCOMPARE(err, QStringLiteral("Record not found or changed by another user,不能保存!"));
+    QCOMPARE(err, QStringLiteral("记录已被其他用户修改或删除,不能保存!"));
     QVERIFY(m_folder->value(QStringLiteral("Select CustomName From SPDanWei Where CustomID = '%1'").arg(id)).toString()
             != QStringLiteral("改名"));
     // A delete of a changed row fails the same way.
     sp->cancelUpdates();
     sp->remove();
-    QVERIFY(errorOf([&] { ApplyDataSet(sp.get(), QStringLiteral("SPDanWei")); }).startsWith(QStringLiteral("Record not found")));
+    QVERIFY(errorOf([&] { ApplyDataSet(sp.get(), QStringLiteral("SPDanWei")); }).startsWith(QStringLiteral("记录已被其他用户修改或删除")));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From SPDanWei Where CustomID = '%1'").arg(id)).toInt(), 1);
 }
 
@@ -327,15 +330,82 @@ void TestDataAccess::errorTextsCarryTheStatement()
 
 void TestDataAccess::execSQLIsOneTransaction()
 {
+    // The second row fails the statement: the first is not kept either.
     const QString sql = QStringLiteral(
-        "Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('901','a','0',1); "
-        "Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('901','b','0',1)");
+        "Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Select '901','a','0',1 "
+        "Union All Select '901','b','0',1");
     const QString err = errorOf([&] { RunSQL(sql); });
     QVERIFY(err.startsWith(QStringLiteral("Error in ExecSQL:\r\n") + sql + QStringLiteral("\r\n")));
     QVERIFY(err.contains(QStringLiteral("重复键")));
     QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From ZhaiYao Where SID = '901'")).toInt(), 0);
     RunSQL(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values( '902','it''s','0',1)"));
     QCOMPARE(m_folder->value(QStringLiteral("Select ZYName From ZhaiYao Where SID = '902'")).toString(), QStringLiteral("it's"));
+}
+
+void TestDataAccess::textAfterTheFirstStatementIsRefused_data()
+{
+    QTest::addColumn<bool>("query"); // QueryData, else RunSQL
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("two inserts") << false
+                                 << "Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('901','a','0',1); "
+                                    "Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('902','b','0',1)"
+                                 << true;
+    QTest::newRow("update then delete") << false << "Update KM Set KMZJM = 'X'; Delete From KM" << true;
+    QTest::newRow("query then delete") << true << "Select * From KM; Delete From KM" << true;
+    QTest::newRow("query then garbage") << true << "Select * From KM where 1=1; xyz" << true;
+    QTest::newRow("trailing semicolon and comments") << false
+                                                     << "Update KM Set KMZJM = 'X' Where SID = '000001' ;  -- note\n"
+                                                        "/* done */ ;"
+                                                     << false;
+    QTest::newRow("query with trailing semicolon") << true << "Select * From KM ;  " << false;
+    QTest::newRow("semicolon inside a literal") << false << "Update KM Set Remark = 'a; Delete From KM' Where SID = '000001'"
+                                                << false;
+}
+
+void TestDataAccess::textAfterTheFirstStatementIsRefused()
+{
+    QFETCH(bool, query);
+    QFETCH(QString, sql);
+    QFETCH(bool, refused);
+    const auto before = m_folder->rows(QStringLiteral("Select * From KM Order By SID"));
+    const int lists = m_folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt();
+    const QString err = errorOf([&] {
+        if (query)
+            QueryData(sql);
+        else
+            RunSQL(sql);
+    });
+    if (!refused) {
+        QCOMPARE(err, QStringLiteral("<no error>"));
+        return;
+    }
+    QVERIFY2(err.contains(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：")), qPrintable(err));
+    QVERIFY(err.startsWith(query ? QStringLiteral("Error in GetDataSet\r\n") : QStringLiteral("Error in ExecSQL:\r\n")));
+    // Nothing of the text ran.
+    QCOMPARE(m_folder->rows(QStringLiteral("Select * From KM Order By SID")), before);
+    QCOMPARE(m_folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt(), lists);
+}
+
+void TestDataAccess::rowChangeAppliedAtItsLastPlace()
+{
+    // Edit row A, delete row B, edit A again to take B's key: the end state is
+    // valid, and the save applies A's change after B's delete.
+    std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Order By SID")));
+    QVERIFY(km->locate("SID", QStringLiteral("000001")));
+    km->edit();
+    km->fieldByName("KMName")->setAsString(QStringLiteral("银行存款（改）"));
+    km->post();
+    QVERIFY(km->locate("SID", QStringLiteral("000002")));
+    km->remove();
+    QVERIFY(km->locate("SID", QStringLiteral("000001")));
+    km->edit();
+    km->fieldByName("SID")->setAsString(QStringLiteral("000002"));
+    km->post();
+    ApplyDataSet(km.get(), QStringLiteral("KM"));
+    QCOMPARE(m_folder->rows(QStringLiteral("Select SID, KMName From KM Order By SID")),
+             (QList<QVariantList>{{QStringLiteral("000002"), QStringLiteral("银行存款（改）")},
+                                  {QStringLiteral("000003"), QStringLiteral("库存现金")}}));
 }
 
 void TestDataAccess::applyReturnsFalseOnlyWithoutDelta()

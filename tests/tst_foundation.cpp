@@ -9,6 +9,7 @@
 #include "settings/regstore.h"
 #include "system/singleinstance.h"
 #include "support/testfixture.h"
+#include "ui/application.h"
 #include "core/uPubVar.h"
 
 #include <QFile>
@@ -147,7 +148,9 @@ void TestFoundation::startupDefaultsAreWrittenBack()
     // A caption of the operator's own is kept and not overwritten.
     ini.writeString("AppCaption", "AppCaptionName", "票据打印");
     QCOMPARE(ReadAppCaption(true), QStringLiteral("票据打印"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("票据打印"));
+    QCOMPARE(Application::title(), QStringLiteral("票据打印"));
+    // Not Qt's display name: Qt would append it to every window's caption.
+    QVERIFY(QGuiApplication::applicationDisplayName() != QStringLiteral("票据打印"));
     ini.writeString("DBCN", "DBConnection", "Provider=SQLite;Data Source=/elsewhere.db");
     QCOMPARE(GetConnectionString(), QString("Provider=SQLite;Data Source=/elsewhere.db"));
 }

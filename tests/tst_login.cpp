@@ -9,7 +9,15 @@
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +36,12 @@ private Q_SLOTS:
     void login();
     void enterMovesOnAndLogsIn();
     void cancelChangesNothing();
-    void wrongConnectionStringIsReset();
+    void oldWindowsConnectionStringIsReset();
+    void unavailableDatabaseAsksBeforeSwitching_data();
+    void unavailableDatabaseAsksBeforeSwitching();
+    void typedIDIsNotReplacedByCompletion();
+    void errorBoxStandsAboveTheLogin_data();
+    void errorBoxStandsAboveTheLogin();
     void unreadableDatabaseLeavesAnEmptyDialog();
 
 private:
@@ -168,23 +181,25 @@ void TestLogin::cancelChangesNothing()
     QCOMPARE(ReadIniString("Login", "LoginID"), QString());
 }
 
-void TestLogin::wrongConnectionStringIsReset()
+void TestLogin::oldWindowsConnectionStringIsReset()
 {
     MsgBoxRecorder boxes;
     ShellRecorder shell;
     QList<int> sleeps;
     Clock::setSleepHandler([&](int ms) { sleeps << ms; });
     QFile(m_folder->path() + QStringLiteral("注册组件.bat")).open(QIODevice::WriteOnly);
-    const QString wrong = "Provider=SQLite;Data Source=" + m_folder->path() + "Data/Missing.db";
-    WriteIniString("DBCN", "DBConnection", wrong);
-    DBConnectionString = wrong;
+    // What the old Windows program wrote: a provider this program does not have.
+    const QString old = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_folder->path()
+                        + "Data\\PJMain.mdb;Persist Security Info=True";
+    WriteIniString("DBCN", "DBConnection", old);
+    DBConnectionString = old;
 
     TfrmLogin2 dlg;
     QCOMPARE(DBConnectionString, m_folder->connectionString());
     QCOMPARE(ReadIniString("DBCN", "DBConnection"), m_folder->connectionString());
     QCOMPARE(combo(dlg)->count(), 2);
     QVERIFY(boxes.boxes.isEmpty());
-    QVERIFY(!QFile::exists(m_folder->path() + "Data/Missing.db")); // never made by opening
+    QVERIFY(!dlg.EndsProgram());
 #ifdef Q_OS_WIN
     QCOMPARE(shell.requests.size(), 1);
     QCOMPARE(sleeps, QList<int>({5000}));
@@ -193,6 +208,164 @@ void TestLogin::wrongConnectionStringIsReset()
     QVERIFY(shell.requests.isEmpty());
     QVERIFY(sleeps.isEmpty());
 #endif
+}
+
+void TestLogin::unavailableDatabaseAsksBeforeSwitching_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("useOwn"); // the answer: 是 or 否
+    for (const char *fault : {"missing", "directory", "locked"}) {
+        QTest::addRow("%s, 是", fault) << QString::fromLatin1(fault) << true;
+        QTest::addRow("%s, 否", fault) << QString::fromLatin1(fault) << false;
+    }
+}
+
+void TestLogin::unavailableDatabaseAsksBeforeSwitching()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, useOwn);
+    MsgBoxRecorder boxes;
+    boxes.answer(useOwn ? QMessageBox::Yes : QMessageBox::No);
+    ShellRecorder shell;
+    QList<int> sleeps;
+    Clock::setSleepHandler([&](int ms) { sleeps << ms; });
+
+    // The shared database the settings name, at a connection string that is right.
+    const QString shared = m_folder->path() + "Shared/PJMain.db";
+    QVERIFY(QDir().mkpath(m_folder->path() + "Shared"));
+    std::unique_ptr<DatabaseLock> lock;
+    if (fault == "directory")
+        QVERIFY(QDir().mkpath(shared));
+    if (fault == "locked") {
+        QVERIFY(QFile::copy(m_folder->dbPath(), shared));
+        lock = std::make_unique<DatabaseLock>(shared);
+    }
+    const QString configured = "Provider=SQLite;Data Source=" + shared;
+    WriteIniString("DBCN", "DBConnection", configured);
+    DBConnectionString = configured;
+    const QByteArray iniBefore = [&] {
+        QFile f(m_folder->iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    TfrmLogin2 dlg;
+
+    // One question, naming the database that failed and the one offered.
+    QCOMPARE(boxes.boxes.size(), 1);
+    const MsgBox::Request &box = boxes.boxes.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton, QMessageBox::No);
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法读取数据库 ") + QDir::toNativeSeparators(shared) + "："),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("是否改用程序目录下的数据库 ") + QDir::toNativeSeparators(m_folder->dbPath())
+                               + QStringLiteral("？")),
+             qPrintable(box.text));
+    QCOMPARE(box.parent, &dlg);
+    QVERIFY(shell.requests.isEmpty());
+    QVERIFY(sleeps.isEmpty());
+
+    if (useOwn) {
+        QCOMPARE(DBConnectionString, m_folder->connectionString());
+        QCOMPARE(ReadIniString("DBCN", "DBConnection"), m_folder->connectionString());
+        QCOMPARE(combo(dlg)->count(), 2);
+        QVERIFY(!dlg.EndsProgram());
+    } else {
+        // "否" ends the program: nothing changed, the dialog ends at once with Cancel.
+        QCOMPARE(DBConnectionString, configured);
+        QFile f(m_folder->iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), iniBefore);
+        QCOMPARE(combo(dlg)->count(), 0);
+        QVERIFY(dlg.EndsProgram());
+        QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+        QVERIFY(!dlg.isVisible());
+    }
+    if (fault == "missing" || fault == "directory")
+        QVERIFY(!QFileInfo(shared).isFile()); // never made by opening
+}
+
+void TestLogin::typedIDIsNotReplacedByCompletion()
+{
+    MsgBoxRecorder boxes;
+    m_folder->exec("INSERT INTO PUBOperator (OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, State) VALUES "
+                   "('000', '复核', '" + EncryptPassword("p000") + "', '0', '0', '1')");
+    TfrmLogin2 dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    combo(dlg)->setFocus();
+    QLineEdit *edit = combo(dlg)->lineEdit();
+    QAbstractItemView *proposals = combo(dlg)->completer()->popup();
+    // Keys go where a person's keys go: to the list of proposals while it is shown.
+    auto key = [&](Qt::Key k) { QTest::keyClick(proposals->isVisible() ? proposals : static_cast<QWidget *>(edit), k); };
+
+    QTest::keyClicks(edit, "000");
+    QCOMPARE(edit->text(), QString("000"));
+    // Completion proposes the operators whose ID begins so ("000" itself and "0001").
+    QVERIFY(proposals->isVisible());
+    QCOMPARE(proposals->model()->rowCount(), 2);
+    key(Qt::Key_Return);
+    QCOMPARE(edit->text(), QString("000"));
+    QCOMPARE(QApplication::focusWidget(), password(dlg));
+    QTest::keyClicks(password(dlg), "p000");
+    QTest::keyClick(password(dlg), Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(CurrentOperatorID, QString("000"));
+    QVERIFY(boxes.boxes.isEmpty());
+
+    // A proposal the operator moves to is taken.
+    TfrmLogin2 again;
+    again.show();
+    QVERIFY(QTest::qWaitForWindowActive(&again));
+    combo(again)->setFocus();
+    combo(again)->setEditText(QString());
+    edit = combo(again)->lineEdit();
+    proposals = combo(again)->completer()->popup();
+    QTest::keyClicks(edit, "adm");
+    QVERIFY(proposals->isVisible());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QCOMPARE(edit->text(), QStringLiteral("admin : 出纳"));
+}
+
+void TestLogin::errorBoxStandsAboveTheLogin_data()
+{
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("shown modally") << true;
+    QTest::newRow("shown on top, not modal") << false;
+}
+
+void TestLogin::errorBoxStandsAboveTheLogin()
+{
+    QFETCH(bool, modal);
+    TfrmLogin2 dlg;
+    dlg.setModal(modal);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    combo(dlg)->setEditText("9999");
+
+    // The box the wrong ID brings, looked at while it is up, then closed.
+    QPointer<QMessageBox> seen;
+    QWidget *parent = nullptr;
+    bool onTop = false, transientForLogin = false;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        seen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!seen)
+            return;
+        parent = seen->parentWidget();
+        onTop = seen->windowFlags() & Qt::WindowStaysOnTopHint;
+        transientForLogin = seen->windowHandle() && seen->windowHandle()->transientParent() == dlg.windowHandle();
+        text = seen->text();
+        seen->button(QMessageBox::Ok)->click();
+    });
+    button(dlg, "btnOK")->click();
+    QVERIFY(!seen.isNull() || !text.isEmpty());
+    QCOMPARE(text, QStringLiteral("此操作员不存在！"));
+    QCOMPARE(parent, &dlg);
+    QVERIFY(onTop);
+    QVERIFY(transientForLogin);
+    QVERIFY(dlg.isVisible());
 }
 
 void TestLogin::unreadableDatabaseLeavesAnEmptyDialog()

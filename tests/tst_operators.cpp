@@ -946,11 +946,20 @@ private Q_SLOTS:
             << "old" << "Old" << "secret" << "secret" << "当前密码输入不正确。" << "edtOldPass" << "old";
         QTest::newRow("current password with a blank")
             << "old" << "old " << "secret" << "secret" << "当前密码输入不正确。" << "edtOldPass" << "old";
-        QTest::newRow("longest that fits the column")
-            << "old" << "old" << QString(32, 'x') << QString(32, 'x') << ok << "" << QString(32, 'x');
-        QTest::newRow("longer than the column holds")
-            << "old" << "old" << QString(33, 'x') << QString(33, 'x')
-            << "新密码太长，最多只能有32个字节（一个汉字占两个字节）。" << "edtNewPass" << "old";
+        // Every password the dialog accepts fits the column (up to 64 bytes); a
+        // longer one is refused with the limit, not left to fail at the save.
+        QTest::newRow("33 bytes")
+            << "old" << "old" << QString(33, 'x') << QString(33, 'x') << ok << "" << QString(33, 'x');
+        QTest::newRow("longest accepted")
+            << "old" << "old" << QString(64, 'x') << QString(64, 'x') << ok << "" << QString(64, 'x');
+        QTest::newRow("longest accepted in Chinese")
+            << "old" << "old" << QString(32, u'密') << QString(32, u'密') << ok << "" << QString(32, u'密');
+        QTest::newRow("one byte too long")
+            << "old" << "old" << QString(65, 'x') << QString(65, 'x')
+            << "新密码太长，最多只能有64个字节（一个汉字占两个字节）。" << "edtNewPass" << "old";
+        QTest::newRow("one character too long in Chinese")
+            << "old" << "old" << QString(33, u'密') << QString(33, u'密')
+            << "新密码太长，最多只能有64个字节（一个汉字占两个字节）。" << "edtNewPass" << "old";
     }
 
     void changePassword()
@@ -1013,6 +1022,43 @@ private Q_SLOTS:
         QCOMPARE(pressed, 2);
         QCOMPARE(m_boxes->texts(), (QStringList{"当前密码输入不正确。", "密码修改成功。"}));
         QVERIFY(logsIn("0103", "neu"));
+    }
+
+    void databaseWithTheOldNarrowPasswordColumn()
+    {
+        // A database made before the column was widened holds 64 digits: the
+        // dialog refuses what does not fit it instead of failing at the save.
+        m_folder->exec("CREATE TABLE PUBOperatorOld (OperatorID VARCHAR(8) COLLATE NOCASE NOT NULL, "
+                       "OperatorName VARCHAR(40), Pswd VARCHAR(64) COLLATE NOCASE CHECK (length(Pswd) <= 64), "
+                       "IsAdmin VARCHAR(1), IsSysDefine VARCHAR(1), State VARCHAR(1), DeptID VARCHAR(20), "
+                       "PRIMARY KEY (OperatorID))");
+        m_folder->exec("INSERT INTO PUBOperatorOld SELECT OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, "
+                       "State, DeptID FROM PUBOperator");
+        m_folder->exec("DROP TABLE PUBOperator");
+        m_folder->exec("ALTER TABLE PUBOperatorOld RENAME TO PUBOperator");
+        m_folder->exec("UPDATE PUBOperator SET Pswd = '" + EncryptPassword("old") + "' WHERE OperatorID = '0102'");
+        CurrentOperatorID = QStringLiteral("0102");
+        const QString before = stored("0102");
+        for (const QString &newPass : {QString(33, 'x'), QString(32, 'x')}) {
+            m_boxes->clear();
+            TfrmChangePass dlg;
+            m_script = [&](QDialog *d) {
+                child<QLineEdit>(d, "edtOldPass")->setText("old");
+                child<QLineEdit>(d, "edtNewPass")->setText(newPass);
+                child<QLineEdit>(d, "edtConfirmPass")->setText(newPass);
+                child<QPushButton>(d, "btnOK")->click();
+                if (d->result() != QDialog::Accepted)
+                    child<QPushButton>(d, "btnCancel")->click();
+            };
+            dlg.Execute();
+            if (newPass.size() == 33) {
+                QCOMPARE(m_boxes->texts(), QStringList{"新密码太长，最多只能有32个字节（一个汉字占两个字节）。"});
+                QCOMPARE(stored("0102"), before);
+            } else {
+                QCOMPARE(m_boxes->texts(), QStringList{"密码修改成功。"});
+                QVERIFY(logsIn("0102", newPass));
+            }
+        }
     }
 
     void refusalsWithoutARowOrWithAnUnreadablePassword_data()

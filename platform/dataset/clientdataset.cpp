@@ -3,11 +3,11 @@
 #include "dataset/datasetloader.h"
 
 #include "system/apperror.h"
+#include "system/safefile.h"
 #include "settings/formatsettings.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <unordered_set>
 #include <cmath>
@@ -860,10 +860,8 @@ QVector<QVariant> readValues(QDataStream &s, int maxCount)
 void ClientDataSet::saveToFile(const QString &fileName) const
 {
     const DataPacket pk = data();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
-    QDataStream s(&f);
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
     s << FileMagic << FileVersion;
     s << quint32(pk.fields().size());
@@ -876,8 +874,9 @@ void ClientDataSet::saveToFile(const QString &fileName) const
         writeValues(s, r.values.toList());
         writeValues(s, r.original.toList());
     }
-    if (s.status() != QDataStream::Ok || !f.commit())
-        throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+    if (s.status() != QDataStream::Ok)
+        throw AppError(QStringLiteral("Cannot write file \"%1\".").arg(fileName));
+    SafeFile::write(fileName, bytes, QStringLiteral("Cannot write file \"%1\". %2"));
 }
 
 void ClientDataSet::loadFromFile(const QString &fileName)
@@ -1182,8 +1181,10 @@ void ClientDataSet::post()
         if (row->status == RowStatus::Unmodified) {
             row->original = row->values;
             row->status = RowStatus::Modified;
-            row->logSeq = p->store->nextSeq++;
         }
+        // A row's change is applied at its last place in the change log: edited
+        // again after another row was deleted, it may take that row's key.
+        row->logSeq = p->store->nextSeq++;
         row->values = RowValues(p->buffer);
     }
     const qint64 id = row->id;
@@ -1252,10 +1253,9 @@ void ClientDataSet::remove()
         rows.erase(std::remove_if(rows.begin(), rows.end(), [row](const auto &r) { return r.get() == row; }),
                    rows.end());
     } else {
-        if (row->status == RowStatus::Unmodified) {
+        if (row->status == RowStatus::Unmodified)
             row->original = row->values;
-            row->logSeq = p->store->nextSeq++;
-        }
+        row->logSeq = p->store->nextSeq++;
         row->status = RowStatus::Deleted;
     }
     p->recNo = p->view.isEmpty() ? -1 : qBound(0, pos, int(p->view.size()) - 1);

@@ -134,6 +134,42 @@ FieldType typeFromStorage(int storage)
     }
 }
 
+// The text after a statement holds nothing but blanks, ";" and comments.
+bool onlyBlanks(QStringView rest)
+{
+    qsizetype i = 0;
+    const qsizetype n = rest.size();
+    while (i < n) {
+        const QChar c = rest.at(i);
+        if (c.isSpace() || c == u';') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && rest.at(i + 1) == u'-') {
+            while (i < n && rest.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && rest.at(i + 1) == u'*') {
+            const qsizetype close = rest.indexOf(u"*/", i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One call runs one statement: text after it is refused before anything runs,
+// so that a second statement is never run (nor silently left out).
+void requireOneStatement(QStringView rest)
+{
+    if (onlyBlanks(rest))
+        return;
+    QString shown = rest.trimmed().toString();
+    if (shown.size() > 60)
+        shown = shown.left(60) + QStringLiteral("…");
+    throw AppError(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：%1").arg(shown));
+}
+
 inline int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
 // "yyyy-MM-dd" at the start of s (the stored date form).
@@ -321,11 +357,11 @@ struct DbConnection::Private
 
     // The first statement of sql, prepared or taken from the kept ones. rest receives
     // what follows it when that is more than blanks (further statements, comments).
-    void acquire(const QString &sql, bool translate, StatementUse &use, QByteArray *rest);
+    void acquire(const QString &sql, bool translate, StatementUse &use);
     void dropStatements();
 };
 
-void DbConnection::Private::acquire(const QString &sql, bool translate, StatementUse &use, QByteArray *rest)
+void DbConnection::Private::acquire(const QString &sql, bool translate, StatementUse &use)
 {
     QString key;
     key.reserve(sql.size() + 1);
@@ -346,12 +382,18 @@ void DbConnection::Private::acquire(const QString &sql, bool translate, Statemen
     if (sqlite3_prepare_v3(handle, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail)
         != SQLITE_OK)
         raiseEngine(handle);
-    use.st = st;
     const char *end = utf8.constData() + utf8.size();
-    const bool single = !tail || blank(tail, end);
-    if (!single && rest)
-        *rest = QByteArray(tail, qsizetype(end - tail));
-    if (!st || !single || found != kept.constEnd())
+    if (tail && !blank(tail, end)) {
+        // One call runs one statement: text after it (but blanks, ";" and comments)
+        // is refused before anything runs.
+        const QString restText = QString::fromUtf8(tail, qsizetype(end - tail));
+        if (!onlyBlanks(restText)) {
+            sqlite3_finalize(st);
+            requireOneStatement(restText);
+        }
+    }
+    use.st = st;
+    if (!st || found != kept.constEnd())
         return;
     if (kept.size() >= KeptStatements) {
         // The least recently used idle statement makes room.
@@ -490,7 +532,7 @@ void DbConnection::query(const QString &sql, const QVariantList &params, RowSink
         open();
     sqlite3 *h = p->handle;
     StatementUse s;
-    p->acquire(sql, true, s, nullptr);
+    p->acquire(sql, true, s);
     if (!s.st)
         throw AppError(QStringLiteral("没有要执行的查询语句"));
     for (int i = 0; i < params.size(); ++i)
@@ -553,49 +595,21 @@ int DbConnection::run(const QString &sql, bool translate, const QVariantList &pa
     if (!isOpen())
         open();
     sqlite3 *h = p->handle;
-    // Runs every statement of the text in turn; parameters go to the first.
-    QByteArray rest;
-    int changed = 0;
-    bool firstStatement = true;
-    {
-        StatementUse s;
-        p->acquire(sql, translate, s, &rest);
-        if (s.st) {
-            for (int i = 0; i < params.size(); ++i)
-                bindValue(h, s.st, i + 1, params.at(i));
-            firstStatement = false;
-            int rc;
-            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE)
-                raiseEngine(h);
-            changed += sqlite3_changes(h);
-        }
+    // Runs the one statement of the text (blanks and comments around it aside);
+    // acquiring it refused any further statement.
+    StatementUse s;
+    p->acquire(sql, translate, s);
+    if (!s.st)
+        return 0; // only blanks or a comment
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(h, s.st, i + 1, params.at(i));
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     }
-    const char *tail = rest.constData();
-    const char *end = tail + rest.size();
-    while (tail < end) {
-        StatementUse s;
-        const char *next = nullptr;
-        if (sqlite3_prepare_v2(h, tail, int(end - tail), &s.st, &next) != SQLITE_OK)
-            raiseEngine(h);
-        tail = next;
-        if (!s.st)
-            continue; // only blanks or a comment
-        if (firstStatement)
-            for (int i = 0; i < params.size(); ++i)
-                bindValue(h, s.st, i + 1, params.at(i));
-        firstStatement = false;
-        int rc;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            raiseEngine(h);
-        changed += sqlite3_changes(h);
-    }
-    return changed;
+    if (rc != SQLITE_DONE)
+        raiseEngine(h);
+    return sqlite3_changes(h);
 }
-
 QStringList DbConnection::tableNames()
 {
     const DataPacket pk = query(QStringLiteral(

@@ -41,7 +41,9 @@ public:
     bool inTransaction() const;                  // true between begin and commit/rollback
 
     // Runs a query and returns its whole result with field descriptions (types, widths
-    // from the schema, provider flags pfInUpdate|pfInWhere).
+    // from the schema, provider flags pfInUpdate|pfInWhere). The text holds one
+    // statement: anything after it but blanks, ";" and comments is refused (so are
+    // exec and execNative), and nothing runs.
     DataPacket query(const QString &sql, const QVariantList &params = {});
     // As query(), handing the fields and then each row to sink as they are read.
     void query(const QString &sql, const QVariantList &params, RowSink &sink);

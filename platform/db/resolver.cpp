@@ -119,9 +119,9 @@ private:
 void requireOneRow(int changed)
 {
     if (changed == 0)
-        throw AppError(QStringLiteral("Record not found or changed by another user"));
+        throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
     if (changed > 1)
-        throw AppError(QStringLiteral("Too many records found: %1 rows match the record to be changed").arg(changed));
+        throw AppError(QStringLiteral("有%1条记录与要修改的记录相符").arg(changed));
 }
 
 } // namespace

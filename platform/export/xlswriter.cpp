@@ -1,7 +1,7 @@
 // libgsf pulls in glib, whose headers use names Qt defines as macros: include it first.
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include "export/xlswriter.h"
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "system/apperror.h"
+#include "system/safefile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -541,40 +542,26 @@ void XlsWriter::save(const QString &fileName) const
     const QByteArray stream = workbookStream();
     std::call_once(g_gsfInit, [] { gsf_init(); });
 
-    const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(fileName));
     auto fail = [&](const QString &why) {
         return AppError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(fileName), why));
     };
-    GError *err = nullptr;
-    // The stdio output writes to a temporary file and renames it over the
-    // target only when it is closed successfully.
-    GsfOutput *out = gsf_output_stdio_new(path.constData(), &err);
-    if (!out) {
-        const QString why = err ? QString::fromUtf8(err->message) : QString();
-        if (err)
-            g_error_free(err);
-        throw fail(why);
-    }
+    // The compound file is made in memory, then written like every other file
+    // of the program: checked, and over the old one only when complete.
+    GsfOutput *out = gsf_output_memory_new();
     GsfOutfile *ole = gsf_outfile_msole_new(out);
     GsfOutput *child = gsf_outfile_new_child(ole, "Workbook", FALSE);
     bool ok = gsf_output_write(child, size_t(stream.size()), reinterpret_cast<const guint8 *>(stream.constData()));
-    QString why;
-    if (!ok && gsf_output_error(child))
-        why = QString::fromUtf8(gsf_output_error(child)->message);
     ok = gsf_output_close(child) && ok;
     g_object_unref(child);
-    if (!ok) {
-        // Leave the target as it was: abandon the temporary file.
-        gsf_output_set_error(out, 0, "aborted");
-    }
-    const bool oleOk = gsf_output_close(GSF_OUTPUT(ole));
+    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
     g_object_unref(ole);
-    if (ok && !oleOk && gsf_output_error(out))
-        why = QString::fromUtf8(gsf_output_error(out)->message);
-    const bool outOk = gsf_output_is_closed(out) || gsf_output_close(out);
-    if (ok && !outOk && why.isEmpty() && gsf_output_error(out))
-        why = QString::fromUtf8(gsf_output_error(out)->message);
+    ok = (gsf_output_is_closed(out) || gsf_output_close(out)) && ok;
+    QByteArray bytes;
+    if (ok)
+        bytes = QByteArray(reinterpret_cast<const char *>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(out))),
+                           qsizetype(gsf_output_size(out)));
     g_object_unref(out);
-    if (!ok || !oleOk || !outOk)
-        throw fail(why.isEmpty() ? QStringLiteral("写入失败") : why);
+    if (!ok)
+        throw fail(QStringLiteral("工作簿无法生成"));
+    SafeFile::write(fileName, bytes);
 }

@@ -4,6 +4,7 @@
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 #include "report/reportrenderer.h"
+#include "system/safefile.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -888,8 +889,15 @@ void ReportDesigner::Private::addPicture()
         int n = 1;
         while (QFileInfo::exists(folder.filePath(fileName)))
             fileName = QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(n++).arg(info.suffix());
-        if (!QFile::copy(src, folder.filePath(fileName))) {
-            MsgBox::warning(q, QString(), QStringLiteral("图片文件无法复制到 %1").arg(QDir::toNativeSeparators(folder.absolutePath())));
+        const QString copy = folder.filePath(fileName);
+        try {
+            QFile in(src);
+            const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+            if (in.error() != QFileDevice::NoError)
+                throw AppError(QStringLiteral("图片文件无法复制到 %1：%2").arg(QDir::toNativeSeparators(copy), in.errorString()));
+            SafeFile::write(copy, bytes, QStringLiteral("图片文件无法复制到 %1：%2"));
+        } catch (const std::exception &e) {
+            MsgBox::warning(q, QString(), exceptionMessage(e));
             return;
         }
     }

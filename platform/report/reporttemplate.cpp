@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "report/reportformat.h"
+#include "system/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -400,12 +400,7 @@ QByteArray ReportTemplate::toJson() const
 void ReportTemplate::save(const QString &path) const
 {
     validate(path);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("报表模板文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-    const QByteArray data = toJson();
-    if (f.write(data) != data.size() || !f.commit())
-        throw AppError(QStringLiteral("报表模板文件 %1 无法保存：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    SafeFile::write(path, toJson(), QStringLiteral("报表模板文件 %1 无法保存：%2"));
 }
 
 QString ReportTemplate::folder() const

@@ -1,9 +1,10 @@
 #include "settings/inifile.h"
 
 #include "system/apperror.h"
+#include "system/safefile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -15,7 +16,14 @@ QStringList readLines(const QString &path)
     QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QString text = QString::fromUtf8(data);
+    // A file that is not UTF-8 was written by the old program in the Chinese
+    // code page (GBK); it is read as such and written as UTF-8 from then on.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
+        text = gbk.isValid() ? gbk.decode(data) : QString::fromLocal8Bit(data);
+    }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -25,17 +33,12 @@ QStringList readLines(const QString &path)
 
 void writeLines(const QString &path, const QStringList &lines)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, f.errorString()));
     QByteArray out;
     for (const QString &l : lines) {
         out += l.toUtf8();
         out += "\r\n";
     }
-    f.write(out);
-    if (!f.commit())
-        throw AppError(QStringLiteral("无法写入文件 %1：%2").arg(path, f.errorString()));
+    SafeFile::write(path, out);
 }
 
 // Section name of a "[name]" line, or a null string for other lines.

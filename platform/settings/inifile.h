@@ -6,7 +6,9 @@
 // file, does its work and closes it again, so nothing is cached between calls.
 // Sections and keys compare without regard to letter case; the file keeps its
 // order, its other lines and comments; values are taken as they stand (no
-// quoting, no lists), and the file is written as UTF-8.
+// quoting, no lists), and the file is written as UTF-8 (a file in the old
+// Chinese code page, GBK, is read as such). Writes go through SafeFile: a
+// failed write leaves the file as it was and raises.
 class IniFile
 {
 public:

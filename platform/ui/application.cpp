@@ -17,9 +17,19 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void Application::setTitle(const QString &title) { QGuiApplication::setApplicationDisplayName(title); }
+namespace {
+// The application title is kept here, not as Qt's application display name: Qt
+// appends that name to the caption of every window whose caption does not end
+// with it ("用户登录[...] — 管理系统"), and captions must read as they are set.
+QString g_title;
+} // namespace
 
-QString Application::title() { return QGuiApplication::applicationDisplayName(); }
+void Application::setTitle(const QString &title) { g_title = title; }
+
+QString Application::title()
+{
+    return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title;
+}
 
 namespace ErrorBox {
 

@@ -1,20 +1,61 @@
 #include "ui/msgbox.h"
 
+#include "ui/application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 
 namespace {
 MsgBox::Handler g_handler;
+
+bool staysOnTop(const QWidget *w)
+{
+    return w && w->isVisible() && w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint)
+           && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
 }
+
+// A shown window that stays on top, the active one first.
+QWidget *windowOnTop()
+{
+    if (QWidget *active = QApplication::activeWindow(); staysOnTop(active))
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (staysOnTop(w))
+            return w;
+    return nullptr;
+}
+
+bool inside(const QWidget *w, const QWidget *window)
+{
+    for (; w; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
+} // namespace
 
 namespace MsgBox {
 
-QMessageBox::StandardButton show(QWidget *parent, const Request &req)
+QWidget *ownerFor(QWidget *parent)
 {
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return parent && inside(parent, modal) ? parent : modal;
+    if (parent)
+        return parent;
+    return windowOnTop();
+}
+
+QMessageBox::StandardButton show(QWidget *parentIn, const Request &reqIn)
+{
+    Request req = reqIn;
+    req.parent = ownerFor(parentIn);
     if (g_handler)
         return g_handler(req);
-    QMessageBox box(req.icon, req.title.isEmpty() ? QApplication::applicationDisplayName() : req.title, req.text,
-                    req.buttons, parent);
+    QWidget *parent = req.parent;
+    QMessageBox box(req.icon, req.title.isEmpty() ? Application::title() : req.title, req.text, req.buttons, parent);
+    if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The operators read Chinese: the buttons say so whatever language Qt itself runs in.
     static const struct
     {

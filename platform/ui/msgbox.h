@@ -15,10 +15,19 @@ struct Request
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The window the box stands above (set by show(), see there).
+    QWidget *parent = nullptr;
 };
 
-// Shows the box modally and returns the button pressed.
+// Shows the box modally and returns the button pressed. While a modal window
+// is up, the box belongs to it (whatever parent the caller named, unless that
+// lies inside it); without a modal window, a box with no parent belongs to a
+// window that stays on top, if one is shown. A box over a window that stays on
+// top stays on top as well, so it never opens underneath.
 QMessageBox::StandardButton show(QWidget *parent, const Request &req);
+
+// The window a box asked for with this parent belongs to (see show()).
+QWidget *ownerFor(QWidget *parent);
 
 // Shorthands. An empty title shows the application title.
 QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,

@@ -89,6 +89,32 @@ struct DirectDb
 };
 } // namespace
 
+DatabaseLock::DatabaseLock(const QString &file) : m_name(QUuid::createUuid().toString())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(file);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+DatabaseLock::~DatabaseLock() { release(); }
+
+void DatabaseLock::release()
+{
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
 void TestProgramFolder::exec(const QString &sql) const
 {
     DirectDb d(dbPath());

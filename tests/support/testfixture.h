@@ -52,6 +52,22 @@ private:
     std::unique_ptr<TfrmDataAccess> m_dataAccess;
 };
 
+// Another program holding a database file locked (an exclusive transaction on a
+// connection of its own) until release() or destruction: readers and writers of
+// the program wait for it and fail after the busy time-out.
+class DatabaseLock
+{
+public:
+    explicit DatabaseLock(const QString &file);
+    ~DatabaseLock();
+    DatabaseLock(const DatabaseLock &) = delete;
+    DatabaseLock &operator=(const DatabaseLock &) = delete;
+    void release();
+
+private:
+    QString m_name;
+};
+
 // Records every message box and answers it from a queue (default: the box's
 // default button, or Yes/Ok).
 class MsgBoxRecorder

@@ -1,0 +1,321 @@
+// Files the program writes: on a full disk every writer (settings file,
+// template saved in the designer, dataset file, database backup, export,
+// template copy) raises its failure and leaves the old file as it was; a
+// settings file of the old program, in the GBK code page, is read as such and
+// written as UTF-8 without losing anything.
+#include "core/QXPubDataCenterTemplates.h"
+#include "core/QXPubFunc.h"
+#include "core/dmConnection.h"
+#include "core/dmConnectionBackup.h"
+#include "core/SelectDirectoryFrm.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "export/xlswriter.h"
+#include "report/reportdesigner.h"
+#include "settings/inifile.h"
+#include "support/testfixture.h"
+#include "system/appdirs.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+#include "system/safefile.h"
+#include "ui/modal.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#endif
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Every file below a folder, relative, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// A place to write to that is a disk about to be full: a small file system of
+// its own (root may mount one) or, where none can be made, the write seam.
+class FullDisk
+{
+public:
+    enum Kind { SmallFileSystem, FailingWrite };
+
+    explicit FullDisk(Kind kind) : m_kind(kind)
+    {
+        if (kind == FailingWrite) {
+            m_ready = true;
+            return;
+        }
+#ifdef Q_OS_LINUX
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=512k,mode=0700") == 0) {
+            m_mounted = true;
+            m_ready = true;
+        } else {
+            m_why = QStringLiteral("cannot mount a small file system here (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        }
+#else
+        m_why = QStringLiteral("no small file system on this platform");
+#endif
+    }
+    ~FullDisk()
+    {
+        SafeFile::setDiskSpaceHandler({});
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+    }
+    bool ready() const { return m_ready; }
+    QString why() const { return m_why; }
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+
+    // From now on the disk takes nothing more.
+    void fill()
+    {
+        if (m_kind == FailingWrite) {
+            const QString root = path();
+            SafeFile::setDiskSpaceHandler([root](const QString &file, qint64 size) {
+                return file.startsWith(root) ? size / 2 : size;
+            });
+            return;
+        }
+#ifdef Q_OS_LINUX
+        QFile filler(path() + QStringLiteral(".filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        struct statvfs st;
+        QVERIFY(::statvfs(QFile::encodeName(m_dir.path()).constData(), &st) == 0);
+        QCOMPARE(quint64(st.f_bavail), quint64(0));
+#endif
+    }
+
+private:
+    Kind m_kind;
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    bool m_ready = false;
+    QString m_why;
+};
+
+const QByteArray kTemplate = R"({"format": "qxpd-report", "version": 1, "page": {"width": 240, "height": 80},
+ "items": [
+  {"name": "Memo1", "kind": "text", "x": 10, "y": 10, "w": 120, "h": 8, "text": "No.[BillID]"}
+ ]})";
+
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        Clock::setNow(QDateTime(QDate(2026, 3, 5), QTime(9, 30)));
+    }
+    void cleanup()
+    {
+        SafeFile::setDiskSpaceHandler({});
+        m_folder.reset();
+    }
+
+    void writeReplacesTheFileAndKeepsItsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/a.txt");
+        writeAll(path, "old");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        SafeFile::write(path, "new content");
+        QCOMPARE(readAll(path), QByteArray("new content"));
+        QCOMPARE(QFile::permissions(path) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(filesBelow(dir.path()), QStringList{"a.txt"});
+        // A new file is made as well.
+        SafeFile::write(dir.path() + QStringLiteral("/b.txt"), "b");
+        QCOMPARE(readAll(dir.path() + QStringLiteral("/b.txt")), QByteArray("b"));
+    }
+
+    void writerOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("disk");
+        const char *writers[] = {"settings file", "template in the designer", "dataset file", "database backup",
+                                 "export", "template copy"};
+        for (const char *w : writers) {
+            QTest::addRow("%s, small file system", w) << QString::fromLatin1(w) << int(FullDisk::SmallFileSystem);
+            QTest::addRow("%s, failing write", w) << QString::fromLatin1(w) << int(FullDisk::FailingWrite);
+        }
+    }
+
+    void writerOnAFullDisk()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, disk);
+        FullDisk place{FullDisk::Kind(disk)};
+        if (!place.ready())
+            QSKIP(qPrintable(place.why()));
+        MsgBoxRecorder boxes;
+        const QString root = place.path();
+
+        // The file that is there before, and how the writer writes it again.
+        QString target;
+        QByteArray old;
+        std::function<void()> write;
+        QString message; // the start of the failure's text
+        if (writer == "settings file") {
+            target = root + "QXPD.ini";
+            old = QStringLiteral("[AppCaption]\r\nAppCaptionName=财务票据\r\n").toUtf8();
+            write = [&] { IniFile(target).writeString("Login", "LoginID", "0001"); };
+            message = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target) + QStringLiteral("：");
+        } else if (writer == "template in the designer") {
+            target = root + "工商银行/现金支票.rmf";
+            old = kTemplate;
+            write = [&] {
+                ReportDesigner designer(target, {QStringLiteral("BillID")});
+                designer.moveSelected(1, 1);
+                designer.selectItem(QStringLiteral("Memo1"));
+                designer.moveSelected(1, 1);
+                if (!designer.save())
+                    throw AppError(boxes.texts().value(0));
+            };
+            message = QStringLiteral("报表模板文件 ") + QDir::toNativeSeparators(target) + QStringLiteral(" 无法保存：");
+        } else if (writer == "dataset file") {
+            target = root + "KM.cds";
+            old = "an older dataset file";
+            write = [&] {
+                std::unique_ptr<ClientDataSet> ds(OpenQuery(QStringLiteral("Select * From KM")));
+                ds->saveToFile(target);
+            };
+            message = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(target) + QStringLiteral("\".");
+        } else if (writer == "database backup") {
+            // The first table the backup writes already has a file of today's backup.
+            const QString first = m_folder->value(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"))
+                                      .toString();
+            target = root + "20260305/20260305_" + first + ".cds";
+            old = "this morning's backup";
+            write = [&] {
+                ModalHandler folder([&](QDialog *d) {
+                    auto *dlg = qobject_cast<TfrmSelectDirectory *>(d);
+                    if (!dlg || !dlg->SetTreePath(QDir(root).absolutePath()))
+                        return int(QDialog::Rejected);
+                    dlg->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+                    return dlg->result();
+                });
+                BackupDatabase(false);
+            };
+            message = QStringLiteral("数据导出失败！");
+        } else if (writer == "export") {
+            target = root + "客户.xls";
+            old = "last month's export";
+            write = [&] {
+                XlsWriter w;
+                w.setHeaderCell(0, 0, QStringLiteral("客户名称"));
+                for (int r = 1; r < 200; ++r)
+                    w.setCell(r, 0, QStringLiteral("客户%1").arg(r));
+                w.save(target);
+            };
+            message = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target) + QStringLiteral("：");
+        } else {
+            // The template backup copies Report/<bank>/ into Backup/<bank>/ of the program folder.
+            AppDirs::setProgramDir(root);
+            const QList<QVariantList> banks = m_folder->rows(QStringLiteral("Select BankName From Banks"));
+            QVERIFY(!banks.isEmpty());
+            for (const QVariantList &b : banks) {
+                QVERIFY(QDir().mkpath(root + "Report/" + b.at(0).toString()));
+                QVERIFY(QDir().mkpath(root + "Backup/" + b.at(0).toString()));
+            }
+            const QString bank = banks.first().at(0).toString();
+            writeAll(root + "Report/" + bank + "/现金支票.rmf", kTemplate);
+            target = root + "Backup/" + bank + "/现金支票.rmf";
+            old = "yesterday's copy";
+            write = [&] { BackupTemplates(); };
+            message = QStringLiteral("复制模版文件[");
+        }
+        writeAll(target, old);
+        const QStringList before = filesBelow(root);
+        place.fill();
+
+        QString error;
+        try {
+            write();
+        } catch (const std::exception &e) {
+            error = exceptionMessage(e);
+        }
+        AppDirs::setProgramDir(m_folder->path());
+
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(readAll(target), old);
+        // Nothing half-written is left beside it.
+        QStringList after = filesBelow(root);
+        after.removeAll(QStringLiteral(".filler"));
+        QCOMPARE(after, before);
+    }
+
+    void settingsFileOfTheOldProgramInGBK()
+    {
+        // Written by the old program in the Chinese code page (bytes as it wrote them).
+        const QByteArray caption = QByteArray::fromHex("b2c6cef1c6b1beddcfb5cdb3");  // 财务票据系统
+        const QByteArray comment = QByteArray::fromHex("d7a2cacda3babec9b3ccd0f2d0b4b5c4"); // 注释：旧程序写的
+        const QByteArray folder = QByteArray::fromHex("c6b1bedd");                        // 票据
+        const QByteArray gbk = "[AppCaption]\r\nAppCaptionName=" + caption + "\r\n; " + comment
+                               + "\r\n[BackupPath]\r\nBackupPathDirectory=D:\\" + folder + "\\Backup\r\n"
+                               + "[PJCreate]\r\nZhiPiaoEndCustomID=000003\r\n";
+        writeAll(m_folder->iniPath(), gbk);
+
+        QCOMPARE(ReadAppCaption(false), QStringLiteral("财务票据系统"));
+        QCOMPARE(ReadIniString("BackupPath", "BackupPathDirectory"), QStringLiteral("D:\\票据\\Backup"));
+
+        // The first write turns the file into UTF-8, every line kept.
+        WriteIniString("Login", "LoginID", "0001");
+        const QByteArray now = readAll(m_folder->iniPath());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(now);
+        QVERIFY(!utf8.hasError());
+        QCOMPARE(text, QStringLiteral("[AppCaption]\r\nAppCaptionName=财务票据系统\r\n; 注释：旧程序写的\r\n"
+                                      "[BackupPath]\r\nBackupPathDirectory=D:\\票据\\Backup\r\n"
+                                      "[PJCreate]\r\nZhiPiaoEndCustomID=000003\r\n\r\n[Login]\r\nLoginID=0001\r\n"));
+        QCOMPARE(ReadAppCaption(false), QStringLiteral("财务票据系统"));
+        QCOMPARE(ReadIniString("PJCreate", "ZhiPiaoEndCustomID"), QStringLiteral("000003"));
+        QCOMPARE(ReadIniString("Login", "LoginID"), QStringLiteral("0001"));
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "tst_files.moc"
