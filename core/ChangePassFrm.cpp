@@ -9,6 +9,7 @@
 #include "system/windowfactory.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
+#include "ui/marginpicture.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,13 +23,9 @@ namespace {
 // The picture on the left: a key on the login dialog's blue.
 QPixmap keyPicture(const QSize &size)
 {
-    QPixmap pm(size);
+    QPixmap pm = marginPicture(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
-    g.setColorAt(1, QColor(0x8d, 0xb6, 0xe6));
-    p.fillRect(pm.rect(), g);
     const qreal cx = size.width() / 2.0, cy = size.height() * 0.38, r = size.width() * 0.17;
     p.setPen(QPen(QColor(0xf5, 0xd0, 0x4c), r * 0.45, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);

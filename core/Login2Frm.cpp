@@ -15,6 +15,7 @@
 #include "core/uPubVar.h"
 #include "db/dbconnection.h"
 #include "ui/msgbox.h"
+#include "ui/marginpicture.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -34,13 +35,9 @@ const QString OperatorQuery = QStringLiteral("Select * From PUBOPERATOR ");
 // The picture on the left of the dialog.
 QPixmap loginPicture(const QSize &size)
 {
-    QPixmap pm(size);
+    QPixmap pm = marginPicture(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
-    g.setColorAt(1, QColor(0x8d, 0xb6, 0xe6));
-    p.fillRect(pm.rect(), g);
     // A bill with its amount boxes.
     const QRectF bill(size.width() * 0.15, size.height() * 0.3, size.width() * 0.7, size.height() * 0.4);
     p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 2));

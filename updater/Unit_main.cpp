@@ -10,6 +10,7 @@
 #include "ui/msgbox.h"
 #include "updater/UpdateFunc.h"
 #include "updater/ZipFunction.h"
+#include "ui/marginpicture.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -56,13 +57,9 @@ constexpr int ReadTimeoutMs = 5000;
 // The picture in the left margin: a server sending a file down to the computer.
 QPixmap updatePicture(const QSize &size)
 {
-    QPixmap pm(size);
+    QPixmap pm = marginPicture(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
-    g.setColorAt(1, QColor(0x8d, 0xb6, 0xe6));
-    p.fillRect(pm.rect(), g);
     const qreal w = size.width();
     // The server.
     p.setPen(QPen(QColor(0xe8, 0xef, 0xf8), 2));

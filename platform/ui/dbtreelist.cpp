@@ -2,6 +2,7 @@
 
 #include "dataset/clientdataset.h"
 #include "ui/application.h"
+#include "ui/dbtreeview.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -97,7 +98,6 @@ void DBTreeList::rebuild()
         const int n = m_ds->recordCount();
         QStringList keys, parents;
         QList<QTreeWidgetItem *> items;
-        QHash<QString, int> byKey;
         for (int r = 0; r < n; ++r) {
             const QString key = textOf(m_ds->valueAt(r, kf->index()));
             const QString parent = pf ? textOf(m_ds->valueAt(r, pf->index())) : QString();
@@ -109,31 +109,8 @@ void DBTreeList::rebuild()
             keys << key;
             parents << parent;
             items << item;
-            if (!byKey.contains(key))
-                byKey.insert(key, r);
         }
-        QList<int> parentRow(n, -1);
-        for (int r = 0; r < n; ++r) {
-            if (keys.at(r) == m_rootValue || parents.at(r) == keys.at(r))
-                continue;
-            parentRow[r] = byKey.value(parents.at(r), -1);
-        }
-        for (int r = 0; r < n; ++r) {
-            int p = parentRow.at(r);
-            for (int steps = 0; p >= 0 && steps <= n; ++steps) {
-                if (p == r) {
-                    parentRow[r] = -1;
-                    break;
-                }
-                p = parentRow.at(p);
-            }
-        }
-        for (int r = 0; r < n; ++r) {
-            if (parentRow.at(r) < 0)
-                addTopLevelItem(items.at(r));
-            else
-                items.at(parentRow.at(r))->addChild(items.at(r));
-        }
+        placeTreeNodes(this, items, keys, parents, m_rootValue);
         expandAll();
     }
     QTreeWidgetItem *node = nullptr;

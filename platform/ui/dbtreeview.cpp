@@ -29,6 +29,40 @@ DBTreeView::DBTreeView(QWidget *parent)
             });
 }
 
+void placeTreeNodes(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
+                    const QStringList &parents, const QString &rootValue)
+{
+    const int n = int(items.size());
+    QHash<QString, int> byKey;
+    for (int r = 0; r < n; ++r)
+        if (!byKey.contains(keys.at(r)))
+            byKey.insert(keys.at(r), r);
+    // Parent row of each row, -1 for a top node.
+    QList<int> parentRow(n, -1);
+    for (int r = 0; r < n; ++r) {
+        if (keys.at(r) == rootValue || parents.at(r) == keys.at(r))
+            continue;
+        parentRow[r] = byKey.value(parents.at(r), -1);
+    }
+    // A row whose chain of parents comes back to itself becomes a top node.
+    for (int r = 0; r < n; ++r) {
+        int p = parentRow.at(r);
+        for (int steps = 0; p >= 0 && steps <= n; ++steps) {
+            if (p == r) {
+                parentRow[r] = -1;
+                break;
+            }
+            p = parentRow.at(p);
+        }
+    }
+    for (int r = 0; r < n; ++r) {
+        if (parentRow.at(r) < 0)
+            tree->addTopLevelItem(items.at(r));
+        else
+            items.at(parentRow.at(r))->addChild(items.at(r));
+    }
+}
+
 void DBTreeView::setDataSet(ClientDataSet *dataSet)
 {
     if (m_ds)
@@ -56,7 +90,6 @@ void DBTreeView::rebuild()
         const int n = m_ds->recordCount();
         QStringList keys, parents;
         QList<QTreeWidgetItem *> items;
-        QHash<QString, int> byKey;
         for (int r = 0; r < n; ++r) {
             const QVariant k = m_ds->valueAt(r, kf->index());
             const QString key = k.isNull() ? QString() : k.toString();
@@ -68,33 +101,8 @@ void DBTreeView::rebuild()
             keys << key;
             parents << (p.isNull() ? QString() : p.toString());
             items << item;
-            if (!byKey.contains(key))
-                byKey.insert(key, r);
         }
-        // Parent row of each row, -1 for a top node.
-        QList<int> parentRow(n, -1);
-        for (int r = 0; r < n; ++r) {
-            if (keys.at(r) == m_rootValue || parents.at(r) == keys.at(r))
-                continue;
-            parentRow[r] = byKey.value(parents.at(r), -1);
-        }
-        // A row whose chain of parents comes back to itself becomes a top node.
-        for (int r = 0; r < n; ++r) {
-            int p = parentRow.at(r);
-            for (int steps = 0; p >= 0 && steps <= n; ++steps) {
-                if (p == r) {
-                    parentRow[r] = -1;
-                    break;
-                }
-                p = parentRow.at(p);
-            }
-        }
-        for (int r = 0; r < n; ++r) {
-            if (parentRow.at(r) < 0)
-                addTopLevelItem(items.at(r));
-            else
-                items.at(parentRow.at(r))->addChild(items.at(r));
-        }
+        placeTreeNodes(this, items, keys, parents, m_rootValue);
         expandAll();
     }
     m_rebuilding = false;

@@ -17,6 +17,14 @@
 
 class ClientDataSet;
 
+// Hangs the nodes of a coded table under their parents: items[r] is the node of
+// row r, keys[r] its code and parents[r] its parent's code. A row whose parent is
+// not in the table, the row of the root value, a row that is its own parent and a
+// row whose chain of parents comes back to itself become top nodes. Used by every
+// tree over a dataset.
+void placeTreeNodes(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
+                    const QStringList &parents, const QString &rootValue);
+
 class DBTreeView : public QTreeWidget
 {
     Q_OBJECT
