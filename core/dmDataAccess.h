@@ -60,6 +60,9 @@ public:
     static void AProviderUpdateError(const QString &message, UpdateErrorResponse &response);
     // A database write error as a user message ("字段值不能为空！", "字段值不能重复！" or the trimmed text).
     static QString TranslateDBError(const QString &msg);
+    // The column a database write error says has no value ("字段 PiaoJu.BillID
+    // 的值不能为 NULL" -> "BillID"); empty for any other error.
+    static QString NullField(const QString &msg);
 
     DbConnection &adocnConnection();  // the module's shared connection (used per operation)
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
