@@ -3,6 +3,7 @@
 #include "dataset/clientdataset.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
+#include "bills/BillAmount.h"
 #include "bills/sncDBCurrency.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
@@ -177,6 +178,8 @@ private Q_SLOTS:
     void mouseClicks();
     void typingAfterASecondClick_data();
     void typingAfterASecondClick();
+    void typedAmountText_data();
+    void typedAmountText();
     void programmaticSetMovesStrandedCaret();
     void amountsStayExact();
     void noDecimals();
@@ -576,6 +579,46 @@ void TestAmount::typingAfterASecondClick()
     sendKeys(w.edit, keys);
     QCOMPARE(w.edit->valueText(), value);
     QCOMPARE(w.edit->caretCell(), caret);
+}
+
+// The plain amount boxes read a typed amount by one rule: a finite decimal
+// number, rounded to two decimals half away from zero on its text.
+void TestAmount::typedAmountText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("value");
+    QTest::newRow("three decimals up") << "1.005" << true << 1.01;
+    QTest::newRow("three decimals down") << "1.004" << true << 1.0;
+    QTest::newRow("half away, negative") << "-0.125" << true << -0.13;
+    QTest::newRow("thousands") << "1,234,567.891" << true << 1234567.89;
+    QTest::newRow("symbol") << "￥1,234.50" << true << 1234.5;
+    QTest::newRow("minus before the symbol") << "-￥3.00" << true << -3.0;
+    QTest::newRow("minus after the symbol") << "￥-3" << true << -3.0;
+    QTest::newRow("plus") << "+2" << true << 2.0;
+    QTest::newRow("point first") << ".5" << true << 0.5;
+    QTest::newRow("blanks") << "  42  " << true << 42.0;
+    QTest::newRow("empty") << "" << true << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("exponent") << "1e5" << false << 0.0;
+    QTest::newRow("letters") << "12abc" << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("separator first") << ",123" << false << 0.0;
+    QTest::newRow("double separator") << "1,,234" << false << 0.0;
+    QTest::newRow("point alone") << "." << false << 0.0;
+    QTest::newRow("sixteen integer digits") << "1234567890123456" << false << 0.0;
+}
+
+void TestAmount::typedAmountText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(double, value);
+    const std::optional<double> v = BillAmount::fromText(text, QStringLiteral("￥"));
+    QCOMPARE(v.has_value(), taken);
+    if (taken)
+        QCOMPARE(*v, value);
 }
 
 void TestAmount::programmaticSetMovesStrandedCaret()

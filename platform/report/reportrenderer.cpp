@@ -93,8 +93,8 @@ QStringList textLines(const QFontMetricsF &fm, const QString &text, bool wrap, d
 
 bool linesFit(const QFontMetricsF &fm, const QStringList &lines, const QRectF &box, double spacingPx)
 {
-    // A hair of tolerance: a text exactly as wide as its box fits.
-    const double slack = 0.001 * qMax(1.0, box.width());
+    // A hair of tolerance for rounding: a text exactly as wide as its box fits.
+    const double slack = 1e-3;
     if (fm.height() * lines.size() > box.height() + slack)
         return false;
     for (const QString &l : lines)
@@ -203,7 +203,7 @@ TextLayout layoutText(const ReportItem &it, const QString &text, const QRectF &b
     }
     for (int i = 0; i < lines.size(); ++i) {
         const double w = lineWidth(fm, lines[i], spacingPx);
-        if (w > box.width() + 0.001 * qMax(1.0, box.width()))
+        if (w > box.width() + 1e-3)
             out.clipped = true; // one character wider than the box
         double x = box.left();
         if (it.align == ReportItem::Center)
