@@ -13,6 +13,7 @@
 #include "dataset/fieldlink.h"
 #include "core/dmConnection.h"
 #include "ui/modal.h"
+#include "ui/msgbox.h"
 #include "bills/sncCurrency.h"
 #include "bills/sncDBCurrency.h"
 #include "db/sqldialect.h"
@@ -339,15 +340,21 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, link] {
         if (!link->isModified())
             return;
-        // A refused text shows its error; the box shows the stored amount again.
-        const bool written = ErrorBox::guard([this, link] {
+        // A refused text is said so; the box shows the stored amount again.
+        bool written = false;
+        try {
             writeFromBox(
                 [this, link] {
                     link->updateRecord();
                     postAndEdit();
                 },
                 true);
-        });
+            written = true;
+        } catch (const AppError &e) {
+            MsgBox::warning(m_window, MsgTitleHint, e.message());
+        } catch (const std::exception &e) {
+            ErrorBox::show(e);
+        }
         if (!written) {
             link->reset();
             edit->setModified(false);

@@ -320,6 +320,7 @@ private slots:
             QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         } else {
             QCOMPARE(boxes->texts(), QStringList{BillFace::MsgNotAnAmount(typed)});
+            QCOMPARE(boxes->boxes.first().icon, QMessageBox::Warning);
         }
         QCOMPARE(amount(w), value);
         QCOMPARE(column(w, QStringLiteral("DaxieJiner")), words);

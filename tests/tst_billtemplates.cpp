@@ -358,11 +358,13 @@ private slots:
                                                              .arg(box.width() / k).arg(box.height() / k)));
                 ++texts;
             }
-            // a text item prints its whole text
+            // a text item prints its whole text (blanks at a line break dropped)
             if (pi.item.kind == ReportItem::Text && !layouts.isEmpty()) {
+                static const QRegularExpression blanks(QStringLiteral("\\s"));
                 QString printed = layouts.first().lines.join(QString());
                 QString whole = pi.text;
-                whole.remove(u'\n');
+                printed.remove(blanks);
+                whole.remove(blanks);
                 QCOMPARE(printed, whole);
             }
         }

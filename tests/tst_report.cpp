@@ -184,6 +184,7 @@ private Q_SLOTS:
     void spacingAndWrapInPdf();
     void textStaysInItsBox_data();
     void textStaysInItsBox();
+    void latinWordsWrapWhole();
     void pdfTextLayerIsTheText_data();
     void pdfTextLayerIsTheText();
     void pictureOnlyWhenVisible();
@@ -738,6 +739,34 @@ void TestReport::textStaysInItsBox()
         printed += word.text;
     }
     QCOMPARE(printed, text);
+}
+
+// A remark in Latin letters breaks between words, without blanks at the breaks;
+// Chinese text around it breaks anywhere.
+void TestReport::latinWordsWrapWhole()
+{
+    ReportItem it;
+    it.name = QStringLiteral("R");
+    it.kind = ReportItem::Text;
+    it.rect = QRectF(0, 0, 40, 30);
+    it.font.size = 9;
+    it.wrap = true;
+    const QString text = QStringLiteral("Paid in two instalments per contract SZNS-2026-HT-000123456 按合同分期付款");
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(600 / 0.0254));
+    device.setDotsPerMeterY(qRound(600 / 0.0254));
+    const double k = 600 / 25.4;
+    const ReportRenderer::TextLayout l =
+        ReportRenderer::layoutText(it, text, QRectF(0, 0, 40 * k, 30 * k), &device, k);
+    QVERIFY2(l.wrapped && !l.clipped && !l.shrunk, qPrintable(l.lines.join('|')));
+    for (const QString &line : l.lines) {
+        QVERIFY2(!line.startsWith(u' ') && !line.endsWith(u' '), qPrintable(l.lines.join('|')));
+    }
+    const QString joined = l.lines.join(u'|');
+    for (const QString &word : {QStringLiteral("instalments"), QStringLiteral("contract"),
+                                QStringLiteral("SZNS-2026-HT-000123456")})
+        QVERIFY2(joined.contains(word), qPrintable(joined));
+    QCOMPARE(l.lines.join(u' ').remove(u' '), QString(text).remove(u' '));
 }
 
 void TestReport::spacingAndWrapInPdf()

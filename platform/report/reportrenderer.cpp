@@ -44,20 +44,48 @@ double lineWidth(const QFontMetricsF &fm, const QString &line, double spacingPx)
     return w + spacingPx * qMax(0, int(chars.size()) - 1);
 }
 
-// Breaks a paragraph into lines no wider than 'width' (by characters: bill texts
-// are Chinese; a Latin word is broken where it reaches the edge).
+// Whether a character stands alone at a line break (Chinese characters and
+// punctuation) rather than belonging to a word of Latin letters and figures.
+bool breaksAnywhere(const QString &c)
+{
+    const char32_t u = c.toUcs4().value(0);
+    return u >= 0x2E80;
+}
+
+// Breaks a paragraph into lines no wider than 'width'. Bill texts are mostly
+// Chinese and break between any two characters; a run of Latin letters and
+// figures moves to the next line whole when it fits there, and is broken where
+// it reaches the edge otherwise; blanks at a break are dropped.
 QStringList breakLines(const QFontMetricsF &fm, const QString &para, double width, double spacingPx)
 {
+    const QStringList chars = characters(para);
+    auto fits = [&](const QString &t) { return lineWidth(fm, t, spacingPx) <= width + 1e-3; };
     QStringList lines;
     QString cur;
-    for (const QString &c : characters(para)) {
-        const QString next = cur + c;
-        if (!cur.isEmpty() && lineWidth(fm, next, spacingPx) > width + 0.01) {
-            lines << cur;
-            cur = c;
-        } else {
-            cur = next;
+    for (int i = 0; i < chars.size(); ++i) {
+        const QString &c = chars.at(i);
+        if (cur.isEmpty() && c == QLatin1String(" ") && !lines.isEmpty())
+            continue; // no blank at the start of a wrapped line
+        if (cur.isEmpty() || fits(cur + c)) {
+            cur += c;
+            continue;
         }
+        // c does not fit. Inside a Latin word, carry the word's start over
+        // when it stands after a blank and fits a line of its own.
+        if (!breaksAnywhere(c) && c != QLatin1String(" ")) {
+            const qsizetype blank = cur.lastIndexOf(u' ');
+            QString word = cur.mid(blank + 1);
+            bool latin = blank >= 0 && !word.isEmpty();
+            for (const QString &w : characters(word))
+                latin = latin && !breaksAnywhere(w);
+            if (latin && fits(word + c)) {
+                lines << cur.left(blank).trimmed();
+                cur = word + c;
+                continue;
+            }
+        }
+        lines << cur;
+        cur = c == QLatin1String(" ") ? QString() : c;
     }
     lines << cur;
     return lines;
@@ -177,6 +205,7 @@ TextLayout layoutText(const ReportItem &it, const QString &text, const QRectF &b
         size = sizes.last();
         const QFontMetricsF fm(fontAt(size), device);
         lines = textLines(fm, text, true, box.width(), spacingPx);
+        out.wrapped = lines.size() > paragraphs;
         const int room = qMax(1, int((box.height() + 0.001) / fm.height()));
         if (lines.size() > room)
             lines = lines.mid(0, room);
@@ -191,7 +220,7 @@ TextLayout layoutText(const ReportItem &it, const QString &text, const QRectF &b
     if (lines.size() == 1 && lines.first().isEmpty())
         return out;
     out.lines = lines;
-    out.wrapped = lines.size() > paragraphs;
+    out.wrapped = out.wrapped || lines.size() > paragraphs;
     const double lineHeight = fm.height();
     const double blockHeight = lineHeight * lines.size();
     double top = box.top();

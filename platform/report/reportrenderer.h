@@ -19,7 +19,7 @@ namespace ReportRenderer {
 
 // The smallest font size, in points, a text item is shrunk to before its text is
 // wrapped: small print a clerk still reads on a bank form.
-constexpr double kMinimumFontSize = 6.0;
+constexpr double kMinimumFontSize = 7.0;
 // The step by which a text item's font is shrunk, in points.
 constexpr double kFontSizeStep = 0.5;
 

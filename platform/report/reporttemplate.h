@@ -56,7 +56,7 @@
 //              shortest form, an empty (NULL) value as nothing.
 //   "wrap"     false (default) | true: break long text into lines within the box
 //   A text stays inside its box. When it does not fit at the item's font size,
-//   the font is made smaller step by step (0.5 pt) down to 6 pt; a text that
+//   the font is made smaller step by step (0.5 pt) down to 7 pt; a text that
 //   still does not fit is broken into lines at the box's width (at the largest
 //   size at which the lines fit the box's height); what then still does not fit
 //   is cut off at the box's edge. The designer shows the same.
