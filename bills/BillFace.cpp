@@ -562,6 +562,9 @@ void BillFace::followCurrency()
 
 QString BillFace::captionOf(const QString &column) const
 {
+    // The currency box stands after "显示币种" without a caption of its own.
+    if (column.compare(QLatin1String("BiZhongName"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("币种");
     // The box bound to the column: "dbedt<Column>" (face, then stub), the
     // digit-cell box on its DataField, or "dbde<Column>".
     QWidget *box = nullptr;
@@ -577,8 +580,6 @@ QString BillFace::captionOf(const QString &column) const
                 box = e;
                 break;
             }
-    if (column.compare(QLatin1String("BiZhongName"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("币种");
     if (!box || !box->parentWidget())
         return column;
     // Its caption: the label of its row, nearest left of it.
