@@ -1,5 +1,6 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 
+#include "bills/BillAmount.h"
 #include "bills/BillFace.h"
 #include "bills/BillKinds.h"
 #include "bills/Daxie.h"
@@ -304,15 +305,31 @@ QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
     return slash >= 0 ? name.mid(slash + 1) : name;
 }
 
+QString TfrmBaseToolPiaoJu::StoredBillTemplate(const ClientDataSet *bill) const
+{
+    if (!bill || !bill->isActive() || bill->isEmpty())
+        return {};
+    const Field *sub = bill->findField(QStringLiteral("PJChildName"));
+    const Field *bank = bill->findField(QStringLiteral("ZhongHangName"));
+    const QString name = TemplateNameFor(sub ? sub->asString() : QString());
+    if (name.isEmpty())
+        return {};
+    return (bank ? bank->asString() : QString()) + QLatin1Char('\\') + name;
+}
+
 void TfrmBaseToolPiaoJu::FollowStoredBillTemplate()
 {
-    if (!cdsData->isActive() || cdsData->isEmpty())
+    const QString file = StoredBillTemplate(cdsData);
+    if (file.isEmpty())
         return;
-    const Field *sub = cdsData->findField(QStringLiteral("PJChildName"));
-    const Field *bank = cdsData->findField(QStringLiteral("ZhongHangName"));
-    const QString name = TemplateNameFor(sub ? sub->asString() : QString());
-    if (!name.isEmpty())
-        TemplateFile = (bank ? bank->asString() : QString()) + QLatin1Char('\\') + name;
+    TemplateFile = file;
+    // The headings name the bill's own bank and sub-kind as well.
+    if (m_face) {
+        const Field *sub = cdsData->findField(QStringLiteral("PJChildName"));
+        const Field *bank = cdsData->findField(QStringLiteral("ZhongHangName"));
+        m_face->showHeadings(BillFace::trimmedBank(bank ? bank->asString() : QString()),
+                             sub ? sub->asString() : QString());
+    }
 }
 
 // ---- new bill and copy ---------------------------------------------------------
@@ -425,6 +442,15 @@ bool TfrmBaseToolPiaoJu::SaveData()
             MsgBox::warning(this, MsgTitleHint, QStringLiteral("没有可保存的票据。"));
             return false;
         }
+        // Saving issues the bill: an amount it cannot carry is refused before
+        // anything is written (a void bill is not issued).
+        if (cdsData->fieldByName(QStringLiteral("State"))->asString() != StateVoid) {
+            const QString refusal = AmountRefusal();
+            if (!refusal.isEmpty()) {
+                MsgBox::warning(this, MsgTitleHint, refusal);
+                return false;
+            }
+        }
 
         // What the creation step could not read is read now; without it no bill is stored.
         CompleteBill(QStringLiteral("保存"));
@@ -455,7 +481,7 @@ bool TfrmBaseToolPiaoJu::SaveData()
         }
         return true;
     } catch (const std::exception &e) {
-        ErrorBox::show(e);
+        ShowSaveError(e);
         // The window keeps its edits and the state the bill had before the save.
         try {
             if (cdsData->isActive() && !cdsData->isEmpty()) {
@@ -468,6 +494,51 @@ bool TfrmBaseToolPiaoJu::SaveData()
         }
         return false;
     }
+}
+
+QString TfrmBaseToolPiaoJu::AmountRefusal() const
+{
+    // The form's digit cells; a window without a kind: as many as the capital
+    // words reach (twelve integer digits).
+    const int cells = m_kind ? m_kind->amountCells : 14;
+    const Field *f = cdsData->findField(QStringLiteral("XiaoxieJiner"));
+    const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
+    return AmountRefusal(amount, cells, QStringLiteral("出票金额"), true);
+}
+
+QString TfrmBaseToolPiaoJu::AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive)
+{
+    const std::optional<qint64> cents = BillAmount::cents(amount);
+    const qint64 max = BillAmount::maxCents(cells);
+    const QString shown = cents ? BillAmount::figures(*cents) : QString::number(amount, 'f', 2);
+    if (!cents || *cents > max || *cents < -max)
+        return QStringLiteral("%1 %2 超出票面金额栏 %3 格，最大只能为 %4,不能保存!")
+            .arg(what, shown)
+            .arg(cells)
+            .arg(BillAmount::figures(max));
+    if (mustBePositive && *cents <= 0)
+        return QStringLiteral("%1 %2 必须大于 0.00,不能保存!").arg(what, shown);
+    if (!mustBePositive && *cents < 0)
+        return QStringLiteral("%1 %2 不能小于 0.00,不能保存!").arg(what, shown);
+    return {};
+}
+
+void TfrmBaseToolPiaoJu::ShowSaveError(const std::exception &e)
+{
+    // A missing value is named by the caption the window shows for its column.
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    if (!app || app->field().isEmpty() || !m_face) {
+        ErrorBox::show(e);
+        return;
+    }
+    QString text = app->message();
+    const QString named = QStringLiteral("（字段：") + app->field() + QStringLiteral("）");
+    const QString caption = QStringLiteral("（字段：") + m_face->captionOf(app->field()) + QStringLiteral("）");
+    if (text.contains(named))
+        text.replace(named, caption);
+    else
+        text += caption;
+    ErrorBox::showMessage(text);
 }
 
 void TfrmBaseToolPiaoJu::bbtnSaveClick()
@@ -722,11 +793,54 @@ QString TfrmBaseToolPiaoJu::ResolveTemplatePath(const QString &templateFile)
     return path;
 }
 
+ReportRowLookup TfrmBaseToolPiaoJu::ReportRow(const ClientDataSet *bill) const
+{
+    return reportRowFromDataSet(bill);
+}
+
 void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
 {
     if (TemplateFile.isEmpty())
         return;
-    const QString path = ResolveTemplatePath(TemplateFile);
+
+    // An issued bill with unsaved edits: the register holds another bill than the
+    // screen. Yes saves and prints the saved bill; No prints the stored bill (the
+    // window keeps its edits); Cancel prints nothing.
+    const ClientDataSet *bill = cdsData;
+    QString templateFile = TemplateFile;
+    std::unique_ptr<ClientDataSet> stored;
+    if (cdsData->isActive() && !cdsData->isEmpty()) {
+        NotePendingEdit();
+        if (cdsData->changeCount() > 0 || PendingEditDiffers()) {
+            const auto answer = MsgBox::show(this, {QMessageBox::Question, MsgTitleHint, MsgDataModified,
+                                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                    QMessageBox::Yes});
+            if (answer == QMessageBox::Yes) {
+                if (!SaveData())
+                    return;
+                OpenBill(cdsData->fieldByName(QStringLiteral("BillID"))->asString());
+                templateFile = TemplateFile;
+                if (cdsData->isEmpty())
+                    return;
+            } else if (answer == QMessageBox::No) {
+                stored.reset(OpenQuery(QStringLiteral("Select * From PiaoJu Where BillID = ") +
+                                       SqlDialect::quote(cdsData->fieldByName(QStringLiteral("BillID"))->asString())));
+                if (!stored || stored->isEmpty()) {
+                    MsgBox::warning(this, MsgTitleHint, QStringLiteral("该票据尚未保存，没有可打印的票据。"));
+                    return;
+                }
+                bill = stored.get();
+                // The stored bill prints through the template of its own bank and sub-kind.
+                const QString own = StoredBillTemplate(bill);
+                if (!own.isEmpty())
+                    templateFile = own;
+            } else {
+                return;
+            }
+        }
+    }
+
+    const QString path = ResolveTemplatePath(templateFile);
     if (path.isEmpty()) {
         MsgBox::error(this, QString(), MsgTemplateMissing());
         return;
@@ -749,17 +863,18 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
         preview = new TfrmDefPreview2(nullptr);
         RMReportMain->loadFromFile(path);
         preview->setReport(RMReportMain);
-        // The report reads the bill's one row.
-        RMReportMain->setRow(reportRowFromDataSet(cdsData));
-        RMReportMain->prepare();
+        // The report reads the bill's one row; "¤" prints its currency's sign.
+        RMReportMain->setRow(ReportRow(bill));
+        const Field *currency = bill->findField(QStringLiteral("BiZhongName"));
+        RMReportMain->setCurrencySign(BillFace::currencySymbolOf(currency ? currency->asString() : QString()));
         if (Button == bbtnPrint) {
-            // A direct print never prints the scanned blank form.
-            if (RMReportMain->findObject(QStringLiteral("Picture1"))) {
-                RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
-                RMReportMain->prepare();
-            }
+            // A direct print never prints the scanned blank form, nor reads its
+            // file: it is hidden before the report is prepared.
+            RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
+            RMReportMain->prepare();
             preview->RMPreview1->print();
         } else {
+            RMReportMain->prepare();
             Modal::exec(preview);
         }
     } catch (...) {

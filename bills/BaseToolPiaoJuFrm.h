@@ -32,6 +32,7 @@
 // template.
 
 #include "core/BaseToolFrm.h"
+#include "report/reportengine.h"
 
 #include <QList>
 #include <QString>
@@ -113,7 +114,11 @@ public:
     // "显示币种" is ticked followed by the capital words; without, nothing.
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
-    // (Button is bbtnPrint, without "Picture1") the bill through TemplateFile.
+    // (Button is bbtnPrint; "Picture1" is hidden before the report is prepared,
+    // so its file is never read) the bill through TemplateFile, the amount's
+    // sign being the bill's currency's (BiZhong.BZFuHao). With unsaved edits it
+    // asks "数据已经修改，是否要保存?" first: Yes saves and prints the saved bill,
+    // No prints the stored bill through its own template, Cancel prints nothing.
     virtual void PrintBill(QAction *Button);
     // Starts a new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before.
@@ -133,6 +138,15 @@ public:
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
     void FillDrawer(ClientDataSet *Drawer);
+
+    // Why the shown bill may not be issued, or an empty text: its amount
+    // (XiaoxieJiner) must be greater than zero and fit the digit cells of its
+    // kind's printed form (BillKind::amountCells). The text names the amount
+    // and the limit. SaveData refuses a bill to issue with it, writing nothing.
+    virtual QString AmountRefusal() const;
+    // The refusal for one amount: 'what' names it; beyond what 'cells' digit
+    // cells hold, or not above zero (with mustBePositive; otherwise below zero).
+    static QString AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive);
 
     // The full path of a template below the program folder's Report folder, or
     // an empty text when the file does not exist or lies outside that folder.
@@ -203,10 +217,19 @@ protected:
     // and State (OpenBill does it after every load; a window that hooks more
     // fields adds them in its override).
     virtual void AttachFieldHooks();
-    // Sets the template path from the loaded bill's head-office bank
-    // (ZhongHangName) and sub-kind (no row: unchanged). OpenBill calls it after
-    // a load.
+    // Sets the template path and, with a kind, the two headings from the loaded
+    // bill's head-office bank (ZhongHangName) and sub-kind (no row: unchanged).
+    // OpenBill calls it after a load.
     void FollowStoredBillTemplate();
+    // The template path of a stored bill: its bank's folder and its sub-kind's
+    // template (empty without a row).
+    QString StoredBillTemplate(const ClientDataSet *bill) const;
+    // The row a bill prints from: its columns as they stand (the cheque leaves
+    // out the payment password unless "是否填写密码" is ticked).
+    virtual ReportRowLookup ReportRow(const ClientDataSet *bill) const;
+    // A failed save's error; a missing value is named by the caption the
+    // window shows for its column ("字段值不能为空！,不能保存!（字段：流水号）").
+    void ShowSaveError(const std::exception &e);
     // Marks the window modified (and asking) when a pending edit differs from
     // the row; run before every save question.
     void NotePendingEdit();

@@ -1,6 +1,7 @@
 #include "bills/BillFace.h"
 
 #include "bills/BaseToolPiaoJuFrm.h"
+#include "bills/BillAmount.h"
 #include "bills/Daxie.h"
 #include "core/QXPubDataCenter.h"
 #include "core/PubConstant.h"
@@ -12,6 +13,7 @@
 #include "dataset/fieldlink.h"
 #include "core/dmConnection.h"
 #include "ui/modal.h"
+#include "ui/msgbox.h"
 #include "bills/sncCurrency.h"
 #include "bills/sncDBCurrency.h"
 #include "db/sqldialect.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -318,14 +321,14 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
     link->setFieldName(column);
     link->setDataSet(ds());
     link->onUpdateData = [this, edit, link] {
+        // A finite decimal number, rounded to two decimals on its text ("1.005"
+        // is 1.01); anything else is refused and the field keeps its amount.
+        const QString typed = edit->text();
+        const std::optional<double> v = BillAmount::fromText(typed, m_plainSymbol);
+        if (!v)
+            throw AppError(MsgNotAnAmount(typed.trimmed()));
         edit->setModified(false);
-        QString t = edit->text().trimmed();
-        t.remove(m_plainSymbol);
-        t.remove(QLatin1Char(','));
-        bool ok = false;
-        const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
-        if (t.isEmpty() || ok)
-            link->field()->setAsFloat(v); // a text that is no number is dropped
+        link->field()->setAsFloat(*v);
     };
     connect(edit, &QLineEdit::textEdited, link, [this, link] {
         ++m_writing;
@@ -334,15 +337,29 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
         if (editing)
             link->setModified();
     });
-    connect(edit, &QLineEdit::editingFinished, this, [this, link] {
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, link] {
         if (!link->isModified())
             return;
-        writeFromBox(
-            [this, link] {
-                link->updateRecord();
-                postAndEdit();
-            },
-            true);
+        // A refused text is said so; the box shows the stored amount again.
+        bool written = false;
+        try {
+            writeFromBox(
+                [this, link] {
+                    link->updateRecord();
+                    postAndEdit();
+                },
+                true);
+            written = true;
+        } catch (const AppError &e) {
+            MsgBox::warning(m_window, MsgTitleHint, e.message());
+        } catch (const std::exception &e) {
+            ErrorBox::show(e);
+        }
+        if (!written) {
+            link->reset();
+            edit->setModified(false);
+            refresh();
+        }
     });
     connectDataSet();
 }
@@ -483,6 +500,7 @@ void BillFace::refresh()
     if (m_refreshing)
         return;
     connectDataSet();
+    followCurrency();
     m_refreshing = true;
     try {
         for (Binding *b : std::as_const(m_bindings))
@@ -495,6 +513,93 @@ void BillFace::refresh()
 }
 
 // ---------------------------------------------------------------------------
+
+QString BillFace::MsgNotAnAmount(const QString &text)
+{
+    return QStringLiteral("“%1”不是有效的金额：金额应为数字，最多两位小数。").arg(text);
+}
+
+QString BillFace::currencySymbolOf(const QString &currencyName)
+{
+    std::unique_ptr<ClientDataSet> found(
+        OpenQuery(QStringLiteral("Select BZFuHao From BiZhong Where BZName = ") + SqlDialect::quote(currencyName)));
+    if (found && !found->isEmpty())
+        return found->fieldByName(QStringLiteral("BZFuHao"))->asString().trimmed();
+    // A currency not in the list: the yuan's sign for 人民币, no sign otherwise.
+    const QString name = currencyName.trimmed();
+    return name.isEmpty() || name == QStringLiteral("人民币") ? QStringLiteral("￥") : QString();
+}
+
+void BillFace::showCurrencySymbol(const QString &symbol)
+{
+    for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
+        if (auto *box = m_window->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name))) {
+            box->setCurrencySymbol(symbol);
+            box->setCurrencySymbolAligned(symbolAligned(symbol));
+        }
+    m_plainSymbol = symbol;
+}
+
+void BillFace::followCurrency()
+{
+    if (!hasRow())
+        return;
+    const Field *f = field(QStringLiteral("BiZhongName"));
+    const QString name = f ? f->asString() : QString();
+    if (m_symbolShownFor && *m_symbolShownFor == name)
+        return;
+    m_symbolShownFor = name;
+    // A failed look-up keeps the symbol shown; it is tried again at the next change.
+    QString symbol;
+    try {
+        symbol = currencySymbolOf(name);
+    } catch (const std::exception &) {
+        m_symbolShownFor.reset();
+        return;
+    }
+    showCurrencySymbol(symbol);
+}
+
+QString BillFace::captionOf(const QString &column) const
+{
+    // The currency box stands after "显示币种" without a caption of its own.
+    if (column.compare(QLatin1String("BiZhongName"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("币种");
+    // The box bound to the column: "dbedt<Column>" (face, then stub), the
+    // digit-cell box on its DataField, or "dbde<Column>".
+    QWidget *box = nullptr;
+    for (const QString &name : {QStringLiteral("dbedt") + column, QStringLiteral("dbde") + column,
+                                QStringLiteral("dbedt") + column + QLatin1Char('2')}) {
+        box = m_window->findChild<QWidget *>(name);
+        if (box)
+            break;
+    }
+    if (!box)
+        for (TsncDBCurrencyEdit *e : m_window->findChildren<TsncDBCurrencyEdit *>())
+            if (e->DataField().compare(column, Qt::CaseInsensitive) == 0) {
+                box = e;
+                break;
+            }
+    if (!box || !box->parentWidget())
+        return column;
+    // Its caption: the label of its row, nearest left of it.
+    const QRect r = box->geometry();
+    QLabel *best = nullptr;
+    for (QLabel *l : box->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        const QRect lr = l->geometry();
+        if (l->text().trimmed().isEmpty() || lr.right() > r.left() + 2)
+            continue;
+        if (lr.bottom() < r.center().y() || lr.top() > r.center().y())
+            continue;
+        if (!best || lr.right() > best->geometry().right())
+            best = l;
+    }
+    if (!best)
+        return column;
+    QString caption = best->text();
+    caption.remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+    return caption.isEmpty() ? column : caption;
+}
 
 QString BillFace::formatPlainAmount(double value, const QString &symbol)
 {
@@ -550,12 +655,16 @@ QString BillFace::trimmedBank(const QString &bank)
 
 void BillFace::composeHeadings(const QString &B)
 {
-    const QString &sub = m_window->SubType;
+    showHeadings(B, m_window->SubType);
+    m_window->TemplateFile = m_window->HeadBankName + QStringLiteral("\\") + m_window->TemplateNameFor(m_window->SubType);
+}
+
+void BillFace::showHeadings(const QString &B, const QString &sub)
+{
     if (auto *face = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader")))
         face->setText(m_kind.heading(B, sub, m_window->TitleText));
     if (auto *stub = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader2")))
         stub->setText(m_kind.heading(B, sub, m_window->StubText));
-    m_window->TemplateFile = m_window->HeadBankName + QStringLiteral("\\") + m_window->TemplateNameFor(sub);
 }
 
 void BillFace::subKindChanged()
@@ -648,23 +757,17 @@ bool BillFace::pickSubject(const QString &column)
 
 QString BillFace::pickCurrency()
 {
-    QList<TsncCustomCurrencyEdit *> amountBoxes;
-    for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
-        if (auto *box = m_window->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name)))
-            amountBoxes << box;
     QVariant key, name, symbol, remark;
     if (!SelectBiZhong(key, name, symbol, remark))
         return QString();
-    beginEdit();
-    field(QStringLiteral("BiZhongName"))->setValue(name);
     QString s = symbol.toString().trimmed();
     if (s.isNull())
         s = QStringLiteral("");
-    for (TsncCustomCurrencyEdit *box : amountBoxes) {
-        box->setCurrencySymbol(s);
-        box->setCurrencySymbolAligned(symbolAligned(s));
-    }
-    m_plainSymbol = s;
+    // The picked symbol is the one shown for this currency from now on.
+    m_symbolShownFor = name.toString();
+    showCurrencySymbol(s);
+    beginEdit();
+    field(QStringLiteral("BiZhongName"))->setValue(name);
     m_window->UpdateDaxie();
     ds()->post();
     refresh();

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class ClientDataSet;
 class Field;
@@ -74,6 +75,8 @@ public:
     void bindPlainAmount(QLineEdit *edit, const QString &column);
     // Display format of the plain currency boxes: the symbol before the figures.
     void setPlainAmountSymbol(const QString &symbol);
+    // The text of a refused amount: "“inf”不是有效的金额……".
+    static QString MsgNotAnAmount(const QString &text);
     // A box whose text is written by its own handler (the cash slip's counts).
     void bindCustom(QLineEdit *edit, const QString &column, std::function<void(const QString &)> onEdited);
 
@@ -104,6 +107,19 @@ public:
     // Whether a currency symbol is drawn aligned to the first cell: not for a
     // single one-byte character nor for "￥".
     static bool symbolAligned(const QString &symbol);
+    // The symbol of a currency (BiZhong.BZFuHao of that BZName, trimmed); a
+    // currency not in the list: "￥" for 人民币 (or no name), otherwise none.
+    static QString currencySymbolOf(const QString &currencyName);
+    // The amount boxes show a currency symbol: the digit-cell boxes (aligned as
+    // symbolAligned says) and the plain stub box.
+    void showCurrencySymbol(const QString &symbol);
+    // The amount boxes show the symbol of the shown bill's currency (looked up
+    // when the bill's BiZhongName differs from the one last shown). Every
+    // refresh runs it, so 新增, 复制 and opening a bill bring the symbol along.
+    void followCurrency();
+    // The caption the window shows for a column: the label left of the box
+    // bound to it ("流水号" for BillID); the column's name when it has none.
+    QString captionOf(const QString &column) const;
     // Text fit for a file name: separators, drive colons, wildcard characters and
     // ".." removed (a sub-kind typed into its box becomes part of a template name).
     static QString fileNamePart(const QString &text);
@@ -119,6 +135,9 @@ public:
     // kind wants; the template path := HeadBankName + "\" + the template name of
     // the sub-kind.
     void composeHeadings(const QString &B);
+    // The two headings for the head-office bank B and a sub-kind (the template
+    // path is left alone): a reopened bill's headings name its own bank and sub-kind.
+    void showHeadings(const QString &B, const QString &subKind);
     // The operator changed the sub-kind box cmbZPType: SubType := its text;
     // headings and template path with the head-office bank as stored.
     void subKindChanged();
@@ -179,6 +198,7 @@ private:
     QPointer<ClientDataSet> m_connected;
     QList<Binding *> m_bindings;
     QString m_plainSymbol = QStringLiteral("￥");
+    std::optional<QString> m_symbolShownFor; // the currency whose symbol the boxes show
     bool m_refreshing = false;
     int m_writing = 0;
 };

@@ -11,7 +11,8 @@ QList<BillKind> makeTable()
 {
     const QString maker = QStringLiteral("经手人：");
     // code, window class, caption, title, stub, template name, template base, sub-kinds, ini stem,
-    // headings, issue date, stub shown, remark on face, maker caption, ink, paper
+    // headings, issue date, stub shown, remark on face, maker caption, ink, paper[, amount cells,
+    // denomination cells]
     return {
         {PJTypeZhiPiao, "TfrmZhiPiao", "支票", "支票", "支票存根", "支票", "支票.rmf", {"现金", "转帐"},
          "ZhiPiao", H::SubKindBefore, D::Capital, true, false, "经手：", "#1f6e43", "#f3f9f5"},
@@ -36,7 +37,7 @@ QList<BillKind> makeTable()
         // The cash slip's headings show the bank alone; its bill name stands in a
         // fixed second heading of the form.
         {PJTypeXJJiaoNaDan, "TfrmXJJiaoNaDan", "现金交纳单", "", "", "现金交纳单", {}, {}, "XJJiaoNaDan", H::Plain,
-         D::Figures, false, false, maker, "#7a3e00", "#faf6f1"},
+         D::Figures, false, false, maker, "#7a3e00", "#faf6f1", 11, 9},
         {PJTypeHuiPiaoWT, "TfrmHuiPiaoWT", "汇票委托书", "汇票委托书", "汇票委托书", "汇票委托书", {}, {},
          "HuiPiaoWT", H::Plain, D::Figures, false, false, maker, "#5a3d8a", "#f6f3fa"},
     };

@@ -50,6 +50,12 @@ struct BillKind
     QString makerCaption;     // caption of CreateManName in the bottom strip
     QString ink;              // the form's ink colour (labels, lines), "#rrggbb"
     QString paper;            // the face's background colour, "#rrggbb"
+    // Digit cells of the amount on the bank's printed form (亿 千 百 十 万 千 百 十
+    // 元 角 分): an amount that needs more is not issued.
+    int amountCells = 11;
+    // Digit cells of each denomination's amount (ZSMoney1..13) on the printed
+    // form; 0 for the kinds that have none.
+    int denominationCells = 0;
 
     // The template file a new window starts with, directly below Report\: "支票.rmf".
     QString initialTemplate() const;

@@ -15,6 +15,9 @@ public:
     explicit TfrmXJJiaoNaDan(QWidget *owner = nullptr);
 
     void OpenBill(const QString &BillID) override;
+    // Beyond the slip's amount, each denomination's amount must fit the cells of
+    // its row on the form (BillKind::denominationCells) and not be negative.
+    QString AmountRefusal() const override;
 
     void ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text);
     void CalcZSMoney(QLineEdit *Sender);

@@ -37,3 +37,17 @@ void TfrmZhiPiao::cxCheckBox1PropertiesChange()
     findChild<QLabel *>(QStringLiteral("lbPassword"))->setVisible(shown);
     findChild<QLineEdit *>(QStringLiteral("dbedtZFPassword"))->setVisible(shown);
 }
+
+ReportRowLookup TfrmZhiPiao::ReportRow(const ClientDataSet *bill) const
+{
+    const ReportRowLookup row = TfrmBaseToolPiaoJu::ReportRow(bill);
+    const auto *password = findChild<QCheckBox *>(QStringLiteral("cxCheckBox1"));
+    if (password && password->isChecked())
+        return row;
+    return [row](const QString &column) -> std::optional<QVariant> {
+        std::optional<QVariant> v = row(column);
+        if (v && column.compare(QLatin1String("ZFPassword"), Qt::CaseInsensitive) == 0)
+            return QVariant();
+        return v;
+    };
+}

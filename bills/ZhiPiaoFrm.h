@@ -13,4 +13,9 @@ public:
 
     // 是否填写密码: the payment password's caption and box show while it is ticked.
     void cxCheckBox1PropertiesChange();
+
+protected:
+    // The payment password prints only while "是否填写密码" is ticked; unticked,
+    // the template reads it as empty (the column keeps it).
+    ReportRowLookup ReportRow(const ClientDataSet *bill) const override;
 };

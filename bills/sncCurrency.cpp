@@ -10,6 +10,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -92,12 +93,22 @@ QString formatFixed(const QString &mag, int k)
     return k > 0 ? ip + QLatin1Char('.') + fp : ip;
 }
 
-// The decimal text of a double, as short as reads back to the same double.
+// The decimal text of a double's magnitude: its exact decimal expansion (so that
+// rounding it to the cells' decimals rounds the stored value, as the capital
+// words and the print do); beyond 1e15, where a double has no fraction, the
+// shortest text that reads back to it.
 QString fromDouble(double v)
 {
     if (!std::isfinite(v))
         return QStringLiteral("0");
-    return canonical(QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest));
+    const double m = std::fabs(v);
+    if (m < 1e15) {
+        char buf[128];
+        const auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, 60);
+        if (r.ec == std::errc())
+            return canonical(QString::fromLatin1(buf, int(r.ptr - buf)));
+    }
+    return canonical(QString::number(m, 'f', QLocale::FloatingPointShortest));
 }
 
 // Reads back an edited number text (integer part possibly empty).
@@ -478,6 +489,7 @@ void TsncCustomCurrencyEdit::setDecimalNumber(int v)
     if (v < 0 || v >= m_digits)
         return;
     m_decimals = v;
+    storeText(m_magnitude, m_sign);
     m_caret = unitsCell();
     update();
 }
@@ -593,7 +605,9 @@ QString TsncCustomCurrencyEdit::valueText() const
 
 void TsncCustomCurrencyEdit::storeText(const QString &magnitude, int sign)
 {
-    m_magnitude = canonical(magnitude);
+    // The amount holds what the cells show: rounded to the decimal cells, half
+    // away from zero, so that Value() is the amount on screen.
+    m_magnitude = canonical(formatFixed(canonical(magnitude), m_decimals));
     m_sign = (sign < 0 && !isZeroText(m_magnitude)) ? -1 : 1;
 }
 
@@ -1092,7 +1106,14 @@ bool TsncCustomCurrencyEdit::handleDigit(QKeyEvent *e)
     QString fp = k > 0 ? t.right(k) : QString();
     const int F = U - ip.size() + 1;
     int c = m_caret;
-    if (c <= U) {
+    if (c <= U && ip == QLatin1String("0")) {
+        // A zero integer part is replaced by the first digit, wherever the caret
+        // stands among the integer cells (a second click may have put it left of
+        // the "0"): typing 500 gives 500.00, not 5000.00. The caret goes to the
+        // units cell, so the next digits follow it.
+        ip = text;
+        c = U;
+    } else if (c <= U) {
         // A caret further left than the cell before the first digit (left behind
         // by removing a leading digit) types in front of the first digit.
         if (c < F - 1)

@@ -5,6 +5,7 @@
 #include "dataset/datasetloader.h"
 #include "db/transaction.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -21,9 +22,17 @@ bool hasDelta(const QVariant &delta)
     return !DataPacket::fromVariant(delta).isNull();
 }
 
-QString saveError(const std::exception &e)
+// The error of a failed save: "字段值不能为空！,不能保存!" and the like; a missing
+// value also names its column ("…,不能保存!（字段：BillID）"), which the error
+// carries for a window to put its caption in place of the name.
+AppError saveError(const std::exception &e)
 {
-    return TfrmDataAccess::TranslateDBError(exceptionMessage(e)) + QStringLiteral(",不能保存!");
+    const QString msg = exceptionMessage(e);
+    const QString text = TfrmDataAccess::TranslateDBError(msg) + QStringLiteral(",不能保存!");
+    const QString field = TfrmDataAccess::NullField(msg);
+    if (field.isEmpty())
+        return AppError(text);
+    return AppError(text + QStringLiteral("（字段：") + field + QStringLiteral("）"), field);
 }
 
 void installHooks(DataSetProvider &provider)
@@ -203,7 +212,7 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
         tr.commit();
     } catch (const std::exception &e) {
         tr.rollback();
-        throw AppError(saveError(e));
+        throw saveError(e);
     }
     return true;
 }
@@ -237,7 +246,7 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
         tr.commit();
     } catch (const std::exception &e) {
         tr.rollback();
-        throw AppError(saveError(e));
+        throw saveError(e);
     }
     return true;
 }
@@ -262,6 +271,16 @@ void TfrmDataAccess::AProviderUpdateError(const QString &message, UpdateErrorRes
         response = UpdateErrorResponse::Skip;
     else
         response = UpdateErrorResponse::Abort;
+}
+
+QString TfrmDataAccess::NullField(const QString &msg)
+{
+    static const QRegularExpression re(QStringLiteral("字段\\s*(\\S+)\\s*的值不能为 NULL"));
+    const QRegularExpressionMatch m = re.match(msg);
+    if (!m.hasMatch())
+        return {};
+    const QString column = m.captured(1);
+    return column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
 }
 
 QString TfrmDataAccess::TranslateDBError(const QString &msg)

@@ -74,6 +74,9 @@ public:
     static void AProviderUpdateError(const QString &message, UpdateErrorResponse &response);
     // A database write error as a user message ("字段值不能为空！", "字段值不能重复！" or the trimmed text).
     static QString TranslateDBError(const QString &msg);
+    // The column a database write error says has no value ("字段 PiaoJu.BillID
+    // 的值不能为 NULL" -> "BillID"); empty for any other error.
+    static QString NullField(const QString &msg);
 
     DbConnection &adocnConnection();  // the connection of the module's latest operation
     // The module's connection for a connection string, ready for an operation: made and

@@ -3,6 +3,7 @@
 #include "dataset/clientdataset.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
+#include "bills/BillAmount.h"
 #include "bills/sncDBCurrency.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
@@ -175,6 +176,10 @@ private Q_SLOTS:
     void editCycleEvents();
     void readOnlyRefusesEditing();
     void mouseClicks();
+    void typingAfterASecondClick_data();
+    void typingAfterASecondClick();
+    void typedAmountText_data();
+    void typedAmountText();
     void programmaticSetMovesStrandedCaret();
     void amountsStayExact();
     void noDecimals();
@@ -332,7 +337,8 @@ void TestAmount::editingKeys_data()
     // 1000 with the caret on its first digit: Delete leaves 0 and the caret
     // two cells left of the number; a digit then goes in front of the number.
     QTest::newRow("stranded caret types in front") << "1000" << 18 << "HOME R DEL" << "0" << 5;
-    QTest::newRow("stranded caret then digit") << "1000" << 18 << "HOME R DEL 7" << "70" << 6;
+    // The zero left behind is replaced by the digit, which stands in the units cell.
+    QTest::newRow("stranded caret then digit") << "1000" << 18 << "HOME R DEL 7" << "7" << 7;
 }
 
 void TestAmount::editingKeys()
@@ -401,17 +407,19 @@ void TestAmount::cellLayout_data()
     QTest::addColumn<bool>("aligned");
     QTest::addColumn<bool>("showSign");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("stored"); // the amount the edit then holds
 
-    QTest::newRow("just fits with symbol") << "1234567" << "￥" << false << true << "￥|1|2|3|4|5|6|7|0|0";
-    QTest::newRow("overflow with symbol") << "12345678" << "￥" << false << true << "￥|*|*|*|*|*|*|*|*|*";
-    QTest::newRow("fits without symbol") << "12345678" << "" << false << true << "1|2|3|4|5|6|7|8|0|0";
-    QTest::newRow("overflow without symbol") << "123456789" << "" << false << true << "*|*|*|*|*|*|*|*|*|*";
-    QTest::newRow("floating symbol") << "12.5" << "￥" << false << true << "|||||￥|1|2|5|0";
-    QTest::newRow("aligned symbol") << "12.5" << "HK$" << true << true << "HK$||||||1|2|5|0";
-    QTest::newRow("negative with sign") << "-5" << "￥" << false << true << "|||||￥|-|5|0|0";
-    QTest::newRow("negative without sign") << "-5" << "￥" << false << false << "||||||￥|5|0|0";
-    QTest::newRow("sign makes it overflow") << "-1234567" << "￥" << false << true << "￥|*|*|*|*|*|*|*|*|*";
-    QTest::newRow("rounded to the cells") << "1.005" << "￥" << false << true << "||||||￥|1|0|1";
+    QTest::newRow("just fits with symbol") << "1234567" << "￥" << false << true << "￥|1|2|3|4|5|6|7|0|0" << "1234567";
+    QTest::newRow("overflow with symbol") << "12345678" << "￥" << false << true << "￥|*|*|*|*|*|*|*|*|*" << "12345678";
+    QTest::newRow("fits without symbol") << "12345678" << "" << false << true << "1|2|3|4|5|6|7|8|0|0" << "12345678";
+    QTest::newRow("overflow without symbol") << "123456789" << "" << false << true << "*|*|*|*|*|*|*|*|*|*" << "123456789";
+    QTest::newRow("floating symbol") << "12.5" << "￥" << false << true << "|||||￥|1|2|5|0" << "12.5";
+    QTest::newRow("aligned symbol") << "12.5" << "HK$" << true << true << "HK$||||||1|2|5|0" << "12.5";
+    QTest::newRow("negative with sign") << "-5" << "￥" << false << true << "|||||￥|-|5|0|0" << "-5";
+    QTest::newRow("negative without sign") << "-5" << "￥" << false << false << "||||||￥|5|0|0" << "-5";
+    QTest::newRow("sign makes it overflow") << "-1234567" << "￥" << false << true << "￥|*|*|*|*|*|*|*|*|*" << "-1234567";
+    QTest::newRow("rounded to the cells") << "1.005" << "￥" << false << true << "||||||￥|1|0|1" << "1.01";
+    QTest::newRow("rounded down") << "2.674" << "￥" << false << true << "||||||￥|2|6|7" << "2.67";
 }
 
 void TestAmount::cellLayout()
@@ -421,6 +429,7 @@ void TestAmount::cellLayout()
     QFETCH(bool, aligned);
     QFETCH(bool, showSign);
     QFETCH(QString, expected);
+    QFETCH(QString, stored);
 
     TsncCustomCurrencyEdit e;
     e.setCurrencySymbol(symbol);
@@ -428,7 +437,8 @@ void TestAmount::cellLayout()
     e.setShowNegativeSign(showSign);
     e.setValueText(value);
     QCOMPARE(e.cellTexts(), cells(expected));
-    QCOMPARE(e.valueText(), value); // the amount itself is not rounded
+    // The amount is what the cells show: rounded to the decimal cells.
+    QCOMPARE(e.valueText(), stored);
 }
 
 void TestAmount::moveOut()
@@ -528,6 +538,87 @@ void TestAmount::mouseClicks()
     w.after->setFocus();
     QTest::mouseClick(w.edit, Qt::LeftButton, {}, QPoint(cellX(8), 12));
     QCOMPARE(w.edit->caretCell(), 8);
+}
+
+void TestAmount::typingAfterASecondClick_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("firstClick");  // cell of the click that focuses
+    QTest::addColumn<int>("secondClick"); // cell of the click in the focused edit
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("caret");
+    // D = 10, k = 2: the units cell is 7. The second click may put the caret in
+    // the empty cell left of the shown "0"; the zero is replaced all the same.
+    QTest::newRow("left of the zero") << "0" << 7 << 6 << "5 0 0" << "500" << 7;
+    QTest::newRow("far left of the zero") << "0" << 7 << 1 << "5 0 0" << "500" << 7;
+    QTest::newRow("on the zero") << "0" << 7 << 7 << "5 0 0" << "500" << 7;
+    QTest::newRow("clicked twice far left") << "0" << 2 << 2 << "1 0 0 0 0 0 0" << "1000000" << 7;
+    QTest::newRow("zero with decimals") << "0.5" << 7 << 5 << "3" << "3.5" << 7;
+    QTest::newRow("a decimal cell keeps its rule") << "0" << 7 << 8 << "5" << "0.5" << 9;
+    // A number that is not zero: the digit goes in front of it, as before.
+    QTest::newRow("in front of a number") << "5" << 7 << 6 << "1" << "15" << 6;
+}
+
+// Typing 500 gives 500.00 however the edit was entered.
+void TestAmount::typingAfterASecondClick()
+{
+    QFETCH(QString, start);
+    QFETCH(int, firstClick);
+    QFETCH(int, secondClick);
+    QFETCH(QString, keys);
+    QFETCH(QString, value);
+    QFETCH(int, caret);
+    EditWindow w;
+    w.edit->setValueText(start);
+    const SncCellGeometry g = w.edit->geometryNow();
+    auto cellX = [&](int i) { return 2 + g.cellLeft(i) + g.cellWidth / 2; };
+    QTest::mouseClick(w.edit, Qt::LeftButton, {}, QPoint(cellX(firstClick), 12));
+    QVERIFY(w.edit->hasFocus());
+    QTest::mouseClick(w.edit, Qt::LeftButton, {}, QPoint(cellX(secondClick), 12));
+    sendKeys(w.edit, keys);
+    QCOMPARE(w.edit->valueText(), value);
+    QCOMPARE(w.edit->caretCell(), caret);
+}
+
+// The plain amount boxes read a typed amount by one rule: a finite decimal
+// number, rounded to two decimals half away from zero on its text.
+void TestAmount::typedAmountText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("value");
+    QTest::newRow("three decimals up") << "1.005" << true << 1.01;
+    QTest::newRow("three decimals down") << "1.004" << true << 1.0;
+    QTest::newRow("half away, negative") << "-0.125" << true << -0.13;
+    QTest::newRow("thousands") << "1,234,567.891" << true << 1234567.89;
+    QTest::newRow("symbol") << "￥1,234.50" << true << 1234.5;
+    QTest::newRow("minus before the symbol") << "-￥3.00" << true << -3.0;
+    QTest::newRow("minus after the symbol") << "￥-3" << true << -3.0;
+    QTest::newRow("plus") << "+2" << true << 2.0;
+    QTest::newRow("point first") << ".5" << true << 0.5;
+    QTest::newRow("blanks") << "  42  " << true << 42.0;
+    QTest::newRow("empty") << "" << true << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("exponent") << "1e5" << false << 0.0;
+    QTest::newRow("letters") << "12abc" << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("separator first") << ",123" << false << 0.0;
+    QTest::newRow("double separator") << "1,,234" << false << 0.0;
+    QTest::newRow("point alone") << "." << false << 0.0;
+    QTest::newRow("sixteen integer digits") << "1234567890123456" << false << 0.0;
+}
+
+void TestAmount::typedAmountText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(double, value);
+    const std::optional<double> v = BillAmount::fromText(text, QStringLiteral("￥"));
+    QCOMPARE(v.has_value(), taken);
+    if (taken)
+        QCOMPARE(*v, value);
 }
 
 void TestAmount::programmaticSetMovesStrandedCaret()

@@ -262,6 +262,7 @@ private slots:
     void aKnownPurposeIsNotAddedAgain()
     {
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         setField(w, "ZhaiYao", QStringLiteral("货款"));
         const int before = folder->value("Select Count(*) From ZhaiYao").toInt();
         QVERIFY(w->SaveData());
@@ -271,6 +272,7 @@ private slots:
     void voidThenSaveThenDelete()
     {
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         const QString id = fieldText(w, "BillID");
         click(w->bbtnSave);
         w->UpdateControls();
@@ -317,6 +319,7 @@ private slots:
     void deleteRightAfterVoidingRemovesTheStoredBill()
     {
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         click(w->bbtnSave);
         click(w->bbtnBlankOut);
         QCOMPARE(folder->value("Select State From PiaoJu").toString(), StateIssued);
@@ -395,6 +398,7 @@ private slots:
         QFETCH(bool, issuedFirst);
         QFETCH(QString, message);
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         const QString id = fieldText(w, "BillID");
         if (issuedFirst) {
             click(w->bbtnSave);
@@ -430,6 +434,7 @@ private slots:
     void typedButUnpostedTextCountsAsAChange()
     {
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         click(w->bbtnSave);
         w->cdsData->edit();
         w->UpdateControls();
@@ -467,6 +472,7 @@ private slots:
         // Yes saves the shown bill first, then starts the next one
         const QString second = fieldText(w, "BillID");
         setField(w, "Remark", QStringLiteral("y"));
+        setField(w, "XiaoxieJiner", 100.0);
         w->cdsData->post();
         boxes->answer(QMessageBox::Yes);
         click(w->bbtnAdd);
@@ -476,6 +482,7 @@ private slots:
         // a save that fails keeps the bill and cancels the new one
         const QString third = fieldText(w, "BillID");
         setField(w, "Remark", QString(300, QLatin1Char('z')));
+        setField(w, "XiaoxieJiner", 100.0);
         w->cdsData->post();
         boxes->clear();
         boxes->answer(QMessageBox::Yes);
@@ -489,6 +496,7 @@ private slots:
     void saveWithoutARowSavesNothing()
     {
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0); // an amount the bill can be issued with
         const QString id = fieldText(w, "BillID");
         click(w->bbtnSave);
         w->UpdateControls();
@@ -582,9 +590,11 @@ private slots:
         TfrmTestBill *w = open();
         const QString first = fieldText(w, "BillID");
         setField(w, "Remark", QStringLiteral("甲"));
+        setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);
         click(w->bbtnAdd);
         setField(w, "Remark", QStringLiteral("乙"));
+        setField(w, "XiaoxieJiner", 200.0);
         click(w->bbtnSave);
         QVERIFY(fieldText(w, "BillID") != first);
 
@@ -645,6 +655,7 @@ private slots:
             writeTemplate(folder->path() + "Data", "x.rmf");
         QDir().mkpath(folder->path() + "Report");
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);
         w->UpdateControls();
         w->TemplateFile = templateFile;
@@ -724,6 +735,7 @@ private slots:
     {
         writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐票样.rmf"));
         TfrmTestBill *w = open();
+        setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);
         w->UpdateControls();
         bool shown = false;

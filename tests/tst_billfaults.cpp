@@ -285,6 +285,7 @@ private Q_SLOTS:
         // A text already in the list saves without a word.
         m_boxes->clear();
         QVERIFY(click(m_win, m_win->bbtnAdd));
+        setField(m_win, "XiaoxieJiner", 20.0);
         setField(m_win, "ZhaiYao", QStringLiteral("货款"));
         QVERIFY(click(m_win, m_win->bbtnSave));
         QCOMPARE(m_boxes->texts(), QStringList());

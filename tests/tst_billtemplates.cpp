@@ -5,6 +5,7 @@
 #include "core/PubConstant.h"
 #include "system/apperror.h"
 #include "report/reportengine.h"
+#include "report/reportrenderer.h"
 #include "support/testfixture.h"
 
 #include <QDir>
@@ -139,6 +140,11 @@ private slots:
                 const double pitch = it.value(QStringLiteral("pitch")).toDouble();
                 QVERIFY(cells >= 9 && cells <= 20);
                 QVERIFY(cells * pitch <= r.width() + 0.01);
+                // the bill's amount takes its currency's sign; the cash slip's
+                // denominations are 人民币 notes and coins
+                const QString field = it.value(QStringLiteral("field")).toString();
+                QCOMPARE(it.value(QStringLiteral("currency")).toString(),
+                         field.startsWith(QStringLiteral("ZSMoney")) ? QStringLiteral("￥") : QStringLiteral("¤"));
             }
             const QStringList cols = columnsOf(it);
             QVERIFY2(!cols.isEmpty(), qPrintable(itemName));
@@ -173,6 +179,9 @@ private slots:
         if (name == QStringLiteral("电汇凭证") || name == QStringLiteral("信汇凭证"))
             expected << QStringLiteral("CPSheng") << QStringLiteral("CPShi") << QStringLiteral("SPSheng")
                      << QStringLiteral("SPShi");
+        if (name == QStringLiteral("贷记凭证") || name.startsWith(QStringLiteral("银行进帐单"))
+            || name == QStringLiteral("内部转账结算单") || name == QStringLiteral("委托收款凭证"))
+            expected << QStringLiteral("Remark"); // the remark stands on these forms
         if (name == QStringLiteral("汇票委托书") || name == QStringLiteral("汇票申请书"))
             expected << QStringLiteral("KMJ") << QStringLiteral("KMD");
         for (const QString &c : expected)
@@ -251,6 +260,115 @@ private slots:
         else
             QVERIFY2(text.contains(QStringLiteral("2026")), qPrintable(name));
         QCOMPARE(text.contains(QStringLiteral("8642")), name.contains(QStringLiteral("支票")));
+    }
+
+    void longNamesStayInTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("name");
+        for (const QString &bank : std::as_const(m_banks))
+            for (const QString &name : templateNames())
+                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
+    }
+
+    // Every text the template prints with long, realistic official names (25
+    // characters and more), the widest amounts and a long password lies inside
+    // its box, measured in the renderer on a 600 dpi page, and is printed whole
+    // (shrunk or wrapped as needed, never cut off).
+    void longNamesStayInTheirBoxes()
+    {
+        QFETCH(QString, bank);
+        QFETCH(QString, name);
+        QVariantMap row;
+        for (const QString &c : std::as_const(m_columns))
+            row.insert(c, QVariant());
+        const QVariantMap values = {
+            {QStringLiteral("CPName"), QStringLiteral("上海浦东新区张江高科技园区集成电路设计研发有限公司")},
+            {QStringLiteral("CPBankAcc"), QStringLiteral("6222020200112233445566")},
+            {QStringLiteral("CPBankName"), QStringLiteral("中国工商银行股份有限公司北京中关村科技园区海淀西区支行")},
+            {QStringLiteral("SPName"), QStringLiteral("深圳市南山区粤海街道科技园智能制造设备供应链管理有限公司")},
+            {QStringLiteral("SPBankAcc"), QStringLiteral("44250100003800001234567")},
+            {QStringLiteral("SPBankName"), QStringLiteral("中国建设银行股份有限公司深圳南山科技园高新技术产业园支行")},
+            {QStringLiteral("CPSheng"), QStringLiteral("新疆维吾尔自治区")},
+            {QStringLiteral("CPShi"), QStringLiteral("克孜勒苏柯尔克孜自治州")},
+            {QStringLiteral("SPSheng"), QStringLiteral("内蒙古自治区")},
+            {QStringLiteral("SPShi"), QStringLiteral("鄂尔多斯市伊金霍洛旗")},
+            {QStringLiteral("XiaoxieJiner"), 999999999.99},
+            {QStringLiteral("DaxieJiner"), QStringLiteral("人民币玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分")},
+            {QStringLiteral("CPDate"), QStringLiteral("2026-12-31")},
+            {QStringLiteral("CPDateYear"), QStringLiteral("贰零贰陆")},
+            {QStringLiteral("CPDateMonth"), QStringLiteral("壹拾贰")},
+            {QStringLiteral("CPDateDay"), QStringLiteral("叁拾壹")},
+            {QStringLiteral("HPDaoQiRiDX"), QStringLiteral("贰零贰柒年零陆月贰拾玖日")},
+            {QStringLiteral("ZhaiYao"), QStringLiteral("支付二〇二六年第四季度集成电路设计服务及测试设备采购合同货款")},
+            {QStringLiteral("Remark"), QStringLiteral("按合同第十二条约定分三期支付，本次为第二期进度款，请于到账后通知财务部")},
+            {QStringLiteral("KMJ"), QStringLiteral("应付账款—深圳市南山区智能制造设备供应链管理有限公司")},
+            {QStringLiteral("KMD"), QStringLiteral("银行存款—中国工商银行北京中关村科技园区海淀西区支行")},
+            {QStringLiteral("ZFPassword"), QStringLiteral("1234567890123456")},
+            {QStringLiteral("PJID"), QStringLiteral("10203040506070809")},
+            {QStringLiteral("PjZhongLei"), QStringLiteral("银行承兑汇票及商业承兑汇票")},
+            {QStringLiteral("PjPageNum"), QStringLiteral("12")},
+            {QStringLiteral("HeTongHao"), QStringLiteral("SZNS-2026-HT-000123456789")},
+            {QStringLiteral("CPBankHangHao"), QStringLiteral("102100099996")},
+        };
+        for (auto it = values.begin(); it != values.end(); ++it)
+            row.insert(it.key().toLower(), it.value());
+        for (int n = 1; n <= 13; ++n) {
+            row.insert(QStringLiteral("zsnum%1").arg(n), 99999);
+            row.insert(QStringLiteral("zsmoney%1").arg(n), 9999999.99);
+        }
+        for (const QString &k : values.keys())
+            QVERIFY2(m_columns.contains(k.toLower()), qPrintable(k));
+
+        ReportEngine report;
+        report.loadFromFile(m_folder->path() + "Report/" + bank + '/' + name + ".rmf");
+        report.setCurrencySign(QStringLiteral("HK$"));
+        report.setRow(row);
+        report.prepare();
+        QImage device(8, 8, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(600 / 0.0254));
+        device.setDotsPerMeterY(qRound(600 / 0.0254));
+        const double k = 600 / 25.4;
+        int texts = 0;
+        for (const PreparedItem &pi : report.pages().value(0).items) {
+            const QList<ReportRenderer::TextLayout> layouts = ReportRenderer::itemTextLayouts(pi, &device, k);
+            QList<QRectF> boxes;
+            if (pi.item.kind == ReportItem::Digits) {
+                const QList<QRectF> cells = ReportRenderer::cellBoxes(pi, k);
+                for (int i = 0; i < cells.size(); ++i)
+                    if (!pi.cellTexts.at(i).isEmpty())
+                        boxes << cells.at(i);
+                // the widest amounts print every digit
+                QCOMPARE(pi.cellTexts.join(QString()).size(), pi.item.cells);
+            } else {
+                boxes << ReportRenderer::itemBox(pi.item, k);
+            }
+            QCOMPARE(layouts.size(), pi.item.kind == ReportItem::Picture ? 0 : boxes.size());
+            for (int i = 0; i < layouts.size(); ++i) {
+                const ReportRenderer::TextLayout &l = layouts.at(i);
+                const QString what = pi.item.name + QStringLiteral(" \"") + l.lines.join('|') + '"';
+                QVERIFY2(!l.clipped, qPrintable(what + " is cut off"));
+                QVERIFY2(l.size >= ReportRenderer::kMinimumFontSize, qPrintable(what));
+                const QRectF box = boxes.at(i).adjusted(-0.01 * k, -0.01 * k, 0.01 * k, 0.01 * k);
+                for (const QRectF &r : l.lineRects)
+                    QVERIFY2(box.contains(r), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 mm, box %6,%7 %8x%9 mm")
+                                                             .arg(what)
+                                                             .arg(r.x() / k).arg(r.y() / k).arg(r.width() / k)
+                                                             .arg(r.height() / k).arg(box.x() / k).arg(box.y() / k)
+                                                             .arg(box.width() / k).arg(box.height() / k)));
+                ++texts;
+            }
+            // a text item prints its whole text (blanks at a line break dropped)
+            if (pi.item.kind == ReportItem::Text && !layouts.isEmpty()) {
+                static const QRegularExpression blanks(QStringLiteral("\\s"));
+                QString printed = layouts.first().lines.join(QString());
+                QString whole = pi.text;
+                printed.remove(blanks);
+                whole.remove(blanks);
+                QCOMPARE(printed, whole);
+            }
+        }
+        QVERIFY(texts >= 10);
     }
 
 private:

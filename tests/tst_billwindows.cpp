@@ -145,6 +145,16 @@ class TestBillWindows : public QObject
         box->setCurrentIndex(box->findText(sub));
         emit box->textActivated(sub);
     }
+    // Gives the bill an amount it can be issued with, as the amount box writes it.
+    static void setAmount(TfrmBaseToolPiaoJu *w, double amount = 100.0)
+    {
+        w->cdsData->setReadOnly(false);
+        if (w->cdsData->state() == DataSetState::Browse)
+            w->cdsData->edit();
+        w->cdsData->fieldByName("XiaoxieJiner")->setAsFloat(amount);
+        w->cdsData->post();
+        w->cdsData->edit();
+    }
     // Types an amount into the digit-cell box as an operator does.
     static void typeAmount(QWidget *w, const QString &keys)
     {
@@ -374,6 +384,7 @@ private slots:
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
         QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+        setAmount(w);
         click(w, "bbtnAdd");
         QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf")); // kept without a switch
         chooseSubKind(w, QStringLiteral("转帐"));
@@ -392,6 +403,7 @@ private slots:
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
         click(w, "dbedtSPNameButton");
+        setAmount(w);
         click(w, "bbtnSave");
         w->UpdateControls();
         QStringList shown;
@@ -542,11 +554,13 @@ private slots:
         TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
+        setAmount(w);
         click(w, "bbtnSave");
         const QString cash = w->cdsData->fieldByName("BillID")->asString();
         click(w, "bbtnAdd");
         chooseSubKind(w, QStringLiteral("转帐"));
         QCOMPARE(w->SubType, QStringLiteral("转帐"));
+        setAmount(w);
         click(w, "bbtnSave");
         w->OpenBill(cash);
         QCOMPARE(child<QComboBox>(w, "cmbZPType")->currentText(), QStringLiteral("现金"));
@@ -680,6 +694,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
         click(w, "dbedtCPBankNameButton");
+        setAmount(w);
         click(w, "bbtnSave");
         w->UpdateControls();
         QVERIFY(!w->findChild<QAction *>("bbtnSave")->isEnabled());
@@ -748,6 +763,7 @@ private slots:
         child<QCheckBox>(w, "cxCheckBox1")->setChecked(false);
         QVERIFY(!box->isVisible());
         child<QCheckBox>(w, "cxCheckBox2")->setChecked(true); // 是否限额 changes nothing
+        setAmount(w);
         click(w, "bbtnSave");
         QCOMPARE(folder->value("SELECT ZFPassword FROM PiaoJu").toString(), QStringLiteral("1234567890123456"));
     }
@@ -790,10 +806,12 @@ private slots:
         TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("商业"));
+        setAmount(w);
         click(w, "bbtnSave");
         const QString commercial = w->cdsData->fieldByName("BillID")->asString();
         click(w, "bbtnAdd");
         chooseSubKind(w, QStringLiteral("银行"));
+        setAmount(w);
         click(w, "bbtnSave");
         QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
         folder->exec("UPDATE PiaoJu SET ZhongHangName = '中国建设银行' WHERE BillID = '" + commercial + "'");
@@ -855,6 +873,7 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QString());
         // a stored slip whose amounts do not match its counts loads unchanged
         click(w, "dbedtCPBankNameButton");
+        setAmount(w);
         click(w, "bbtnSave");
         const QString id = w->cdsData->fieldByName("BillID")->asString();
         folder->exec("UPDATE PiaoJu SET ZSNum1 = 2, ZSMoney1 = 7 WHERE BillID = '" + id + "'");
@@ -901,6 +920,7 @@ private slots:
         // no copy chosen yet: the headings end in "()"
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单()"));
         // without a copy the template is none of the two: printing says so
+        setAmount(w);
         click(w, "bbtnSave");
         w->UpdateControls();
         QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行进帐单.rmf"));
@@ -911,6 +931,7 @@ private slots:
         // typing in the stub's 11-cell box edits the same amount
         auto *stub = child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie2");
         stub->setFocus();
+        QTest::keyClick(stub, Qt::Key_Delete, Qt::ControlModifier); // from zero
         QTest::keyClicks(stub, QStringLiteral("88"));
         QCOMPARE(child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie")->Value(), 88.0);
         QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("捌拾捌元整"));
@@ -922,6 +943,7 @@ private slots:
         TfrmBaseToolPiaoJu *w = open("TfrmWeiTuoShouKuanPZ");
         w->show();
         click(w, "dbedtCPBankNameButton");
+        setAmount(w);
         click(w, "bbtnSave");
         w->UpdateControls();
         QVERIFY(!child<QLabel>(w, "imgZuoFei")->isVisible());

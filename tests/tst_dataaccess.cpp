@@ -263,7 +263,8 @@ void TestDataAccess::writeErrorsAreTranslated_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("not null") << "SID" << QVariant(dsNull()) << "字段值不能为空！,不能保存!";
+    // a missing value also names its column
+    QTest::newRow("not null") << "SID" << QVariant(dsNull()) << "字段值不能为空！,不能保存!（字段：SID）";
     QTest::newRow("duplicate key") << "SID" << QVariant("001") << "字段值不能重复！,不能保存!";
     QTest::newRow("too long") << "KMZJM" << QVariant(QString(51, QLatin1Char('x')))
                               << "字段 KMZJM 的值超出长度或格式不符,不能保存!";

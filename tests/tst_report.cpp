@@ -10,6 +10,7 @@
 #include "report/reportengine.h"
 #include "report/reportformat.h"
 #include "report/reportpreview.h"
+#include "report/reportrenderer.h"
 #include "support/testfixture.h"
 
 #include <QAction>
@@ -181,6 +182,9 @@ private Q_SLOTS:
     void clientDataSetRow();
     void pdfShowsValuesWherePlaced();
     void spacingAndWrapInPdf();
+    void textStaysInItsBox_data();
+    void textStaysInItsBox();
+    void latinWordsWrapWhole();
     void pdfTextLayerIsTheText_data();
     void pdfTextLayerIsTheText();
     void pictureOnlyWhenVisible();
@@ -384,6 +388,10 @@ void TestReport::formats_data()
     QTest::addRow("number text") << QVariant(QStringLiteral(" 88.8 ")) << "number:0.00" << "88.80";
     QTest::addRow("double default") << QVariant(1234.5) << "" << "1234.5";
     QTest::addRow("text default") << QVariant(QStringLiteral("abc")) << "" << "abc";
+    // "¤" prints the report's currency sign (here "HK$").
+    QTest::addRow("currency sign") << QVariant(1234.5) << "number:¤#,##0.00" << "HK$1,234.50";
+    QTest::addRow("currency sign, negative") << QVariant(-3.0) << "number:¤#,##0.00" << "-HK$3.00";
+    QTest::addRow("currency sign after") << QVariant(7.0) << "number:0.00 ¤" << "7.00 HK$";
 }
 
 void TestReport::formats()
@@ -391,7 +399,7 @@ void TestReport::formats()
     QFETCH(QVariant, value);
     QFETCH(QString, format);
     QFETCH(QString, text);
-    QCOMPARE(ReportFormat::formatValue(value, format, QString()), text);
+    QCOMPARE(ReportFormat::formatValue(value, format, QString(), QStringLiteral("HK$")), text);
 }
 
 void TestReport::digitCells_data()
@@ -400,15 +408,28 @@ void TestReport::digitCells_data()
     QTest::addColumn<int>("cells");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QStringList>("expected"); // from the left
-    QTest::addRow("sign and digits") << QVariant(1234.5) << 8 << "¥" << QStringList{"", "¥", "1", "2", "3", "4", "5", "0"};
-    QTest::addRow("below one") << QVariant(0.5) << 5 << "¥" << QStringList{"", "¥", "0", "5", "0"};
-    QTest::addRow("one cent") << QVariant(0.01) << 4 << "" << QStringList{"", "0", "0", "1"};
-    QTest::addRow("exactly full") << QVariant(99999.99) << 8 << "¥" << QStringList{"¥", "9", "9", "9", "9", "9", "9", "9"};
-    QTest::addRow("rounded") << QVariant(2.675) << 4 << "" << QStringList{"", "2", "6", "7"};
-    QTest::addRow("zero") << QVariant(0.0) << 4 << "¥" << QStringList{"", "", "", ""};
-    QTest::addRow("null") << QVariant() << 3 << "¥" << QStringList{"", "", ""};
-    QTest::addRow("text amount") << QVariant(QStringLiteral("12.3")) << 5 << "" << QStringList{"", "1", "2", "3", "0"};
-    QTest::addRow("negative") << QVariant(-5.0) << 6 << "¥" << QStringList{"", "¥", "-", "5", "0", "0"};
+    QTest::addColumn<QString>("sign");         // the report's currency sign ("" = as set by default)
+    QTest::addRow("sign and digits") << QVariant(1234.5) << 8 << "¥" << QStringList{"", "¥", "1", "2", "3", "4", "5", "0"} << "";
+    QTest::addRow("below one") << QVariant(0.5) << 5 << "¥" << QStringList{"", "¥", "0", "5", "0"} << "";
+    QTest::addRow("one cent") << QVariant(0.01) << 4 << "" << QStringList{"", "0", "0", "1"} << "";
+    QTest::addRow("exactly full") << QVariant(99999.99) << 8 << "¥" << QStringList{"¥", "9", "9", "9", "9", "9", "9", "9"} << "";
+    QTest::addRow("rounded") << QVariant(2.675) << 4 << "" << QStringList{"", "2", "6", "7"} << "";
+    QTest::addRow("zero") << QVariant(0.0) << 4 << "¥" << QStringList{"", "", "", ""} << "";
+    QTest::addRow("null") << QVariant() << 3 << "¥" << QStringList{"", "", ""} << "";
+    QTest::addRow("text amount") << QVariant(QStringLiteral("12.3")) << 5 << "" << QStringList{"", "1", "2", "3", "0"} << "";
+    QTest::addRow("negative") << QVariant(-5.0) << 6 << "¥" << QStringList{"", "¥", "-", "5", "0", "0"} << "";
+    // The digits need every cell: the sign is left out, every digit prints.
+    QTest::addRow("full width, no sign") << QVariant(999999999.99) << 11 << "¤"
+                                         << QStringList{"9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9"} << "HK$";
+    QTest::addRow("eight digits in eight cells") << QVariant(123456.78) << 8 << "¥"
+                                                 << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"} << "";
+    QTest::addRow("minus fills the row") << QVariant(-9999.99) << 7 << "¥"
+                                         << QStringList{"-", "9", "9", "9", "9", "9", "9"} << "";
+    // "¤" is the report's currency sign; any other text is the item's own.
+    QTest::addRow("the bill's sign") << QVariant(101.0) << 8 << "¤" << QStringList{"", "", "HK$", "1", "0", "1", "0", "0"} << "HK$";
+    QTest::addRow("yuan by default") << QVariant(101.0) << 7 << "¤" << QStringList{"", "￥", "1", "0", "1", "0", "0"} << "";
+    QTest::addRow("own sign kept") << QVariant(101.0) << 7 << "¥" << QStringList{"", "¥", "1", "0", "1", "0", "0"} << "$";
+    QTest::addRow("no sign") << QVariant(101.0) << 7 << "" << QStringList{"", "", "1", "0", "1", "0", "0"} << "$";
 }
 
 void TestReport::digitCells()
@@ -417,6 +438,7 @@ void TestReport::digitCells()
     QFETCH(int, cells);
     QFETCH(QString, currency);
     QFETCH(QStringList, expected);
+    QFETCH(QString, sign);
     ReportTemplate t;
     t.pageSize = QSizeF(100, 50);
     ReportItem it;
@@ -430,6 +452,8 @@ void TestReport::digitCells()
     t.items << it;
     ReportEngine e;
     e.setTemplate(t);
+    if (!sign.isEmpty())
+        e.setCurrencySign(sign);
     e.setRow(QVariantMap{{QStringLiteral("amount"), amount}}); // column names ignore case
     e.prepare();
     QCOMPARE(e.pages().size(), 1);
@@ -442,8 +466,8 @@ void TestReport::prepareFaults_data()
     QTest::addColumn<QString>("fault");
     QTest::addRow("unknown column") << R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 9, "h": 9, "text": "x[NoSuchColumn]"})"
                                     << "NoSuchColumn";
-    QTest::addRow("amount too wide") << R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 9, "h": 9, "field": "Amount", "cells": 8, "pitch": 1, "currency": "¥"})"
-                                     << "只有 8 格";
+    QTest::addRow("amount too wide") << R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 9, "h": 9, "field": "Amount", "cells": 7, "pitch": 1, "currency": "¥"})"
+                                     << "只有 7 格";
     QTest::addRow("not a date") << R"({"name": "T", "kind": "text", "x": 0, "y": 0, "w": 9, "h": 9, "text": "[Name]", "format": "date:yyyy"})"
                                 << "不是日期";
     QTest::addRow("not an amount") << R"({"name": "D", "kind": "digits", "x": 0, "y": 0, "w": 9, "h": 9, "field": "Name", "cells": 8, "pitch": 1})"
@@ -618,6 +642,133 @@ void TestReport::pdfTextLayerIsTheText()
 // Character spacing puts each character its distance from the last (date boxes on
 // the forms); right alignment ends the last character at the edge; wrapping
 // keeps lines inside the box.
+void TestReport::textStaysInItsBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<double>("h");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<bool>("shrunk");
+    QTest::addColumn<bool>("wrapped");
+    QTest::addColumn<bool>("clipped");
+    const QString bank = QStringLiteral("中国工商银行股份有限公司北京中关村支行"); // 19 characters
+    const QString payee = QStringLiteral("深圳市南山区粤海街道科技园智能制造设备供应链管理有限公司"); // 28
+    QTest::addRow("short name as it stands") << QStringLiteral("示例贸易有限公司") << 60.0 << 6.0 << 10.5 << false << "left"
+                                             << false << false << false;
+    // 61 mm at 9 pt in the cheque's 53.5 mm box: a smaller font on one line.
+    QTest::addRow("bank name shrinks") << bank << 53.5 << 5.6 << 9.0 << false << "left" << true << false << false;
+    QTest::addRow("centred name shrinks") << bank << 53.5 << 5.6 << 9.0 << false << "center" << true << false << false;
+    QTest::addRow("right-aligned name shrinks") << bank << 53.5 << 5.6 << 9.0 << false << "right" << true << false << false;
+    // Too long for one line even at the smallest size: broken into two lines.
+    QTest::addRow("long name wraps") << payee + payee.left(10) << 53.5 << 7.4 << 10.0 << false << "left" << true << true
+                                     << false;
+    QTest::addRow("wrapping item at its size") << payee << 46.0 << 20.0 << 9.5 << true << "left" << false << true << false;
+    QTest::addRow("wrapping item shrinks") << payee << 46.0 << 9.0 << 9.5 << true << "left" << true << true << false;
+    QTest::addRow("spaced digits shrink") << QStringLiteral("1234567890123456") << 30.0 << 6.4 << 11.0 << false << "left"
+                                          << true << false << false;
+    // Not even the smallest font on lines of the box fits: what fits is kept, inside.
+    QTest::addRow("cut off at the box") << payee + payee << 20.0 << 5.0 << 9.0 << true << "left" << true << true << true;
+}
+
+// A text item's text lies inside its box on the page (the renderer's layout and the
+// words of the PDF it draws), shrinking, wrapping and at last clipping as needed.
+void TestReport::textStaysInItsBox()
+{
+    QFETCH(QString, text);
+    QFETCH(double, w);
+    QFETCH(double, h);
+    QFETCH(double, size);
+    QFETCH(bool, wrap);
+    QFETCH(QString, align);
+    QFETCH(bool, shrunk);
+    QFETCH(bool, wrapped);
+    QFETCH(bool, clipped);
+    ReportItem it;
+    it.name = QStringLiteral("T");
+    it.kind = ReportItem::Text;
+    it.rect = QRectF(20, 10, w, h);
+    it.text = text;
+    it.font.size = size;
+    it.wrap = wrap;
+    it.align = align == QLatin1String("center") ? ReportItem::Center
+               : align == QLatin1String("right") ? ReportItem::Right : ReportItem::Left;
+    if (text.startsWith(u'1'))
+        it.spacing = 0.6;
+
+    // The layout on a 600 dpi device.
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(600 / 0.0254));
+    device.setDotsPerMeterY(qRound(600 / 0.0254));
+    const double k = 600 / 25.4;
+    const QRectF box(it.rect.x() * k, it.rect.y() * k, it.rect.width() * k, it.rect.height() * k);
+    const ReportRenderer::TextLayout layout = ReportRenderer::layoutText(it, text, box, &device, k);
+    QVERIFY(!layout.lines.isEmpty());
+    const QRectF inside = box.adjusted(-0.01 * k, -0.01 * k, 0.01 * k, 0.01 * k);
+    for (const QRectF &r : layout.lineRects)
+        QVERIFY2(inside.contains(r), qPrintable(QStringLiteral("line %1,%2 %3x%4 outside the box")
+                                                     .arg(r.x() / k).arg(r.y() / k).arg(r.width() / k).arg(r.height() / k)));
+    QCOMPARE(layout.shrunk, shrunk);
+    QCOMPARE(layout.wrapped, wrapped);
+    QCOMPARE(layout.clipped, clipped);
+    QCOMPARE(layout.size < size, shrunk);
+    QVERIFY(layout.size >= ReportRenderer::kMinimumFontSize);
+    if (clipped) {
+        QCOMPARE(layout.size, ReportRenderer::kMinimumFontSize);
+        QVERIFY(layout.lines.join(QString()).size() < text.size());
+        QVERIFY(text.startsWith(layout.lines.join(QString())));
+        return;
+    }
+    QCOMPARE(layout.lines.join(QString()), text);
+
+    // The PDF: every word of the text within the box, the whole text there.
+    ReportTemplate t;
+    t.pageSize = QSizeF(120, 50);
+    t.items << it;
+    ReportEngine e;
+    e.setTemplate(t);
+    e.prepare();
+    const QString pdf = path(QStringLiteral("fit.pdf"));
+    e.exportPdf(pdf);
+    QString printed;
+    for (const PdfWord &word : pdfWords(pdf)) {
+        QVERIFY2(it.rect.adjusted(-0.3, -0.6, 0.3, 0.6).contains(word.mm),
+                 qPrintable(QStringLiteral("%1 at %2,%3-%4,%5").arg(word.text).arg(word.mm.left()).arg(word.mm.top())
+                                .arg(word.mm.right()).arg(word.mm.bottom())));
+        printed += word.text;
+    }
+    QCOMPARE(printed, text);
+}
+
+// A remark in Latin letters breaks between words, without blanks at the breaks;
+// Chinese text around it breaks anywhere.
+void TestReport::latinWordsWrapWhole()
+{
+    ReportItem it;
+    it.name = QStringLiteral("R");
+    it.kind = ReportItem::Text;
+    it.rect = QRectF(0, 0, 40, 30);
+    it.font.size = 9;
+    it.wrap = true;
+    const QString text = QStringLiteral("Paid in two instalments per contract SZNS-2026-HT-000123456 按合同分期付款");
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(600 / 0.0254));
+    device.setDotsPerMeterY(qRound(600 / 0.0254));
+    const double k = 600 / 25.4;
+    const ReportRenderer::TextLayout l =
+        ReportRenderer::layoutText(it, text, QRectF(0, 0, 40 * k, 30 * k), &device, k);
+    QVERIFY2(l.wrapped && !l.clipped && !l.shrunk, qPrintable(l.lines.join('|')));
+    for (const QString &line : l.lines) {
+        QVERIFY2(!line.startsWith(u' ') && !line.endsWith(u' '), qPrintable(l.lines.join('|')));
+    }
+    const QString joined = l.lines.join(u'|');
+    for (const QString &word : {QStringLiteral("instalments"), QStringLiteral("contract"),
+                                QStringLiteral("SZNS-2026-HT-000123456")})
+        QVERIFY2(joined.contains(word), qPrintable(joined));
+    QCOMPARE(l.lines.join(u' ').remove(u' '), QString(text).remove(u' '));
+}
+
 void TestReport::spacingAndWrapInPdf()
 {
     ReportTemplate t = ReportTemplate::fromJson(R"({"format": "qxpd-report", "version": 1,

@@ -171,7 +171,8 @@ FormField &FormLayout::digits(const QString &column, double x, double y, double 
     f.column = column;
     f.cells = cells;
     f.pitch = w / cells;
-    f.currency = QStringLiteral("￥");
+    // The sign of the bill's currency ("￥" for 人民币); left out when the digits fill the row.
+    f.currency = QStringLiteral("¤");
     f.size = size;
     f.center = true;
     fields << f;
@@ -438,7 +439,7 @@ FormLayout cheque(const QString &bank, bool cash)
     }
     f.field(QStringLiteral("[SPName]"), 18, 37.5, 46, 9, 9.5).wrap = true;
     FormField &stubAmount = f.field(QStringLiteral("[XiaoxieJiner]"), 18, 47.5, 46, 9, 11);
-    stubAmount.format = QStringLiteral("number:￥#,##0.00");
+    stubAmount.format = QStringLiteral("number:¤#,##0.00");
     f.field(QStringLiteral("[ZhaiYao]"), 18, 57.5, 46, 9, 9.5).wrap = true;
     f.text(4, 70, 30, 6, QStringLiteral("单位主管"), 9);
     f.text(36, 70, 28, 6, QStringLiteral("会计"), 9);
@@ -540,7 +541,7 @@ FormLayout creditVoucher(const QString &bank)
     }
     f.field(QStringLiteral("[CPName]"), 18, 24.5, 46, 10, 9.5).wrap = true;
     f.field(QStringLiteral("[SPName]"), 18, 35.5, 46, 10, 9.5).wrap = true;
-    f.field(QStringLiteral("[XiaoxieJiner]"), 18, 46.5, 46, 10, 11).format = QStringLiteral("number:￥#,##0.00");
+    f.field(QStringLiteral("[XiaoxieJiner]"), 18, 46.5, 46, 10, 11).format = QStringLiteral("number:¤#,##0.00");
     f.field(QStringLiteral("[ZhaiYao]"), 18, 57.5, 46, 10, 9.5).wrap = true;
     f.text(4, 72, 30, 6, QStringLiteral("单位主管"), 9);
     f.text(36, 72, 28, 6, QStringLiteral("会计"), 9);
@@ -559,6 +560,9 @@ FormLayout creditVoucher(const QString &bank)
     f.vline(155, 56, 80, 0.3);
     cell(f, 72, 56, 83, 8, QStringLiteral("用途"), 23, QStringLiteral("[ZhaiYao]"), 10);
     f.hline(72, 155, 64, 0.2);
+    // The remark, above the bank's seal.
+    f.text(157, 57, 12, 6, QStringLiteral("备注："), 9);
+    f.field(QStringLiteral("[Remark]"), 168, 57.3, 68.5, 14.5, 9).wrap = true;
     f.text(74, 65, 60, 6, QStringLiteral("此致"), 9);
     f.text(74, 73, 78, 6, QStringLiteral("付款人签章"), 9, Qt::AlignRight | Qt::AlignVCenter);
     f.text(157, 73, 79, 6, QStringLiteral("收款人开户银行签章"), 8.5, Qt::AlignRight | Qt::AlignVCenter);
@@ -813,7 +817,8 @@ FormLayout cashSlip(const QString &bank)
             f.spread(gx + 2, ry, 14, rowH, names.at(n - 1), 9);
             FormField &num = f.field(QStringLiteral("[ZSNum%1]").arg(n), gx + 19, ry + 0.3, 16, rowH - 0.6, 10);
             num.right = true;
-            f.digits(QStringLiteral("ZSMoney%1").arg(n), gx + 36, ry, 61, rowH, 9, 10);
+            // The notes and coins counted are 人民币: their rows keep "￥".
+            f.digits(QStringLiteral("ZSMoney%1").arg(n), gx + 36, ry, 61, rowH, 9, 10).currency = QStringLiteral("￥");
         }
     }
     const double foot = top + headH + 7 * rowH; // 105

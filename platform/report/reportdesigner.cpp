@@ -1,4 +1,5 @@
 #include "report/reportdesigner.h"
+#include "report/reportformat.h"
 
 #include "system/apperror.h"
 #include "ui/modal.h"
@@ -616,7 +617,7 @@ void ReportDesigner::Private::build(const QStringList &cols)
         it.pitch = 4.5;
         it.rect = QRectF(10, 10, 54, 7);
         it.align = ReportItem::Center;
-        it.currency = QStringLiteral("¥");
+        it.currency = QString(ReportFormat::kCurrencyMark); // the bill's currency sign
         it.name = doc.freeName(QStringLiteral("Digits"));
         addItem(it);
     });
@@ -795,6 +796,7 @@ void ReportDesigner::Private::build(const QStringList &cols)
     form->addRow(QStringLiteral("格宽"), spnPitch);
     edtCurrency = new QLineEdit;
     edtCurrency->setObjectName(QStringLiteral("edtCurrency"));
+    edtCurrency->setToolTip(QStringLiteral("¤ 为票据币种的符号（人民币为 ￥）；其他文字则总是打印该符号；空为不打印符号"));
     form->addRow(QStringLiteral("货币符号"), edtCurrency);
     edtFile = new QLineEdit;
     edtFile->setObjectName(QStringLiteral("edtFile"));

@@ -58,8 +58,10 @@ QString originName(const ReportTemplate &t)
 }
 
 // Cells of an amount, from the left: currency sign, minus sign, then the digits
-// down to 分, at least three (元 角 分).
-QStringList amountCells(double amount, const ReportItem &it, const QString &origin)
+// down to 分, at least three (元 角 分). The item's "currency" is its sign, a "¤"
+// in it the report's currency sign. When the digits need every cell, the sign is
+// left out: the form's full width of digits prints.
+QStringList amountCells(double amount, const ReportItem &it, const QString &origin, const QString &currencySign)
 {
     const auto cents = ReportFormat::roundToCents(amount);
     if (!cents)
@@ -70,12 +72,14 @@ QStringList amountCells(double amount, const ReportItem &it, const QString &orig
     if (digits.size() < 3)
         digits = QString(3 - digits.size(), u'0') + digits;
     QStringList cells;
-    if (!it.currency.isEmpty())
-        cells << it.currency;
     if (*cents < 0)
         cells << QStringLiteral("-");
     for (const QChar c : digits)
         cells << QString(c);
+    QString sign = it.currency;
+    sign.replace(ReportFormat::kCurrencyMark, currencySign);
+    if (!sign.isEmpty() && cells.size() < it.cells)
+        cells.prepend(sign);
     if (cells.size() > it.cells)
         throw AppError(QStringLiteral("报表模板 %1：金额 %2 需要 %3 格，项目 %4 只有 %5 格")
                            .arg(origin, QString::number(double(*cents) / 100, 'f', 2))
@@ -132,7 +136,7 @@ void ReportEngine::prepare()
                         break;
                     }
                     const QString column = s.mid(i + 1, close - i - 1).trimmed();
-                    out += ReportFormat::formatValue(lookup(it, column), it.format, context);
+                    out += ReportFormat::formatValue(lookup(it, column), it.format, context, m_currencySign);
                     i = close;
                 } else {
                     out += c;
@@ -151,7 +155,7 @@ void ReportEngine::prepare()
             const double amount = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
             if (!ok)
                 throw AppError(context + QStringLiteral("：\"%1\" 不是金额").arg(v.toString()));
-            p.cellTexts = amountCells(amount, it, origin);
+            p.cellTexts = amountCells(amount, it, origin, m_currencySign);
             if (p.cellTexts.isEmpty())
                 p.cellTexts = QStringList(it.cells, QString());
             break;

@@ -64,6 +64,11 @@ public:
     void setRow(ReportRowLookup row);
     void setRow(const QVariantMap &values);
 
+    // The sign of the report's currency: what a "¤" prints in a digits item's
+    // "currency" and in a number format ("￥" until set; empty: no sign).
+    void setCurrencySign(const QString &sign) { m_currencySign = sign; }
+    QString currencySign() const { return m_currencySign; }
+
     // The item of that name, or null (the report objects found by name).
     ReportItem *findObject(const QString &name);
     // Shows or hides an item; returns false when there is no such item. Takes
@@ -100,6 +105,7 @@ Q_SIGNALS:
 private:
     ReportTemplate m_template;
     ReportRowLookup m_row;
+    QString m_currencySign = QStringLiteral("￥");
     QList<PreparedPage> m_pages;
     bool m_prepared = false;
 };

@@ -181,7 +181,8 @@ QString checkFormat(const QString &format)
     return QStringLiteral("格式 \"%1\" 无效（应以 date: 或 number: 开头）").arg(format);
 }
 
-QString formatValue(const QVariant &value, const QString &format, const QString &context)
+QString formatValue(const QVariant &value, const QString &format, const QString &context,
+                    const QString &currencySign)
 {
     const auto fail = [&](const QString &why) -> QString {
         throw AppError(context.isEmpty() ? why : context + QStringLiteral("：") + why);
@@ -204,6 +205,8 @@ QString formatValue(const QVariant &value, const QString &format, const QString 
             return fail(QStringLiteral("\"%1\" 不是数字").arg(value.toString()));
         NumberPattern np;
         parseNumberPattern(format.mid(7), &np);
+        np.prefix.replace(kCurrencyMark, currencySign);
+        np.suffix.replace(kCurrencyMark, currencySign);
         const QString s = formatNumber(v, np, &ok);
         if (!ok)
             return fail(QStringLiteral("数字 %1 超出范围").arg(value.toString()));

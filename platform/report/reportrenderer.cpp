@@ -44,20 +44,48 @@ double lineWidth(const QFontMetricsF &fm, const QString &line, double spacingPx)
     return w + spacingPx * qMax(0, int(chars.size()) - 1);
 }
 
-// Breaks a paragraph into lines no wider than 'width' (by characters: bill texts
-// are Chinese; a Latin word is broken where it reaches the edge).
+// Whether a character stands alone at a line break (Chinese characters and
+// punctuation) rather than belonging to a word of Latin letters and figures.
+bool breaksAnywhere(const QString &c)
+{
+    const char32_t u = c.toUcs4().value(0);
+    return u >= 0x2E80;
+}
+
+// Breaks a paragraph into lines no wider than 'width'. Bill texts are mostly
+// Chinese and break between any two characters; a run of Latin letters and
+// figures moves to the next line whole when it fits there, and is broken where
+// it reaches the edge otherwise; blanks at a break are dropped.
 QStringList breakLines(const QFontMetricsF &fm, const QString &para, double width, double spacingPx)
 {
+    const QStringList chars = characters(para);
+    auto fits = [&](const QString &t) { return lineWidth(fm, t, spacingPx) <= width + 1e-3; };
     QStringList lines;
     QString cur;
-    for (const QString &c : characters(para)) {
-        const QString next = cur + c;
-        if (!cur.isEmpty() && lineWidth(fm, next, spacingPx) > width + 0.01) {
-            lines << cur;
-            cur = c;
-        } else {
-            cur = next;
+    for (int i = 0; i < chars.size(); ++i) {
+        const QString &c = chars.at(i);
+        if (cur.isEmpty() && c == QLatin1String(" ") && !lines.isEmpty())
+            continue; // no blank at the start of a wrapped line
+        if (cur.isEmpty() || fits(cur + c)) {
+            cur += c;
+            continue;
         }
+        // c does not fit. Inside a Latin word, carry the word's start over
+        // when it stands after a blank and fits a line of its own.
+        if (!breaksAnywhere(c) && c != QLatin1String(" ")) {
+            const qsizetype blank = cur.lastIndexOf(u' ');
+            QString word = cur.mid(blank + 1);
+            bool latin = blank >= 0 && !word.isEmpty();
+            for (const QString &w : characters(word))
+                latin = latin && !breaksAnywhere(w);
+            if (latin && fits(word + c)) {
+                lines << cur.left(blank).trimmed();
+                cur = word + c;
+                continue;
+            }
+        }
+        lines << cur;
+        cur = c == QLatin1String(" ") ? QString() : c;
     }
     lines << cur;
     return lines;
@@ -76,42 +104,191 @@ void drawLine(QPainter *p, const QFontMetricsF &fm, const QString &line, QPointF
     }
 }
 
-// Text lines laid out in a box by the item's alignment.
-void drawTextBox(QPainter *p, const ReportItem &it, const QString &text, const QRectF &box, double pxPerMm)
+// The lines of a text at one font: paragraphs as they stand, or broken at the width.
+QStringList textLines(const QFontMetricsF &fm, const QString &text, bool wrap, double width, double spacingPx)
 {
-    const QFont font = deviceFont(it.font, p->device(), pxPerMm);
-    p->setFont(font);
-    p->setPen(it.color);
-    const QFontMetricsF fm(font, p->device());
-    const double spacingPx = it.spacing * pxPerMm;
     QStringList lines;
     for (const QString &para : text.split(u'\n')) {
         QString t = para;
         t.remove(u'\r');
-        if (it.wrap)
-            lines << breakLines(fm, t, box.width(), spacingPx);
+        if (wrap)
+            lines << breakLines(fm, t, width, spacingPx);
         else
             lines << t;
     }
+    return lines;
+}
+
+bool linesFit(const QFontMetricsF &fm, const QStringList &lines, const QRectF &box, double spacingPx)
+{
+    // A hair of tolerance for rounding: a text exactly as wide as its box fits.
+    const double slack = 1e-3;
+    if (fm.height() * lines.size() > box.height() + slack)
+        return false;
+    for (const QString &l : lines)
+        if (lineWidth(fm, l, spacingPx) > box.width() + slack)
+            return false;
+    return true;
+}
+
+void drawTextBox(QPainter *p, const ReportItem &it, const QString &text, const QRectF &box, double pxPerMm)
+{
+    const TextLayout layout = layoutText(it, text, box, p->device(), pxPerMm);
+    if (layout.lines.isEmpty())
+        return;
+    p->save();
+    p->setFont(layout.font);
+    p->setPen(it.color);
+    if (layout.clipped)
+        p->setClipRect(box, Qt::IntersectClip);
+    const QFontMetricsF fm(layout.font, p->device());
+    const double spacingPx = it.spacing * pxPerMm;
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const QRectF &r = layout.lineRects.at(i);
+        drawLine(p, fm, layout.lines.at(i), QPointF(r.left(), r.top() + layout.ascent), spacingPx);
+    }
+    p->restore();
+}
+
+} // namespace
+
+QRectF TextLayout::boundingRect() const
+{
+    QRectF all;
+    for (const QRectF &r : lineRects)
+        all = all.isNull() ? r : all.united(r);
+    return all;
+}
+
+TextLayout layoutText(const ReportItem &it, const QString &text, const QRectF &box, const QPaintDevice *device,
+                      double pxPerMm)
+{
+    TextLayout out;
+    const double spacingPx = it.spacing * pxPerMm;
+    const int paragraphs = int(text.count(u'\n')) + 1;
+    // Sizes to try, the item's own first, shrinking by steps to the minimum.
+    QList<double> sizes{it.font.size};
+    for (double s = it.font.size - kFontSizeStep; s >= kMinimumFontSize - 1e-9; s -= kFontSizeStep)
+        sizes << s;
+    if (sizes.last() > kMinimumFontSize + 1e-9 && it.font.size > kMinimumFontSize)
+        sizes << kMinimumFontSize;
+
+    auto fontAt = [&](double size) {
+        ReportFont f = it.font;
+        f.size = size;
+        return deviceFont(f, device, pxPerMm);
+    };
+    bool found = false;
+    double size = it.font.size;
+    QStringList lines;
+    auto tryAt = [&](double s, bool wrap) {
+        const QFont font = fontAt(s);
+        const QFontMetricsF fm(font, device);
+        const QStringList l = textLines(fm, text, wrap, box.width(), spacingPx);
+        if (!linesFit(fm, l, box, spacingPx))
+            return false;
+        size = s;
+        lines = l;
+        found = true;
+        return true;
+    };
+    // 1, 2: as the item sets the text, shrinking; 3: broken at the box's width.
+    for (double s : std::as_const(sizes))
+        if (tryAt(s, it.wrap))
+            break;
+    if (!found && !it.wrap)
+        for (double s : std::as_const(sizes))
+            if (tryAt(s, true))
+                break;
+    // 4: the smallest size, broken into lines; what does not fit is cut off.
+    if (!found) {
+        size = sizes.last();
+        const QFontMetricsF fm(fontAt(size), device);
+        lines = textLines(fm, text, true, box.width(), spacingPx);
+        out.wrapped = lines.size() > paragraphs;
+        const int room = qMax(1, int((box.height() + 0.001) / fm.height()));
+        if (lines.size() > room)
+            lines = lines.mid(0, room);
+        out.clipped = true;
+    }
+
+    out.font = fontAt(size);
+    out.size = size;
+    out.shrunk = size < it.font.size;
+    const QFontMetricsF fm(out.font, device);
+    out.ascent = fm.ascent();
+    if (lines.size() == 1 && lines.first().isEmpty())
+        return out;
+    out.lines = lines;
+    out.wrapped = out.wrapped || lines.size() > paragraphs;
     const double lineHeight = fm.height();
     const double blockHeight = lineHeight * lines.size();
     double top = box.top();
-    if (it.valign == ReportItem::Middle)
-        top = box.top() + (box.height() - blockHeight) / 2;
-    else if (it.valign == ReportItem::Bottom)
-        top = box.bottom() - blockHeight;
+    if (!out.clipped) {
+        if (it.valign == ReportItem::Middle)
+            top = box.top() + (box.height() - blockHeight) / 2;
+        else if (it.valign == ReportItem::Bottom)
+            top = box.bottom() - blockHeight;
+    }
     for (int i = 0; i < lines.size(); ++i) {
         const double w = lineWidth(fm, lines[i], spacingPx);
+        if (w > box.width() + 1e-3)
+            out.clipped = true; // one character wider than the box
         double x = box.left();
         if (it.align == ReportItem::Center)
             x = box.left() + (box.width() - w) / 2;
         else if (it.align == ReportItem::Right)
             x = box.right() - w;
-        drawLine(p, fm, lines[i], QPointF(x, top + i * lineHeight + fm.ascent()), spacingPx);
+        if (out.clipped)
+            x = qMax(x, box.left());
+        out.lineRects << QRectF(x, top + i * lineHeight, w, lineHeight);
     }
+    return out;
 }
 
+QRectF itemBox(const ReportItem &it, double pxPerMm, QPointF origin)
+{
+    return QRectF(origin.x() + it.rect.x() * pxPerMm, origin.y() + it.rect.y() * pxPerMm, it.rect.width() * pxPerMm,
+                  it.rect.height() * pxPerMm);
+}
+
+QList<QRectF> cellBoxes(const PreparedItem &pi, double pxPerMm, QPointF origin)
+{
+    QList<QRectF> cells;
+    const QRectF box = itemBox(pi.item, pxPerMm, origin);
+    const double pitch = pi.item.pitch * pxPerMm;
+    const int n = pi.cellTexts.size();
+    for (int i = 0; i < n; ++i)
+        cells << QRectF(box.right() - (n - i) * pitch, box.top(), pitch, box.height());
+    return cells;
+}
+
+namespace {
+// A digits item's cells are drawn as centred one-line texts.
+ReportItem cellItemOf(const ReportItem &it)
+{
+    ReportItem cellItem = it;
+    cellItem.align = ReportItem::Center;
+    cellItem.wrap = false;
+    cellItem.spacing = 0;
+    return cellItem;
+}
 } // namespace
+
+QList<TextLayout> itemTextLayouts(const PreparedItem &pi, const QPaintDevice *device, double pxPerMm, QPointF origin)
+{
+    QList<TextLayout> out;
+    if (pi.item.kind == ReportItem::Text) {
+        out << layoutText(pi.item, pi.text, itemBox(pi.item, pxPerMm, origin), device, pxPerMm);
+    } else if (pi.item.kind == ReportItem::Digits) {
+        const ReportItem cellItem = cellItemOf(pi.item);
+        const QList<QRectF> cells = cellBoxes(pi, pxPerMm, origin);
+        for (int i = 0; i < cells.size(); ++i)
+            if (!pi.cellTexts.at(i).isEmpty())
+                out << layoutText(cellItem, pi.cellTexts.at(i), cells.at(i), device, pxPerMm);
+    }
+    return out;
+}
 
 QString resolveFamily(const QString &family)
 {
@@ -170,8 +347,7 @@ QFont deviceFont(const ReportFont &rf, const QPaintDevice *device, double pxPerM
 void drawItem(QPainter *p, const PreparedItem &pi, double pxPerMm, QPointF origin)
 {
     const ReportItem &it = pi.item;
-    const QRectF box(origin.x() + it.rect.x() * pxPerMm, origin.y() + it.rect.y() * pxPerMm,
-                     it.rect.width() * pxPerMm, it.rect.height() * pxPerMm);
+    const QRectF box = itemBox(it, pxPerMm, origin);
     p->save();
     p->setRenderHint(QPainter::Antialiasing, true);
     p->setRenderHint(QPainter::TextAntialiasing, true);
@@ -181,18 +357,11 @@ void drawItem(QPainter *p, const PreparedItem &pi, double pxPerMm, QPointF origi
         drawTextBox(p, it, pi.text, box, pxPerMm);
         break;
     case ReportItem::Digits: {
-        ReportItem cellItem = it;
-        cellItem.align = ReportItem::Center;
-        cellItem.wrap = false;
-        cellItem.spacing = 0;
-        const double pitch = it.pitch * pxPerMm;
-        const int n = pi.cellTexts.size();
-        for (int i = 0; i < n; ++i) {
-            if (pi.cellTexts[i].isEmpty())
-                continue;
-            const QRectF cell(box.right() - (n - i) * pitch, box.top(), pitch, box.height());
-            drawTextBox(p, cellItem, pi.cellTexts[i], cell, pxPerMm);
-        }
+        const ReportItem cellItem = cellItemOf(it);
+        const QList<QRectF> cells = cellBoxes(pi, pxPerMm, origin);
+        for (int i = 0; i < cells.size(); ++i)
+            if (!pi.cellTexts.at(i).isEmpty())
+                drawTextBox(p, cellItem, pi.cellTexts.at(i), cells.at(i), pxPerMm);
         break;
     }
     case ReportItem::Picture: {

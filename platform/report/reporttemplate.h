@@ -49,9 +49,17 @@
 //                                   (thousands separators), optionally "." with
 //                                   one "0" per decimal, optional literal suffix:
 //                                   "number:#,##0.00", "number:¥0.00", "number:0".
+//                                   A "¤" in prefix or suffix prints the sign of
+//                                   the report's currency (the bill's currency):
+//                                   "number:¤#,##0.00".
 //              Without a format a date prints as "yyyy-MM-dd", a number in its
 //              shortest form, an empty (NULL) value as nothing.
 //   "wrap"     false (default) | true: break long text into lines within the box
+//   A text stays inside its box. When it does not fit at the item's font size,
+//   the font is made smaller step by step (0.5 pt) down to 7 pt; a text that
+//   still does not fit is broken into lines at the box's width (at the largest
+//   size at which the lines fit the box's height); what then still does not fit
+//   is cut off at the box's edge. The designer shows the same.
 //
 // "digits": an amount written one digit per cell, as in the amount boxes of a
 // bank form (亿 千 百 十 万 千 百 十 元 角 分).
@@ -60,12 +68,16 @@
 //              before it 角, then 元 and up
 //   "pitch"    cell width in mm (required, > 0). The cells lie right-aligned in
 //              the box: the 分 cell ends at x + w. Each digit is centred in its cell.
-//   "currency" text put in the cell before the first digit, e.g. "¥"; default ""
-//              (none). It takes a cell of its own.
+//   "currency" text put in the cell before the first digit; default "" (none).
+//              "¤" prints the sign of the report's currency (the bill's
+//              currency: "￥" for 人民币, "HK$" for 港币); any other text is the
+//              item's own sign, printed whatever the currency ("¥"). It takes a
+//              cell of its own, and is left out when the digits need every cell:
+//              an 11-cell item prints 999999999.99 without a sign.
 //   Amounts below 1 print from the 元 cell ("¥" "0" "5" "0" for 0.50). A NULL or
-//   zero amount prints nothing. An amount (with its currency sign and minus
-//   sign) that needs more cells than the item has is an error when the report
-//   is prepared: a bill never prints a truncated amount.
+//   zero amount prints nothing. An amount (with its minus sign) that needs more
+//   cells than the item has is an error when the report is prepared: a bill
+//   never prints a truncated amount.
 //
 // "picture": an image file (PNG, JPEG, BMP) stretched over the box.
 //   "file"     file name relative to the template's folder, normally beside it
@@ -103,7 +115,7 @@
 //       {"name": "Memo4", "kind": "text", "x": 20, "y": 60, "w": 40, "h": 5,
 //        "text": "[CPDate]", "format": "date:yyyy年M月d日"},
 //       {"name": "Digits1", "kind": "digits", "x": 176, "y": 29, "w": 54, "h": 7,
-//        "field": "XiaoxieJiner", "cells": 12, "pitch": 4.5, "currency": "¥",
+//        "field": "XiaoxieJiner", "cells": 12, "pitch": 4.5, "currency": "¤",
 //        "align": "center", "font": {"family": "黑体", "size": 12}},
 //       {"name": "Line1", "kind": "line", "x": 10, "y": 70, "w": 50, "h": 0,
 //        "width": 0.3}
