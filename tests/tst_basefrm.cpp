@@ -52,24 +52,10 @@ public:
     explicit TRaisingCtorFrm(QWidget *owner) : TfrmBase(owner) { throw AppError(QStringLiteral("构造失败")); }
 };
 
-struct Frame
+struct Frame : MdiFrame
 {
-    QMainWindow window;
-    QMdiArea *area = new QMdiArea;
-    Frame()
-    {
-        area->setObjectName(QStringLiteral("MDIClient"));
-        window.setCentralWidget(area);
-        window.resize(800, 600);
-        window.show();
-    }
+    Frame() : MdiFrame(QSize(800, 600)) {}
 };
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 

@@ -52,24 +52,10 @@ public:
     bool saveResult = true;
 };
 
-struct Frame
+struct Frame : MdiFrame
 {
-    QMainWindow window;
-    QMdiArea *area = new QMdiArea;
-    Frame()
-    {
-        area->setObjectName(QStringLiteral("MDIClient"));
-        window.setCentralWidget(area);
-        window.resize(900, 600);
-        window.show();
-    }
+    Frame() : MdiFrame(QSize(900, 600)) {}
 };
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // Bills: text, amount, date, integer count, a state code shown as words, a secret.
 void fillBills(ClientDataSet &ds)

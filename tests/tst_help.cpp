@@ -25,12 +25,6 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 const QString ManualTitle = QStringLiteral("QixelBilltrove 使用手册");
 
 } // namespace

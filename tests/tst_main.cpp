@@ -71,12 +71,6 @@ public:
 QWidget *makeProbe(QWidget *owner) { return new TProbeFrm(owner); }
 QWidget *makeOther(QWidget *owner) { return new TOtherFrm(owner); }
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // A control of the frame by its objectName.
 template <class T>
 T *control(const TfrmMain &w, const char *name)

@@ -31,24 +31,10 @@
 
 namespace {
 
-struct Frame
+struct Frame : MdiFrame
 {
-    QMainWindow window;
-    QMdiArea *area = new QMdiArea;
-    Frame()
-    {
-        area->setObjectName(QStringLiteral("MDIClient"));
-        window.setCentralWidget(area);
-        window.resize(1100, 650);
-        window.show();
-    }
+    Frame() : MdiFrame(QSize(1100, 650)) {}
 };
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 DataGrid *gridOf(QWidget *w) { return w->findChild<DataGrid *>(QStringLiteral("dbgDataParent")); }
 QAbstractItemModel *modelOf(QWidget *w) { return gridOf(w)->view()->model(); }

@@ -36,12 +36,6 @@
 
 namespace {
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 template <class T>
 T *child(QObject *parent, const char *name)
 {

@@ -6,7 +6,9 @@
 #include "ui/modal.h"
 #include "core/uPubVar.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMdiArea>
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
@@ -183,3 +185,17 @@ ShellRecorder::~ShellRecorder() { Shell::setHandler({}); }
 
 ModalHandler::ModalHandler(std::function<int(QDialog *)> h) { Modal::setExecHandler(std::move(h)); }
 ModalHandler::~ModalHandler() { Modal::setExecHandler({}); }
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+MdiFrame::MdiFrame(const QSize &size) : area(new QMdiArea)
+{
+    area->setObjectName(QStringLiteral("MDIClient"));
+    window.setCentralWidget(area);
+    window.resize(size);
+    window.show();
+}

@@ -1,7 +1,9 @@
 #pragma once
 // Test ground: a temporary program folder with a fresh database, and the seams
 // (message boxes, modal dialogs, shell, clock) answered and observed by the test.
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,7 +16,21 @@
 #include "system/shell.h"
 
 class QDialog;
+class QMdiArea;
 class TfrmDataAccess;
+
+// Windows closed with deleteLater go, and the pending events run.
+void settle();
+
+// A bare main window of the given size, shown, whose client is an MDI area named as
+// the program's ("MDIClient"): the frame of child windows tested without TfrmMain.
+class MdiFrame
+{
+public:
+    explicit MdiFrame(const QSize &size);
+    QMainWindow window;
+    QMdiArea *area;
+};
 
 // Paths of the build's staged program folder and of the source tree.
 QString stagedProgramDir();
