@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 namespace {
-constexpr int KeyRole = Qt::UserRole;
+using TreeNodes::KeyRole;
 constexpr int ParentRole = Qt::UserRole + 1;
 
 QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
@@ -110,7 +110,7 @@ void DBTreeList::rebuild()
             parents << parent;
             items << item;
         }
-        placeTreeNodes(this, items, keys, parents, m_rootValue);
+        TreeNodes::place(this, items, keys, parents, m_rootValue);
         expandAll();
     }
     QTreeWidgetItem *node = nullptr;
@@ -146,33 +146,11 @@ void DBTreeList::rowChangedAt(int row)
     fillNode(node, row);
 }
 
-QString DBTreeList::nodeKey(const QTreeWidgetItem *node) const
-{
-    return node ? node->data(0, KeyRole).toString() : QString();
-}
+QString DBTreeList::nodeKey(const QTreeWidgetItem *node) const { return TreeNodes::key(node); }
 
-QList<QTreeWidgetItem *> DBTreeList::allNodes() const
-{
-    QList<QTreeWidgetItem *> out;
-    QList<QTreeWidgetItem *> stack;
-    for (int i = topLevelItemCount() - 1; i >= 0; --i)
-        stack << topLevelItem(i);
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem *it = stack.takeLast();
-        out << it;
-        for (int i = it->childCount() - 1; i >= 0; --i)
-            stack << it->child(i);
-    }
-    return out;
-}
+QList<QTreeWidgetItem *> DBTreeList::allNodes() const { return TreeNodes::all(this); }
 
-QTreeWidgetItem *DBTreeList::findNode(const QString &key) const
-{
-    for (QTreeWidgetItem *it : allNodes())
-        if (nodeKey(it) == key)
-            return it;
-    return nullptr;
-}
+QTreeWidgetItem *DBTreeList::findNode(const QString &key) const { return TreeNodes::find(this, key); }
 
 void DBTreeList::setChecked(QTreeWidgetItem *node, int column, bool checked)
 {

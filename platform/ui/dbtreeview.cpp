@@ -6,7 +6,7 @@
 #include <QHeaderView>
 
 namespace {
-constexpr int KeyRole = Qt::UserRole;
+using TreeNodes::KeyRole;
 constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int SelectedImageRole = Qt::UserRole + 2;
 } // namespace
@@ -29,8 +29,10 @@ DBTreeView::DBTreeView(QWidget *parent)
             });
 }
 
-void placeTreeNodes(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
-                    const QStringList &parents, const QString &rootValue)
+namespace TreeNodes {
+
+void place(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
+           const QStringList &parents, const QString &rootValue)
 {
     const int n = int(items.size());
     QHash<QString, int> byKey;
@@ -62,6 +64,33 @@ void placeTreeNodes(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, co
             items.at(parentRow.at(r))->addChild(items.at(r));
     }
 }
+
+QString key(const QTreeWidgetItem *node) { return node ? node->data(0, KeyRole).toString() : QString(); }
+
+QList<QTreeWidgetItem *> all(const QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> out;
+    QList<QTreeWidgetItem *> stack;
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        stack << tree->topLevelItem(i);
+    while (!stack.isEmpty()) {
+        QTreeWidgetItem *it = stack.takeLast();
+        out << it;
+        for (int i = it->childCount() - 1; i >= 0; --i)
+            stack << it->child(i);
+    }
+    return out;
+}
+
+QTreeWidgetItem *find(const QTreeWidget *tree, const QString &code)
+{
+    for (QTreeWidgetItem *it : all(tree))
+        if (key(it) == code)
+            return it;
+    return nullptr;
+}
+
+} // namespace TreeNodes
 
 void DBTreeView::setDataSet(ClientDataSet *dataSet)
 {
@@ -102,7 +131,7 @@ void DBTreeView::rebuild()
             parents << (p.isNull() ? QString() : p.toString());
             items << item;
         }
-        placeTreeNodes(this, items, keys, parents, m_rootValue);
+        TreeNodes::place(this, items, keys, parents, m_rootValue);
         expandAll();
     }
     m_rebuilding = false;
@@ -121,33 +150,11 @@ void DBTreeView::rebuild()
     }
 }
 
-QString DBTreeView::nodeKey(const QTreeWidgetItem *node) const
-{
-    return node ? node->data(0, KeyRole).toString() : QString();
-}
+QString DBTreeView::nodeKey(const QTreeWidgetItem *node) const { return TreeNodes::key(node); }
 
-QList<QTreeWidgetItem *> DBTreeView::allNodes() const
-{
-    QList<QTreeWidgetItem *> out;
-    QList<QTreeWidgetItem *> stack;
-    for (int i = topLevelItemCount() - 1; i >= 0; --i)
-        stack << topLevelItem(i);
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem *it = stack.takeLast();
-        out << it;
-        for (int i = it->childCount() - 1; i >= 0; --i)
-            stack << it->child(i);
-    }
-    return out;
-}
+QList<QTreeWidgetItem *> DBTreeView::allNodes() const { return TreeNodes::all(this); }
 
-QTreeWidgetItem *DBTreeView::findNode(const QString &key) const
-{
-    for (QTreeWidgetItem *it : allNodes())
-        if (nodeKey(it) == key)
-            return it;
-    return nullptr;
-}
+QTreeWidgetItem *DBTreeView::findNode(const QString &key) const { return TreeNodes::find(this, key); }
 
 bool DBTreeView::selectKey(const QString &key)
 {

@@ -17,13 +17,23 @@
 
 class ClientDataSet;
 
-// Hangs the nodes of a coded table under their parents: items[r] is the node of
-// row r, keys[r] its code and parents[r] its parent's code. A row whose parent is
-// not in the table, the row of the root value, a row that is its own parent and a
-// row whose chain of parents comes back to itself become top nodes. Used by every
-// tree over a dataset.
-void placeTreeNodes(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
-                    const QStringList &parents, const QString &rootValue);
+// The nodes of a tree over a coded table, shared by every such tree: a node keeps
+// its row's code under KeyRole.
+namespace TreeNodes {
+constexpr int KeyRole = Qt::UserRole;
+// Hangs the nodes under their parents: items[r] is the node of row r, keys[r] its
+// code and parents[r] its parent's code. A row whose parent is not in the table,
+// the row of the root value, a row that is its own parent and a row whose chain of
+// parents comes back to itself become top nodes.
+void place(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
+           const QStringList &parents, const QString &rootValue);
+// The code of a node (empty for none).
+QString key(const QTreeWidgetItem *node);
+// Every node, depth first in the order shown.
+QList<QTreeWidgetItem *> all(const QTreeWidget *tree);
+// The first node of a code, or nullptr.
+QTreeWidgetItem *find(const QTreeWidget *tree, const QString &key);
+} // namespace TreeNodes
 
 class DBTreeView : public QTreeWidget
 {
