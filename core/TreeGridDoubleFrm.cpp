@@ -59,6 +59,7 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner)
     dbgDataParent->view()->setObjectName(QStringLiteral("dbgData"));
     dbgDataParent->setHeaderHeight(24);
     dbgDataParent->setColumnChooser(true);
+    dbgDataParent->setRowSizing(true);
     pageLay->addWidget(dbgDataParent);
     pcMain->addTab(tbsOne, QStringLiteral("浏览方式"));
     lay->addWidget(pcMain, 1);

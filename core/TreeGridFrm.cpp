@@ -78,6 +78,7 @@ TfrmTreeGrid::TfrmTreeGrid(QWidget *owner)
     dbgDataParent->setHeaderHeight(24);
     dbgDataParent->setColumnAutoWidth(true);
     dbgDataParent->setColumnChooser(true);
+    dbgDataParent->setRowSizing(true);
 
     connect(dbtvTree, &DBTreeView::changed, this, [this] { ErrorBox::guard([this] { dbtvTreeChange(); }); });
     connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });

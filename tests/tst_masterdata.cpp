@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -237,6 +238,11 @@ private Q_SLOTS:
         for (const QString &f : hidden)
             QVERIFY2(menu->findChild<QAction *>(f), qPrintable(f));
         QVERIFY(rows(w) > 0);
+        // The operator sizes the rows.
+        QVERIFY(g->rowSizing());
+        QHeaderView *rowHeader = g->view()->verticalHeader();
+        rowHeader->resizeSection(0, 60);
+        QCOMPARE(g->view()->rowHeight(0), 60);
         for (int c : g->visibleColumns()) {
             const QString f = g->columnFieldName(c);
             const bool editable = modelOf(w)->flags(modelOf(w)->index(0, c)) & Qt::ItemIsEditable;

@@ -219,6 +219,7 @@ DataGrid::DataGrid(QWidget *parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setHighlightSections(false);
@@ -507,6 +508,19 @@ DataGrid::ColumnEditor DataGrid::columnEditor(int column) const { return m_deleg
 
 void DataGrid::setColumnChooser(bool on) { m_columnChooser = on; }
 bool DataGrid::columnChooser() const { return m_columnChooser; }
+
+void DataGrid::setRowSizing(bool on)
+{
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+    rows->setVisible(on);
+}
+
+bool DataGrid::rowSizing() const
+{
+    return !m_view->verticalHeader()->isHidden()
+           && m_view->verticalHeader()->sectionResizeMode(0) == QHeaderView::Interactive;
+}
 
 QMenu *DataGrid::createColumnMenu(QWidget *parent) const
 {

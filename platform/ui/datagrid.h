@@ -98,6 +98,10 @@ public:
     // shows and hides columns. The last column on screen cannot be hidden.
     void setColumnChooser(bool on);
     bool columnChooser() const;
+    // Row sizing: the row indicator at the left of the rows is shown and the
+    // operator sizes a row by dragging its lower edge there.
+    void setRowSizing(bool on);
+    bool rowSizing() const;
     // The chooser's menu as it would pop up now (the caller owns it).
     QMenu *createColumnMenu(QWidget *parent) const;
 
