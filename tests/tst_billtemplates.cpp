@@ -191,14 +191,7 @@ private slots:
             QVERIFY2(!used.contains(QStringLiteral("zfpassword")), qPrintable(name));
     }
 
-    void prints_data()
-    {
-        QTest::addColumn<QString>("bank");
-        QTest::addColumn<QString>("name");
-        for (const QString &bank : std::as_const(m_banks))
-            for (const QString &name : templateNames())
-                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
-    }
+    void prints_data() { everyTemplate(); }
 
     // Each template prepares with a bill row through the report engine, and the
     // PDF it prints carries the bill's values.
@@ -206,9 +199,6 @@ private slots:
     {
         QFETCH(QString, bank);
         QFETCH(QString, name);
-        QVariantMap row;
-        for (const QString &c : std::as_const(m_columns))
-            row.insert(c, QVariant());
         const QVariantMap values = {
             {QStringLiteral("CPName"), QStringLiteral("示例贸易有限公司")},
             {QStringLiteral("CPBankAcc"), QStringLiteral("0200001234567890123")},
@@ -228,8 +218,7 @@ private slots:
             {QStringLiteral("ZSNum2"), 3},
             {QStringLiteral("ZSMoney2"), 150.0},
         };
-        for (auto it = values.begin(); it != values.end(); ++it)
-            row.insert(it.key().toLower(), it.value());
+        QVariantMap row = billRow(values);
 
         ReportEngine report;
         report.loadFromFile(m_folder->path() + "Report/" + bank + '/' + name + ".rmf");
@@ -262,14 +251,7 @@ private slots:
         QCOMPARE(text.contains(QStringLiteral("8642")), name.contains(QStringLiteral("支票")));
     }
 
-    void longNamesStayInTheirBoxes_data()
-    {
-        QTest::addColumn<QString>("bank");
-        QTest::addColumn<QString>("name");
-        for (const QString &bank : std::as_const(m_banks))
-            for (const QString &name : templateNames())
-                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
-    }
+    void longNamesStayInTheirBoxes_data() { everyTemplate(); }
 
     // Every text the template prints with long, realistic official names (25
     // characters and more), the widest amounts and a long password lies inside
@@ -279,9 +261,6 @@ private slots:
     {
         QFETCH(QString, bank);
         QFETCH(QString, name);
-        QVariantMap row;
-        for (const QString &c : std::as_const(m_columns))
-            row.insert(c, QVariant());
         const QVariantMap values = {
             {QStringLiteral("CPName"), QStringLiteral("上海浦东新区张江高科技园区集成电路设计研发有限公司")},
             {QStringLiteral("CPBankAcc"), QStringLiteral("6222020200112233445566")},
@@ -311,8 +290,7 @@ private slots:
             {QStringLiteral("HeTongHao"), QStringLiteral("SZNS-2026-HT-000123456789")},
             {QStringLiteral("CPBankHangHao"), QStringLiteral("102100099996")},
         };
-        for (auto it = values.begin(); it != values.end(); ++it)
-            row.insert(it.key().toLower(), it.value());
+        QVariantMap row = billRow(values);
         for (int n = 1; n <= 13; ++n) {
             row.insert(QStringLiteral("zsnum%1").arg(n), 99999);
             row.insert(QStringLiteral("zsmoney%1").arg(n), 9999999.99);
@@ -372,6 +350,27 @@ private slots:
     }
 
 private:
+    // One row per template of every bank: columns bank and name.
+    void everyTemplate()
+    {
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("name");
+        for (const QString &bank : std::as_const(m_banks))
+            for (const QString &name : templateNames())
+                QTest::newRow(qPrintable(bank + '/' + name)) << bank << name;
+    }
+
+    // A bill row with every column of the bill table, empty but for the values given.
+    QVariantMap billRow(const QVariantMap &values) const
+    {
+        QVariantMap row;
+        for (const QString &c : std::as_const(m_columns))
+            row.insert(c, QVariant());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            row.insert(it.key().toLower(), it.value());
+        return row;
+    }
+
     std::unique_ptr<TestProgramFolder> m_folder;
     QStringList m_banks;
     QSet<QString> m_columns;
