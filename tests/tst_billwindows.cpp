@@ -688,8 +688,8 @@ private slots:
         QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
     }
 
-    // A save click rewrites the settings file once, whatever it remembers, and
-    // leaves the other remembered keys as they were.
+    // A save click rewrites the settings file once, and not at all when it holds
+    // what the save remembers already; the other remembered keys stay as they were.
     void saveClickRewritesTheSettingsOnce()
     {
         WriteIniString("PJCreate", "ZhiPiaoEndCustomID", "000009");
@@ -712,6 +712,21 @@ private slots:
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY2(text.contains("[PJCreate]\r\nZhiPiaoEndCustomID=000009\r\nDianHuiEndCustomID=000001\r\nDianHuiType=\r\n"),
                  qPrintable(text));
+
+        // The next bill of the same drawer.
+        click(w, "bbtnAdd");
+        setAmount(w, 200.0);
+        rewrites = 0;
+        SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
+            if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
+                ++rewrites;
+            return size;
+        });
+        click(w, "bbtnSave");
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu WHERE State = '1'").toInt(), 2);
+        QCOMPARE(rewrites, 0);
+        QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
     }
 
     // Text being typed into a box of a saved bill counts as a change: 保存 is

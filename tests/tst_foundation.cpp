@@ -37,6 +37,7 @@ private Q_SLOTS:
     void iniSeveralKeysInOneRewrite_data();
     void iniSeveralKeysInOneRewrite();
     void iniSeveralKeysAllOrNone();
+    void iniSeveralKeysAlreadyThereNotRewritten();
     void startupDefaultsAreWrittenBack();
     void resetConnectionStringReplacesValue();
     void registryStoreRoundTrip();
@@ -207,6 +208,32 @@ void TestFoundation::iniSeveralKeysAllOrNone()
     QVERIFY(refused);
     QCOMPARE(readAll(p), before);
     QCOMPARE(ini.readString("PJCreate", "ZhiPiaoEndCustomID"), QStringLiteral("000001"));
+}
+
+// A save that remembers the drawer and sub-kind the file holds already does not
+// rewrite it (nor wait for the disk); one value changed makes one rewrite.
+void TestFoundation::iniSeveralKeysAlreadyThereNotRewritten()
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/QXPD.ini";
+    const QByteArray before("[Login]\nLoginID=0001\n[PJCreate]\nzhipiaoendcustomid=000007\nZhiPiaoType=转帐\n");
+    writeAll(p, before);
+    int rewrites = 0;
+    SafeFile::setDiskSpaceHandler([&](const QString &, qint64 size) {
+        ++rewrites;
+        return size;
+    });
+    IniFile ini(p);
+    ini.writeStrings("pjcreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("转帐")}});
+    QCOMPARE(rewrites, 0);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    ini.writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("现金")}});
+    SafeFile::setDiskSpaceHandler({});
+    QCOMPARE(rewrites, 1);
+    QCOMPARE(readAll(p), QStringLiteral("[Login]\r\nLoginID=0001\r\n[PJCreate]\r\nzhipiaoendcustomid=000007\r\nZhiPiaoType=现金\r\n"));
 }
 
 void TestFoundation::startupDefaultsAreWrittenBack()

@@ -141,16 +141,23 @@ void setValue(QStringList &lines, const QString &section, const QString &key, co
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    writeStrings(section, {{key, value}});
+    checkOneLine(section, key, value);
+    QStringList lines = readLines(m_path);
+    setValue(lines, section, key, value);
+    writeLines(m_path, lines);
 }
 
 void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const
 {
     for (const auto &[key, value] : values)
         checkOneLine(section, key, value);
-    QStringList lines = readLines(m_path);
+    const QStringList before = readLines(m_path);
+    QStringList lines = before;
     for (const auto &[key, value] : values)
         setValue(lines, section, key, value);
+    // Values the file holds already: nothing to write, nothing to wait for.
+    if (lines == before)
+        return;
     writeLines(m_path, lines);
 }
 

@@ -23,8 +23,9 @@ public:
     // the file cannot be written or the value holds a line break (nothing is written).
     void writeString(const QString &section, const QString &key, const QString &value) const;
     // Writes several values of one section in a single rewrite of the file, with
-    // the same result as writing them one after another in the given order. When a
-    // value holds a line break or the file cannot be written, nothing is written.
+    // the same result as writing them one after another in the given order; when
+    // the file holds every value already, it is left untouched. When a value holds
+    // a line break or the file cannot be written, nothing is written.
     void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const;
     bool sectionExists(const QString &section) const;
     QStringList sectionNames() const;
