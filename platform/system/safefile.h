@@ -30,3 +30,61 @@ using DiskSpaceHandler = std::function<qint64(const QString &path, qint64 size)>
 void setDiskSpaceHandler(DiskSpaceHandler handler);
 
 } // namespace SafeFile
+
+// ---------------------------------------------------------------------------
+// Streaming: a file written piece by piece (a download, an unpacked package, a
+// copy of a large file), with the same promise as write(): the target changes
+// only at commit(), and only when every byte reached the disk.
+//
+// The temporary file is created beside the target, exclusively; a target (or,
+// for copy(), a source) that is a symbolic link is refused. The disk-space
+// handler is asked before every piece with the target and the file's size after
+// that piece.
+#include <QFileDevice>
+
+class QIODevice;
+
+namespace SafeFile {
+
+class Writer
+{
+public:
+    // Opens the temporary file; raises AppError when it cannot be created.
+    explicit Writer(const QString &target, const QString &failureText = QString());
+    // A writer that was not committed removes its temporary file.
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Appends bytes; raises AppError (naming the system's reason) when they do not
+    // all reach the file. After a failure the writer only discards.
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &data) { write(data.constData(), data.size()); }
+    // Bytes written so far.
+    qint64 size() const;
+    // Permissions the new file gets beyond the old file's (or the usual ones for a
+    // new file), e.g. the execute bits of a program.
+    void addPermissions(QFileDevice::Permissions extra);
+    // Flushes, syncs and renames the temporary file over the target.
+    void commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+    const QString &target() const;
+
+private:
+    struct Private;
+    Private *d;
+};
+
+// Copies source to target through a Writer; the target keeps its permissions.
+void copy(const QString &source, const QString &target, const QString &failureText = QString());
+
+// Reads device to its end into target through a Writer; more than maxBytes (when
+// not negative) is refused. Returns the bytes written.
+qint64 writeFrom(QIODevice &device, const QString &target, qint64 maxBytes = -1, const QString &failureText = QString());
+
+// The bytes the disk holding path still takes (the disk-space handler's answer
+// when one is set, asked with path and wanted); -1 when unknown.
+qint64 freeSpace(const QString &path, qint64 wanted);
+
+} // namespace SafeFile
