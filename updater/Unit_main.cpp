@@ -359,6 +359,7 @@ void TForm_Update::StartRun()
 
 void TForm_Update::ListFailed()
 {
+    FlushLog();
     ui->btn_next->setEnabled(m_nextEnabledBefore);
     if (!m_closing)
         MsgBox::error(this, ErrorCaption, QStringLiteral("取得升级信息出错！"));
@@ -391,6 +392,7 @@ void TForm_Update::FileChanged(int row)
 
 void TForm_Update::RunFinished()
 {
+    FlushLog();
     ui->Button2->setEnabled(false);
     ui->btn_next->setEnabled(true);
     // Only an abort keeps the run from its installation; files that failed are
@@ -450,9 +452,11 @@ void TForm_Update::Install()
     try {
         m_run->install();
     } catch (const std::exception &e) {
+        FlushLog();
         ShowError(exceptionMessage(e));
         return;
     }
+    FlushLog();
     if (!failed.isEmpty()) {
         // What came down whole is installed; the rest waits for another try.
         MsgBox::show(this, {QMessageBox::Warning, InfoCaption,
@@ -472,6 +476,7 @@ void TForm_Update::Install()
     m_run->startPrograms();
     // Without a self-update program the updater puts its new copy in place itself.
     m_run->replaceSelf();
+    FlushLog();
 }
 
 // ---------------------------------------------------------------------------
@@ -479,10 +484,22 @@ void TForm_Update::Install()
 
 void TForm_Update::Log(const QString &line)
 {
+    // Lines are shown together at the next turn of the event loop: a long list
+    // logs thousands of them in a moment.
+    m_logPending << line;
+    if (m_logPending.size() == 1)
+        QTimer::singleShot(0, this, &TForm_Update::FlushLog);
+}
+
+void TForm_Update::FlushLog()
+{
+    if (m_logPending.isEmpty())
+        return;
     QPlainTextEdit *memo = ui->Memo1;
     memo->moveCursor(QTextCursor::End);
-    memo->insertPlainText(line + QLatin1Char('\n'));
+    memo->insertPlainText(m_logPending.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    m_logPending.clear();
 }
 
 void TForm_Update::SetRow(int row, int column, const QString &text)

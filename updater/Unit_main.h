@@ -86,6 +86,7 @@ private:
     void Install();
 
     void Log(const QString &line);
+    void FlushLog();
     void SetRow(int row, int column, const QString &text);
     void SetRowState(int row, FileState state);
     void SetFormHeight(int height);
@@ -103,4 +104,5 @@ private:
     bool m_nextEnabledBefore = false;
     bool m_shown = false;
     bool m_closing = false;
+    QStringList m_logPending; // log lines not yet shown
 };

@@ -196,7 +196,7 @@ void TUpdateRun::processNext()
     finishRun();
 }
 
-QString TUpdateRun::refusal(int row, QStringList *claimed) const
+QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
 {
     const QString name = m_entries[row].listed.name;
     if (!IsPlainFileName(name))
@@ -214,7 +214,8 @@ QString TUpdateRun::refusal(int row, QStringList *claimed) const
     for (const QString &n : std::as_const(mine))
         if (claimed->contains(n) || working.contains(n))
             return QStringLiteral("与列表中的其他文件使用同一个文件");
-    *claimed << mine;
+    for (const QString &n : std::as_const(mine))
+        claimed->insert(n);
     return QString();
 }
 

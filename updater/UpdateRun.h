@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
@@ -115,7 +116,7 @@ private:
     void listDone(bool ok, const QString &why);
     void downloadDone(bool ok, QString why, bool closeDelimited);
     bool sameServer(const QUrl &url) const;
-    QString refusal(int row, QStringList *claimed) const;
+    QString refusal(int row, QSet<QString> *claimed) const;
 
     QNetworkAccessManager *m_http = nullptr;
     QLocale m_locale = QLocale::system();
@@ -126,7 +127,7 @@ private:
     QString m_listName;
     QString m_folder;
     QList<Entry> m_entries;
-    QStringList m_claimed; // working names in update/ (lower case) taken by earlier entries
+    QSet<QString> m_claimed; // working names in update/ (lower case) taken by earlier entries
     int m_index = -1;
     bool m_running = false;
     bool m_aborted = false;
