@@ -944,6 +944,7 @@ private Q_SLOTS:
             m_server->set(QStringLiteral("QXPD"), QByteArray(300000, 'n'), TestHttpServer::Mode(how), 150000);
         m_server->set(QStringLiteral("help.txt"), "help");
         auto w = makeWindow();
+        const Snapshot before = snapshot();
         QElapsedTimer t;
         t.start();
         run(w.get());
@@ -959,6 +960,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
         QCOMPARE(updateFolder(), QStringList());
+        QCOMPARE(snapshot({QStringLiteral("help.txt"), QStringLiteral("update/update.ini")}), before);
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("信息提示"));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Warning);
@@ -1247,6 +1249,64 @@ private Q_SLOTS:
         p->run->install();
         QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), QByteArray("help"));
+    }
+
+    // Another user of a shared folder plants links: nothing is written through them.
+    void linksAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + QStringLiteral("/victim");
+        writeBytes(victim, "someone else's file", Old);
+        writeBytes(path(QStringLiteral("notes.txt")), "old notes", Old);
+        makeWorkFolders();
+        // The installed file is a link: the installation refuses it and puts back what it replaced.
+        QVERIFY(QFile::link(victim, path(QStringLiteral("QXPD"))));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("notes.txt"), Listed2024},
+                                                             {QStringLiteral("QXPD"), Listed2024}}));
+        m_server->set(QStringLiteral("notes.txt"), "new notes");
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, QStringLiteral("QXPD")), int(TUpdateRun::StateDone));
+        try {
+            p->run->install();
+            QFAIL("a file was installed through a link");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("符号链接")), qPrintable(e.message()));
+        }
+        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
+        QCOMPARE(readBytes(path(QStringLiteral("notes.txt"))), QByteArray("old notes"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
+
+        // A link planted in update/ under a download's name is removed, not written through.
+        QFile::remove(path(QStringLiteral("QXPD")));
+        QFile::remove(path(QStringLiteral("update/QXPD")));
+        QVERIFY(QFile::link(victim, path(QStringLiteral("update/QXPD"))));
+        auto q = drive();
+        q->run->install();
+        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QVERIFY(!QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
+    }
+
+    // The cap on what a run may unpack is a setting of the settings file.
+    void unpackCapIsASetting()
+    {
+        writeBytes(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n[QXPD]\r\nmax_unpack_mb=1\r\n");
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(2 * 1024 * 1024, 't')));
+        auto w = makeWindow();
+        QCOMPARE(w->Run()->maxRunBytes(), qint64(2) * 1024 * 1024 * 1024);
+        run(w.get());
+        QCOMPARE(w->Run()->maxRunBytes(), qint64(1024 * 1024));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：解开后 2097152 字节，超过本次升级还允许解开的 ")),
+                 qPrintable(m_boxes->boxes[0].text));
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(m_terminated, 0);
+        // The settings written at every start keep the operator's line.
+        QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb")), QStringLiteral("1"));
     }
 
     void twoDigitYears_data()

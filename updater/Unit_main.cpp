@@ -354,6 +354,11 @@ void TForm_Update::StartRun()
     ui->btn_next->setEnabled(false);
     if (!ui->Edt_url->text().endsWith(QLatin1Char('/')))
         ui->Edt_url->setText(ui->Edt_url->text() + QLatin1Char('/'));
+    // The bytes a run may download and unpack: [QXPD] max_unpack_mb, 2 GiB without it.
+    bool ok = false;
+    const qint64 limitMb = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb"), QString()).trimmed().toLongLong(&ok);
+    m_run->setMaxRunBytes(ok && limitMb > 0 && limitMb <= qint64(1) << 30 ? limitMb * 1024 * 1024
+                                                                        : TUpdateRun::DefaultMaxRunBytes);
     m_run->start(ui->Edt_url->text(), FListName);
 }
 
@@ -384,7 +389,7 @@ void TForm_Update::ListReady()
 void TForm_Update::FileChanged(int row)
 {
     const TUpdateRun::Entry &e = m_run->entries().at(row);
-    SetRow(row, 1, e.listed.datetime);
+    SetRow(row, 1, DisplayName(e.listed.datetime));
     if (!e.localState.isEmpty())
         SetRow(row, 2, e.localState);
     SetRowState(row, FileState(e.state));

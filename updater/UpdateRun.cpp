@@ -149,7 +149,9 @@ void TUpdateRun::listDone(bool ok, const QString &why)
         // Kept as received, for the record; the run never reads it back.
         try {
             EnsureFolder(m_folder + QStringLiteral("update"));
-            SafeFile::write(m_folder + QStringLiteral("update/update.ini"), m_listText + '\n');
+            SafeFile::Writer list(m_folder + QStringLiteral("update/update.ini"));
+            list.write(m_listText + '\n');
+            list.commit();
         } catch (const std::exception &e) {
             ok = false;
             reason = exceptionMessage(e);
@@ -531,6 +533,8 @@ void appendRegLine(const QString &folder, const QString &line)
     EnsureFolder(folder + QStringLiteral("DLL"));
     const QString path = folder + QStringLiteral("DLL/Reg.bat");
     QByteArray bytes;
+    if (QFileInfo(path).isSymLink())
+        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(native(path), QStringLiteral("这是一个符号链接")));
     if (QFileInfo(path).isFile()) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -538,7 +542,9 @@ void appendRegLine(const QString &folder, const QString &line)
         bytes = f.readAll();
     }
     bytes += line.toLocal8Bit() + "\r\n";
-    SafeFile::write(path, bytes, QStringLiteral("无法写入文件[%1]：%2"));
+    SafeFile::Writer out(path, QStringLiteral("无法写入文件[%1]：%2"));
+    out.write(bytes);
+    out.commit();
 }
 
 QFileDevice::Permissions programBits(const QString &path)
