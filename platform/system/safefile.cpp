@@ -272,32 +272,52 @@ void setDiskSpaceHandler(DiskSpaceHandler handler) { g_diskSpace = std::move(han
 // ---------------------------------------------------------------------------
 // Streaming
 
+#include <QIODevice>
 #include <QStorageInfo>
-
-#include <memory>
 
 namespace SafeFile {
 
 struct Writer::Private
 {
-    QString target; // as given
+    QString target;
     QString text;
-    std::unique_ptr<QTemporaryFile> tmp;
+    QString tmpPath;
+    int fd = -1;
+    int mode = 0644;
     qint64 size = 0;
-    bool existed = false;
-    bool failed = false;
-    bool done = false;
+    bool done = false; // committed or discarded
     QFileDevice::Permissions extra;
 
+    // Removes the temporary file; the target stays as it was.
+    void abandon()
+    {
+        if (fd >= 0) {
+            closeFile(fd);
+            fd = -1;
+        }
+        if (!tmpPath.isEmpty() && !done)
+            removeFile(tmpPath);
+        done = true;
+    }
     [[noreturn]] void fail(const QString &why)
     {
-        failed = true;
-        if (tmp) {
-            tmp->close();
-            tmp->remove();
-            tmp.reset();
-        }
+        abandon();
         throw AppError(text.arg(QDir::toNativeSeparators(target), why));
+    }
+    // Only a regular file (or none) is replaced; a link is refused, not followed.
+    int checkTarget()
+    {
+        int oldMode = 0;
+        int err = 0;
+        switch (entryAt(target, &oldMode, &err)) {
+        case Entry::Link: fail(QStringLiteral("这是一个符号链接，不能写入"));
+        case Entry::Folder: fail(QStringLiteral("这是一个文件夹"));
+        case Entry::Other: fail(QStringLiteral("这不是一个普通文件"));
+        case Entry::Unknown: fail(systemError(err));
+        case Entry::Missing: return 0644;
+        case Entry::Regular: break;
+        }
+        return oldMode;
     }
 };
 
@@ -305,28 +325,27 @@ Writer::Writer(const QString &target, const QString &failureText) : d(new Privat
 {
     d->target = target;
     d->text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
+    d->mode = d->checkTarget();
     const QFileInfo info(target);
-    if (info.isSymLink())
-        d->fail(QStringLiteral("目标是一个符号链接，不经链接写入"));
-    if (info.isDir())
-        d->fail(QStringLiteral("这是一个文件夹"));
-    d->existed = info.exists();
-    // QTemporaryFile creates its file exclusively (never opens an existing one).
-    d->tmp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                              + QStringLiteral(".XXXXXX"));
-    if (!d->tmp->open()) {
-        const QString why = d->tmp->errorString();
-        d->tmp.reset();
-        d->fail(why);
+    for (int attempt = 0; attempt < 100 && d->fd < 0; ++attempt) {
+        d->tmpPath = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+                     + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+        d->fd = createExclusive(d->tmpPath);
+        if (d->fd < 0 && errno != EEXIST) {
+            const int code = errno;
+            d->tmpPath.clear();
+            d->fail(systemError(code));
+        }
+    }
+    if (d->fd < 0) {
+        d->tmpPath.clear();
+        d->fail(systemError(EEXIST));
     }
 }
 
 Writer::~Writer()
 {
-    if (d->tmp && !d->done) {
-        d->tmp->close();
-        d->tmp->remove();
-    }
+    d->abandon();
     delete d;
 }
 
@@ -338,96 +357,89 @@ void Writer::addPermissions(QFileDevice::Permissions extra) { d->extra |= extra;
 
 void Writer::write(const char *data, qint64 size)
 {
-    if (d->failed || d->done || !d->tmp)
+    if (d->done)
         throw AppError(d->text.arg(QDir::toNativeSeparators(d->target), QStringLiteral("写入已经结束")));
     if (size <= 0)
         return;
     qint64 room = size;
     if (g_diskSpace)
         room = qBound<qint64>(0, g_diskSpace(d->target, d->size + size) - d->size, size);
-    const qint64 written = room > 0 ? d->tmp->write(data, room) : 0;
-    if (written != room)
-        d->fail(d->tmp->errorString());
-    d->size += written;
+    if (!writeAllBytes(d->fd, data, room))
+        d->fail(systemError(errno));
+    d->size += room;
     if (room < size)
         d->fail(systemError(ENOSPC));
 }
 
 void Writer::commit()
 {
-    if (d->failed || d->done || !d->tmp)
+    if (d->done)
         throw AppError(d->text.arg(QDir::toNativeSeparators(d->target), QStringLiteral("写入已经结束")));
-    QTemporaryFile &tmp = *d->tmp;
-    if (!tmp.flush() || tmp.error() != QFileDevice::NoError)
-        d->fail(tmp.errorString());
-    if (!syncFile(tmp.handle()))
+    // Every byte must have reached the disk.
+    if (!syncFile(d->fd))
         d->fail(systemError(errno));
-    const QFileDevice::Permissions usual = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                           | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    tmp.setPermissions((d->existed ? QFile::permissions(d->target) : usual) | d->extra);
-    tmp.close();
-    if (tmp.error() != QFileDevice::NoError)
-        d->fail(tmp.errorString());
-    // The target may have become a link since the writer was opened.
-    if (QFileInfo(d->target).isSymLink())
-        d->fail(QStringLiteral("目标是一个符号链接，不经链接写入"));
-    std::error_code ec;
-    std::filesystem::rename(fsPath(tmp.fileName()), fsPath(d->target), ec);
-    if (ec)
-        d->fail(QString::fromLocal8Bit(ec.message().c_str()));
-    tmp.setAutoRemove(false);
+    // The new file keeps the old one's permissions (a new file the usual ones), plus the extra ones.
+    int mode = d->mode;
+    const QFileDevice::Permissions x = d->extra;
+    if (x & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        mode |= 0100;
+    if (x & QFileDevice::ExeGroup)
+        mode |= 0010;
+    if (x & QFileDevice::ExeOther)
+        mode |= 0001;
+#ifndef Q_OS_WIN
+    if (::fchmod(d->fd, mode_t(mode)) != 0)
+        d->fail(systemError(errno));
+#endif
+    const int fd = d->fd;
+    d->fd = -1;
+    if (!closeFile(fd))
+        d->fail(systemError(errno));
+#ifdef Q_OS_WIN
+    if (!(mode & 0222))
+        ::_wchmod(nativePath(d->tmpPath).c_str(), _S_IREAD);
+#endif
+    // The target may have become a link or a folder since the writer was opened.
+    d->checkTarget();
+    if (!renameOver(d->tmpPath, d->target))
+        d->fail(systemError(errno));
     d->done = true;
-    d->tmp.reset();
     syncFolder(QFileInfo(d->target).absolutePath());
 }
 
-void Writer::discard()
-{
-    if (d->tmp && !d->done) {
-        d->tmp->close();
-        d->tmp->remove();
-    }
-    d->tmp.reset();
-    d->failed = true;
-}
+void Writer::discard() { d->abandon(); }
 
 void copy(const QString &source, const QString &target, const QString &failureText)
 {
-    const QString text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
-    if (QFileInfo(source).isSymLink())
+    int mode = 0;
+    int err = 0;
+    const Entry entry = entryAt(source, &mode, &err);
+    if (entry != Entry::Regular)
         throw AppError(QStringLiteral("无法读取文件 %1：%2")
-                           .arg(QDir::toNativeSeparators(source), QStringLiteral("这是一个符号链接，不经链接读取")));
+                           .arg(QDir::toNativeSeparators(source),
+                                entry == Entry::Link      ? QStringLiteral("这是一个符号链接，不能读取")
+                                : entry == Entry::Missing ? QStringLiteral("文件不存在")
+                                : entry == Entry::Unknown ? systemError(err)
+                                                          : QStringLiteral("这不是一个普通文件")));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    Writer out(target, text);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0)
-            throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-        if (n == 0)
-            break;
-        out.write(chunk.constData(), n);
-    }
-    out.commit();
+    writeFrom(in, target, -1, failureText);
 }
 
 qint64 writeFrom(QIODevice &device, const QString &target, qint64 maxBytes, const QString &failureText)
 {
     Writer out(target, failureText);
+    const QString text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = device.read(chunk.data(), chunk.size());
         if (n < 0)
-            throw AppError((failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText)
-                               .arg(QDir::toNativeSeparators(target), device.errorString()));
-        if (n == 0 && (device.atEnd() || !device.waitForReadyRead(0)))
+            throw AppError(text.arg(QDir::toNativeSeparators(target), device.errorString()));
+        if (n == 0)
             break;
         if (maxBytes >= 0 && out.size() + n > maxBytes)
-            throw AppError((failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText)
-                               .arg(QDir::toNativeSeparators(target),
-                                    QStringLiteral("超过 %1 字节的上限").arg(maxBytes)));
+            throw AppError(text.arg(QDir::toNativeSeparators(target), QStringLiteral("超过 %1 字节的上限").arg(maxBytes)));
         out.write(chunk.constData(), n);
     }
     out.commit();

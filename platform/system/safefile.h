@@ -40,10 +40,11 @@ void setDiskSpaceHandler(DiskSpaceHandler handler);
 // copy of a large file), with the same promise as write(): the target changes
 // only at commit(), and only when every byte reached the disk.
 //
-// The temporary file is created beside the target, exclusively; a target (or,
-// for copy(), a source) that is a symbolic link is refused. The disk-space
-// handler is asked before every piece with the target and the file's size after
-// that piece.
+// The temporary file is created by the writer itself, new and exclusive, beside
+// the target; a target (or, for copy(), a source) that is a symbolic link, a
+// folder or anything but a regular file is refused, also when it became one
+// before the commit. The disk-space handler is asked before every piece with
+// the target and the file's size after that piece.
 #include <QFileDevice>
 
 class QIODevice;
@@ -83,7 +84,8 @@ private:
 // Copies source to target through a Writer; the target keeps its permissions.
 void copy(const QString &source, const QString &target, const QString &failureText = QString());
 
-// Reads device to its end into target through a Writer; more than maxBytes (when
+// Reads a device whose data is all there (a file, a buffer) to its end into
+// target through a Writer; more than maxBytes (when
 // not negative) is refused. Returns the bytes written.
 qint64 writeFrom(QIODevice &device, const QString &target, qint64 maxBytes = -1, const QString &failureText = QString());
 
