@@ -1174,6 +1174,7 @@ private Q_SLOTS:
             {QStringLiteral("update.ini"), Listed2024},
             {QStringLiteral("QXPD.htm"), Listed2024},
             {QStringLiteral("UPDATEQXPD.INI"), Listed2024},
+            {QStringLiteral("Backup"), Listed2024},
             {QStringLiteral("tool.dat"), Listed2024},
             {QStringLiteral("tool.dat.cab"), Listed2024},
             {QStringLiteral("invoice\u202Etxt.exe"), Listed2024},
@@ -1188,6 +1189,9 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("tool.dat"), "tool");
         m_server->set(QStringLiteral("tool.dat.cab"), pack("packed tool"));
         m_server->set(QStringLiteral("good.txt"), forged);
+        m_server->set(QStringLiteral("Backup"), "not a folder");
+        makeWorkFolders();
+        const Snapshot before = snapshot();
         auto p = drive();
         QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/tool.dat",
                                                   "/download/piaoju/good.txt"}));
@@ -1195,6 +1199,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("update.ini：与升级程序的工作文件同名"),
                               QStringLiteral("QXPD.htm：与升级程序的工作文件同名"),
                               QStringLiteral("UPDATEQXPD.INI：与升级程序的工作文件同名"),
+                              QStringLiteral("Backup：与升级程序的工作文件同名"),
                               QStringLiteral("tool.dat.cab：与列表中的其他文件使用同一个文件"),
                               QStringLiteral("invoice<U+202E>txt.exe：文件名不合法"),
                               QStringLiteral("zero<U+200B>width.txt：文件名不合法"),
@@ -1206,8 +1211,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path(QStringLiteral("good.txt"))));
         QVERIFY(!QFile::exists(path(QStringLiteral("QXPD.htm"))));
         QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
-        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral("tool.dat"), QStringLiteral("UpdateQXPD.ini")}));
+        QCOMPARE(snapshot({QStringLiteral("tool.dat"), QStringLiteral("update/update.ini")}), before);
     }
 
     void unsafeNamesAreRefused()

@@ -204,8 +204,11 @@ QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
     if (!IsPlainFileName(name))
         return QStringLiteral("文件名不合法");
     const QString lower = name.toLower();
+    // The updater's own files and its work folders.
     const QStringList working{QStringLiteral("update.ini"), (m_listName + QStringLiteral(".htm")).toLower(),
-                              QFileInfo(IniPath()).fileName().toLower()};
+                              QFileInfo(IniPath()).fileName().toLower(), QStringLiteral("update"),
+                              QStringLiteral("backup"), QStringLiteral("data"), QStringLiteral("report"),
+                              QStringLiteral("dll")};
     if (working.contains(lower))
         return QStringLiteral("与升级程序的工作文件同名");
     // The names this file takes in update/: the download, and what a package unpacks to.
