@@ -1293,6 +1293,72 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
     }
 
+    // The checked writer's streaming form: the target changes only at the commit.
+    void streamingWriterIsWholeOrNothing()
+    {
+        const QString target = path(QStringLiteral("big.bin"));
+        writeBytes(target, "old");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QStringList files{QStringLiteral("UpdateQXPD.ini"), QStringLiteral("big.bin")};
+        auto folderFiles = [this] {
+            return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        };
+
+        // The disk fills up between two pieces.
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(5000); });
+        {
+            SafeFile::Writer w(target);
+            w.write(QByteArray(4000, 'a'));
+            try {
+                w.write(QByteArray(4000, 'b'));
+                QFAIL("the second piece was taken on a full disk");
+            } catch (const AppError &e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target)
+                                                + QStringLiteral("：磁盘空间不足")),
+                         qPrintable(e.message()));
+            }
+            QVERIFY_THROWS_EXCEPTION(AppError, w.commit());
+        }
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(folderFiles(), files);
+
+        // A writer that is not committed leaves nothing behind.
+        {
+            SafeFile::Writer w(target);
+            w.write("new");
+        }
+        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(folderFiles(), files);
+
+        // Committed: the whole file, the old permissions and the execute bits asked for.
+        {
+            SafeFile::Writer w(target);
+            w.addPermissions(QFileDevice::ExeOwner | QFileDevice::ExeUser);
+            w.write("new ");
+            w.write("content");
+            QCOMPARE(w.size(), qint64(11));
+            w.commit();
+        }
+        QCOMPARE(readBytes(target), QByteArray("new content"));
+        QCOMPARE(folderFiles(), files);
+        const QFileDevice::Permissions perms = QFile::permissions(target);
+        QVERIFY(perms & QFileDevice::ExeOwner);
+        QVERIFY(!(perms & QFileDevice::ReadGroup));
+        QVERIFY(!(perms & QFileDevice::ReadOther));
+
+        // A copy neither reads through a link nor writes through one.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QStringLiteral("/outside");
+        writeBytes(outside, "outside");
+        QVERIFY(QFile::link(outside, path(QStringLiteral("link"))));
+        QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(path(QStringLiteral("link")), path(QStringLiteral("copy"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("copy"))));
+        QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(target, path(QStringLiteral("link"))));
+        QCOMPARE(readBytes(outside), QByteArray("outside"));
+        QFile::remove(path(QStringLiteral("link")));
+    }
+
     // The cap on what a run may unpack is a setting of the settings file.
     void unpackCapIsASetting()
     {

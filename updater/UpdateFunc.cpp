@@ -342,25 +342,7 @@ QString InstallTarget(const QString &name)
 
 void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra)
 {
-    if (QFileInfo(source).isSymLink() || !QFileInfo(source).isFile())
-        throw AppError(QStringLiteral("无法读取文件[%1]：%2")
-                           .arg(QDir::toNativeSeparators(source),
-                                QFileInfo(source).isSymLink() ? QStringLiteral("这是一个符号链接") : QStringLiteral("文件不存在")));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    SafeFile::Writer out(dest, QStringLiteral("无法写入文件[%1]：%2"));
-    out.addPermissions(extra);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0)
-            throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-        if (n == 0)
-            break;
-        out.write(chunk.constData(), n);
-    }
-    out.commit();
+    SafeFile::copy(source, dest, QStringLiteral("无法写入文件[%1]：%2"), extra);
 }
 
 bool IsProgramName(const QString &name)

@@ -272,8 +272,16 @@ void setDiskSpaceHandler(DiskSpaceHandler handler) { g_diskSpace = std::move(han
 // ---------------------------------------------------------------------------
 // Streaming
 
-#include <QIODevice>
 #include <QStorageInfo>
+
+namespace {
+
+[[noreturn]] void unreadable(const QString &source, const QString &why)
+{
+    throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), why));
+}
+
+} // namespace
 
 namespace SafeFile {
 
@@ -409,41 +417,33 @@ void Writer::commit()
 
 void Writer::discard() { d->abandon(); }
 
-void copy(const QString &source, const QString &target, const QString &failureText)
+void copy(const QString &source, const QString &target, const QString &failureText, QFileDevice::Permissions extra)
 {
     int mode = 0;
     int err = 0;
-    const Entry entry = entryAt(source, &mode, &err);
-    if (entry != Entry::Regular)
-        throw AppError(QStringLiteral("无法读取文件 %1：%2")
-                           .arg(QDir::toNativeSeparators(source),
-                                entry == Entry::Link      ? QStringLiteral("这是一个符号链接，不能读取")
-                                : entry == Entry::Missing ? QStringLiteral("文件不存在")
-                                : entry == Entry::Unknown ? systemError(err)
-                                                          : QStringLiteral("这不是一个普通文件")));
+    switch (entryAt(source, &mode, &err)) {
+    case Entry::Regular: break;
+    case Entry::Link: unreadable(source, QStringLiteral("这是一个符号链接，不能读取"));
+    case Entry::Missing: unreadable(source, QStringLiteral("文件不存在"));
+    case Entry::Unknown: unreadable(source, systemError(err));
+    case Entry::Folder:
+    case Entry::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    writeFrom(in, target, -1, failureText);
-}
-
-qint64 writeFrom(QIODevice &device, const QString &target, qint64 maxBytes, const QString &failureText)
-{
+        unreadable(source, in.errorString());
     Writer out(target, failureText);
-    const QString text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
+    out.addPermissions(extra);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = device.read(chunk.data(), chunk.size());
+        const qint64 n = in.read(chunk.data(), chunk.size());
         if (n < 0)
-            throw AppError(text.arg(QDir::toNativeSeparators(target), device.errorString()));
+            unreadable(source, in.errorString());
         if (n == 0)
             break;
-        if (maxBytes >= 0 && out.size() + n > maxBytes)
-            throw AppError(text.arg(QDir::toNativeSeparators(target), QStringLiteral("超过 %1 字节的上限").arg(maxBytes)));
         out.write(chunk.constData(), n);
     }
     out.commit();
-    return out.size();
 }
 
 qint64 freeSpace(const QString &path, qint64 wanted)

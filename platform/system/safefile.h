@@ -47,8 +47,6 @@ void setDiskSpaceHandler(DiskSpaceHandler handler);
 // the target and the file's size after that piece.
 #include <QFileDevice>
 
-class QIODevice;
-
 namespace SafeFile {
 
 class Writer
@@ -81,13 +79,12 @@ private:
     Private *d;
 };
 
-// Copies source to target through a Writer; the target keeps its permissions.
-void copy(const QString &source, const QString &target, const QString &failureText = QString());
-
-// Reads a device whose data is all there (a file, a buffer) to its end into
-// target through a Writer; more than maxBytes (when
-// not negative) is refused. Returns the bytes written.
-qint64 writeFrom(QIODevice &device, const QString &target, qint64 maxBytes = -1, const QString &failureText = QString());
+// Copies source (a regular file, not a link) to target through a Writer; the
+// target keeps its permissions, plus extra. Raises AppError when the source
+// cannot be read ("无法读取文件 %1：%2") or the target cannot be written
+// (failureText); the target is then as it was.
+void copy(const QString &source, const QString &target, const QString &failureText = QString(),
+          QFileDevice::Permissions extra = {});
 
 // The bytes the disk holding path still takes (the disk-space handler's answer
 // when one is set, asked with path and wanted); -1 when unknown.
