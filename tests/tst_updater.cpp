@@ -1291,6 +1291,16 @@ private Q_SLOTS:
         QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
         QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
         QVERIFY(!QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
+
+        // The work folder itself is a link elsewhere: the run does not start.
+        QTemporaryDir away;
+        QVERIFY(QDir(path(QStringLiteral("update"))).removeRecursively());
+        QVERIFY(QFile::link(away.path(), path(QStringLiteral("update"))));
+        auto r = drive();
+        QCOMPARE(r->listFailures, QStringList{QStringLiteral("文件夹 ") + QDir::toNativeSeparators(path(QStringLiteral("update")))
+                                              + QStringLiteral(" 是一个符号链接，不能使用")});
+        QCOMPARE(QDir(away.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QFile::remove(path(QStringLiteral("update")));
     }
 
     // The checked writer's streaming form: the target changes only at the commit.

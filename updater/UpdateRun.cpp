@@ -93,6 +93,14 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     m_budget = m_maxRunBytes;
     m_running = true;
     m_redirects = 0;
+    // The work folders are the program folder's own: one that is a link (another
+    // user's doing, in a shared folder) would send every file elsewhere.
+    for (const QString &folder : {QStringLiteral("update"), QStringLiteral("Backup")}) {
+        if (QFileInfo(m_folder + folder).isSymLink()) {
+            listDone(false, QStringLiteral("文件夹 %1 是一个符号链接，不能使用").arg(native(m_folder + folder)));
+            return;
+        }
+    }
     if (!startTransfer(Transfer::List, base + listName + QStringLiteral(".htm")))
         listDone(false, QStringLiteral("服务器地址不合法：") + base);
 }

@@ -429,9 +429,21 @@ void copy(const QString &source, const QString &target, const QString &failureTe
     case Entry::Folder:
     case Entry::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
     }
-    QFile in(source);
+    QFile in;
+#ifdef Q_OS_WIN
+    in.setFileName(source);
     if (!in.open(QIODevice::ReadOnly))
         unreadable(source, in.errorString());
+#else
+    // Opened without following a link that took the file's place since the check.
+    const int fd = ::open(nativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        unreadable(source, systemError(errno));
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        unreadable(source, in.errorString());
+    }
+#endif
     Writer out(target, failureText);
     out.addPermissions(extra);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
