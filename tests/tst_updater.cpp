@@ -6,10 +6,15 @@
 #include "system/apperror.h"
 #include "updater/Unit_main.h"
 #include "updater/UpdateFunc.h"
+#include "updater/UpdateRun.h"
+#include "system/safefile.h"
 #include "updater/ZipFunction.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,21 +36,27 @@
 using namespace UpdateFunc;
 
 // ---------------------------------------------------------------------------
-// A small HTTP/1.1 server: one response per connection, then the connection is closed.
+// A small HTTP/1.1 server: one response per connection, then the connection is
+// closed. Each route answers in one of the ways a server may answer, honest or not.
 
 class TestHttpServer : public QObject
 {
 public:
     enum Mode {
-        Full, // the whole body
-        Drop, // Content-Length of the whole body, part of it, then the connection closes
-        Hold  // Content-Length of the whole body, part of it, then nothing until release()
+        Full,       // Content-Length and the whole body
+        Drop,       // Content-Length of the whole body, `cut` bytes of it, then the connection closes
+        Hold,       // Content-Length of the whole body, `cut` bytes of it, then nothing until release()
+        NoLength,   // no Content-Length: `cut` bytes (all when negative), then the connection closes
+        Chunked,    // chunked: the body in chunks; with `cut` >= 0 only that much and no last chunk
+        Redirect,   // 302 to the address in the body
+        Endless,    // no Content-Length, and the body never ends
+        Announce    // Content-Length `cut` (more than is sent), the body, then nothing
     };
     struct Route
     {
         QByteArray body;
         Mode mode = Full;
-        qsizetype cut = 0;
+        qint64 cut = 0;
     };
 
     TestHttpServer()
@@ -59,12 +70,10 @@ public:
         });
     }
 
-    QString base() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/download/piaoju/").arg(m_server.serverPort());
-    }
+    quint16 port() const { return m_server.serverPort(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/download/piaoju/").arg(port()); }
     // A file under the base path ("QXPD.htm", "bin/QXPD").
-    void set(const QString &path, const QByteArray &body, Mode mode = Full, qsizetype cut = 0)
+    void set(const QString &path, const QByteArray &body, Mode mode = Full, qint64 cut = 0)
     {
         m_routes[QByteArray("/download/piaoju/") + path.toUtf8()] = {body, mode, cut};
     }
@@ -91,6 +100,7 @@ public:
 
     QStringList requests; // request targets, in order
     QList<QByteArray> userAgents;
+    qint64 endlessSent = 0; // bytes an endless body has sent so far
 
 private:
     void onRead(QTcpSocket *s)
@@ -106,30 +116,71 @@ private:
         for (const QByteArray &l : lines)
             if (l.toLower().startsWith("user-agent:"))
                 userAgents << l.mid(11).trimmed();
-        requests << QString::fromUtf8(target);
+        requests << QString::fromUtf8(QByteArray::fromPercentEncoding(target));
         buf.clear();
-        const auto it = m_routes.constFind(target);
+        auto it = m_routes.constFind(target);
+        if (it == m_routes.cend())
+            it = m_routes.constFind(QByteArray::fromPercentEncoding(target));
         if (it == m_routes.cend()) {
             s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
             s->disconnectFromHost();
             return;
         }
-        const Route &r = *it;
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                 + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n");
+        const Route r = *it;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
         switch (r.mode) {
         case Full:
-            s->write(r.body);
+            s->write(head + "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n\r\n" + r.body);
             s->disconnectFromHost();
             break;
         case Drop:
-            s->write(r.body.left(r.cut));
+            s->write(head + "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n\r\n" + r.body.left(r.cut));
             s->disconnectFromHost();
             break;
         case Hold:
-            s->write(r.body.left(r.cut));
+            s->write(head + "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n\r\n" + r.body.left(r.cut));
             s->flush();
             m_held.append({QPointer<QTcpSocket>(s), r.body.mid(r.cut)});
+            break;
+        case NoLength:
+            s->write(head + "\r\n" + (r.cut < 0 ? r.body : r.body.left(r.cut)));
+            s->disconnectFromHost();
+            break;
+        case Chunked: {
+            const QByteArray body = r.cut < 0 ? r.body : r.body.left(r.cut);
+            QByteArray out = head + "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < body.size(); at += 1000) {
+                const QByteArray piece = body.mid(at, 1000);
+                out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            if (r.cut < 0)
+                out += "0\r\n\r\n";
+            s->write(out);
+            s->disconnectFromHost();
+            break;
+        }
+        case Redirect:
+            s->write("HTTP/1.1 302 Found\r\nLocation: " + r.body + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            break;
+        case Endless: {
+            s->write(head + "\r\n");
+            const QByteArray piece = r.body.isEmpty() ? QByteArray(64 * 1024, 'x') : r.body;
+            auto more = [this, s, piece] {
+                if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024
+                    && endlessSent < qint64(1) << 30) {
+                    s->write(piece);
+                    endlessSent += piece.size();
+                }
+            };
+            connect(s, &QTcpSocket::bytesWritten, this, more);
+            more();
+            break;
+        }
+        case Announce:
+            s->write(head + "Content-Length: " + QByteArray::number(r.cut) + "\r\n\r\n" + r.body);
+            s->flush();
+            m_held.append({QPointer<QTcpSocket>(s), QByteArray()});
             break;
         }
     }
@@ -204,6 +255,13 @@ QByteArray pack(const QByteArray &data, qint32 lengthField)
 }
 QByteArray pack(const QByteArray &data) { return pack(data, qint32(data.size())); }
 
+constexpr int ReadTimeoutMs = 400;
+
+QString sha256Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
 const QDateTime Old(QDate(2020, 1, 1), QTime(8, 0, 0));
 const QString Listed2024 = QStringLiteral("2024-03-05 14:03:09");
 const QDateTime Time2024(QDate(2024, 3, 5), QTime(14, 3, 9));
@@ -249,6 +307,70 @@ private:
         w->btn_nextClick();
         QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 15000);
     }
+    // Every file and folder of the program folder with its bytes and permissions,
+    // less the given relative paths.
+    using Snapshot = QMap<QString, QByteArray>;
+    Snapshot snapshot(const QStringList &skip = {}) const
+    {
+        Snapshot out;
+        QDirIterator it(m_folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            const QString rel = p.mid(m_folder.size());
+            if (skip.contains(rel))
+                continue;
+            const QFileInfo fi(p);
+            out[rel] = (fi.isDir() ? QByteArray("<folder>") : readBytes(p)) + " mode "
+                       + QByteArray::number(int(fi.permissions()), 16);
+        }
+        return out;
+    }
+    // Starts a run without the window and waits until it has ended.
+    struct Probe
+    {
+        std::unique_ptr<TUpdateRun> run = std::make_unique<TUpdateRun>();
+        QStringList log;
+        QStringList listFailures;
+        int finished = 0;
+    };
+    // The work folders the window makes at its start.
+    void makeWorkFolders() const
+    {
+        for (const char *folder : {"Data", "Backup", "update"})
+            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
+    }
+    std::unique_ptr<Probe> drive(const QLocale &locale = QLocale::system()) const
+    {
+        auto p = std::make_unique<Probe>();
+        Probe *raw = p.get();
+        p->run->setLocale(locale);
+        QObject::connect(p->run.get(), &TUpdateRun::logLine, p->run.get(), [raw](const QString &l) { raw->log << l; });
+        QObject::connect(p->run.get(), &TUpdateRun::listFailed, p->run.get(),
+                         [raw](const QString &why) { raw->listFailures << why; });
+        QObject::connect(p->run.get(), &TUpdateRun::finished, p->run.get(), [raw] { ++raw->finished; });
+        p->run->start(m_server->base(), QStringLiteral("QXPD"));
+        QElapsedTimer t;
+        t.start();
+        while (p->run->isRunning() && t.elapsed() < 20000)
+            QTest::qWait(5);
+        return p;
+    }
+    static QString failureOf(const TUpdateRun &run, const QString &name)
+    {
+        for (const auto &e : run.entries())
+            if (e.listed.name == name)
+                return e.failure;
+        return QStringLiteral("<not listed>");
+    }
+    static int stateOf(const TUpdateRun &run, const QString &name)
+    {
+        for (const auto &e : run.entries())
+            if (e.listed.name == name)
+                return int(e.state);
+        return -2;
+    }
+
     // The files left in update/ besides the list.
     QStringList updateFolder() const
     {
@@ -258,13 +380,20 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("UpdateQXPD")); }
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("UpdateQXPD"));
+        // The read time-out is five seconds in use; the tests wait less.
+        TUpdateRun::setReadTimeout(ReadTimeoutMs);
+    }
 
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        AppDirs::setProgramDir(m_dir->path());
+        // The program folder is one folder of the temporary one: nothing may appear beside it.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("prog")));
+        AppDirs::setProgramDir(m_dir->path() + QStringLiteral("/prog"));
         m_folder = AppDirs::programDir();
         m_server = std::make_unique<TestHttpServer>();
         m_boxes = std::make_unique<MsgBoxRecorder>();
@@ -276,6 +405,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Nothing was written outside the program folder.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("prog")});
+        SafeFile::setDiskSpaceHandler({});
         TForm_Update::SetTerminateHandler({});
         m_shell.reset();
         m_boxes.reset();
@@ -755,43 +888,6 @@ private Q_SLOTS:
         QCOMPARE(m_terminated, 1);
     }
 
-    void failedDownloadInstallsNothing_data()
-    {
-        QTest::addColumn<int>("how");
-        QTest::newRow("connection dropped mid-file") << int(TestHttpServer::Drop);
-        QTest::newRow("no data for five seconds") << int(TestHttpServer::Hold);
-        QTest::newRow("missing on the server") << -1;
-    }
-    void failedDownloadInstallsNothing()
-    {
-        QFETCH(int, how);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
-                                                             {QStringLiteral("help.txt"), Listed2024}}));
-        if (how >= 0)
-            m_server->set(QStringLiteral("QXPD"), QByteArray(300000, 'n'), TestHttpServer::Mode(how), 150000);
-        m_server->set(QStringLiteral("help.txt"), "help");
-        auto w = makeWindow();
-        QElapsedTimer t;
-        t.start();
-        run(w.get());
-        if (how == TestHttpServer::Hold)
-            QVERIFY2(t.elapsed() >= 4500, "the read time-out is five seconds");
-
-        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
-        QVERIFY(log(w.get()).contains(QStringLiteral("服务器连接失败，取消下载")));
-        // The run went on with the next file, but ends waiting instead of installing.
-        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
-        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
-        QVERIFY(button(w.get(), "btn_next")->isEnabled());
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
-        QVERIFY(!QFile::exists(path(QStringLiteral("help.txt"))));
-        QCOMPARE(updateFolder(), QStringList{QStringLiteral("help.txt")});
-        QCOMPARE(m_terminated, 0);
-        QVERIFY(m_shell->requests.isEmpty());
-        QVERIFY(m_boxes->boxes.isEmpty());
-    }
-
     void badPackageIsRefusedAndRolledBack_data()
     {
         QTest::addColumn<QByteArray>("package");
@@ -828,10 +924,299 @@ private Q_SLOTS:
         QVERIFY(!button(w.get(), "btn_next")->isEnabled());
     }
 
+    void failedDownloadLeavesItsFileAndInstallsTheOthers_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("connection dropped mid-file") << int(TestHttpServer::Drop)
+                                                      << "只收到 150000 字节，服务器声明 300000 字节";
+        QTest::newRow("no data within the read time-out") << int(TestHttpServer::Hold) << "0.4 秒内没有收到数据";
+        QTest::newRow("missing on the server") << -1 << "服务器回答 404 Not Found";
+    }
+    void failedDownloadLeavesItsFileAndInstallsTheOthers()
+    {
+        QFETCH(int, how);
+        QFETCH(QString, reason);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("help.txt"), Listed2024}}));
+        if (how >= 0)
+            m_server->set(QStringLiteral("QXPD"), QByteArray(300000, 'n'), TestHttpServer::Mode(how), 150000);
+        m_server->set(QStringLiteral("help.txt"), "help");
+        auto w = makeWindow();
+        const Snapshot before = snapshot();
+        QElapsedTimer t;
+        t.start();
+        run(w.get());
+        if (how == TestHttpServer::Hold)
+            QVERIFY2(t.elapsed() >= ReadTimeoutMs, "the read time-out");
+
+        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        QVERIFY(log(w.get()).contains(QStringLiteral("服务器连接失败，取消下载")));
+        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD下载失败：") + reason));
+        // The run went on, installed the file that came down whole, and names the other.
+        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
+        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), QByteArray("help"));
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
+        QCOMPARE(updateFolder(), QStringList());
+        QCOMPARE(snapshot({QStringLiteral("help.txt"), QStringLiteral("update/update.ini")}), before);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("信息提示"));
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("以下文件没有下载成功，没有更新：\nQXPD：") + reason
+                                             + QStringLiteral("\n\n可以按“继续下载”再试。"));
+        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
+        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QCOMPARE(m_terminated, 0);
+        QVERIFY(m_shell->requests.isEmpty());
+
+        // 继续下载 once the server has the file: only that file is fetched, then the run ends.
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->requests.clear();
+        run(w.get());
+        QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/QXPD"}));
+        QCOMPARE(cell(w.get(), 1, 2), QStringLiteral("不需更新"));
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_terminated, 1);
+    }
+
+    // Every way a download can come down short: the program folder is as it was,
+    // byte for byte, and update/ holds no part of the file.
+    void incompleteDownloadsAreDiscarded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<qint64>("cut");
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<QString>("reason");
+        QByteArray program;
+        for (int i = 0; i < 409600; ++i)
+            program += char((i * 31 + i / 7) & 0xff);
+        QTest::newRow("no Content-Length, connection closed halfway")
+            << "QXPD" << program << int(TestHttpServer::NoLength) << qint64(204800) << QString()
+            << "服务器没有给出文件长度，连接关闭时无法确认文件完整";
+        QTest::newRow("no Content-Length, whole body, nothing to confirm it")
+            << "QXPD" << program << int(TestHttpServer::NoLength) << qint64(-1) << QString()
+            << "服务器没有给出文件长度，连接关闭时无法确认文件完整";
+        QTest::newRow("no Content-Length, sha256 of the whole file")
+            << "QXPD" << program << int(TestHttpServer::NoLength) << qint64(204800) << sha256Of(program)
+            << "文件校验不符";
+        QTest::newRow("body short of its Content-Length")
+            << "QXPD" << program << int(TestHttpServer::Drop) << qint64(159744) << QString()
+            << "只收到 159744 字节，服务器声明 409600 字节";
+        QTest::newRow("chunked without its last chunk")
+            << "QXPD" << program << int(TestHttpServer::Chunked) << qint64(200000) << QString()
+            << "分块传输没有收到最后一块";
+        QTest::newRow("Content-Length of a cut file, sha256 of the whole")
+            << "QXPD" << program.left(1000) << int(TestHttpServer::Full) << qint64(0) << sha256Of(program)
+            << "文件校验不符";
+        const QByteArray packed = pack(program);
+        QTest::newRow("package cut, no Content-Length")
+            << "tool.dat.cab" << packed << int(TestHttpServer::NoLength) << qint64(packed.size() / 2) << QString()
+            << "压缩流不完整";
+        QTest::newRow("package whose stream ends short of its length field")
+            << "tool.dat.cab" << pack(program.left(100), 409600) << int(TestHttpServer::NoLength) << qint64(-1)
+            << QString() << "压缩数据只解出 100 字节，长度字段要求 409600 字节";
+    }
+    void incompleteDownloadsAreDiscarded()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, served);
+        QFETCH(int, how);
+        QFETCH(qint64, cut);
+        QFETCH(QString, sha256);
+        QFETCH(QString, reason);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{name, Listed2024, QString(), sha256}}));
+        m_server->set(name, served, TestHttpServer::Mode(how), cut);
+        makeWorkFolders();
+        const Snapshot before = snapshot();
+        auto p = drive();
+        QVERIFY(p->listFailures.isEmpty());
+        QCOMPARE(p->finished, 1);
+        QCOMPARE(stateOf(*p->run, name), int(TUpdateRun::StateFailed));
+        QCOMPARE(failureOf(*p->run, name), reason);
+        p->run->install();
+        QCOMPARE(snapshot({QStringLiteral("update/update.ini")}), before);
+        QCOMPARE(p->run->failures(), QStringList{name + QStringLiteral("：") + reason});
+    }
+
+    void wholeDownloadsWithoutContentLength_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray program = QByteArray("new main program ").repeated(5000);
+        QTest::newRow("sha256 confirms it") << "QXPD" << program << int(TestHttpServer::NoLength) << sha256Of(program)
+                                            << "QXPD" << program;
+        QTest::newRow("package: length field and complete stream") << "QXPD.cab" << pack(program)
+                                                                   << int(TestHttpServer::NoLength) << QString()
+                                                                   << "QXPD" << program;
+        QTest::newRow("chunked to its last chunk") << "QXPD" << program << int(TestHttpServer::Chunked) << QString()
+                                                   << "QXPD" << program;
+    }
+    void wholeDownloadsWithoutContentLength()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, served);
+        QFETCH(int, how);
+        QFETCH(QString, sha256);
+        QFETCH(QString, installed);
+        QFETCH(QByteArray, content);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{name, Listed2024, QString(), sha256}}));
+        m_server->set(name, served, TestHttpServer::Mode(how), -1);
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, name), int(TUpdateRun::StateDone));
+        p->run->install();
+        QCOMPARE(readBytes(path(installed)), content);
+        QVERIFY(QFileInfo(path(installed)).isExecutable());
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/")) + name + QStringLiteral(".bak")), QByteArray("old main program"));
+        QCOMPARE(updateFolder(), QStringList());
+    }
+
+    void onlyTheConfiguredServer()
+    {
+        TestHttpServer other;
+        other.set(QStringLiteral("QXPD"), "a program from elsewhere");
+        other.set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024}}));
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("moved.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), other.base().toUtf8() + "QXPD", TestHttpServer::Redirect);
+        // A redirect on the same server is followed.
+        m_server->set(QStringLiteral("moved.txt"), m_server->base().toUtf8() + "new/moved.txt", TestHttpServer::Redirect);
+        m_server->set(QStringLiteral("new/moved.txt"), "moved");
+        makeWorkFolders();
+        const Snapshot before = snapshot();
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, QStringLiteral("QXPD")), int(TUpdateRun::StateFailed));
+        QCOMPARE(failureOf(*p->run, QStringLiteral("QXPD")),
+                 QStringLiteral("服务器转向其他服务器：") + other.base() + QStringLiteral("QXPD"));
+        QVERIFY(p->log.contains(QStringLiteral("服务器把 ") + m_server->base() + QStringLiteral("QXPD 转向 ") + other.base()
+                                + QStringLiteral("QXPD，不是所配置的服务器，已拒绝")));
+        QVERIFY(other.requests.isEmpty());
+        QCOMPARE(stateOf(*p->run, QStringLiteral("moved.txt")), int(TUpdateRun::StateDone));
+        p->run->install();
+        QCOMPARE(readBytes(path(QStringLiteral("moved.txt"))), QByteArray("moved"));
+        Snapshot after = snapshot({QStringLiteral("update/update.ini"), QStringLiteral("moved.txt")});
+        QCOMPARE(after, before);
+
+        // The list itself moved to another port: no list.
+        m_server->set(QStringLiteral("QXPD.htm"), other.base().toUtf8() + "QXPD.htm", TestHttpServer::Redirect);
+        auto q = drive();
+        QCOMPARE(q->listFailures, QStringList{QStringLiteral("服务器转向其他服务器：") + other.base() + QStringLiteral("QXPD.htm")});
+        QVERIFY(other.requests.isEmpty());
+        QVERIFY(q->run->entries().isEmpty());
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+    }
+
+    void listIsBoundedAndMustBeText_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<qint64>("cut");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("never-ending list") << QByteArray("[QXPD]\r\ndatetime=2024-03-05 14:03:09\r\n").repeated(2000)
+                                           << int(TestHttpServer::Endless) << qint64(0)
+                                           << "升级列表超过 4194304 字节的上限";
+        QTest::newRow("50 MB announced") << QByteArray("[QXPD]\r\n") << int(TestHttpServer::Announce)
+                                         << qint64(50) * 1024 * 1024 << "升级列表超过 4194304 字节的上限";
+        QByteArray random(1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(28);
+        for (char &c : random)
+            c = char(gen.bounded(256));
+        QTest::newRow("random bytes") << random << int(TestHttpServer::Full) << qint64(0) << "升级列表不是文本";
+        QTest::newRow("a page, no section") << QByteArray("<html><body>维护中</body></html>\r\n")
+                                            << int(TestHttpServer::Full) << qint64(0) << "升级列表中没有任何文件段";
+        QTest::newRow("cut, no Content-Length") << listText({{QStringLiteral("QXPD"), Listed2024}})
+                                                << int(TestHttpServer::NoLength) << qint64(-1)
+                                                << "服务器没有给出升级列表的长度，无法确认它完整";
+    }
+    void listIsBoundedAndMustBeText()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(int, how);
+        QFETCH(qint64, cut);
+        QFETCH(QString, reason);
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), served, TestHttpServer::Mode(how), cut);
+        makeWorkFolders();
+        const Snapshot before = snapshot();
+        QElapsedTimer t;
+        t.start();
+        auto p = drive();
+        QVERIFY2(t.elapsed() < 10000, "the list is given up at its cap");
+        QCOMPARE(p->listFailures, QStringList{reason});
+        QVERIFY(p->run->entries().isEmpty());
+        QCOMPARE(m_server->requests.size(), 1);
+        if (how == TestHttpServer::Endless)
+            QVERIFY2(m_server->endlessSent < 64 * 1024 * 1024, "reading stopped near the cap");
+        QCOMPARE(snapshot(), before); // not even update/update.ini
+    }
+
+    // The list is read once: a listed file named like the updater's working files
+    // is refused, and a later file is still checked against the list as received.
+    void workingFileNamesAndDisguisedNamesAreRefused()
+    {
+        const QByteArray good = "good file";
+        const QByteArray forged = "forged file";
+        const QList<Listed> files{
+            {QStringLiteral("update.ini"), Listed2024},
+            {QStringLiteral("QXPD.htm"), Listed2024},
+            {QStringLiteral("UPDATEQXPD.INI"), Listed2024},
+            {QStringLiteral("Backup"), Listed2024},
+            {QStringLiteral("tool.dat"), Listed2024},
+            {QStringLiteral("tool.dat.cab"), Listed2024},
+            {QStringLiteral("invoice\u202Etxt.exe"), Listed2024},
+            {QStringLiteral("zero\u200Bwidth.txt"), Listed2024},
+            {QStringLiteral("good.txt"), Listed2024, QString(), sha256Of(good)},
+        };
+        const QByteArray list = listText(files);
+        m_server->set(QStringLiteral("QXPD.htm"), list);
+        // Served as update.ini, this would make the forged file's digest the expected one.
+        m_server->set(QStringLiteral("update.ini"),
+                      listText({{QStringLiteral("good.txt"), Listed2024, QString(), sha256Of(forged)}}));
+        m_server->set(QStringLiteral("tool.dat"), "tool");
+        m_server->set(QStringLiteral("tool.dat.cab"), pack("packed tool"));
+        m_server->set(QStringLiteral("good.txt"), forged);
+        m_server->set(QStringLiteral("Backup"), "not a folder");
+        makeWorkFolders();
+        const Snapshot before = snapshot();
+        auto p = drive();
+        QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/tool.dat",
+                                                  "/download/piaoju/good.txt"}));
+        QCOMPARE(p->run->failures(),
+                 (QStringList{QStringLiteral("update.ini：与升级程序的工作文件同名"),
+                              QStringLiteral("QXPD.htm：与升级程序的工作文件同名"),
+                              QStringLiteral("UPDATEQXPD.INI：与升级程序的工作文件同名"),
+                              QStringLiteral("Backup：与升级程序的工作文件同名"),
+                              QStringLiteral("tool.dat.cab：与列表中的其他文件使用同一个文件"),
+                              QStringLiteral("invoice<U+202E>txt.exe：文件名不合法"),
+                              QStringLiteral("zero<U+200B>width.txt：文件名不合法"),
+                              QStringLiteral("good.txt：文件校验不符")}));
+        QVERIFY(p->log.contains(QStringLiteral("文件名不合法，拒绝下载：invoice<U+202E>txt.exe")));
+        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        p->run->install();
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("tool"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("good.txt"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("QXPD.htm"))));
+        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        QCOMPARE(snapshot({QStringLiteral("tool.dat"), QStringLiteral("update/update.ini")}), before);
+    }
+
     void unsafeNamesAreRefused()
     {
         const QString outside = QFileInfo(m_folder + QStringLiteral("../evil.txt")).absoluteFilePath();
-        QFile::remove(outside);
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("../evil.txt"), Listed2024},
                                                              {QStringLiteral(".bashrc"), Listed2024},
                                                              {QStringLiteral("good.txt"), Listed2024}}));
@@ -847,24 +1232,9 @@ private Q_SLOTS:
         QCOMPARE(rowState(w.get(), 2), int(TForm_Update::StateDone));
         QVERIFY(!QFile::exists(outside));
         QVERIFY(!QFile::exists(path(QStringLiteral(".bashrc"))));
-        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
-        QCOMPARE(m_terminated, 0);
-    }
-
-    void digestMismatchIsRefused()
-    {
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        m_server->set(QStringLiteral("QXPD.htm"),
-                      listText({{QStringLiteral("QXPD"), Listed2024, QString(),
-                                 QString::fromLatin1(QCryptographicHash::hash("what was published",
-                                                                              QCryptographicHash::Sha256).toHex())}}));
-        m_server->set(QStringLiteral("QXPD"), "something else");
-        auto w = makeWindow();
-        run(w.get());
-        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD文件校验不符，下载的文件已丢弃")));
-        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
-        QCOMPARE(updateFolder(), QStringList());
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readBytes(path(QStringLiteral("good.txt"))), QByteArray("good"));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下文件没有下载成功，没有更新：\n../evil.txt：文件名不合法\n"
+                                                              ".bashrc：文件名不合法\n\n可以按“继续下载”再试。")});
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
         QCOMPARE(m_terminated, 0);
     }
@@ -875,15 +1245,363 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), QStringLiteral("not a date")},
                                                              {QStringLiteral("help.txt"), QStringLiteral("not a date")}}));
         m_server->set(QStringLiteral("help.txt"), "help");
-        auto w = makeWindow();
-        run(w.get());
-        QVERIFY(log(w.get()).contains(QStringLiteral("QXPD的有效日期[not a date]无法识别，跳过该文件")));
-        QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
+        auto p = drive();
+        QVERIFY(p->log.contains(QStringLiteral("QXPD的有效日期[not a date]无法识别，跳过该文件")));
+        QCOMPARE(stateOf(*p->run, QStringLiteral("QXPD")), int(TUpdateRun::StateFailed));
         // Without a local copy the date is not needed.
-        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
-        QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
-        QVERIFY(button(w.get(), "btn_next")->isEnabled());
+        QCOMPARE(stateOf(*p->run, QStringLiteral("help.txt")), int(TUpdateRun::StateDone));
+        p->run->install();
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), QByteArray("help"));
+    }
+
+    // Another user of a shared folder plants links: nothing is written through them.
+    void linksAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + QStringLiteral("/victim");
+        writeBytes(victim, "someone else's file", Old);
+        writeBytes(path(QStringLiteral("notes.txt")), "old notes", Old);
+        makeWorkFolders();
+        // The installed file is a link: the installation refuses it and puts back what it replaced.
+        QVERIFY(QFile::link(victim, path(QStringLiteral("QXPD"))));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("notes.txt"), Listed2024},
+                                                             {QStringLiteral("QXPD"), Listed2024}}));
+        m_server->set(QStringLiteral("notes.txt"), "new notes");
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, QStringLiteral("QXPD")), int(TUpdateRun::StateDone));
+        try {
+            p->run->install();
+            QFAIL("a file was installed through a link");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("符号链接")), qPrintable(e.message()));
+        }
+        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
+        QCOMPARE(readBytes(path(QStringLiteral("notes.txt"))), QByteArray("old notes"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
+
+        // A link planted in update/ under a download's name is removed, not written through.
+        QFile::remove(path(QStringLiteral("QXPD")));
+        QFile::remove(path(QStringLiteral("update/QXPD")));
+        QVERIFY(QFile::link(victim, path(QStringLiteral("update/QXPD"))));
+        auto q = drive();
+        q->run->install();
+        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QVERIFY(!QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
+
+        // The work folder itself is a link elsewhere: the run does not start.
+        QTemporaryDir away;
+        QVERIFY(QDir(path(QStringLiteral("update"))).removeRecursively());
+        QVERIFY(QFile::link(away.path(), path(QStringLiteral("update"))));
+        auto r = drive();
+        QCOMPARE(r->listFailures, QStringList{QStringLiteral("文件夹 ") + QDir::toNativeSeparators(path(QStringLiteral("update")))
+                                              + QStringLiteral(" 是一个符号链接，不能使用")});
+        QCOMPARE(QDir(away.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QFile::remove(path(QStringLiteral("update")));
+    }
+
+    // The checked writer's streaming form: the target changes only at the commit.
+    void streamingWriterIsWholeOrNothing()
+    {
+        const QString target = path(QStringLiteral("big.bin"));
+        writeBytes(target, "old");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QStringList files{QStringLiteral("UpdateQXPD.ini"), QStringLiteral("big.bin")};
+        auto folderFiles = [this] {
+            return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        };
+
+        // The disk fills up between two pieces.
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(5000); });
+        {
+            SafeFile::Writer w(target);
+            w.write(QByteArray(4000, 'a'));
+            try {
+                w.write(QByteArray(4000, 'b'));
+                QFAIL("the second piece was taken on a full disk");
+            } catch (const AppError &e) {
+                QVERIFY2(e.message().startsWith(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target)
+                                                + QStringLiteral("：磁盘空间不足")),
+                         qPrintable(e.message()));
+            }
+            QVERIFY_THROWS_EXCEPTION(AppError, w.commit());
+        }
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(folderFiles(), files);
+
+        // A writer that is not committed leaves nothing behind.
+        {
+            SafeFile::Writer w(target);
+            w.write("new");
+        }
+        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(folderFiles(), files);
+
+        // Committed: the whole file, the old permissions and the execute bits asked for.
+        {
+            SafeFile::Writer w(target);
+            w.addPermissions(QFileDevice::ExeOwner | QFileDevice::ExeUser);
+            w.write("new ");
+            w.write("content");
+            QCOMPARE(w.size(), qint64(11));
+            w.commit();
+        }
+        QCOMPARE(readBytes(target), QByteArray("new content"));
+        QCOMPARE(folderFiles(), files);
+        const QFileDevice::Permissions perms = QFile::permissions(target);
+        QVERIFY(perms & QFileDevice::ExeOwner);
+        QVERIFY(!(perms & QFileDevice::ReadGroup));
+        QVERIFY(!(perms & QFileDevice::ReadOther));
+
+        // A copy neither reads through a link nor writes through one.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QStringLiteral("/outside");
+        writeBytes(outside, "outside");
+        QVERIFY(QFile::link(outside, path(QStringLiteral("link"))));
+        QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(path(QStringLiteral("link")), path(QStringLiteral("copy"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("copy"))));
+        QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(target, path(QStringLiteral("link"))));
+        QCOMPARE(readBytes(outside), QByteArray("outside"));
+        QFile::remove(path(QStringLiteral("link")));
+    }
+
+    // The cap on what a run may unpack is a setting of the settings file.
+    void unpackCapIsASetting()
+    {
+        writeBytes(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n[QXPD]\r\nmax_unpack_mb=1\r\n");
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(2 * 1024 * 1024, 't')));
+        auto w = makeWindow();
+        QCOMPARE(w->Run()->maxRunBytes(), qint64(2) * 1024 * 1024 * 1024);
+        run(w.get());
+        QCOMPARE(w->Run()->maxRunBytes(), qint64(1024 * 1024));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：解开后 2097152 字节，超过本次升级还允许解开的 ")),
+                 qPrintable(m_boxes->boxes[0].text));
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
         QCOMPARE(m_terminated, 0);
+        // The settings written at every start keep the operator's line.
+        QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb")), QStringLiteral("1"));
+    }
+
+    void twoDigitYears_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("time");
+        QTest::newRow("en_US 98") << "en_US" << "6/30/98 12:00 PM" << QDateTime(QDate(1998, 6, 30), QTime(12, 0));
+        QTest::newRow("en_US 24, date only") << "en_US" << "3/5/24" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("en_US 24 with time") << "en_US" << "3/5/24 2:03 PM" << QDateTime(QDate(2024, 3, 5), QTime(14, 3));
+        QTest::newRow("en_US 49 is 2049") << "en_US" << "12/31/49 11:59 PM" << QDateTime(QDate(2049, 12, 31), QTime(23, 59));
+        QTest::newRow("en_US 50 is 1950") << "en_US" << "1/1/50 12:00 AM" << QDateTime(QDate(1950, 1, 1), QTime(0, 0));
+        QTest::newRow("en_US 00 is 2000") << "en_US" << "2/29/00 9:00 AM" << QDateTime(QDate(2000, 2, 29), QTime(9, 0));
+        QTest::newRow("en_US four digits") << "en_US" << "3/5/1924 2:03 PM" << QDateTime(QDate(1924, 3, 5), QTime(14, 3));
+        QTest::newRow("de_DE 24") << "de_DE" << "05.03.24 14:03" << QDateTime(QDate(2024, 3, 5), QTime(14, 3));
+        QTest::newRow("de_DE 98") << "de_DE" << "30.06.98 12:00" << QDateTime(QDate(1998, 6, 30), QTime(12, 0));
+        QTest::newRow("de_DE with seconds") << "de_DE" << "05.03.24 14:03:09" << Time2024;
+        QTest::newRow("de_DE ISO as today") << "de_DE" << "2024-03-05 14:03:09" << Time2024;
+    }
+    void twoDigitYears()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, time);
+        QCOMPARE(ParseListDateTime(text, QLocale(locale)), time);
+    }
+
+    void twoDigitYearInARun()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        writeBytes(path(QStringLiteral("notes.txt")), "notes", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), QStringLiteral("3/5/24 2:03 PM")},
+                                                             {QStringLiteral("notes.txt"), QStringLiteral("6/30/98 12:00 PM")}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        auto p = drive(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(p->run->entries()[0].localState, QStringLiteral("需要升级"));
+        QCOMPARE(p->run->entries()[1].localState, QStringLiteral("不需更新"));
+        QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/QXPD"}));
+    }
+
+    void fullDisk()
+    {
+        const QByteArray program(409600, 'p');
+        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), program);
+        makeWorkFolders();
+        const Snapshot before = snapshot();
+
+        // The download itself runs out of room.
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(159744); });
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, QStringLiteral("QXPD")), int(TUpdateRun::StateFailed));
+        QVERIFY2(failureOf(*p->run, QStringLiteral("QXPD")).contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(failureOf(*p->run, QStringLiteral("QXPD"))));
+        p->run->install();
+        QCOMPARE(snapshot({QStringLiteral("update/update.ini")}), before);
+
+        // The download fits, the copy into the program folder does not: rolled back.
+        const QString target = path(QStringLiteral("QXPD"));
+        SafeFile::setDiskSpaceHandler([target](const QString &p, qint64 size) {
+            return p == target ? qint64(1000) : size;
+        });
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("notes.txt"), Listed2024},
+                                                             {QStringLiteral("QXPD"), Listed2024}}));
+        m_server->set(QStringLiteral("notes.txt"), "notes");
+        auto q = drive();
+        QCOMPARE(stateOf(*q->run, QStringLiteral("QXPD")), int(TUpdateRun::StateDone));
+        try {
+            q->run->install();
+            QFAIL("the installation went through on a full disk");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("无法写入文件[") + QDir::toNativeSeparators(target) + "]："),
+                     qPrintable(e.message()));
+            QVERIFY(e.message().endsWith(QStringLiteral("升级没有完成，已替换的文件已从备份恢复。")));
+        }
+        QCOMPARE(readBytes(target), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("notes.txt"))));
+
+        // A package is not unpacked when the disk lacks the room for it.
+        SafeFile::setDiskSpaceHandler([](const QString &p, qint64 size) {
+            return p.endsWith(QLatin1String("update/tool.dat")) ? qint64(100) : size;
+        });
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("tool.dat.cab"), pack(program));
+        auto r = drive();
+        try {
+            r->run->install();
+            QFAIL("a package was unpacked without room");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("升级包[tool.dat.cab]无法解开：磁盘空间不足：需要 409600 字节，")
+                                      + QDir::toNativeSeparators(path(QStringLiteral("update")))
+                                      + QStringLiteral(" 只剩 100 字节"));
+        }
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        // The downloads stay in update/ for another try; nothing else changed.
+        QCOMPARE(updateFolder(), (QStringList{QStringLiteral("QXPD"), QStringLiteral("tool.dat.cab")}));
+    }
+
+    void runUnpacksAtMostItsCap()
+    {
+        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024},
+                                                             {QStringLiteral("big.bin"), Listed2024}}));
+        const QByteArray tool(100000, 't');
+        m_server->set(QStringLiteral("tool.dat.cab"), pack(tool));
+        m_server->set(QStringLiteral("big.bin"), QByteArray(200000, 'b'));
+        auto p = std::make_unique<TUpdateRun>();
+        p->setMaxRunBytes(150000);
+        p->start(m_server->base(), QStringLiteral("QXPD"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isRunning(), 10000);
+        // The package came down (a few hundred bytes); the big file is over the cap.
+        QCOMPARE(int(p->entries()[0].state), int(TUpdateRun::StateDone));
+        QCOMPARE(int(p->entries()[1].state), int(TUpdateRun::StateFailed));
+        QCOMPARE(p->entries()[1].failure, QStringLiteral("超过本次升级允许下载和解开的 150000 字节"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("update/big.bin"))));
+        // Unpacking the package would pass the cap too.
+        p->setMaxRunBytes(0);
+        auto q = std::make_unique<TUpdateRun>();
+        q->setMaxRunBytes(50000);
+        q->start(m_server->base(), QStringLiteral("QXPD"));
+        QTRY_VERIFY_WITH_TIMEOUT(!q->isRunning(), 10000);
+        try {
+            q->install();
+            QFAIL("more than the cap was unpacked");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：解开后 100000 字节，超过本次升级还允许解开的 ")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+    }
+
+    void everyProgramIsInstalledExecutable()
+    {
+        writeBytes(path(QStringLiteral("QXPD")), "old main", Old);
+        QFile(path(QStringLiteral("QXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD.cab"), Listed2024},
+                                                             {QStringLiteral("UpdateSelf"), Listed2024},
+                                                             {QStringLiteral("UpdateQXPD"), Listed2024},
+                                                             {QStringLiteral("readme.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD.cab"), pack("new main"));
+        m_server->set(QStringLiteral("UpdateSelf"), "self updater");
+        m_server->set(QStringLiteral("UpdateQXPD"), "new updater");
+        m_server->set(QStringLiteral("readme.txt"), "read me");
+        auto p = drive();
+        p->run->install();
+        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
+        QCOMPARE(readBytes(path(QStringLiteral("UpdateSelf"))), QByteArray("self updater"));
+        QVERIFY(QFileInfo(path(QStringLiteral("UpdateSelf"))).isExecutable());
+        QCOMPARE(readBytes(path(QStringLiteral("update/UpdateQXPD"))), QByteArray("new updater"));
+        QVERIFY(QFileInfo(path(QStringLiteral("update/UpdateQXPD"))).isExecutable());
+        QVERIFY(!QFileInfo(path(QStringLiteral("readme.txt"))).isExecutable());
+        QVERIFY(p->run->selfUpdate());
+    }
+
+    // Twenty thousand listed files, all up to date: compared in under two seconds,
+    // and the window answers all the while.
+    void largeListIsComparedQuickly()
+    {
+        QList<Listed> files;
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = QStringLiteral("file%1.dat").arg(i, 5, 10, QLatin1Char('0'));
+            files.append({name, Listed2024});
+            QFile f(path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+        }
+        m_server->set(QStringLiteral("QXPD.htm"), listText(files));
+        auto w = makeWindow();
+        w->show();
+        QElapsedTimer clock;
+        qint64 listAt = -1;
+        qint64 longestGap = 0;
+        qint64 lastTick = -1;
+        connect(w->Run(), &TUpdateRun::listReady, this, [&] { listAt = clock.elapsed(); });
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            if (listAt >= 0 && lastTick >= 0)
+                longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        clock.start();
+        ticker.start();
+        run(w.get());
+        const qint64 took = clock.elapsed() - listAt;
+        ticker.stop();
+        QVERIFY(listAt >= 0);
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("compared in %1 ms").arg(took)));
+        QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the window waited %1 ms").arg(longestGap)));
+        QCOMPARE(rows(w.get())->rowCount(), 20000);
+        QCOMPARE(cell(w.get(), 19999, 2), QStringLiteral("不需更新"));
+        QCOMPARE(m_terminated, 1);
+        w->hide();
+    }
+
+    void activationHidesTheLog()
+    {
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->Button1Click();
+        QCOMPARE(w->FormHeight(), 438);
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(w->FormHeight(), 280);
+        w->Button1Click();
+        QCOMPARE(w->FormHeight(), 438);
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(w.get());
+        QTRY_COMPARE(w->FormHeight(), 280);
+        w->hide();
     }
 
     void selfUpdateStartsTheSelfUpdateProgram_data()
@@ -894,6 +1612,7 @@ private Q_SLOTS:
         QTest::newRow("plain") << "UpdateQXPD" << QByteArray("new updater") << true;
         QTest::newRow("package, other letter case") << "updateqxpd.CAB" << pack("new updater") << true;
         QTest::newRow("no self-update program") << "UpdateQXPD" << QByteArray("new updater") << false;
+        QTest::newRow("package, no self-update program") << "UpdateQXPD.cab" << pack("new updater") << false;
     }
     void selfUpdateStartsTheSelfUpdateProgram()
     {
@@ -901,23 +1620,37 @@ private Q_SLOTS:
         QFETCH(QByteArray, served);
         QFETCH(bool, selfUpdaterPresent);
         writeBytes(path(QStringLiteral("QXPD")), "main", Old);
+        writeBytes(path(QStringLiteral("UpdateQXPD")), "old updater", Old);
+        QFile(path(QStringLiteral("UpdateQXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner);
         if (selfUpdaterPresent)
             writeBytes(path(QStringLiteral("UpdateSelf")), "self");
         m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
         m_server->set(listed, served);
         auto w = makeWindow();
         run(w.get());
-        const QString unpacked = path(QStringLiteral("update/")) + listed.left(10);
-        QCOMPARE(readBytes(unpacked), QByteArray("new updater"));
-        QVERIFY(QFileInfo(unpacked).isExecutable());
-        QCOMPARE(updateFolder(), QStringList{listed.left(10)});
         QCOMPARE(m_terminated, 1);
+        QCOMPARE(readBytes(path(QStringLiteral("Backup/")) + listed + QStringLiteral(".bak")), QByteArray("old updater"));
         QStringList started;
         for (const auto &r : std::as_const(m_shell->requests))
             started << r.target;
         QStringList expected{path(QStringLiteral("QXPD"))};
-        if (selfUpdaterPresent)
+        if (selfUpdaterPresent) {
+            // The self-update program takes the new copy from update/.
             expected << path(QStringLiteral("UpdateSelf"));
+            const QString unpacked = path(QStringLiteral("update/")) + listed.left(10);
+            QCOMPARE(readBytes(unpacked), QByteArray("new updater"));
+            QVERIFY(QFileInfo(unpacked).isExecutable());
+            QCOMPARE(updateFolder(), QStringList{listed.left(10)});
+            QCOMPARE(readBytes(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
+        } else {
+            // The updater put its new copy in place of itself: the next start runs it.
+            QCOMPARE(readBytes(path(QStringLiteral("UpdateQXPD"))), QByteArray("new updater"));
+            QVERIFY(QFileInfo(path(QStringLiteral("UpdateQXPD"))).isExecutable());
+            QCOMPARE(updateFolder(), QStringList());
+            QVERIFY(log(w.get()).contains(QStringLiteral("升级程序已替换为新版本：")
+                                          + QDir::toNativeSeparators(path(QStringLiteral("UpdateQXPD")))));
+        }
         QCOMPARE(started, expected);
     }
 

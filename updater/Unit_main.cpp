@@ -4,30 +4,22 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
-#include "system/clock.h"
-#include "system/shell.h"
 #include "ui/application.h"
 #include "ui/msgbox.h"
 #include "updater/UpdateFunc.h"
-#include "updater/ZipFunction.h"
+#include "updater/UpdateRun.h"
 #include "ui/marginpicture.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLinearGradient>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -50,9 +42,6 @@ const QString CaptionCopying = QStringLiteral("复制新文件..");
 // The caption bar and frame take this much of the window's height.
 constexpr int FrameAllowance = 27;
 constexpr int FormWidth = 549;
-
-// A read that brings no data for this long fails the transfer.
-constexpr int ReadTimeoutMs = 5000;
 
 // The picture in the left margin: a server sending a file down to the computer.
 QPixmap updatePicture(const QSize &size)
@@ -133,15 +122,6 @@ QIcon stateIcon(int state)
     return icons[state];
 }
 
-// A downloaded program keeps the right to run.
-void makeExecutable(const QString &path)
-{
-    QFile f(path);
-    if (f.exists())
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
-                         | QFileDevice::ExeOther);
-}
-
 } // namespace
 
 TForm_Update::TForm_Update(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm_Update>())
@@ -170,9 +150,14 @@ TForm_Update::TForm_Update(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     ui->Gauge_process->setRange(0, 100);
     ui->Gauge_process->setValue(0);
 
-    HTTPFiles = new QNetworkAccessManager(this);
-    HTTPFiles->setObjectName(QStringLiteral("HTTPFiles"));
-    HTTPFiles->setProxy(QNetworkProxy::NoProxy);
+    m_run = new TUpdateRun(this);
+    connect(m_run, &TUpdateRun::listFailed, this, &TForm_Update::ListFailed);
+    connect(m_run, &TUpdateRun::listReady, this, &TForm_Update::ListReady);
+    connect(m_run, &TUpdateRun::fileChanged, this, &TForm_Update::FileChanged);
+    connect(m_run, &TUpdateRun::workBegin, this, &TForm_Update::HTTPFilesWorkBegin);
+    connect(m_run, &TUpdateRun::work, this, &TForm_Update::HTTPFilesWork);
+    connect(m_run, &TUpdateRun::logLine, this, &TForm_Update::Log);
+    connect(m_run, &TUpdateRun::finished, this, &TForm_Update::RunFinished);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -193,10 +178,16 @@ TForm_Update::TForm_Update(QWidget *parent) : QWidget(parent), ui(std::make_uniq
 
 TForm_Update::~TForm_Update()
 {
-    CancelTransfer(true);
+    m_run->stop();
 }
 
 void TForm_Update::SetTerminateHandler(std::function<void()> handler) { g_terminate = std::move(handler); }
+
+QStringList TForm_Update::FileList() const { return m_closing ? QStringList() : m_run->fileList(); }
+
+bool TForm_Update::IsTransferring() const { return m_run->isTransferring(); }
+
+bool TForm_Update::IsRunning() const { return m_run->isRunning(); }
 
 // ---------------------------------------------------------------------------
 // Start, window and close
@@ -209,7 +200,6 @@ void TForm_Update::FormCreate()
         ShowError(exceptionMessage(e));
     }
     FFinish = true;
-    FFileList.clear();
     ui->Notebook_step->setCurrentIndex(0);
     Notebook_stepPageChanged(0);
     ui->ListBox_servers->clear();
@@ -238,9 +228,14 @@ void TForm_Update::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     FormShow();
-    // The window becomes the program's active window once, when it first shows;
-    // the program has no other window that could take that place from it.
-    FormActivate();
+}
+
+void TForm_Update::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Every activation hides the log again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
 }
 
 void TForm_Update::FormShow()
@@ -287,13 +282,11 @@ void TForm_Update::Notebook_stepPageChanged(int page)
 
 void TForm_Update::closeEvent(QCloseEvent *event)
 {
+    // The run waits while the question is open.
+    m_run->hold();
     if (!FormCloseQuery()) {
         event->ignore();
-        // A transfer that ended while the question was open goes on now.
-        if (m_finishDeferred) {
-            m_finishDeferred = false;
-            ReplyFinished();
-        }
+        m_run->resume();
         return;
     }
     FormClose();
@@ -315,16 +308,12 @@ void TForm_Update::FormClose()
     // The run stops here: no further file is fetched and nothing is installed.
     m_closing = true;
     Timer1->stop();
-    FAbort = true;
-    CancelTransfer(true);
-    FFileList.clear();
+    m_run->stop();
 }
 
 bool TForm_Update::AskYesNo(const QString &text)
 {
-    m_asking = true;
     const auto answer = MsgBox::question(this, InfoCaption, text, QMessageBox::Yes | QMessageBox::No);
-    m_asking = false;
     return answer == QMessageBox::Yes;
 }
 
@@ -338,7 +327,7 @@ void TForm_Update::ShowError(const QString &message)
 
 void TForm_Update::btn_nextClick()
 {
-    if (m_closing || m_running)
+    if (m_closing || m_run->isRunning())
         return;
     Timer1->stop();
     const QString caption = ui->btn_next->text();
@@ -346,21 +335,13 @@ void TForm_Update::btn_nextClick()
         Install();
         return;
     }
-    if (caption == CaptionContinue)
-        FAbort = false;
-    else
+    if (caption != CaptionContinue)
         ui->Notebook_step->setCurrentIndex(std::min(ui->Notebook_step->currentIndex() + 1, ui->Notebook_step->count() - 1));
     StartRun();
 }
 
 void TForm_Update::StartRun()
 {
-    // A new run starts with the abort flag clear, also after the back button.
-    FAbort = false;
-    m_running = true;
-    m_allOk = true;
-    m_completed.clear();
-    m_fileIndex = -1;
     ui->Gauge_process->setRange(0, 100);
     ui->Gauge_process->setValue(0);
     ui->ListView_files->setRowCount(0);
@@ -371,283 +352,66 @@ void TForm_Update::StartRun()
     // fetch gives the button back as it was.
     m_nextEnabledBefore = ui->btn_next->isEnabled();
     ui->btn_next->setEnabled(false);
-    FetchUpdateList();
-}
-
-void TForm_Update::FetchUpdateList()
-{
-    FFileList.clear();
     if (!ui->Edt_url->text().endsWith(QLatin1Char('/')))
         ui->Edt_url->setText(ui->Edt_url->text() + QLatin1Char('/'));
-    if (!StartTransfer(Transfer::List, ui->Edt_url->text() + FListName + QStringLiteral(".htm")))
-        ListFetched(false, QByteArray());
+    // The bytes a run may download and unpack: [QXPD] max_unpack_mb, 2 GiB without it.
+    bool ok = false;
+    const qint64 limitMb = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb"), QString()).trimmed().toLongLong(&ok);
+    m_run->setMaxRunBytes(ok && limitMb > 0 && limitMb <= qint64(1) << 30 ? limitMb * 1024 * 1024
+                                                                        : TUpdateRun::DefaultMaxRunBytes);
+    m_run->start(ui->Edt_url->text(), FListName);
 }
 
-void TForm_Update::ListFetched(bool ok, const QByteArray &text)
+void TForm_Update::ListFailed()
 {
-    const QString listPath = FAppPath + QStringLiteral("update/update.ini");
-    if (ok) {
-        QSaveFile f(listPath);
-        ok = f.open(QIODevice::WriteOnly) && f.write(text + '\n') == text.size() + 1 && f.commit();
-    }
-    if (!ok) {
-        m_running = false;
-        ui->btn_next->setEnabled(m_nextEnabledBefore);
-        if (!m_closing)
-            MsgBox::error(this, ErrorCaption, QStringLiteral("取得升级信息出错！"));
-        return;
-    }
-    FFileList = IniFile(listPath).sectionNames();
+    FlushLog();
+    ui->btn_next->setEnabled(m_nextEnabledBefore);
+    if (!m_closing)
+        MsgBox::error(this, ErrorCaption, QStringLiteral("取得升级信息出错！"));
+}
 
-    ui->ListView_files->setRowCount(0);
+void TForm_Update::ListReady()
+{
+    const QList<TUpdateRun::Entry> &entries = m_run->entries();
+    QTableWidget *rows = ui->ListView_files;
+    rows->setUpdatesEnabled(false);
+    rows->setRowCount(0);
     ui->Gauge_process->setValue(0);
-    ui->ListView_files->setRowCount(int(FFileList.size()));
-    for (int i = 0; i < FFileList.size(); ++i)
-        SetRow(i, 0, FFileList[i]);
+    rows->setRowCount(int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+        SetRow(i, 0, DisplayName(entries[i].listed.name));
+    rows->setUpdatesEnabled(true);
     ui->btn_next->setEnabled(false);
     ui->btn_next->setText(CaptionDownloading);
     ui->Button2->setEnabled(true);
-    ProcessNextFile();
 }
 
-void TForm_Update::ProcessNextFile()
+void TForm_Update::FileChanged(int row)
 {
-    while (!FAbort && m_fileIndex + 1 < FFileList.size()) {
-        ++m_fileIndex;
-        if (ProcessFile(m_fileIndex))
-            return; // a download runs; the run goes on when it ends
-    }
-    FinishRun();
+    const TUpdateRun::Entry &e = m_run->entries().at(row);
+    SetRow(row, 1, DisplayName(e.listed.datetime));
+    if (!e.localState.isEmpty())
+        SetRow(row, 2, e.localState);
+    SetRowState(row, FileState(e.state));
 }
 
-bool TForm_Update::ProcessFile(int i)
+void TForm_Update::RunFinished()
 {
-    const QString name = FFileList[i];
-    SetRowState(i, StateWorking);
-    const QString listed = ListValue(name, QStringLiteral("datetime"));
-    SetRow(i, 1, listed);
-    const QString target = FAppPath + QStringLiteral("update/") + name;
-    const QString installTarget = InstallTarget(name);
-    if (!IsPlainFileName(name) || !InsideProgramFolder(target)
-        || (!installTarget.isEmpty() && !InsideProgramFolder(installTarget))) {
-        Log(QStringLiteral("文件名不合法，拒绝下载：") + name);
-        FileProcessed(i, false, StateFailed);
-        return false;
-    }
-    const QString address = ui->Edt_url->text() + CleanUpdatePath(ListValue(name, QStringLiteral("UpdatePath"))) + name;
-    Log(QStringLiteral("连接远程文件：") + address);
-    QDateTime local;
-    if (GetLocalFileTime(name, &local)) {
-        const QDateTime time = ParseListDateTime(listed);
-        if (!time.isValid()) {
-            Log(name + QStringLiteral("的有效日期[") + listed + QStringLiteral("]无法识别，跳过该文件"));
-            FileProcessed(i, false, StateFailed);
-            return false;
-        }
-        if (!IsNewer(time, local)) {
-            SetRow(i, 2, QStringLiteral("不需更新"));
-            Log(name + QStringLiteral("文件不需要更新，跳过下载"));
-            FileProcessed(i, true, StateNotNeeded);
-            return false;
-        }
-        SetRow(i, 2, QStringLiteral("需要升级"));
-    } else {
-        SetRow(i, 2, QStringLiteral("需要创建"));
-    }
-    if (DownloadFile(address, target, ListValue(name, QStringLiteral("sha256"))))
-        return true;
-    FileProcessed(i, false, StateFailed);
-    return false;
-}
-
-void TForm_Update::FileProcessed(int row, bool result, FileState state)
-{
-    SetRowState(row, state);
-    if (!result)
-        m_allOk = false;
-}
-
-void TForm_Update::FinishRun()
-{
-    m_running = false;
+    FlushLog();
     ui->Button2->setEnabled(false);
     ui->btn_next->setEnabled(true);
-    // The run is complete when every file of the list is done or not needed.
-    FFinish = m_allOk && m_fileIndex + 1 >= FFileList.size();
+    // Only an abort keeps the run from its installation; files that failed are
+    // named at its end.
+    FFinish = !m_run->wasAborted();
     if (ui->Notebook_step->currentIndex() != ui->Notebook_step->count() - 1)
         return; // the operator went back: the button stays as the server page left it
-    if (FFinish && !FAbort) {
+    if (FFinish) {
         ui->btn_next->setText(CaptionFinish);
         ui->btn_next->setEnabled(false);
         btn_nextClick();
     } else {
         ui->btn_next->setText(CaptionContinue);
     }
-}
-
-bool TForm_Update::DownloadFile(const QString &address, const QString &target, const QString &sha256)
-{
-    FAbort = false;
-    QFile::remove(target);
-    // The download goes to a temporary file beside the target and is renamed to
-    // the target only when it is complete.
-    m_download = std::make_unique<QSaveFile>(target);
-    if (!m_download->open(QIODevice::WriteOnly)) {
-        Log(QStringLiteral("无法写入文件") + QDir::toNativeSeparators(target) + QStringLiteral("：")
-            + m_download->errorString());
-        m_download.reset();
-        return false;
-    }
-    m_target = target;
-    m_sha256 = sha256.trimmed().toLower();
-    m_hash.reset(m_sha256.isEmpty() ? nullptr : new QCryptographicHash(QCryptographicHash::Sha256));
-    if (StartTransfer(Transfer::File, address))
-        return true;
-    m_download->cancelWriting();
-    m_download.reset();
-    Log(QStringLiteral("服务器连接失败，取消下载"));
-    return false;
-}
-
-void TForm_Update::DownloadFinished(bool ok)
-{
-    const QString name = FFileList.value(m_fileIndex);
-    bool logged = false;
-    if (ok && m_hash) {
-        const QString digest = QString::fromLatin1(m_hash->result().toHex());
-        if (digest != m_sha256) {
-            ok = false;
-            logged = true;
-            Log(name + QStringLiteral("文件校验不符，下载的文件已丢弃"));
-        }
-    }
-    if (ok && !m_download->commit()) {
-        ok = false;
-        logged = true;
-        Log(QStringLiteral("无法写入文件") + QDir::toNativeSeparators(m_target) + QStringLiteral("：")
-            + m_download->errorString());
-    }
-    if (!ok && m_download)
-        m_download->cancelWriting();
-    m_download.reset();
-    m_hash.reset();
-    if (ok) {
-        Log(QDir::toNativeSeparators(m_target) + QStringLiteral("文件下载完成"));
-        m_completed << name;
-    } else if (!logged) {
-        Log(QStringLiteral("服务器连接失败，取消下载"));
-    }
-    FileProcessed(m_fileIndex, ok, ok ? StateDone : StateFailed);
-    ProcessNextFile();
-}
-
-// ---------------------------------------------------------------------------
-// Transfers
-
-bool TForm_Update::IsTransferring() const { return m_transfer != Transfer::None; }
-
-bool TForm_Update::StartTransfer(Transfer kind, const QString &address)
-{
-    const QUrl url(address, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return false;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
-    request.setRawHeader("Accept", "text/html, */*");
-    // The bytes as served: their length is checked against the server's Content-Length.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(ReadTimeoutMs);
-    m_transfer = kind;
-    m_listText.clear();
-    m_received = 0;
-    m_writeFailed = false;
-    m_workBegun = false;
-    QNetworkReply *reply = HTTPFiles->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &TForm_Update::ReplyReadyRead);
-    // Progress: the expected size once the headers are in, then every chunk of data.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (m_reply && !m_workBegun) {
-            m_workBegun = true;
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            HTTPFilesWorkBegin(length.isValid() ? length.toLongLong() : 0);
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, &TForm_Update::ReplyFinished);
-    return true;
-}
-
-void TForm_Update::ReplyReadyRead()
-{
-    if (!m_reply || !m_reply->isOpen())
-        return;
-    const QByteArray data = m_reply->readAll();
-    if (data.isEmpty())
-        return;
-    m_received += data.size();
-    if (m_transfer == Transfer::List) {
-        m_listText += data;
-    } else if (!m_writeFailed && m_download) {
-        if (m_download->write(data) != data.size())
-            m_writeFailed = true;
-        else if (m_hash)
-            m_hash->addData(data);
-    }
-    HTTPFilesWork(m_received);
-}
-
-void TForm_Update::ReplyFinished()
-{
-    if (!m_reply)
-        return;
-    if (m_asking) {
-        m_finishDeferred = true;
-        return;
-    }
-    ReplyReadyRead();
-    QNetworkReply *reply = m_reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && !m_writeFailed;
-    if (ok && length.isValid() && reply->rawHeader("Content-Encoding").isEmpty())
-        ok = length.toLongLong() == m_received;
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
-    m_reply = nullptr;
-    const Transfer kind = m_transfer;
-    m_transfer = Transfer::None;
-    if (kind == Transfer::List)
-        ListFetched(ok, m_listText);
-    else if (kind == Transfer::File)
-        DownloadFinished(ok);
-}
-
-void TForm_Update::CancelTransfer(bool quietly)
-{
-    if (m_transfer == Transfer::None)
-        return;
-    const Transfer kind = m_transfer;
-    m_transfer = Transfer::None;
-    m_finishDeferred = false;
-    if (QNetworkReply *reply = m_reply) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
-    m_reply = nullptr;
-    if (quietly) {
-        if (m_download)
-            m_download->cancelWriting();
-        m_download.reset();
-        m_hash.reset();
-        m_running = false;
-        return;
-    }
-    if (kind == Transfer::List)
-        ListFetched(false, QByteArray());
-    else
-        DownloadFinished(false);
 }
 
 void TForm_Update::HTTPFilesWorkBegin(qint64 expected)
@@ -667,15 +431,13 @@ void TForm_Update::HTTPFilesWork(qint64 count)
 void TForm_Update::Button2Click()
 {
     FFinish = false;
-    FAbort = true;
-    Log(QStringLiteral("已中断下载;"));
-    CancelTransfer(false);
+    m_run->abort();
 }
 
 void TForm_Update::btn_preClick()
 {
     Button2Click();
-    CancelTransfer(true);
+    m_run->stop();
     ui->Notebook_step->setCurrentIndex(std::max(0, ui->Notebook_step->currentIndex() - 1));
     ui->btn_next->setText(CaptionNext);
     ui->btn_next->setEnabled(true);
@@ -691,97 +453,23 @@ void TForm_Update::Install()
     ui->btn_next->setEnabled(false);
     ui->btn_next->setText(CaptionCopying);
     ui->Button2->setEnabled(false);
-
-    // Every file replaced so far, to be put back when a later step fails.
-    struct Replaced
-    {
-        QString target, backup;
-        bool existed;
-    };
-    QList<Replaced> replaced;
-    const QString update = FAppPath + QStringLiteral("update/");
-    const QString backupDir = FAppPath + QStringLiteral("Backup/");
-    bool selfUpdate = false;
+    const QStringList failed = m_run->failures();
     try {
-        // Backups of the files the listed ones replace, before anything is replaced.
-        EnsureFolder(FAppPath + QStringLiteral("Backup"));
-        for (const QString &listed : std::as_const(FFileList)) {
-            const QString name = listed.trimmed();
-            const QString target = IsPlainFileName(name) ? InstallTarget(name) : QString();
-            if (!target.isEmpty() && QFileInfo(target).isFile())
-                CopyFileReplacing(target, backupDir + name + QStringLiteral(".bak"));
-        }
-        auto replace = [&](const QString &name, const QString &source, const QString &target) {
-            replaced.append({target, backupDir + name + QStringLiteral(".bak"), QFileInfo(target).isFile()});
-            CopyFileReplacing(source, target);
-            if (QFileInfo(target).fileName() == MainProgramName())
-                makeExecutable(target);
-        };
-        for (const QString &listed : std::as_const(FFileList)) {
-            const QString name = listed.trimmed();
-            if (!IsPlainFileName(name))
-                continue;
-            // Only what was downloaded completely in this run is installed.
-            const bool downloaded = m_completed.contains(listed);
-            const QString source = update + name;
-            const InstallKind kind = KindOf(name);
-            switch (kind) {
-            case InstallKind::SelfUpdate:
-                if (downloaded) {
-                    selfUpdate = true;
-                    makeExecutable(source);
-                }
-                break;
-            case InstallKind::SelfUpdatePackage:
-                if (downloaded) {
-                    selfUpdate = true;
-                    const QString unpacked = source.left(source.size() - 4);
-                    UnpackFile(unpacked, source);
-                    makeExecutable(unpacked);
-                    QFile::remove(source);
-                }
-                break;
-            case InstallKind::Report:
-            case InstallKind::Script:
-            case InstallKind::Library:
-            case InstallKind::Plain:
-                if (downloaded) {
-                    const QString target = InstallTarget(name);
-                    EnsureFolder(QFileInfo(target).absolutePath());
-                    replace(name, source, target);
-                    QFile::remove(source);
-                }
-                if (kind == InstallKind::Library)
-                    AppendRegLine(QStringLiteral("tregsvr.exe  ") + name);
-                break;
-            case InstallKind::Package:
-                if (downloaded) {
-                    const QString unpacked = source.left(source.size() - 4);
-                    UnpackFile(unpacked, source);
-                    replace(name, unpacked, InstallTarget(name));
-                    QFile::remove(unpacked);
-                    QFile::remove(source);
-                }
-                break;
-            }
-        }
+        m_run->install();
     } catch (const std::exception &e) {
-        // Put back what was replaced: newest first, so the oldest copy wins.
-        for (auto it = replaced.crbegin(); it != replaced.crend(); ++it) {
-            try {
-                if (it->existed)
-                    CopyFileReplacing(it->backup, it->target);
-                else
-                    QFile::remove(it->target);
-                Log(QStringLiteral("已恢复文件：") + QDir::toNativeSeparators(it->target));
-            } catch (const std::exception &restoreError) {
-                Log(exceptionMessage(restoreError));
-            }
-        }
-        QString message = exceptionMessage(e);
-        if (!replaced.isEmpty())
-            message += QStringLiteral("\n升级没有完成，已替换的文件已从备份恢复。");
-        ShowError(message);
+        FlushLog();
+        ShowError(exceptionMessage(e));
+        return;
+    }
+    FlushLog();
+    if (!failed.isEmpty()) {
+        // What came down whole is installed; the rest waits for another try.
+        MsgBox::show(this, {QMessageBox::Warning, InfoCaption,
+                            QStringLiteral("以下文件没有下载成功，没有更新：\n") + failed.join(QLatin1Char('\n'))
+                                + QStringLiteral("\n\n可以按“继续下载”再试。"),
+                            QMessageBox::Ok, QMessageBox::Ok});
+        ui->btn_next->setText(CaptionContinue);
+        ui->btn_next->setEnabled(true);
         return;
     }
 
@@ -790,58 +478,33 @@ void TForm_Update::Install()
         g_terminate();
     else
         QCoreApplication::quit();
-
-    const QString regBat = FAppPath + QStringLiteral("DLL/Reg.bat");
-    if (QFileInfo::exists(regBat)) {
-#ifdef Q_OS_WIN
-        Shell::openDocument(regBat);
-        Clock::sleep(1000);
-#else
-        Log(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + QDir::toNativeSeparators(regBat));
-#endif
-    }
-    const QString mainProgram = FAppPath + MainProgramName();
-    if (QFileInfo(mainProgram).isFile())
-        Shell::startProgram(mainProgram);
-    if (selfUpdate) {
-        const QString selfProgram = FAppPath + SelfUpdateProgramName();
-        if (QFileInfo(selfProgram).isFile())
-            Shell::startProgram(selfProgram);
-    }
-}
-
-void TForm_Update::AppendRegLine(const QString &line)
-{
-    EnsureFolder(FAppPath + QStringLiteral("DLL"));
-    const QString path = FAppPath + QStringLiteral("DLL/Reg.bat");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-    const QByteArray bytes = line.toLocal8Bit() + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    m_run->startPrograms();
+    // Without a self-update program the updater puts its new copy in place itself.
+    m_run->replaceSelf();
+    FlushLog();
 }
 
 // ---------------------------------------------------------------------------
 // Helpers
 
-bool TForm_Update::InsideProgramFolder(const QString &path) const
-{
-    const QString clean = QDir::cleanPath(path);
-    return clean.startsWith(FAppPath) && clean.size() > FAppPath.size();
-}
-
-QString TForm_Update::ListValue(const QString &name, const QString &key) const
-{
-    return IniFile(FAppPath + QStringLiteral("update/update.ini")).readString(name, key, QString());
-}
-
 void TForm_Update::Log(const QString &line)
 {
+    // Lines are shown together at the next turn of the event loop: a long list
+    // logs thousands of them in a moment.
+    m_logPending << line;
+    if (m_logPending.size() == 1)
+        QTimer::singleShot(0, this, &TForm_Update::FlushLog);
+}
+
+void TForm_Update::FlushLog()
+{
+    if (m_logPending.isEmpty())
+        return;
     QPlainTextEdit *memo = ui->Memo1;
     memo->moveCursor(QTextCursor::End);
-    memo->insertPlainText(line + QLatin1Char('\n'));
+    memo->insertPlainText(m_logPending.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    m_logPending.clear();
 }
 
 void TForm_Update::SetRow(int row, int column, const QString &text)
@@ -851,13 +514,17 @@ void TForm_Update::SetRow(int row, int column, const QString &text)
         item = new QTableWidgetItem;
         ui->ListView_files->setItem(row, column, item);
     }
-    item->setText(text);
+    if (item->text() != text)
+        item->setText(text);
 }
 
 void TForm_Update::SetRowState(int row, FileState state)
 {
-    SetRow(row, 0, ui->ListView_files->item(row, 0) ? ui->ListView_files->item(row, 0)->text() : QString());
     QTableWidgetItem *item = ui->ListView_files->item(row, 0);
+    if (!item) {
+        SetRow(row, 0, QString());
+        item = ui->ListView_files->item(row, 0);
+    }
     item->setIcon(stateIcon(state));
     item->setData(Qt::UserRole, int(state));
     if (state == StateWorking)

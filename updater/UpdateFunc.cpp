@@ -3,13 +3,15 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace UpdateFunc {
 
@@ -25,6 +27,24 @@ QString programName(const QString &base)
 }
 
 bool hasSuffix(const QString &name, QLatin1String suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }
+
+// Characters a name may not hold: controls, and the invisible or
+// direction-changing format characters that make a name look like another.
+bool isHiddenChar(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format: // U+202E, U+200B, U+2066..U+2069, U+FEFF, ...
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -81,26 +101,92 @@ QString CleanUpdatePath(const QString &updatePath)
     return p;
 }
 
-QDateTime ParseListDateTime(const QString &text)
+namespace {
+
+// Blanks a locale writes in its formats (no-break and narrow no-break spaces) as
+// plain blanks, so a list typed by hand is read as well.
+QString plainBlanks(QString s)
 {
-    const QString t = text.simplified();
+    s.replace(QChar(0x202F), QLatin1Char(' '));
+    s.replace(QChar(0x00A0), QLatin1Char(' '));
+    return s.simplified();
+}
+
+// A format whose year is "yy" and not "yyyy".
+bool hasTwoDigitYear(const QString &format)
+{
+    const qsizetype at = format.indexOf(QLatin1String("yy"));
+    return at >= 0 && !format.contains(QLatin1String("yyy"));
+}
+
+// Parses with a format. A two-digit year (read by Qt as 19xx) is moved into the
+// window 1950-2049; a four-digit year is read as written.
+QDateTime parseWith(const QLocale &locale, const QString &text, const QString &format)
+{
+    QDateTime dt = locale.toDateTime(text, format);
+    if (!hasTwoDigitYear(format))
+        return dt;
+    if (dt.isValid()) {
+        const int year = dt.date().year();
+        if (year >= 1900 && year < 1950) {
+            const QDate moved(year + 100, dt.date().month(), dt.date().day());
+            return moved.isValid() ? QDateTime(moved, dt.time()) : QDateTime();
+        }
+        return dt;
+    }
+    QString wide = format;
+    wide.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    dt = locale.toDateTime(text, wide);
+    if (dt.isValid())
+        return dt;
+    // A day the 19xx reading makes impossible (29 February 2000): each two-digit
+    // number is tried as the year, written out in full.
+    static const QRegularExpression twoDigits(QStringLiteral("(?<!\\d)\\d{2}(?!\\d)"));
+    for (auto it = twoDigits.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int yy = m.captured().toInt();
+        const int year = yy < 50 ? 2000 + yy : 1900 + yy;
+        QString full = text;
+        full.replace(m.capturedStart(), 2, QString::number(year));
+        dt = locale.toDateTime(full, wide);
+        if (dt.isValid() && dt.date().year() == year)
+            return dt;
+    }
+    return {};
+}
+
+} // namespace
+
+QDateTime ParseListDateTime(const QString &text, const QLocale &locale)
+{
+    const QString t = plainBlanks(text);
     if (t.isEmpty())
         return {};
-    const QLocale sys = QLocale::system();
-    QDateTime dt = sys.toDateTime(t, QLocale::ShortFormat);
-    if (dt.isValid())
-        return dt;
-    dt = sys.toDateTime(t, sys.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + QStringLiteral("H:mm:ss"));
-    if (dt.isValid())
-        return dt;
-    static const char *const forms[] = {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m:s", "yyyy/M/d H:m",
-                                        "yyyy.M.d H:m:s", "yyyy.M.d H:m", "yyyy-M-d",       "yyyy/M/d"};
-    for (const char *f : forms) {
-        dt = QDateTime::fromString(t, QLatin1String(f));
+    // A year written first in four digits is no short format of any locale.
+    static const QRegularExpression yearFirst(QStringLiteral("^\\d{4}[-/.]"));
+    const bool isoLike = yearFirst.match(t).hasMatch();
+    const QString date = plainBlanks(locale.dateFormat(QLocale::ShortFormat));
+    const QString time = plainBlanks(locale.timeFormat(QLocale::ShortFormat));
+    // The short date and time; with seconds; the date alone.
+    QString withSeconds = time;
+    if (!time.contains(QLatin1Char('s')))
+        withSeconds.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    for (const QString &format : {date + QLatin1Char(' ') + time, date + QLatin1Char(' ') + withSeconds,
+                                  date + QStringLiteral(" H:mm:ss"), date + QStringLiteral(" H:mm"), date}) {
+        if (isoLike && !date.startsWith(QLatin1String("yyyy")))
+            break;
+        const QDateTime dt = parseWith(locale, t, format);
         if (dt.isValid())
             return dt;
     }
-    dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    static const char *const forms[] = {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy/M/d H:m:s", "yyyy/M/d H:m",
+                                        "yyyy.M.d H:m:s", "yyyy.M.d H:m", "yyyy-M-d",       "yyyy/M/d"};
+    for (const char *f : forms) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (dt.isValid())
         return dt.toLocalTime();
     return {};
@@ -129,8 +215,87 @@ bool IsPlainFileName(const QString &name)
         || name.contains(QLatin1String("..")))
         return false;
     for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
+        if (isHiddenChar(c))
             return false;
+    return true;
+}
+
+QString DisplayName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (isHiddenChar(c))
+            out += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool ParseUpdateList(const QByteArray &bytes, QList<ListedFile> *files, QString *why)
+{
+    files->clear();
+    if (bytes.size() > MaxListBytes) {
+        *why = QStringLiteral("升级列表超过 %1 字节的上限").arg(MaxListBytes);
+        return false;
+    }
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
+        text = gbk.isValid() ? gbk.decode(data) : QString();
+        if (!gbk.isValid() || gbk.hasError()) {
+            *why = QStringLiteral("升级列表不是文本");
+            return false;
+        }
+    }
+    for (const QChar c : std::as_const(text)) {
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            || c.unicode() == 0x7f || c == QChar::ReplacementCharacter) {
+            *why = QStringLiteral("升级列表不是文本");
+            return false;
+        }
+    }
+    ListedFile *current = nullptr;
+    QStringList seenKeys;
+    bool anyText = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        anyText = true;
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            files->append(ListedFile{line.mid(1, line.size() - 2).trimmed(), {}, {}, {}});
+            current = &files->last();
+            seenKeys.clear();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!current || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        if (seenKeys.contains(key))
+            continue; // the first of a repeated key counts
+        seenKeys << key;
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("datetime"))
+            current->datetime = value;
+        else if (key == QLatin1String("updatepath"))
+            current->updatePath = value;
+        else if (key == QLatin1String("sha256"))
+            current->sha256 = value;
+    }
+    if (anyText && files->isEmpty()) {
+        *why = QStringLiteral("升级列表中没有任何文件段");
+        return false;
+    }
     return true;
 }
 
@@ -175,25 +340,18 @@ QString InstallTarget(const QString &name)
     return dir + n;
 }
 
-void CopyFileReplacing(const QString &source, const QString &dest)
+void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(QDir::toNativeSeparators(dest), out.errorString()));
-    QByteArray chunk;
-    while (!(chunk = in.read(256 * 1024)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            break;
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(QDir::toNativeSeparators(source), in.errorString()));
-    }
-    if (!out.commit())
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(QDir::toNativeSeparators(dest), out.errorString()));
+    SafeFile::copy(source, dest, QStringLiteral("无法写入文件[%1]：%2"), extra);
+}
+
+bool IsProgramName(const QString &name)
+{
+    const QString n = name.trimmed();
+    for (const QString &program : {MainProgramName(), UpdaterProgramName(), SelfUpdateProgramName()})
+        if (n.compare(program, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace UpdateFunc

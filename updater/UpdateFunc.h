@@ -3,6 +3,9 @@
 // folders, the names of the programs it starts, and the rules for the files of
 // an update list (addresses, dates, names, where each file is installed).
 #include <QDateTime>
+#include <QFileDevice>
+#include <QList>
+#include <QLocale>
 #include <QString>
 
 namespace UpdateFunc {
@@ -37,10 +40,11 @@ bool GetLocalFileTime(const QString &name, QDateTime *time);
 // empty stays empty.
 QString CleanUpdatePath(const QString &updatePath);
 
-// A list's "datetime" value: this machine's short date and time format first, then
-// ISO-like forms ("2024-03-05 14:03:09", "2024/3/5 14:03", "2024-03-05T14:03:09").
-// Invalid when none fits.
-QDateTime ParseListDateTime(const QString &text);
+// A list's "datetime" value: the locale's (this machine's) short date and time
+// format first, then ISO-like forms ("2024-03-05 14:03:09", "2024/3/5 14:03",
+// "2024-03-05T14:03:09"). A two-digit year is read in the window 1950-2049
+// (00-49 are 20xx). Invalid when none fits.
+QDateTime ParseListDateTime(const QString &text, const QLocale &locale = QLocale::system());
 // True when the list's time is later than the local file's, compared at whole seconds.
 bool IsNewer(const QDateTime &listed, const QDateTime &local);
 
@@ -49,8 +53,29 @@ QString FormatByteCount(qint64 n);
 
 // A name from the server is used only when it is a plain file name: not empty,
 // no "/" or "\", no "..", no drive or stream colon, no leading dot, no control
-// characters.
+// characters and no invisible or direction-changing format characters (U+202E
+// and its kind would show the name disguised).
 bool IsPlainFileName(const QString &name);
+// The name as it may be shown: a control or format character is written as
+// "<U+202E>", so the name cannot pass for another.
+QString DisplayName(const QString &name);
+
+// One file of an update list.
+struct ListedFile
+{
+    QString name;       // the section's name
+    QString datetime;   // "datetime"
+    QString updatePath; // "UpdatePath", as written
+    QString sha256;     // "sha256", optional
+};
+// The largest update list accepted.
+inline constexpr qint64 MaxListBytes = qint64(4) * 1024 * 1024;
+// Reads an update list from its bytes, once: UTF-8 (or, failing that, the old
+// Chinese code page GB18030), ini text with one section per file; keys compare
+// without regard to letter case and the first of a repeated key counts. A list
+// that is not text, or that holds text but no section, is refused with the
+// reason in *why; an empty list gives no files.
+bool ParseUpdateList(const QByteArray &bytes, QList<ListedFile> *files, QString *why);
 
 // How a listed file is installed, by its name (blanks trimmed, any letter case).
 enum class InstallKind {
@@ -67,8 +92,15 @@ InstallKind KindOf(const QString &name);
 // updater itself, which the self-update program replaces later.
 QString InstallTarget(const QString &name);
 
-// Copies source to dest through a temporary file renamed into place; an existing
-// dest keeps its permissions. Throws AppError when it fails (dest is then as it was).
-void CopyFileReplacing(const QString &source, const QString &dest);
+// Copies source to dest through the checked file writer; an existing dest keeps
+// its permissions, plus extra. Throws AppError when it fails (dest is then as it was).
+void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra = {});
+
+// True for the programs of the program folder: the main program, the updater and
+// the self-update program (any letter case). They are installed executable.
+bool IsProgramName(const QString &name);
+// The execute bits a program gets.
+inline constexpr QFileDevice::Permissions ExecutePermissions =
+    QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 } // namespace UpdateFunc

@@ -1,13 +1,16 @@
 #include "updater/ZipFunction.h"
 
 #include "system/apperror.h"
+#include "system/safefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
+
+#include <functional>
 
 namespace {
 
@@ -27,11 +30,11 @@ bool isZlibHeader(const QByteArray &h)
     return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
 }
 
-} // namespace
-
-void UnpackFile(const QString &dest, const QString &source)
+// Opens a package and reads its length field; refuses what is not a package.
+qint32 openPackage(QFile &in, const QString &source)
 {
-    QFile in(source);
+    if (QFileInfo(source).isSymLink())
+        refuse(source, QStringLiteral("这是一个符号链接"));
     if (!in.open(QIODevice::ReadOnly))
         refuse(source, QStringLiteral("文件无法读取（%1）").arg(in.errorString()));
     const QByteArray head = in.read(4);
@@ -44,25 +47,36 @@ void UnpackFile(const QString &dest, const QString &source)
         refuse(source, QStringLiteral("长度字段（%1 字节）超过 %2 字节的上限").arg(length).arg(MaxPackageLength));
     if (!isZlibHeader(in.peek(2)))
         refuse(source, QStringLiteral("数据不是 zlib 压缩流"));
+    return length;
+}
 
-    QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(dest, out.errorString()));
-
+struct Inflater
+{
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        refuse(source, QStringLiteral("解压缩无法开始"));
-    struct End
+    bool ok = false;
+    Inflater() { ok = inflateInit(&zs) == Z_OK; }
+    ~Inflater()
     {
-        z_stream *zs;
-        ~End() { inflateEnd(zs); }
-    } end{&zs};
+        if (ok)
+            inflateEnd(&zs);
+    }
+};
 
-    qint64 remaining = length;
+// Inflates the rest of in, handing each piece to sink, until want bytes came out
+// (want < 0: until the stream ends). Returns the bytes inflated and whether the
+// stream ended.
+qint64 inflateFrom(QFile &in, const QString &source, qint64 want, qint64 limit, bool *ended,
+                   const std::function<void(const char *, qint64)> &sink)
+{
+    Inflater z;
+    if (!z.ok)
+        refuse(source, QStringLiteral("解压缩无法开始"));
+    z_stream &zs = z.zs;
+    qint64 total = 0;
     QByteArray input;
     QByteArray output(64 * 1024, Qt::Uninitialized);
-    bool streamEnded = false;
-    while (remaining > 0 && !streamEnded) {
+    *ended = false;
+    while ((want < 0 || total < want) && !*ended) {
         if (zs.avail_in == 0) {
             input = in.read(64 * 1024);
             if (input.isEmpty())
@@ -70,23 +84,73 @@ void UnpackFile(const QString &dest, const QString &source)
             zs.next_in = reinterpret_cast<Bytef *>(input.data());
             zs.avail_in = static_cast<uInt>(input.size());
         }
-        const qint64 want = std::min<qint64>(remaining, output.size());
+        const qint64 room = want < 0 ? output.size() : std::min<qint64>(want - total, output.size());
         zs.next_out = reinterpret_cast<Bytef *>(output.data());
-        zs.avail_out = static_cast<uInt>(want);
+        zs.avail_out = static_cast<uInt>(room);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_STREAM_END)
-            streamEnded = true;
+            *ended = true;
         else if (rc != Z_OK && rc != Z_BUF_ERROR)
             refuse(source, QStringLiteral("压缩数据已损坏（%1）").arg(QString::fromLatin1(zs.msg ? zs.msg : "")));
-        const qint64 got = want - zs.avail_out;
+        const qint64 got = room - zs.avail_out;
         if (rc == Z_BUF_ERROR && got == 0 && zs.avail_in > 0)
             refuse(source, QStringLiteral("压缩数据已损坏"));
-        if (got > 0 && out.write(output.constData(), got) != got)
-            throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(dest, out.errorString()));
-        remaining -= got;
+        total += got;
+        if (limit >= 0 && total > limit)
+            refuse(source, QStringLiteral("解开的数据超过 %1 字节的上限").arg(limit));
+        if (got > 0)
+            sink(output.constData(), got);
     }
-    if (remaining > 0)
-        refuse(source, QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(length - remaining).arg(length));
-    if (!out.commit())
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(dest, out.errorString()));
+    if (in.error() != QFileDevice::NoError)
+        refuse(source, QStringLiteral("文件无法读取（%1）").arg(in.errorString()));
+    return total;
+}
+
+} // namespace
+
+void UnpackFile(const QString &dest, const QString &source, qint64 *budget, QFileDevice::Permissions extra)
+{
+    QFile in(source);
+    const qint32 length = openPackage(in, source);
+    if (budget && length > *budget)
+        refuse(source, QStringLiteral("解开后 %1 字节，超过本次升级还允许解开的 %2 字节").arg(length).arg(*budget));
+    const qint64 free = SafeFile::freeSpace(dest, length);
+    if (free >= 0 && free < length)
+        refuse(source, QStringLiteral("磁盘空间不足：需要 %1 字节，%2 只剩 %3 字节")
+                           .arg(length)
+                           .arg(QDir::toNativeSeparators(QFileInfo(dest).absolutePath()))
+                           .arg(free));
+
+    SafeFile::Writer out(dest, QStringLiteral("无法写入文件[%1]：%2"));
+    out.addPermissions(extra);
+    bool ended = false;
+    const qint64 got = inflateFrom(in, source, length, -1, &ended,
+                                   [&out](const char *data, qint64 n) { out.write(data, n); });
+    if (got < length)
+        refuse(source, QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length));
+    out.commit();
+    if (budget)
+        *budget -= length;
+}
+
+bool PackageIsWhole(const QString &source, qint64 limit, QString *why)
+{
+    try {
+        QFile in(source);
+        const qint32 length = openPackage(in, source);
+        bool ended = false;
+        const qint64 got = inflateFrom(in, source, -1, limit, &ended, [](const char *, qint64) {});
+        if (!ended) {
+            *why = QStringLiteral("压缩流不完整");
+            return false;
+        }
+        if (got < length) {
+            *why = QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length);
+            return false;
+        }
+        return true;
+    } catch (const AppError &e) {
+        *why = e.message();
+        return false;
+    }
 }

@@ -2,16 +2,25 @@
 // Package files of the updater. A package holds one file: a 32-bit little-endian
 // length N of the unpacked data, then one zlib stream whose inflated data begins
 // with the N bytes of the file. Its name is the file's name with ".cab" added.
-#include <QtGlobal>
+#include <QFileDevice>
 #include <QString>
+#include <QtGlobal>
 
 // The largest unpacked file a package may announce (512 MB).
 inline constexpr qint64 MaxPackageLength = qint64(512) * 1024 * 1024;
 
-// Reads the package source and writes the first N inflated bytes to dest. dest is
-// written under a temporary name and renamed into place only when the whole
-// payload was read, so a bad package leaves an existing dest as it was. Throws
-// AppError when the package cannot be read, its length field is negative or
-// larger than MaxPackageLength, its data is no zlib stream, or the stream yields
-// fewer than N bytes.
-void UnpackFile(const QString &dest, const QString &source);
+// Reads the package source and writes the first N inflated bytes to dest through
+// the checked file writer, so a bad package leaves an existing dest as it was.
+// Before anything is written, N is checked against *budget (when given: the bytes
+// the update run may still unpack, reduced by N on success) and against the free
+// space of dest's disk. dest gets the extra permissions (a program's execute
+// bits). Throws AppError when the package cannot be read, its length field is
+// negative or larger than MaxPackageLength or the budget, the disk lacks the
+// room, its data is no zlib stream, or the stream yields fewer than N bytes.
+void UnpackFile(const QString &dest, const QString &source, qint64 *budget = nullptr,
+                QFileDevice::Permissions extra = {});
+
+// True when the package's own length field and one complete zlib stream (its end
+// and check value reached, at least N bytes inflated, at most limit) show that
+// the file is whole; else false with the reason in *why. Nothing is written.
+bool PackageIsWhole(const QString &source, qint64 limit, QString *why);

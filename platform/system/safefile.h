@@ -4,12 +4,16 @@
 //
 //     SafeFile::write(path, bytes);
 //
-// The bytes go to a temporary file beside the target; the write is checked
-// itself (the count written, the flush, the file's error state and the sync to
-// the disk), and only then is the temporary file renamed over the target. A
-// failure removes the temporary file, leaves the old file as it was and raises
-// AppError. (QSaveFile alone is not enough: on a full disk its commit() can
-// answer true after a failed write and replace the file with an empty one.)
+// The bytes go to a temporary file that this routine creates itself, new and
+// exclusive, beside the target (never a file someone placed there); the write
+// is checked itself (the count written and the sync to the disk), and only
+// then is the temporary file renamed over the target. A target that is a
+// symbolic link (or junction), a folder or anything but a regular file is
+// refused: a link is never followed. A failure removes the temporary file,
+// leaves the old file as it was and raises AppError whose reason is the
+// system's (e.g. "磁盘空间不足 (No space left on device)"). (QSaveFile alone is
+// not enough: on a full disk its commit() can answer true after a failed write
+// and replace the file with an empty one.)
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -28,5 +32,62 @@ void write(const QString &path, const QByteArray &data, const QString &failureTe
 // handler restores the real disk.
 using DiskSpaceHandler = std::function<qint64(const QString &path, qint64 size)>;
 void setDiskSpaceHandler(DiskSpaceHandler handler);
+
+} // namespace SafeFile
+
+// ---------------------------------------------------------------------------
+// Streaming: a file written piece by piece (a download, an unpacked package, a
+// copy of a large file), with the same promise as write(): the target changes
+// only at commit(), and only when every byte reached the disk.
+//
+// The temporary file is created by the writer itself, new and exclusive, beside
+// the target; a target (or, for copy(), a source) that is a symbolic link, a
+// folder or anything but a regular file is refused, also when it became one
+// before the commit. The disk-space handler is asked before every piece with
+// the target and the file's size after that piece.
+#include <QFileDevice>
+
+namespace SafeFile {
+
+class Writer
+{
+public:
+    // Opens the temporary file; raises AppError when it cannot be created.
+    explicit Writer(const QString &target, const QString &failureText = QString());
+    // A writer that was not committed removes its temporary file.
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // Appends bytes; raises AppError (naming the system's reason) when they do not
+    // all reach the file. After a failure the writer only discards.
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &data) { write(data.constData(), data.size()); }
+    // Bytes written so far.
+    qint64 size() const;
+    // Permissions the new file gets beyond the old file's (or the usual ones for a
+    // new file), e.g. the execute bits of a program.
+    void addPermissions(QFileDevice::Permissions extra);
+    // Flushes, syncs and renames the temporary file over the target.
+    void commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+    const QString &target() const;
+
+private:
+    struct Private;
+    Private *d;
+};
+
+// Copies source (a regular file, not a link) to target through a Writer; the
+// target keeps its permissions, plus extra. Raises AppError when the source
+// cannot be read ("无法读取文件 %1：%2") or the target cannot be written
+// (failureText); the target is then as it was.
+void copy(const QString &source, const QString &target, const QString &failureText = QString(),
+          QFileDevice::Permissions extra = {});
+
+// The bytes the disk holding path still takes (the disk-space handler's answer
+// when one is set, asked with path and wanted); -1 when unknown.
+qint64 freeSpace(const QString &path, qint64 wanted);
 
 } // namespace SafeFile

@@ -1,0 +1,721 @@
+#include "updater/UpdateRun.h"
+
+#include "settings/inifile.h"
+#include "system/appdirs.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+#include "system/safefile.h"
+#include "system/shell.h"
+#include "updater/ZipFunction.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+
+using namespace UpdateFunc;
+
+namespace {
+
+int g_readTimeoutMs = 5000;
+
+// The comparison gives the event loop a turn at least this often.
+constexpr qint64 SliceMs = 25;
+
+const QString ConnectionFailed = QStringLiteral("服务器连接失败，取消下载");
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// The address without its user name and password, for the log.
+QString shown(const QUrl &url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
+
+int defaultPort(const QString &scheme) { return scheme == QLatin1String("https") ? 443 : 80; }
+
+} // namespace
+
+void TUpdateRun::setReadTimeout(int ms) { g_readTimeoutMs = ms > 0 ? ms : 5000; }
+int TUpdateRun::readTimeout() { return g_readTimeoutMs; }
+
+TUpdateRun::TUpdateRun(QObject *parent) : QObject(parent)
+{
+    m_http = new QNetworkAccessManager(this);
+    m_http->setObjectName(QStringLiteral("HTTPFiles"));
+    m_http->setProxy(QNetworkProxy::NoProxy);
+    // Redirects are followed here, and only on the configured server.
+    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+TUpdateRun::~TUpdateRun() { stop(); }
+
+QStringList TUpdateRun::fileList() const
+{
+    QStringList names;
+    names.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        names << e.listed.name;
+    return names;
+}
+
+QStringList TUpdateRun::failures() const
+{
+    QStringList out;
+    for (const Entry &e : m_entries)
+        if (e.state == StateFailed)
+            out << DisplayName(e.listed.name) + QStringLiteral("：") + e.failure;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+void TUpdateRun::start(const QString &base, const QString &listName)
+{
+    stop();
+    ++m_generation;
+    m_base = base;
+    m_listName = listName;
+    m_folder = AppDirs::programDir();
+    m_entries.clear();
+    m_claimed.clear();
+    m_dates.clear();
+    m_index = -1;
+    m_aborted = false;
+    m_selfUpdate = false;
+    m_budget = m_maxRunBytes;
+    m_running = true;
+    m_redirects = 0;
+    // The work folders are the program folder's own: one that is a link (another
+    // user's doing, in a shared folder) would send every file elsewhere.
+    for (const QString &folder : {QStringLiteral("update"), QStringLiteral("Backup")}) {
+        if (QFileInfo(m_folder + folder).isSymLink()) {
+            listDone(false, QStringLiteral("文件夹 %1 是一个符号链接，不能使用").arg(native(m_folder + folder)));
+            return;
+        }
+    }
+    if (!startTransfer(Transfer::List, base + listName + QStringLiteral(".htm")))
+        listDone(false, QStringLiteral("服务器地址不合法：") + base);
+}
+
+void TUpdateRun::abort()
+{
+    m_aborted = true;
+    Q_EMIT logLine(QStringLiteral("已中断下载;"));
+    if (isTransferring())
+        cancelTransfer(QStringLiteral("下载被中断"));
+}
+
+void TUpdateRun::stop()
+{
+    ++m_generation;
+    m_deferredFinish = false;
+    m_deferredNext = false;
+    m_held = false;
+    if (QNetworkReply *reply = m_reply) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_reply = nullptr;
+    m_transfer = Transfer::None;
+    if (m_download)
+        m_download->discard();
+    m_download.reset();
+    m_hash.reset();
+    m_running = false;
+}
+
+void TUpdateRun::hold() { m_held = true; }
+
+void TUpdateRun::resume()
+{
+    m_held = false;
+    if (m_deferredFinish) {
+        m_deferredFinish = false;
+        replyFinished();
+    } else if (m_deferredNext) {
+        m_deferredNext = false;
+        processNext();
+    }
+}
+
+void TUpdateRun::listDone(bool ok, const QString &why)
+{
+    QString reason = why;
+    QList<ListedFile> files;
+    if (ok)
+        ok = ParseUpdateList(m_listText, &files, &reason);
+    if (ok) {
+        // Kept as received, for the record; the run never reads it back.
+        try {
+            EnsureFolder(m_folder + QStringLiteral("update"));
+            SafeFile::Writer list(m_folder + QStringLiteral("update/update.ini"));
+            list.write(m_listText + '\n');
+            list.commit();
+        } catch (const std::exception &e) {
+            ok = false;
+            reason = exceptionMessage(e);
+        }
+    }
+    m_listText.clear();
+    if (!ok) {
+        m_running = false;
+        Q_EMIT logLine(QStringLiteral("取得升级信息出错：") + reason);
+        Q_EMIT listFailed(reason);
+        return;
+    }
+    m_entries.reserve(files.size());
+    for (const ListedFile &f : std::as_const(files))
+        m_entries.append(Entry{f, StateNone, {}, {}, false, false});
+    Q_EMIT listReady();
+    processNext();
+}
+
+void TUpdateRun::processNext()
+{
+    if (!m_running)
+        return;
+    if (m_held) {
+        m_deferredNext = true;
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_aborted && m_index + 1 < m_entries.size()) {
+        ++m_index;
+        if (processFile(m_index))
+            return; // a download runs; the run goes on when it ends
+        if (slice.elapsed() >= SliceMs && m_index + 1 < m_entries.size()) {
+            // A long list: the window gets its turn, then the comparison goes on.
+            const quint64 generation = m_generation;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    processNext();
+            });
+            return;
+        }
+    }
+    finishRun();
+}
+
+QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
+{
+    const QString name = m_entries[row].listed.name;
+    if (!IsPlainFileName(name))
+        return QStringLiteral("文件名不合法");
+    const QString lower = name.toLower();
+    // The updater's own files and its work folders.
+    const QStringList working{QStringLiteral("update.ini"), (m_listName + QStringLiteral(".htm")).toLower(),
+                              QFileInfo(IniPath()).fileName().toLower(), QStringLiteral("update"),
+                              QStringLiteral("backup"), QStringLiteral("data"), QStringLiteral("report"),
+                              QStringLiteral("dll")};
+    if (working.contains(lower))
+        return QStringLiteral("与升级程序的工作文件同名");
+    // The names this file takes in update/: the download, and what a package unpacks to.
+    QStringList mine{lower};
+    const InstallKind kind = KindOf(name);
+    if (kind == InstallKind::Package || kind == InstallKind::SelfUpdatePackage)
+        mine << lower.left(lower.size() - 4);
+    for (const QString &n : std::as_const(mine))
+        if (claimed->contains(n) || working.contains(n))
+            return QStringLiteral("与列表中的其他文件使用同一个文件");
+    for (const QString &n : std::as_const(mine))
+        claimed->insert(n);
+    return QString();
+}
+
+bool TUpdateRun::processFile(int i)
+{
+    Entry &e = m_entries[i];
+    const QString name = e.listed.name;
+    e.state = StateWorking;
+    Q_EMIT fileChanged(i);
+
+    const QString why = refusal(i, &m_claimed);
+    if (!why.isEmpty()) {
+        e.refused = true;
+        Q_EMIT logLine(why + QStringLiteral("，拒绝下载：") + DisplayName(name));
+        failFile(i, why, false);
+        return false;
+    }
+    const QUrl address(m_base + CleanUpdatePath(e.listed.updatePath) + name, QUrl::TolerantMode);
+    Q_EMIT logLine(QStringLiteral("连接远程文件：") + m_base + CleanUpdatePath(e.listed.updatePath) + name);
+    if (!address.isValid() || !sameServer(address)) {
+        failFile(i, QStringLiteral("地址不在所配置的服务器上：") + shown(address), true);
+        return false;
+    }
+
+    QDateTime local;
+    if (GetLocalFileTime(name, &local)) {
+        auto cached = m_dates.constFind(e.listed.datetime);
+        if (cached == m_dates.cend())
+            cached = m_dates.insert(e.listed.datetime, ParseListDateTime(e.listed.datetime, m_locale));
+        const QDateTime time = *cached;
+        if (!time.isValid()) {
+            const QString reason = QStringLiteral("有效日期[") + e.listed.datetime + QStringLiteral("]无法识别");
+            Q_EMIT logLine(DisplayName(name) + QStringLiteral("的") + reason + QStringLiteral("，跳过该文件"));
+            failFile(i, reason, false);
+            return false;
+        }
+        if (!IsNewer(time, local)) {
+            e.localState = QStringLiteral("不需更新");
+            e.state = StateNotNeeded;
+            Q_EMIT logLine(name + QStringLiteral("文件不需要更新，跳过下载"));
+            Q_EMIT fileChanged(i);
+            return false;
+        }
+        e.localState = QStringLiteral("需要升级");
+    } else {
+        e.localState = QStringLiteral("需要创建");
+    }
+    Q_EMIT fileChanged(i);
+
+    // The download goes to update/ through the checked writer, and takes the
+    // place of update/<name> only when it is whole.
+    const QString target = m_folder + QStringLiteral("update/") + name;
+    QFile::remove(target);
+    try {
+        m_download = std::make_unique<SafeFile::Writer>(target);
+        if (IsProgramName(name))
+            m_download->addPermissions(ExecutePermissions);
+    } catch (const std::exception &ex) {
+        m_download.reset();
+        failFile(i, exceptionMessage(ex), false);
+        return false;
+    }
+    m_sha256 = e.listed.sha256.trimmed().toLower();
+    m_hash.reset(m_sha256.isEmpty() ? nullptr : new QCryptographicHash(QCryptographicHash::Sha256));
+    m_redirects = 0;
+    if (startTransfer(Transfer::File, address.toString()))
+        return true;
+    m_download.reset();
+    failFile(i, QStringLiteral("地址不合法"), true);
+    return false;
+}
+
+void TUpdateRun::failFile(int row, const QString &why, bool connectionLine)
+{
+    Entry &e = m_entries[row];
+    e.state = StateFailed;
+    e.failure = why;
+    if (connectionLine)
+        Q_EMIT logLine(ConnectionFailed);
+    Q_EMIT fileChanged(row);
+}
+
+void TUpdateRun::finishRun()
+{
+    m_running = false;
+    Q_EMIT finished();
+}
+
+bool TUpdateRun::sameServer(const QUrl &url) const
+{
+    const QUrl base(m_base, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return scheme == base.scheme().toLower() && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && url.port(defaultPort(scheme)) == base.port(defaultPort(base.scheme().toLower()));
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+bool TUpdateRun::startTransfer(Transfer kind, const QString &address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return false;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    request.setRawHeader("Accept", "text/html, */*");
+    // The bytes as served: their length is checked against the server's Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(g_readTimeoutMs);
+    m_transfer = kind;
+    m_listText.clear();
+    m_failure.clear();
+    m_received = 0;
+    m_workBegun = false;
+    QNetworkReply *reply = m_http->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &TUpdateRun::readyRead);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!m_reply || m_workBegun)
+            return;
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
+            return; // a redirect: its own headers are not the file's
+        m_workBegun = true;
+        if (m_transfer == Transfer::List && length.isValid() && length.toLongLong() > MaxListBytes) {
+            cancelTransfer(QStringLiteral("升级列表超过 %1 字节的上限").arg(MaxListBytes));
+            return;
+        }
+        Q_EMIT workBegin(length.isValid() ? length.toLongLong() : 0);
+    });
+    connect(reply, &QNetworkReply::finished, this, &TUpdateRun::replyFinished);
+    return true;
+}
+
+void TUpdateRun::readyRead()
+{
+    if (!m_reply || !m_reply->isOpen())
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray data = m_reply->readAll();
+    if (data.isEmpty() || (status >= 300 && status < 400) || !m_failure.isEmpty())
+        return;
+    m_received += data.size();
+    if (m_transfer == Transfer::List) {
+        m_listText += data;
+        if (m_listText.size() > MaxListBytes) {
+            cancelTransfer(QStringLiteral("升级列表超过 %1 字节的上限").arg(MaxListBytes));
+            return;
+        }
+    } else if (m_transfer == Transfer::File && m_download) {
+        if (m_received > m_budget) {
+            cancelTransfer(QStringLiteral("超过本次升级允许下载和解开的 %1 字节").arg(m_maxRunBytes));
+            return;
+        }
+        try {
+            m_download->write(data);
+        } catch (const std::exception &e) {
+            cancelTransfer(exceptionMessage(e));
+            return;
+        }
+        if (m_hash)
+            m_hash->addData(data);
+    }
+    Q_EMIT work(m_received);
+}
+
+void TUpdateRun::cancelTransfer(const QString &why)
+{
+    if (!m_reply)
+        return;
+    if (m_failure.isEmpty())
+        m_failure = why;
+    // The reply ends with "operation canceled"; replyFinished takes the reason.
+    m_reply->abort();
+    if (m_reply)
+        replyFinished();
+}
+
+void TUpdateRun::replyFinished()
+{
+    if (!m_reply)
+        return;
+    if (m_held) {
+        m_deferredFinish = true;
+        return;
+    }
+    readyRead();
+    if (!m_reply)
+        return; // the data just read ended the transfer already
+    QNetworkReply *reply = m_reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Only the configured server: a redirect to the same scheme, host and port is
+    // followed (a few times at most), any other fails the transfer.
+    if (m_failure.isEmpty() && status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+        const QUrl next = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
+        if (next.isValid() && sameServer(next) && m_redirects < 5) {
+            disconnect(reply, nullptr, this, nullptr);
+            reply->deleteLater();
+            m_reply = nullptr;
+            ++m_redirects;
+            const Transfer kind = m_transfer;
+            if (startTransfer(kind, next.toString()))
+                return;
+            m_transfer = kind;
+            m_failure = QStringLiteral("地址不合法：") + shown(next);
+        } else if (next.isValid() && sameServer(next)) {
+            m_failure = QStringLiteral("服务器转向的次数太多");
+        } else {
+            Q_EMIT logLine(QStringLiteral("服务器把 %1 转向 %2，不是所配置的服务器，已拒绝").arg(shown(reply->url()), shown(next)));
+            m_failure = QStringLiteral("服务器转向其他服务器：") + shown(next);
+        }
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    QString why = m_failure;
+    if (why.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
+        why = QStringLiteral("%1 秒内没有收到数据").arg(g_readTimeoutMs / 1000.0);
+    else if (why.isEmpty() && status != 0 && (status < 200 || status >= 300))
+        why = QStringLiteral("服务器回答 %1 %2")
+                  .arg(status)
+                  .arg(QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+    else if (why.isEmpty() && length.isValid() && length.toLongLong() != m_received)
+        why = QStringLiteral("只收到 %1 字节，服务器声明 %2 字节").arg(m_received).arg(length.toLongLong());
+    else if (why.isEmpty() && chunked && reply->error() != QNetworkReply::NoError)
+        why = QStringLiteral("分块传输没有收到最后一块");
+    else if (why.isEmpty() && reply->error() != QNetworkReply::NoError)
+        why = reply->errorString();
+    // A body that is neither counted nor chunked ended when the connection closed:
+    // that alone does not show that it is whole.
+    const bool closeDelimited = !length.isValid() && !chunked;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+    m_reply = nullptr;
+    const Transfer kind = m_transfer;
+    m_transfer = Transfer::None;
+    m_failure.clear();
+    if (kind == Transfer::List) {
+        if (why.isEmpty() && closeDelimited)
+            why = QStringLiteral("服务器没有给出升级列表的长度，无法确认它完整");
+        listDone(why.isEmpty(), why);
+    } else if (kind == Transfer::File) {
+        downloadDone(why.isEmpty(), why, closeDelimited);
+    }
+}
+
+void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
+{
+    const int row = m_index;
+    Entry &e = m_entries[row];
+    const QString target = m_folder + QStringLiteral("update/") + e.listed.name;
+    bool connection = !ok;
+    if (ok && m_hash) {
+        if (QString::fromLatin1(m_hash->result().toHex()) != m_sha256) {
+            ok = false;
+            why = QStringLiteral("文件校验不符");
+            Q_EMIT logLine(DisplayName(e.listed.name) + QStringLiteral("文件校验不符，下载的文件已丢弃"));
+        }
+    }
+    if (ok) {
+        try {
+            m_budget -= m_download->size();
+            m_download->commit();
+        } catch (const std::exception &ex) {
+            ok = false;
+            why = exceptionMessage(ex);
+        }
+    }
+    if (m_download)
+        m_download->discard();
+    m_download.reset();
+    m_hash.reset();
+    // Ended by the closing connection: whole only when the digest or the package shows it.
+    if (ok && closeDelimited && m_sha256.isEmpty()) {
+        const InstallKind kind = KindOf(e.listed.name);
+        QString packageWhy;
+        if (kind != InstallKind::Package && kind != InstallKind::SelfUpdatePackage)
+            packageWhy = QStringLiteral("服务器没有给出文件长度，连接关闭时无法确认文件完整");
+        else if (PackageIsWhole(target, m_budget, &packageWhy))
+            packageWhy.clear();
+        if (!packageWhy.isEmpty()) {
+            ok = false;
+            connection = true;
+            why = packageWhy;
+            QFile::remove(target);
+        }
+    }
+    if (ok) {
+        e.downloaded = true;
+        e.state = StateDone;
+        Q_EMIT logLine(native(target) + QStringLiteral("文件下载完成"));
+        Q_EMIT fileChanged(row);
+    } else {
+        if (!m_aborted && why != QStringLiteral("文件校验不符"))
+            Q_EMIT logLine(DisplayName(e.listed.name) + QStringLiteral("下载失败：") + why);
+        failFile(row, m_aborted ? QStringLiteral("下载被中断") : why, connection);
+    }
+    processNext();
+}
+
+// ---------------------------------------------------------------------------
+// The installation
+
+namespace {
+
+void appendRegLine(const QString &folder, const QString &line)
+{
+    EnsureFolder(folder + QStringLiteral("DLL"));
+    const QString path = folder + QStringLiteral("DLL/Reg.bat");
+    QByteArray bytes;
+    if (QFileInfo(path).isSymLink())
+        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(native(path), QStringLiteral("这是一个符号链接")));
+    if (QFileInfo(path).isFile()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(native(path), f.errorString()));
+        bytes = f.readAll();
+    }
+    bytes += line.toLocal8Bit() + "\r\n";
+    SafeFile::Writer out(path, QStringLiteral("无法写入文件[%1]：%2"));
+    out.write(bytes);
+    out.commit();
+}
+
+QFileDevice::Permissions programBits(const QString &path)
+{
+    return IsProgramName(QFileInfo(path).fileName()) ? ExecutePermissions : QFileDevice::Permissions();
+}
+
+} // namespace
+
+void TUpdateRun::install()
+{
+    struct Replaced
+    {
+        QString target, backup;
+        bool existed;
+    };
+    QList<Replaced> replaced;
+    const QString update = m_folder + QStringLiteral("update/");
+    const QString backupDir = m_folder + QStringLiteral("Backup/");
+    m_selfUpdate = false;
+    qint64 budget = m_budget;
+    auto backupOf = [&](const Entry &e) { return backupDir + e.listed.name.trimmed() + QStringLiteral(".bak"); };
+    // The file in the program folder that installing the entry replaces.
+    auto replacedBy = [&](const Entry &e) {
+        const InstallKind kind = KindOf(e.listed.name);
+        if (kind == InstallKind::SelfUpdate || kind == InstallKind::SelfUpdatePackage)
+            return m_folder + UpdaterProgramName();
+        return InstallTarget(e.listed.name);
+    };
+    try {
+        // Backups of the files this installation replaces, before anything is replaced.
+        EnsureFolder(m_folder + QStringLiteral("Backup"));
+        for (const Entry &e : std::as_const(m_entries)) {
+            if (!e.downloaded)
+                continue;
+            const QString target = replacedBy(e);
+            if (QFileInfo(target).isFile())
+                CopyFileReplacing(target, backupOf(e));
+        }
+        auto replace = [&](const Entry &e, const QString &source, const QString &target) {
+            replaced.append({target, backupOf(e), QFileInfo(target).isFile()});
+            CopyFileReplacing(source, target, programBits(target));
+        };
+        for (const Entry &e : std::as_const(m_entries)) {
+            const QString name = e.listed.name.trimmed();
+            if (e.refused)
+                continue;
+            const QString source = update + name;
+            const InstallKind kind = KindOf(name);
+            switch (kind) {
+            case InstallKind::SelfUpdate:
+                if (e.downloaded)
+                    m_selfUpdate = true; // downloaded into update/ executable
+                break;
+            case InstallKind::SelfUpdatePackage:
+                if (e.downloaded) {
+                    const QString unpacked = source.left(source.size() - 4);
+                    UnpackFile(unpacked, source, &budget, ExecutePermissions);
+                    QFile::remove(source);
+                    m_selfUpdate = true;
+                }
+                break;
+            case InstallKind::Report:
+            case InstallKind::Script:
+            case InstallKind::Library:
+            case InstallKind::Plain:
+                if (e.downloaded) {
+                    const QString target = InstallTarget(name);
+                    EnsureFolder(QFileInfo(target).absolutePath());
+                    replace(e, source, target);
+                    QFile::remove(source);
+                }
+                // Every listed library is registered, also one not downloaded now.
+                if (kind == InstallKind::Library)
+                    appendRegLine(m_folder, QStringLiteral("tregsvr.exe  ") + name);
+                break;
+            case InstallKind::Package:
+                if (e.downloaded) {
+                    const QString unpacked = source.left(source.size() - 4);
+                    UnpackFile(unpacked, source, &budget, programBits(unpacked));
+                    replace(e, unpacked, InstallTarget(name));
+                    QFile::remove(unpacked);
+                    QFile::remove(source);
+                }
+                break;
+            }
+        }
+    } catch (const std::exception &ex) {
+        // Put back what was replaced: newest first, so the oldest copy wins.
+        for (auto it = replaced.crbegin(); it != replaced.crend(); ++it) {
+            try {
+                if (it->existed)
+                    CopyFileReplacing(it->backup, it->target);
+                else
+                    QFile::remove(it->target);
+                Q_EMIT logLine(QStringLiteral("已恢复文件：") + native(it->target));
+            } catch (const std::exception &restoreError) {
+                Q_EMIT logLine(exceptionMessage(restoreError));
+            }
+        }
+        m_selfUpdate = false;
+        QString message = exceptionMessage(ex);
+        if (!replaced.isEmpty())
+            message += QStringLiteral("\n升级没有完成，已替换的文件已从备份恢复。");
+        throw AppError(message);
+    }
+    m_budget = budget;
+    // What was installed is done with; a second run fetches only what is still missing.
+    for (Entry &e : m_entries)
+        e.downloaded = false;
+}
+
+void TUpdateRun::startPrograms()
+{
+    const QString regBat = m_folder + QStringLiteral("DLL/Reg.bat");
+    if (QFileInfo::exists(regBat)) {
+#ifdef Q_OS_WIN
+        Shell::openDocument(regBat);
+        Clock::sleep(1000);
+#else
+        Q_EMIT logLine(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + native(regBat));
+#endif
+    }
+    const QString mainProgram = m_folder + MainProgramName();
+    if (QFileInfo(mainProgram).isFile())
+        Shell::startProgram(mainProgram);
+    if (m_selfUpdate) {
+        const QString selfProgram = m_folder + SelfUpdateProgramName();
+        if (QFileInfo(selfProgram).isFile())
+            Shell::startProgram(selfProgram);
+    }
+}
+
+bool TUpdateRun::replaceSelf()
+{
+    if (!m_selfUpdate || QFileInfo(m_folder + SelfUpdateProgramName()).isFile())
+        return false;
+    const QString fresh = m_folder + QStringLiteral("update/") + UpdaterProgramName();
+    const QString self = m_folder + UpdaterProgramName();
+    const QFileInfo info(fresh);
+    if (!info.isFile() || info.isSymLink() || QFileInfo(self).isSymLink()) {
+        Q_EMIT logLine(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(fresh)));
+        return false;
+    }
+    // The running program keeps its open copy; the next start runs the new one.
+    std::error_code ec;
+#ifdef Q_OS_WIN
+    const std::filesystem::path from(QDir::toNativeSeparators(fresh).toStdWString());
+    const std::filesystem::path to(QDir::toNativeSeparators(self).toStdWString());
+#else
+    const std::filesystem::path from(QFile::encodeName(fresh).toStdString());
+    const std::filesystem::path to(QFile::encodeName(self).toStdString());
+#endif
+    std::filesystem::rename(from, to, ec);
+    if (ec) {
+        Q_EMIT logLine(QStringLiteral("无法替换升级程序 %1：%2").arg(native(self), QString::fromLocal8Bit(ec.message().c_str())));
+        return false;
+    }
+    QFile::setPermissions(self, QFile::permissions(self) | ExecutePermissions);
+    Q_EMIT logLine(QStringLiteral("升级程序已替换为新版本：") + native(self));
+    m_selfUpdate = false;
+    return true;
+}
