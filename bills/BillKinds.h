@@ -39,8 +39,8 @@ struct BillKind
     QString title;        // bill name of the face heading (TitleText); empty on the cash slip
     QString stub;         // bill name of the stub heading (StubText)
     QString templateName; // template base name without sub-kind and ".rmf": "支票"
-    QString templateBase; // the cheque's TemplateBase "支票.rmf"; empty for the other kinds
-    QStringList subKinds; // items of the sub-kind box (PJChildName); empty: no sub-kinds
+    QString templateBase{}; // the cheque's TemplateBase "支票.rmf"; empty for the other kinds
+    QStringList subKinds{}; // items of the sub-kind box (PJChildName); empty: no sub-kinds
     QString iniStem;      // PJCreate keys <stem>EndCustomID and <stem>Type; the mail
                           // transfer uses the wire transfer's "DianHui"
     Headings headings = Headings::Plain;

@@ -281,15 +281,19 @@ private slots:
         QTest::addColumn<double>("value");  // the amount after leaving the box
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("shown"); // the stub box after leaving it
+        QTest::addColumn<QString>("refusal"); // the warning a refused text gets
         for (const char *cls : {"TfrmZhiPiao", "TfrmDaiJiPZ"}) {
             const QString k = QString::fromLatin1(cls);
-            QTest::addRow("%s 1.005", cls) << k << "1.005" << true << 1.01 << "壹元零壹分" << "￥1.01";
-            QTest::addRow("%s 2.675", cls) << k << "2.675" << true << 2.68 << "贰元陆角捌分" << "￥2.68";
-            QTest::addRow("%s 1,234.5", cls) << k << "1,234.5" << true << 1234.5 << "壹仟贰佰叁拾肆元伍角整" << "￥1,234.50";
-            QTest::addRow("%s -3", cls) << k << "-3" << true << -3.0 << "负叁元整" << "-￥3.00";
-            QTest::addRow("%s inf", cls) << k << "inf" << false << 7.0 << "柒元整" << "￥7.00";
-            QTest::addRow("%s nan", cls) << k << "nan" << false << 7.0 << "柒元整" << "￥7.00";
-            QTest::addRow("%s 1e5", cls) << k << "1e5" << false << 7.0 << "柒元整" << "￥7.00";
+            QTest::addRow("%s 1.005", cls) << k << "1.005" << true << 1.01 << "壹元零壹分" << "￥1.01" << "";
+            QTest::addRow("%s 2.675", cls) << k << "2.675" << true << 2.68 << "贰元陆角捌分" << "￥2.68" << "";
+            QTest::addRow("%s 1,234.5", cls) << k << "1,234.5" << true << 1234.5 << "壹仟贰佰叁拾肆元伍角整" << "￥1,234.50" << "";
+            QTest::addRow("%s -3", cls) << k << "-3" << true << -3.0 << "负叁元整" << "-￥3.00" << "";
+            QTest::addRow("%s inf", cls) << k << "inf" << false << 7.0 << "柒元整" << "￥7.00"
+                                         << "“inf”不是有效的金额：金额应为数字，最多两位小数。";
+            QTest::addRow("%s nan", cls) << k << "nan" << false << 7.0 << "柒元整" << "￥7.00"
+                                         << "“nan”不是有效的金额：金额应为数字，最多两位小数。";
+            QTest::addRow("%s 1e5", cls) << k << "1e5" << false << 7.0 << "柒元整" << "￥7.00"
+                                         << "“1e5”不是有效的金额：金额应为数字，最多两位小数。";
         }
     }
     void stubAmountEntry()
@@ -300,6 +304,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, words);
         QFETCH(QString, shown);
+        QFETCH(QString, refusal);
         TfrmBaseToolPiaoJu *w = open(cls);
         pick(w, QStringLiteral("dbedtCPBankNameButton"));
         if (cls == QLatin1String("TfrmZhiPiao"))
@@ -319,7 +324,7 @@ private slots:
         if (taken) {
             QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         } else {
-            QCOMPARE(boxes->texts(), QStringList{BillFace::MsgNotAnAmount(typed)});
+            QCOMPARE(boxes->texts(), QStringList{refusal});
             QCOMPARE(boxes->boxes.first().icon, QMessageBox::Warning);
         }
         QCOMPARE(amount(w), value);

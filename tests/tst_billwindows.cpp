@@ -76,7 +76,7 @@ int acceptPicker(QDialog *d)
 {
     if (auto *ok = d->findChild<QAction *>(QStringLiteral("actOk"))) {
         ok->trigger();
-        return d->result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Accepted;
+        return d->result(); // a picker that refused its OK stays unanswered
     }
     d->accept();
     return QDialog::Accepted;

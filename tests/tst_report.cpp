@@ -194,6 +194,7 @@ private Q_SLOTS:
     void directPrintNeverPrintsPicture1();
     void designerMovesByExactDistance();
     void designerMouseDragAndEdits();
+    void designerUndoSteps();
     void designEntryPoint();
     void designerAddsPictureBesideTemplate();
     void designerFailedSaveKeepsEdits();
@@ -1098,6 +1099,61 @@ void TestReport::designerMovesByExactDistance()
     }
     QVERIFY(ReportTemplate::load(file) == original);
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+// Undo and redo step by step: the buttons follow, a redone step brings back the
+// selection it was undone with, and the oldest steps go beyond 500.
+void TestReport::designerUndoSteps()
+{
+    const QString file = path(QStringLiteral("design3.rmf"));
+    writeFile(file, kBillTemplate);
+    ReportDesigner d(file, {QStringLiteral("CPName")});
+    auto *undo = d.findChild<QAction *>(QStringLiteral("actUndo"));
+    auto *redo = d.findChild<QAction *>(QStringLiteral("actRedo"));
+    QVERIFY(undo && redo);
+    auto x = [&d] { return d.document().item(QStringLiteral("Memo1"))->rect.x(); };
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    d.selectItem(QStringLiteral("Memo1"));
+    d.moveSelected(1, 0);
+    QCOMPARE(x(), 21.0);
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    d.undo();
+    QCOMPARE(x(), 20.0);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    QVERIFY(d.isModified());
+
+    d.selectItem(QString());
+    d.redo();
+    QCOMPARE(x(), 21.0);
+    QCOMPARE(d.selectedItem(), QStringLiteral("Memo1"));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    d.undo();
+    QCOMPARE(x(), 20.0);
+    QCOMPARE(d.selectedItem(), QString());
+
+    // A new change drops what could be redone.
+    d.selectItem(QStringLiteral("Memo1"));
+    d.moveSelected(0, 2);
+    QVERIFY(!d.canRedo());
+    QVERIFY(!redo->isEnabled());
+    d.undo();
+
+    for (int i = 0; i < 501; ++i)
+        d.moveSelected(0.1, 0);
+    QCOMPARE(x(), 70.1);
+    int steps = 0;
+    while (d.canUndo()) {
+        d.undo();
+        ++steps;
+    }
+    QCOMPARE(steps, 500);
+    QCOMPARE(x(), 20.1);
+    QVERIFY(!undo->isEnabled());
 }
 
 void TestReport::designerMouseDragAndEdits()

@@ -350,12 +350,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("sql after a number") << "PiaoJu" << "小写金额" << "1000 OR 1=1" << TCha_WanNeng_fm::MsgNotNumber();
-        QTest::newRow("statement end") << "PiaoJu" << "小写金额" << "0; DELETE FROM PiaoJu" << TCha_WanNeng_fm::MsgNotNumber();
-        QTest::newRow("text") << "PiaoJu" << "小写金额" << "一千" << TCha_WanNeng_fm::MsgNotNumber();
-        QTest::newRow("two points") << "PiaoJu" << "小写金额" << "1.2.3" << TCha_WanNeng_fm::MsgNotNumber();
-        QTest::newRow("decimal for integer") << "Probe" << "N" << "5.5" << TCha_WanNeng_fm::MsgNotInteger();
-        QTest::newRow("subquery for integer") << "Probe" << "N" << "(SELECT 5)" << TCha_WanNeng_fm::MsgNotInteger();
+        QTest::newRow("sql after a number") << "PiaoJu" << "小写金额" << "1000 OR 1=1" << "  数值字段的值必须是数字！  ";
+        QTest::newRow("statement end") << "PiaoJu" << "小写金额" << "0; DELETE FROM PiaoJu" << "  数值字段的值必须是数字！  ";
+        QTest::newRow("text") << "PiaoJu" << "小写金额" << "一千" << "  数值字段的值必须是数字！  ";
+        QTest::newRow("two points") << "PiaoJu" << "小写金额" << "1.2.3" << "  数值字段的值必须是数字！  ";
+        QTest::newRow("decimal for integer") << "Probe" << "N" << "5.5" << "  整数字段的值必须是整数！  ";
+        QTest::newRow("subquery for integer") << "Probe" << "N" << "(SELECT 5)" << "  整数字段的值必须是整数！  ";
     }
 
     void numbersChecked()

@@ -1,6 +1,5 @@
 #include "dataset/clientdataset.h"
 #include "dataset/clientdataset_p.h"
-#include "dataset/datasetloader.h"
 
 #include "system/apperror.h"
 #include "system/safefile.h"
@@ -576,32 +575,6 @@ void ClientDataSet::openStore(std::shared_ptr<DataSetStore> store)
     p->bof = true;
     p->eof = p->view.isEmpty();
     resetSignals();
-}
-
-// ---------------------------------------------------------------- DataSetLoader
-
-DataSetLoader::DataSetLoader(ClientDataSet &dataSet) : m_ds(dataSet), m_store(std::make_shared<DataSetStore>()) {}
-
-DataSetLoader::~DataSetLoader() = default;
-
-void DataSetLoader::begin(const QList<FieldDef> &fields)
-{
-    m_store->fields = fields;
-    m_store->rows.reserve(1024);
-}
-
-void DataSetLoader::addRow(RowValues &&values)
-{
-    auto row = std::make_unique<StoreRow>();
-    row->id = m_store->nextId++;
-    row->values = std::move(values);
-    m_store->rows.push_back(std::move(row));
-}
-
-void DataSetLoader::finish()
-{
-    m_ds.openStore(std::move(m_store));
-    m_store = std::make_shared<DataSetStore>();
 }
 
 DataPacket ClientDataSet::data() const

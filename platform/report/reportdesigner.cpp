@@ -1,307 +1,74 @@
 #include "report/reportdesigner.h"
-#include "report/reportformat.h"
 
+#include "report/designcanvas.h"
+#include "report/designerproperties.h"
+#include "report/reportformat.h"
 #include "system/apperror.h"
+#include "system/safefile.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
-#include "report/reportrenderer.h"
-#include "system/safefile.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
-#include <cmath>
 #include <functional>
+
+using ReportDesign::kBackgroundPicture;
+using ReportDesign::snap;
+using ReportDesign::snapRect;
 
 namespace {
 
-const QString kBackgroundPicture = QStringLiteral("Picture1");
+// The template and the selection at one moment.
+struct DesignSnapshot
+{
+    ReportTemplate doc;
+    QString selected;
+};
 
-// Lengths are kept to the micrometre so that steps of 0.1 mm add up exactly.
-double snap(double mm) { return std::round(mm * 1000.0) / 1000.0; }
-
-QRectF snapRect(const QRectF &r) { return QRectF(snap(r.x()), snap(r.y()), snap(r.width()), snap(r.height())); }
-
-// Handles of a selected item: 0..7 clockwise from the top-left corner.
-enum Handle { None = -1, TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
-
-class DesignCanvas : public QWidget
+// One undo step. Undoing brings back the state from before the change and keeps
+// the state it replaces; redoing brings that back and keeps the one it replaces,
+// so a selection made between undo and redo comes back with the next undo. The
+// change itself is made by the designer right after the step is pushed.
+class DesignStep : public QUndoCommand
 {
 public:
-    struct Callbacks
+    using Restore = std::function<void(const DesignSnapshot &)>;
+    DesignStep(DesignSnapshot before, std::function<DesignSnapshot()> now, Restore restore)
+        : m_other(std::move(before)), m_now(std::move(now)), m_restore(std::move(restore))
     {
-        std::function<const ReportTemplate &()> doc;
-        std::function<QString()> selected;
-        std::function<void(const QString &)> select;
-        std::function<void()> beginChange;                 // an undo step before a drag
-        std::function<void(const QString &, const QRectF &)> setRect; // during a drag, no undo step
-        std::function<void(double, double, bool)> keyMove;  // dx, dy in mm, resize?
-        std::function<void()> deleteSelected;
-        std::function<QImage(const ReportItem &)> image;
-        std::function<void(const QPointF &)> cursorMm;
-    };
-
-    explicit DesignCanvas(Callbacks cb) : m_cb(std::move(cb))
-    {
-        setObjectName(QStringLiteral("canvas"));
-        setFocusPolicy(Qt::StrongFocus);
-        setMouseTracking(true);
-        setAutoFillBackground(false);
     }
-
-    void setZoom(double z)
+    void undo() override { swap(); }
+    void redo() override
     {
-        m_zoom = z;
-        updateSize();
-    }
-    double pxPerMm() const { return logicalDpiX() / 25.4 * m_zoom; }
-    QPointF origin() const { return QPointF(kMargin, kMargin); }
-    void updateSize()
-    {
-        const QSizeF page = m_cb.doc().pageSize;
-        setFixedSize(int(page.width() * pxPerMm()) + 2 * kMargin, int(page.height() * pxPerMm()) + 2 * kMargin);
-        update();
-    }
-    QPointF toMm(const QPointF &px) const { return (px - origin()) / pxPerMm(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-        const ReportTemplate &doc = m_cb.doc();
-        const double k = pxPerMm();
-        const QRectF page(origin(), doc.pageSize * k);
-        p.fillRect(page, Qt::white);
-        for (const ReportItem &it : doc.items) {
-            PreparedItem pi;
-            pi.item = it;
-            switch (it.kind) {
-            case ReportItem::Text:
-                pi.text = it.text;
-                pi.text.replace(QStringLiteral("[["), QStringLiteral("[")).replace(QStringLiteral("]]"), QStringLiteral("]"));
-                break;
-            case ReportItem::Digits: {
-                // Sample digits in every cell, so the operator sees where each one falls.
-                int digit = 0;
-                for (int i = 0; i < it.cells; ++i) {
-                    if (i == 0 && !it.currency.isEmpty())
-                        pi.cellTexts << it.currency;
-                    else
-                        pi.cellTexts << QString::number((digit++ + 1) % 10);
-                }
-                break;
-            }
-            case ReportItem::Picture:
-                pi.image = m_cb.image(it);
-                break;
-            default:
-                break;
-            }
-            if (!it.visible)
-                p.setOpacity(0.35);
-            if (it.kind == ReportItem::Picture && pi.image.isNull()) {
-                const QRectF r(origin() + it.rect.topLeft() * k, it.rect.size() * k);
-                p.fillRect(r, QColor(0xee, 0xee, 0xee));
-                p.setPen(Qt::darkGray);
-                p.drawText(r, Qt::AlignCenter, QStringLiteral("图片文件不存在：%1").arg(it.file));
-            } else {
-                ReportRenderer::drawItem(&p, pi, k, origin());
-            }
-            p.setOpacity(1.0);
-            drawFrame(&p, it, it.name == m_cb.selected());
-        }
-    }
-
-    void drawFrame(QPainter *p, const ReportItem &it, bool selected)
-    {
-        const double k = pxPerMm();
-        const QRectF r = itemRectPx(it);
-        p->save();
-        if (it.kind == ReportItem::Digits) {
-            QPen cellPen(QColor(0, 120, 215, 90), 0, Qt::DotLine);
-            p->setPen(cellPen);
-            for (int i = 1; i < it.cells; ++i) {
-                const double x = r.right() - i * it.pitch * k;
-                p->drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
-            }
-        }
-        if (selected) {
-            p->setPen(QPen(QColor(0, 90, 200), 0, Qt::SolidLine));
-            p->setBrush(Qt::NoBrush);
-            p->drawRect(r);
-            p->setBrush(QColor(0, 90, 200));
-            for (int h = TopLeft; h <= Left; ++h)
-                p->drawRect(handleRect(r, Handle(h)));
-        } else if (it.name != kBackgroundPicture) {
-            p->setPen(QPen(QColor(0, 120, 215, 110), 0, Qt::DashLine));
-            p->setBrush(Qt::NoBrush);
-            p->drawRect(r);
-        }
-        p->restore();
-    }
-
-    QRectF itemRectPx(const ReportItem &it) const
-    {
-        const double k = pxPerMm();
-        return QRectF(origin() + it.rect.topLeft() * k, it.rect.size() * k).normalized();
-    }
-
-    static QRectF handleRect(const QRectF &r, Handle h)
-    {
-        const QPointF pts[8] = {r.topLeft(), QPointF(r.center().x(), r.top()), r.topRight(),
-                                QPointF(r.right(), r.center().y()), r.bottomRight(),
-                                QPointF(r.center().x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), r.center().y())};
-        return QRectF(pts[h] - QPointF(3, 3), QSizeF(6, 6));
-    }
-
-    Handle handleAt(const QPointF &pos) const
-    {
-        const ReportItem *it = m_cb.doc().item(m_cb.selected());
-        if (!it)
-            return None;
-        const QRectF r = itemRectPx(*it);
-        for (int h = TopLeft; h <= Left; ++h)
-            if (handleRect(r, Handle(h)).adjusted(-2, -2, 2, 2).contains(pos))
-                return Handle(h);
-        return None;
-    }
-
-    // The topmost item under a point. The scanned form lies under everything and is
-    // never taken by the mouse, so that a click on empty paper cannot drag it off the
-    // fields; it is selected in the item list and moved by keys or numbers.
-    QString itemAt(const QPointF &pos) const
-    {
-        const ReportTemplate &doc = m_cb.doc();
-        for (int i = doc.items.size() - 1; i >= 0; --i) {
-            const ReportItem &it = doc.items[i];
-            if (it.name == kBackgroundPicture)
-                continue;
-            QRectF r = itemRectPx(it);
-            if (it.kind == ReportItem::Line)
-                r = r.adjusted(-4, -4, 4, 4);
-            if (r.contains(pos))
-                return it.name;
-        }
-        return {};
-    }
-
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        setFocus();
-        if (e->button() != Qt::LeftButton)
-            return;
-        m_handle = m_cb.selected() == kBackgroundPicture ? None : handleAt(e->position());
-        if (m_handle == None) {
-            const QString name = itemAt(e->position());
-            m_cb.select(name);
-        }
-        const ReportItem *it = m_cb.doc().item(m_cb.selected());
-        m_dragging = it != nullptr;
-        m_changed = false;
-        m_pressMm = toMm(e->position());
-        if (it)
-            m_startRect = it->rect;
-        update();
-    }
-
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        const QPointF mm = toMm(e->position());
-        m_cb.cursorMm(mm);
-        if (!m_dragging || !(e->buttons() & Qt::LeftButton))
-            return;
-        // Drags move in steps of 0.1 mm.
-        const double dx = std::round((mm.x() - m_pressMm.x()) * 10) / 10;
-        const double dy = std::round((mm.y() - m_pressMm.y()) * 10) / 10;
-        if (!m_changed && dx == 0 && dy == 0)
-            return;
-        QRectF r = m_startRect;
-        switch (m_handle) {
-        case None: r.translate(dx, dy); break;
-        case TopLeft: r.setTopLeft(r.topLeft() + QPointF(dx, dy)); break;
-        case Top: r.setTop(r.top() + dy); break;
-        case TopRight: r.setTopRight(r.topRight() + QPointF(dx, dy)); break;
-        case Right: r.setRight(r.right() + dx); break;
-        case BottomRight: r.setBottomRight(r.bottomRight() + QPointF(dx, dy)); break;
-        case Bottom: r.setBottom(r.bottom() + dy); break;
-        case BottomLeft: r.setBottomLeft(r.bottomLeft() + QPointF(dx, dy)); break;
-        case Left: r.setLeft(r.left() + dx); break;
-        }
-        const ReportItem *it = m_cb.doc().item(m_cb.selected());
-        if (!it)
-            return;
-        if (m_handle != None && it->kind != ReportItem::Line)
-            r = QRectF(r.x(), r.y(), qMax(0.0, r.width()), qMax(0.0, r.height()));
-        if (!m_changed) {
-            m_cb.beginChange();
-            m_changed = true;
-        }
-        m_cb.setRect(it->name, snapRect(r));
-    }
-
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        m_dragging = false;
-        m_handle = None;
-    }
-
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        const double step = (e->modifiers() & Qt::ShiftModifier) ? 1.0 : 0.1;
-        const bool resize = e->modifiers() & Qt::ControlModifier;
-        switch (e->key()) {
-        case Qt::Key_Left: m_cb.keyMove(-step, 0, resize); break;
-        case Qt::Key_Right: m_cb.keyMove(step, 0, resize); break;
-        case Qt::Key_Up: m_cb.keyMove(0, -step, resize); break;
-        case Qt::Key_Down: m_cb.keyMove(0, step, resize); break;
-        case Qt::Key_Delete: m_cb.deleteSelected(); break;
-        default: QWidget::keyPressEvent(e); return;
-        }
-        e->accept();
+        if (m_pushed)
+            swap();
+        m_pushed = true; // pushing runs redo once: the change is the designer's
     }
 
 private:
-    static constexpr int kMargin = 12;
-    Callbacks m_cb;
-    double m_zoom = 1.0;
-    bool m_dragging = false;
-    bool m_changed = false;
-    Handle m_handle = None;
-    QPointF m_pressMm;
-    QRectF m_startRect;
+    void swap()
+    {
+        DesignSnapshot replaced = m_now();
+        m_restore(m_other);
+        m_other = std::move(replaced);
+    }
+    DesignSnapshot m_other;
+    std::function<DesignSnapshot()> m_now;
+    Restore m_restore;
+    bool m_pushed = false;
 };
-
-QDoubleSpinBox *mmSpin(const QString &name, double min, double max)
-{
-    auto *s = new QDoubleSpinBox;
-    s->setObjectName(name);
-    s->setRange(min, max);
-    s->setDecimals(2);
-    s->setSingleStep(0.1);
-    s->setSuffix(QStringLiteral(" mm"));
-    s->setKeyboardTracking(false);
-    return s;
-}
 
 } // namespace
 
@@ -312,12 +79,10 @@ struct ReportDesigner::Private
     QStringList columns;
     ReportTemplate doc;
     QString selected;
-    struct Snapshot
-    {
-        ReportTemplate doc;
-        QString selected;
-    };
-    QList<Snapshot> undoStack, redoStack;
+    // Every change is one step of the undo stack; a step keeps the template and the
+    // selection from before the change (and, once undone, from before the undo).
+    using Snapshot = DesignSnapshot;
+    QUndoStack undoStack;
     bool modified = false;
     bool saved = false;
     bool loading = false;
@@ -329,33 +94,7 @@ struct ReportDesigner::Private
     QComboBox *cmbZoom = nullptr;
     QLabel *status = nullptr;
     QAction *actUndo = nullptr, *actRedo = nullptr, *actSave = nullptr, *actDelete = nullptr;
-
-    // Property editors.
-    QWidget *propPanel = nullptr;
-    QFormLayout *form = nullptr;
-    QDoubleSpinBox *spnPageW = nullptr, *spnPageH = nullptr;
-    QLineEdit *edtName = nullptr;
-    QLabel *lblKind = nullptr;
-    QDoubleSpinBox *spnX = nullptr, *spnY = nullptr, *spnW = nullptr, *spnH = nullptr;
-    QCheckBox *chkVisible = nullptr;
-    QLineEdit *edtText = nullptr;
-    QComboBox *cmbInsertColumn = nullptr;
-    QComboBox *cmbFormat = nullptr;
-    QCheckBox *chkWrap = nullptr;
-    QComboBox *cmbFont = nullptr;
-    QDoubleSpinBox *spnFontSize = nullptr;
-    QCheckBox *chkBold = nullptr, *chkItalic = nullptr, *chkUnderline = nullptr;
-    QWidget *styleRow = nullptr;
-    QLineEdit *edtColor = nullptr;
-    QComboBox *cmbAlign = nullptr, *cmbVAlign = nullptr;
-    QDoubleSpinBox *spnSpacing = nullptr;
-    QComboBox *cmbField = nullptr;
-    QSpinBox *spnCells = nullptr;
-    QDoubleSpinBox *spnPitch = nullptr;
-    QLineEdit *edtCurrency = nullptr;
-    QLineEdit *edtFile = nullptr;
-    QCheckBox *chkKeepAspect = nullptr;
-    QDoubleSpinBox *spnLineWidth = nullptr;
+    DesignerProperties *properties = nullptr;
 
     QImage imageFor(const ReportItem &it)
     {
@@ -370,27 +109,23 @@ struct ReportDesigner::Private
         return img;
     }
 
-    void pushUndo()
-    {
-        undoStack << Snapshot{doc, selected};
-        if (undoStack.size() > 500)
-            undoStack.removeFirst();
-        redoStack.clear();
-        modified = true;
-    }
+    Snapshot snapshot() const { return Snapshot{doc, selected}; }
 
-    // Undo (from the undo stack to the redo stack) and redo (the other way): the
-    // latest snapshot of from comes back, the state it replaces goes onto to.
-    void step(QList<Snapshot> &from, QList<Snapshot> &to)
+    void restore(const Snapshot &s)
     {
-        if (from.isEmpty())
-            return;
-        to << Snapshot{doc, selected};
-        const Snapshot s = from.takeLast();
         doc = s.doc;
         selected = s.selected;
         modified = true;
         refresh();
+    }
+
+    // A step is pushed just before its change is made.
+    void pushUndo();
+
+    void updateUndoActions()
+    {
+        actUndo->setEnabled(undoStack.canUndo());
+        actRedo->setEnabled(undoStack.canRedo());
     }
 
     void refresh()
@@ -406,12 +141,9 @@ struct ReportDesigner::Private
                 itemList->item(i)->setText(doc.items[i].name);
         }
         itemList->setCurrentRow(row);
-        spnPageW->setValue(doc.pageSize.width());
-        spnPageH->setValue(doc.pageSize.height());
-        loadEditors();
+        properties->load(doc, selected);
         loading = false;
-        actUndo->setEnabled(!undoStack.isEmpty());
-        actRedo->setEnabled(!redoStack.isEmpty());
+        updateUndoActions();
         actDelete->setEnabled(row >= 0);
         canvas->updateSize();
         q->setWindowTitle(QStringLiteral("报表设计 - %1%2").arg(QDir::toNativeSeparators(path), modified ? QStringLiteral(" *") : QString()));
@@ -433,83 +165,7 @@ struct ReportDesigner::Private
         status->setText(s);
     }
 
-    void setRowVisible(QWidget *w, bool visible)
-    {
-        form->setRowVisible(w, visible);
-    }
-
-    void loadEditors()
-    {
-        const ReportItem *it = doc.item(selected);
-        const bool has = it != nullptr;
-        const auto kind = has ? it->kind : ReportItem::Text;
-        const bool chars = has && (kind == ReportItem::Text || kind == ReportItem::Digits);
-        for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(lblKind), static_cast<QWidget *>(spnX),
-                           static_cast<QWidget *>(spnY), static_cast<QWidget *>(spnW), static_cast<QWidget *>(spnH),
-                           static_cast<QWidget *>(chkVisible)})
-            setRowVisible(w, has);
-        for (QWidget *w : {static_cast<QWidget *>(cmbFont), static_cast<QWidget *>(spnFontSize),
-                           static_cast<QWidget *>(styleRow), static_cast<QWidget *>(cmbVAlign)})
-            setRowVisible(w, chars);
-        // Digits are centred in their cells; alignment and spacing are for texts.
-        setRowVisible(cmbAlign, has && kind == ReportItem::Text);
-        setRowVisible(spnSpacing, has && kind == ReportItem::Text);
-        setRowVisible(edtColor, has && kind != ReportItem::Picture);
-        for (QWidget *w : {static_cast<QWidget *>(edtText), static_cast<QWidget *>(cmbInsertColumn),
-                           static_cast<QWidget *>(cmbFormat), static_cast<QWidget *>(chkWrap)})
-            setRowVisible(w, has && kind == ReportItem::Text);
-        for (QWidget *w : {static_cast<QWidget *>(cmbField), static_cast<QWidget *>(spnCells),
-                           static_cast<QWidget *>(spnPitch), static_cast<QWidget *>(edtCurrency)})
-            setRowVisible(w, has && kind == ReportItem::Digits);
-        setRowVisible(edtFile, has && kind == ReportItem::Picture);
-        setRowVisible(chkKeepAspect, has && kind == ReportItem::Picture);
-        setRowVisible(spnLineWidth, has && (kind == ReportItem::Line || kind == ReportItem::Box));
-        if (!has)
-            return;
-        edtName->setText(it->name);
-        lblKind->setText(kindCaption(kind));
-        const double minSize = kind == ReportItem::Line ? -10000 : 0;
-        spnW->setMinimum(minSize);
-        spnH->setMinimum(minSize);
-        spnX->setValue(it->rect.x());
-        spnY->setValue(it->rect.y());
-        spnW->setValue(it->rect.width());
-        spnH->setValue(it->rect.height());
-        chkVisible->setChecked(it->visible);
-        edtText->setText(it->text);
-        cmbFormat->setEditText(it->format);
-        chkWrap->setChecked(it->wrap);
-        cmbFont->setEditText(it->font.family);
-        spnFontSize->setValue(it->font.size);
-        chkBold->setChecked(it->font.bold);
-        chkItalic->setChecked(it->font.italic);
-        chkUnderline->setChecked(it->font.underline);
-        edtColor->setText(it->color.name());
-        cmbAlign->setCurrentIndex(int(it->align));
-        cmbVAlign->setCurrentIndex(int(it->valign));
-        spnSpacing->setValue(it->spacing);
-        cmbField->setEditText(it->field);
-        spnCells->setValue(it->cells);
-        spnPitch->setValue(it->pitch);
-        edtCurrency->setText(it->currency);
-        edtFile->setText(it->file);
-        chkKeepAspect->setChecked(it->keepAspect);
-        spnLineWidth->setValue(it->lineWidth);
-    }
-
-    static QString kindCaption(ReportItem::Kind k)
-    {
-        switch (k) {
-        case ReportItem::Text: return QStringLiteral("文字");
-        case ReportItem::Digits: return QStringLiteral("金额格");
-        case ReportItem::Picture: return QStringLiteral("图片");
-        case ReportItem::Line: return QStringLiteral("直线");
-        case ReportItem::Box: return QStringLiteral("方框");
-        }
-        return {};
-    }
-
-    // The selected item as the editors describe it.
+    // The selected item as the property panel describes it.
     void applyEditors()
     {
         if (loading)
@@ -517,42 +173,7 @@ struct ReportDesigner::Private
         const ReportItem *cur = doc.item(selected);
         if (!cur)
             return;
-        ReportItem it = *cur;
-        it.name = edtName->text().trimmed();
-        it.rect = snapRect(QRectF(spnX->value(), spnY->value(), spnW->value(), spnH->value()));
-        it.visible = chkVisible->isChecked();
-        if (it.kind == ReportItem::Text) {
-            it.text = edtText->text();
-            it.format = cmbFormat->currentText().trimmed();
-            it.wrap = chkWrap->isChecked();
-        }
-        if (it.kind == ReportItem::Text || it.kind == ReportItem::Digits) {
-            it.font.family = cmbFont->currentText().trimmed();
-            it.font.size = spnFontSize->value();
-            it.font.bold = chkBold->isChecked();
-            it.font.italic = chkItalic->isChecked();
-            it.font.underline = chkUnderline->isChecked();
-            it.align = ReportItem::HAlign(cmbAlign->currentIndex());
-            it.valign = ReportItem::VAlign(cmbVAlign->currentIndex());
-            it.spacing = snap(spnSpacing->value());
-        }
-        if (it.kind != ReportItem::Picture) {
-            const QColor c(edtColor->text().trimmed());
-            if (c.isValid())
-                it.color = c;
-        }
-        if (it.kind == ReportItem::Digits) {
-            it.field = cmbField->currentText().trimmed();
-            it.cells = spnCells->value();
-            it.pitch = snap(spnPitch->value());
-            it.currency = edtCurrency->text();
-        }
-        if (it.kind == ReportItem::Picture) {
-            it.file = edtFile->text().trimmed();
-            it.keepAspect = chkKeepAspect->isChecked();
-        }
-        if (it.kind == ReportItem::Line || it.kind == ReportItem::Box)
-            it.lineWidth = snap(spnLineWidth->value());
+        const ReportItem it = properties->edited(*cur);
         if (it == *cur)
             return;
         q->replaceItem(cur->name, it);
@@ -562,7 +183,7 @@ struct ReportDesigner::Private
     {
         if (loading)
             return;
-        const QSizeF s(snap(spnPageW->value()), snap(spnPageH->value()));
+        const QSizeF s = properties->pageSize();
         if (s == doc.pageSize)
             return;
         pushUndo();
@@ -574,6 +195,12 @@ struct ReportDesigner::Private
     QString addItem(ReportItem it);
     void addPicture();
 };
+
+void ReportDesigner::Private::pushUndo()
+{
+    undoStack.push(new DesignStep(snapshot(), [this] { return snapshot(); }, [this](const Snapshot &s) { restore(s); }));
+    modified = true;
+}
 
 void ReportDesigner::Private::build(const QStringList &cols)
 {
@@ -700,115 +327,10 @@ void ReportDesigner::Private::build(const QStringList &cols)
     itemList->setObjectName(QStringLiteral("itemList"));
     sideLayout->addWidget(itemList, 1);
 
-    propPanel = new QWidget;
-    form = new QFormLayout(propPanel);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    spnPageW = mmSpin(QStringLiteral("spnPageW"), 10, 2000);
-    spnPageH = mmSpin(QStringLiteral("spnPageH"), 10, 2000);
-    form->addRow(QStringLiteral("页宽"), spnPageW);
-    form->addRow(QStringLiteral("页高"), spnPageH);
-    edtName = new QLineEdit;
-    edtName->setObjectName(QStringLiteral("edtName"));
-    form->addRow(QStringLiteral("名称"), edtName);
-    lblKind = new QLabel;
-    form->addRow(QStringLiteral("类型"), lblKind);
-    spnX = mmSpin(QStringLiteral("spnX"), -10000, 10000);
-    spnY = mmSpin(QStringLiteral("spnY"), -10000, 10000);
-    spnW = mmSpin(QStringLiteral("spnW"), 0, 10000);
-    spnH = mmSpin(QStringLiteral("spnH"), 0, 10000);
-    form->addRow(QStringLiteral("左"), spnX);
-    form->addRow(QStringLiteral("上"), spnY);
-    form->addRow(QStringLiteral("宽"), spnW);
-    form->addRow(QStringLiteral("高"), spnH);
-    chkVisible = new QCheckBox(QStringLiteral("显示"));
-    chkVisible->setObjectName(QStringLiteral("chkVisible"));
-    form->addRow(QString(), chkVisible);
-    edtText = new QLineEdit;
-    edtText->setObjectName(QStringLiteral("edtText"));
-    edtText->setToolTip(QStringLiteral("字段写在方括号中，如 [CPName]"));
-    form->addRow(QStringLiteral("文字"), edtText);
-    cmbInsertColumn = new QComboBox;
-    cmbInsertColumn->setObjectName(QStringLiteral("cmbInsertColumn"));
-    cmbInsertColumn->addItem(QStringLiteral("（插入字段）"));
-    cmbInsertColumn->addItems(cols);
-    form->addRow(QString(), cmbInsertColumn);
-    cmbFormat = new QComboBox;
-    cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-    cmbFormat->setEditable(true);
-    cmbFormat->addItems({QString(), QStringLiteral("date:yyyy-MM-dd"), QStringLiteral("date:yyyy年M月d日"),
-                         QStringLiteral("date:yyyy"), QStringLiteral("date:MM"), QStringLiteral("date:dd"),
-                         QStringLiteral("number:0.00"), QStringLiteral("number:#,##0.00"), QStringLiteral("number:¥#,##0.00")});
-    form->addRow(QStringLiteral("格式"), cmbFormat);
-    chkWrap = new QCheckBox(QStringLiteral("自动换行"));
-    chkWrap->setObjectName(QStringLiteral("chkWrap"));
-    form->addRow(QString(), chkWrap);
-    cmbFont = new QComboBox;
-    cmbFont->setObjectName(QStringLiteral("cmbFont"));
-    cmbFont->setEditable(true);
-    cmbFont->addItems({QStringLiteral("宋体"), QStringLiteral("黑体")});
-    form->addRow(QStringLiteral("字体"), cmbFont);
-    spnFontSize = new QDoubleSpinBox;
-    spnFontSize->setObjectName(QStringLiteral("spnFontSize"));
-    spnFontSize->setRange(1, 200);
-    spnFontSize->setDecimals(1);
-    spnFontSize->setSingleStep(0.5);
-    spnFontSize->setSuffix(QStringLiteral(" 磅"));
-    spnFontSize->setKeyboardTracking(false);
-    form->addRow(QStringLiteral("字号"), spnFontSize);
-    auto *styles = styleRow = new QWidget;
-    auto *styleLayout = new QHBoxLayout(styles);
-    styleLayout->setContentsMargins(0, 0, 0, 0);
-    chkBold = new QCheckBox(QStringLiteral("粗体"));
-    chkItalic = new QCheckBox(QStringLiteral("斜体"));
-    chkUnderline = new QCheckBox(QStringLiteral("下划线"));
-    chkBold->setObjectName(QStringLiteral("chkBold"));
-    chkItalic->setObjectName(QStringLiteral("chkItalic"));
-    chkUnderline->setObjectName(QStringLiteral("chkUnderline"));
-    styleLayout->addWidget(chkBold);
-    styleLayout->addWidget(chkItalic);
-    styleLayout->addWidget(chkUnderline);
-    form->addRow(QString(), styles);
-    edtColor = new QLineEdit;
-    edtColor->setObjectName(QStringLiteral("edtColor"));
-    edtColor->setInputMask(QStringLiteral("\\#HHHHHH"));
-    form->addRow(QStringLiteral("颜色"), edtColor);
-    cmbAlign = new QComboBox;
-    cmbAlign->setObjectName(QStringLiteral("cmbAlign"));
-    cmbAlign->addItems({QStringLiteral("左对齐"), QStringLiteral("居中"), QStringLiteral("右对齐")});
-    form->addRow(QStringLiteral("水平"), cmbAlign);
-    cmbVAlign = new QComboBox;
-    cmbVAlign->setObjectName(QStringLiteral("cmbVAlign"));
-    cmbVAlign->addItems({QStringLiteral("顶端"), QStringLiteral("居中"), QStringLiteral("底端")});
-    form->addRow(QStringLiteral("垂直"), cmbVAlign);
-    spnSpacing = mmSpin(QStringLiteral("spnSpacing"), 0, 100);
-    form->addRow(QStringLiteral("字间距"), spnSpacing);
-    cmbField = new QComboBox;
-    cmbField->setObjectName(QStringLiteral("cmbField"));
-    cmbField->setEditable(true);
-    cmbField->addItems(cols);
-    form->addRow(QStringLiteral("金额字段"), cmbField);
-    spnCells = new QSpinBox;
-    spnCells->setObjectName(QStringLiteral("spnCells"));
-    spnCells->setRange(1, 20);
-    spnCells->setKeyboardTracking(false);
-    form->addRow(QStringLiteral("格数"), spnCells);
-    spnPitch = mmSpin(QStringLiteral("spnPitch"), 0.1, 100);
-    form->addRow(QStringLiteral("格宽"), spnPitch);
-    edtCurrency = new QLineEdit;
-    edtCurrency->setObjectName(QStringLiteral("edtCurrency"));
-    edtCurrency->setToolTip(QStringLiteral("¤ 为票据币种的符号（人民币为 ￥）；其他文字则总是打印该符号；空为不打印符号"));
-    form->addRow(QStringLiteral("货币符号"), edtCurrency);
-    edtFile = new QLineEdit;
-    edtFile->setObjectName(QStringLiteral("edtFile"));
-    form->addRow(QStringLiteral("图片文件"), edtFile);
-    chkKeepAspect = new QCheckBox(QStringLiteral("保持比例"));
-    chkKeepAspect->setObjectName(QStringLiteral("chkKeepAspect"));
-    form->addRow(QString(), chkKeepAspect);
-    spnLineWidth = mmSpin(QStringLiteral("spnLineWidth"), 0, 20);
-    form->addRow(QStringLiteral("线宽"), spnLineWidth);
+    properties = new DesignerProperties(cols);
 
     auto *propScroll = new QScrollArea;
-    propScroll->setWidget(propPanel);
+    propScroll->setWidget(properties);
     propScroll->setWidgetResizable(true);
     sideLayout->addWidget(propScroll, 3);
 
@@ -825,29 +347,8 @@ void ReportDesigner::Private::build(const QStringList &cols)
     layout->addWidget(status);
 
     // Editing: every change of an editor is one undo step.
-    auto apply = [this] { applyEditors(); };
-    for (QDoubleSpinBox *s : {spnX, spnY, spnW, spnH, spnFontSize, spnSpacing, spnPitch, spnLineWidth})
-        QObject::connect(s, &QDoubleSpinBox::valueChanged, q, apply);
-    QObject::connect(spnCells, &QSpinBox::valueChanged, q, apply);
-    for (QLineEdit *e : {edtName, edtText, edtColor, edtCurrency, edtFile})
-        QObject::connect(e, &QLineEdit::editingFinished, q, apply);
-    for (QCheckBox *c : {chkVisible, chkWrap, chkBold, chkItalic, chkUnderline, chkKeepAspect})
-        QObject::connect(c, &QCheckBox::toggled, q, apply);
-    for (QComboBox *c : {cmbAlign, cmbVAlign})
-        QObject::connect(c, &QComboBox::currentIndexChanged, q, apply);
-    for (QComboBox *c : {cmbFormat, cmbFont, cmbField}) {
-        QObject::connect(c, &QComboBox::activated, q, apply);
-        QObject::connect(c->lineEdit(), &QLineEdit::editingFinished, q, apply);
-    }
-    QObject::connect(cmbInsertColumn, &QComboBox::activated, q, [this](int index) {
-        if (index <= 0 || loading)
-            return;
-        edtText->insert(QStringLiteral("[%1]").arg(cmbInsertColumn->itemText(index)));
-        cmbInsertColumn->setCurrentIndex(0);
-        applyEditors();
-    });
-    QObject::connect(spnPageW, &QDoubleSpinBox::valueChanged, q, [this] { applyPage(); });
-    QObject::connect(spnPageH, &QDoubleSpinBox::valueChanged, q, [this] { applyPage(); });
+    QObject::connect(properties, &DesignerProperties::itemEdited, q, [this] { applyEditors(); });
+    QObject::connect(properties, &DesignerProperties::pageEdited, q, [this] { applyPage(); });
     QObject::connect(itemList, &QListWidget::currentRowChanged, q, [this](int row) {
         if (loading)
             return;
@@ -934,6 +435,7 @@ ReportDesigner::ReportDesigner(const QString &path, const QStringList &columns, 
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(1200, 760);
+    d->undoStack.setUndoLimit(500);
     d->build(columns);
     d->refresh();
 }
@@ -952,8 +454,8 @@ const ReportTemplate &ReportDesigner::document() const { return d->doc; }
 QString ReportDesigner::filePath() const { return d->path; }
 bool ReportDesigner::isModified() const { return d->modified; }
 QString ReportDesigner::selectedItem() const { return d->selected; }
-bool ReportDesigner::canUndo() const { return !d->undoStack.isEmpty(); }
-bool ReportDesigner::canRedo() const { return !d->redoStack.isEmpty(); }
+bool ReportDesigner::canUndo() const { return d->undoStack.canUndo(); }
+bool ReportDesigner::canRedo() const { return d->undoStack.canRedo(); }
 
 void ReportDesigner::selectItem(const QString &name)
 {
@@ -1031,9 +533,19 @@ void ReportDesigner::deleteSelected()
     d->refresh();
 }
 
-void ReportDesigner::undo() { d->step(d->undoStack, d->redoStack); }
+// The stack counts a step as undone only after the step has restored the
+// template, so the buttons are set once more afterwards.
+void ReportDesigner::undo()
+{
+    d->undoStack.undo();
+    d->updateUndoActions();
+}
 
-void ReportDesigner::redo() { d->step(d->redoStack, d->undoStack); }
+void ReportDesigner::redo()
+{
+    d->undoStack.redo();
+    d->updateUndoActions();
+}
 
 bool ReportDesigner::save()
 {

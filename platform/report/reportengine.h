@@ -11,6 +11,7 @@
 //   report.print(parentWidget);                 // print dialog, then prints
 // or hand it to a ReportPreview / TfrmDefPreview2.
 
+#include "report/preparedpage.h"
 #include "report/reporttemplate.h"
 
 #include <QImage>
@@ -31,21 +32,6 @@ using ReportRowLookup = std::function<std::optional<QVariant>(const QString &col
 
 // A lookup over a map of column values (names compared without regard to case).
 ReportRowLookup reportRowFromMap(const QVariantMap &values);
-
-// One item of a prepared page: the template item with its data resolved.
-struct PreparedItem
-{
-    ReportItem item;
-    QString text;   // "text": the final text; "digits": one string per cell in cellTexts
-    QStringList cellTexts; // "digits": cells from the left, empty string = blank cell
-    QImage image;   // "picture"
-};
-
-struct PreparedPage
-{
-    QSizeF sizeMm;
-    QList<PreparedItem> items; // visible items only, in drawing order
-};
 
 class ReportEngine : public QObject
 {

@@ -1,6 +1,7 @@
 #include "report/reportrenderer.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // and sizes fonts for the painter's device, so the same page looks the same on a
 // printer, in a PDF, on an image and on screen.
 
-#include "report/reportengine.h"
+#include "report/preparedpage.h"
 
 #include <QFont>
 #include <QList>

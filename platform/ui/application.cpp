@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "system/apperror.h"
+#include "system/apptitle.h"
 #include "ui/msgbox.h"
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -17,19 +18,9 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-namespace {
-// The application title is kept here, not as Qt's application display name: Qt
-// appends that name to the caption of every window whose caption does not end
-// with it ("用户登录[...] — 管理系统"), and captions must read as they are set.
-QString g_title;
-} // namespace
+void Application::setTitle(const QString &title) { AppTitle::set(title); }
 
-void Application::setTitle(const QString &title) { g_title = title; }
-
-QString Application::title()
-{
-    return g_title.isEmpty() ? QCoreApplication::applicationName() : g_title;
-}
+QString Application::title() { return AppTitle::get(); }
 
 namespace ErrorBox {
 

@@ -13,7 +13,8 @@ public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // The application title (the text of the task-bar entry and of error boxes).
+    // The application title (the text of the task-bar entry and of error boxes;
+    // see system/apptitle.h).
     static void setTitle(const QString &title);
     static QString title();
 };

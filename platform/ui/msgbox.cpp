@@ -1,6 +1,6 @@
 #include "ui/msgbox.h"
 
-#include "ui/application.h"
+#include "system/apptitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,7 +53,7 @@ QMessageBox::StandardButton show(QWidget *parentIn, const Request &reqIn)
     if (g_handler)
         return g_handler(req);
     QWidget *parent = req.parent;
-    QMessageBox box(req.icon, req.title.isEmpty() ? Application::title() : req.title, req.text, req.buttons, parent);
+    QMessageBox box(req.icon, req.title.isEmpty() ? AppTitle::get() : req.title, req.text, req.buttons, parent);
     if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The operators read Chinese: the buttons say so whatever language Qt itself runs in.
