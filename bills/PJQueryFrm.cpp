@@ -144,6 +144,7 @@ TfrmPJQuery::TfrmPJQuery(QWidget *owner)
     dbgDataLeft->setDataSet(cdsLeft);
     dbgData->setReadOnly(true);
     dbgData->setDataSet(cdsGrid);
+    dbgData->setKeyFieldNames(QStringLiteral("BillID"));
     dbgData->setFooterCountField(QStringLiteral("BillID"));
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);

@@ -81,6 +81,7 @@ void TfrmTreeGridDouble::FormCreate()
 {
     TfrmBaseTool::FormCreate();
     dbgDataParent->setDataSet(cdsGrid);
+    dbgDataParent->setKeyFieldNames(GridKeyField);
     dbgDataParent->setFooterCountField(GridKeyField);
     pcMain->setCurrentIndex(0);
     LoadData();

@@ -104,6 +104,7 @@ void TfrmTreeGrid::FormCreate()
     dbtvTree->setDataSet(cdsLeft);
     dbtvTree->blockChanged(false);
     dbgDataParent->setDataSet(cdsGrid);
+    dbgDataParent->setKeyFieldNames(KeyField + u';' + ParentField);
     LoadData();
     SetTreeImages();
     // The grid is filtered from the start: with every record showing, an add
