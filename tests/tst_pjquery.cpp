@@ -460,6 +460,27 @@ private Q_SLOTS:
         QCOMPARE(QString(billWindows().first()->metaObject()->className()), QString("TfrmJinZhangS"));
     }
 
+    // A bill deleted since the list was read: no window, no bill number drawn,
+    // and the clerk reads why.
+    void deletedBillOpensNothing()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        chooseKind(w, "002");
+        folder->exec("DELETE FROM PiaoJu WHERE BillID = 'JZ-D'");
+        const QList<QVariantList> counters = folder->rows("SELECT * FROM PubMaxID");
+        doubleClickBill(w, "JZ-D");
+        QCOMPARE(boxes->texts(), QStringList{"该票据已被删除或不存在，请刷新。"});
+        QCOMPARE(billWindows().size(), 0);
+        QCOMPARE(folder->rows("SELECT * FROM PubMaxID"), counters);
+        // A stored bill of the same list still opens.
+        boxes->clear();
+        doubleClickBill(w, "JZ-C");
+        QVERIFY(boxes->boxes.isEmpty());
+        QCOMPARE(billWindows().size(), 1);
+    }
+
     void emptyGridOpensNothing()
     {
         makeMain("0001");
@@ -643,6 +664,18 @@ private Q_SLOTS:
         QVERIFY(t.contains("已开") && t.contains("作废") && t.contains("未开"));
         QVERIFY(t.contains("2024-06-02"));
         QVERIFY(!t.contains("ZP-A"));
+        // Every page names its rows: the pages with further columns repeat
+        // 流水号 and 票据号 at the left, with each row's bill number.
+        QCOMPARE(t.count("流水号"), pages);
+        QCOMPARE(t.count("票据号"), pages);
+        for (const QString &id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
+            QVERIFY2(t.count(id) == pages, qPrintable(id));
+        // Amounts with two decimals, as the grid shows them.
+        for (const QString &amount : {"200.00", "300.00", "400.00", "500.00"})
+            QVERIFY2(t.contains(amount), qPrintable(amount));
+        const int amountColumn = w->dbgData->columnForField("XiaoxieJiner");
+        QVERIFY(w->cdsGrid->locate("BillID", "JZ-C"));
+        QCOMPARE(w->dbgData->model()->index(w->cdsGrid->recNo(), amountColumn).data().toString(), QString("200.00"));
 
         // The rows as shown: a keyword narrows the print too.
         w->edtPosition->setText("abc");

@@ -276,8 +276,16 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return {};
     const int f = field->index();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        const auto places = m_decimals.constFind(field->fieldName().toLower());
+        if (places != m_decimals.cend() && !field->hasOnGetText()
+            && (field->dataType() == FieldType::Float || field->dataType() == FieldType::Integer)) {
+            const QVariant v = m_ds->valueAt(row, f);
+            if (!v.isNull())
+                return QString::number(v.toDouble(), 'f', *places);
+        }
         return m_ds->displayTextAt(row, f);
+    }
     case Qt::EditRole: {
         const QVariant v = m_ds->valueAt(row, f);
         return v.isNull() ? QVariant() : v;
@@ -351,6 +359,25 @@ Qt::Alignment DataSetModel::headerAlignment(int column) const
 {
     const QString key = headerKey(column);
     return key.isEmpty() ? Qt::Alignment() : m_alignments.value(key);
+}
+
+void DataSetModel::setDecimals(int column, int decimals)
+{
+    const QString key = headerKey(column);
+    if (key.isEmpty())
+        return;
+    if (decimals < 0)
+        m_decimals.remove(key);
+    else
+        m_decimals.insert(key, decimals);
+    if (!m_ids.isEmpty())
+        emit dataChanged(index(0, column), index(int(m_ids.size()) - 1, column));
+}
+
+int DataSetModel::decimals(int column) const
+{
+    const QString key = headerKey(column);
+    return key.isEmpty() ? -1 : m_decimals.value(key, -1);
 }
 
 void DataSetModel::clearHeaderSettings()

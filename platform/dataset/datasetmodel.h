@@ -47,6 +47,10 @@ public:
     void setHeaderAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment headerAlignment(int column) const; // 0 while none was set
     void clearHeaderSettings();                  // back to display labels and the view's alignment
+    // Numbers of a column shown with a fixed number of decimals (-1: as stored).
+    // Kept by field name, as the header settings; the value itself is unchanged.
+    void setDecimals(int column, int decimals);
+    int decimals(int column) const;
 
     // Lets a table view keep its current row on the dataset's cursor, and moves the
     // cursor to the row made current in the view (nullptr: none). Call it after the
@@ -101,4 +105,5 @@ private:
     QVariantList m_currentKey; // key values of the current record (with key fields)
     QHash<QString, QString> m_captions;          // by field name in lower case
     QHash<QString, Qt::Alignment> m_alignments;  // by field name in lower case
+    QHash<QString, int> m_decimals;              // by field name in lower case
 };

@@ -507,6 +507,9 @@ void DataGrid::postEditor()
         m_view->setFocus();
 }
 
+void DataGrid::setColumnDecimals(int column, int decimals) { m_model->setDecimals(column, decimals); }
+int DataGrid::columnDecimals(int column) const { return m_model->decimals(column); }
+
 void DataGrid::setKeyFieldNames(const QString &names) { m_model->setKeyFieldNames(names); }
 QString DataGrid::keyFieldNames() const { return m_model->keyFieldNames(); }
 

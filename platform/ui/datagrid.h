@@ -79,6 +79,11 @@ public:
     // True while a cell editor is open and holds a value other than its cell's.
     bool isEditorModified() const;
 
+    // Numbers of a column shown (and printed) with a fixed number of decimals;
+    // -1 shows them as stored. The export writes the numbers themselves.
+    void setColumnDecimals(int column, int decimals);
+    int columnDecimals(int column) const;
+
     // Refuses edits in the grid (pickers, query lists).
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
