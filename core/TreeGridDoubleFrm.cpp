@@ -173,6 +173,7 @@ bool TfrmTreeGridDouble::SaveData()
 {
     try {
         PostEdits();
+        CheckTextWidths(dbgDataParent);
         if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
             ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
         if (cdsGrid->isActive())

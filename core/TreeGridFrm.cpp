@@ -269,6 +269,7 @@ bool TfrmTreeGrid::SaveData()
     try {
         dbgDataParent->postEditor();
         cdsGrid->checkBrowseMode();
+        CheckTextWidths(dbgDataParent);
         if (cdsGrid->changeCount() > 0)
             ApplyDataSetKeyed(cdsGrid, TreeTable, KeyField);
         cdsGrid->mergeChangeLog();

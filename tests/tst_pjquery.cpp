@@ -25,6 +25,8 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -479,6 +481,58 @@ private Q_SLOTS:
         doubleClickBill(w, "JZ-C");
         QVERIFY(boxes->boxes.isEmpty());
         QCOMPARE(billWindows().size(), 1);
+    }
+
+    // Right-clicking the working grid's header in 列自定义 opens the header menu;
+    // 字段标题名修改 opens centred on the screen.
+    void layoutDialogHeaderMenuAndCentredRename()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        const int remark = w->dbgData->columnForField("Remark");
+        QStringList entries;
+        bool hidden = false;
+        ModalHandler modal([&](QDialog *d) {
+            auto *e = qobject_cast<TcxGridViewLayoutEditor *>(d);
+            if (!e)
+                return int(QDialog::Rejected);
+            e->show();
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(e));
+                DataGrid *g = e->WorkingGrid();
+                QHeaderView *h = g->view()->horizontalHeader();
+                g->view()->scrollTo(g->model()->index(0, remark));
+                const QPoint at(h->sectionViewportPosition(remark) + 4, h->height() / 2);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(h->viewport(), &click);
+                auto *menu = e->findChild<QMenu *>("pmGrid");
+                QVERIFY(menu);
+                QTRY_VERIFY(menu->isVisible());
+                for (QAction *a : menu->actions())
+                    entries << a->text();
+                menu->findChild<QAction *>("pmGridHideColumn")->trigger();
+                menu->hide();
+                hidden = !g->isColumnVisible(remark);
+            }();
+            e->hide();
+            return int(QDialog::Rejected);
+        });
+        w->dxBarLargeButton1->trigger();
+        QCOMPARE(entries, (QStringList{"隐藏此列", "字段选择器", "", "最佳宽度", "最佳宽度(所有列)"}));
+        QVERIFY(hidden);
+
+        // The rename dialog, asked from a window in a corner, opens in the middle.
+        QWidget corner;
+        corner.setGeometry(10, 10, 200, 100);
+        corner.show();
+        TfrmFieldColumnEdit rename(&corner);
+        rename.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rename));
+        const QPoint middle = rename.screen()->availableGeometry().center();
+        QVERIFY2((rename.frameGeometry().center() - middle).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(rename.frameGeometry().center().x()).arg(rename.frameGeometry().center().y())));
+        rename.hide();
     }
 
     void emptyGridOpensNothing()
