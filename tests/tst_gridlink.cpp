@@ -661,39 +661,151 @@ private Q_SLOTS:
         QCOMPARE(d.dataSet->fieldByName(QStringLiteral("PJSID"))->asString(), QStringLiteral("0003"));
     }
 
-    // ---- generated sequences ------------------------------------------------
-
-    void subjectsGeneratedSequences_data()
+    // A text too long for its column names the column as the grid shows it and
+    // the limit; nothing is saved, the edits stay and the cell is shown.
+    void tooLongTextNamesTheColumn_data()
     {
-        QTest::addColumn<quint32>("seed");
-        for (quint32 s = 1; s <= 40; ++s)
-            QTest::addRow("seed %u", s) << s;
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("region name, 21 Chinese characters")
+            << "TfrmDiQuType" << "DQTypeName" << 1 << QString(21, u'区')
+            << "名称 最多 40 个字符（一个汉字占两个字节）"
+            << "select DQTypeName from DQType where ParentID = '0' order by DQTypeID";
+        QTest::newRow("subject short name, 51 letters")
+            << "TfrmKM" << "KMZJM" << 2 << QString(51, u'z') << "简称 最多 50 个字符（一个汉字占两个字节）"
+            << "select KMZJM from KM order by SID";
     }
 
-    // Random clicks, typing, Enter, Escape, Tab, arrows, 新增, 删除, 保存 and
-    // keywords in 会计科目, each step compared with the plain list.
-    void subjectsGeneratedSequences()
+    void tooLongTextNamesTheColumn()
     {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, table);
+        Driven d = open(className, QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        const QStringList before = this->table(table);
+        d.clickCell(row, field);
+        d.type(text);
+        d.key(Qt::Key_Return);
+        d.clickCell(0, field);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList{message});
+        QCOMPARE(this->table(table), before);
+        // The edit is kept and the cell that is too long is the current one.
+        QCOMPARE(cellText(d, row, field), text);
+        QCOMPARE(d.view->currentIndex().row(), row);
+        QCOMPARE(d.grid->columnFieldName(d.view->currentIndex().column()), field);
+        // One character less fits.
+        m_boxes->clear();
+        d.type(text.left(text.size() - 1));
+        d.key(Qt::Key_Return);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QVERIFY(this->table(table).contains(text.left(text.size() - 1)));
+    }
+
+    // ---- generated sequences ------------------------------------------------
+
+    void generatedSequences_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<quint32>("seed");
+        for (const char *w : {"会计科目", "客户信息", "新票据登记"})
+            for (quint32 s = 1; s <= (qstrcmp(w, "会计科目") == 0 ? 60u : 40u); ++s)
+                QTest::addRow("%s %u", w, s) << QString::fromUtf8(w) << s;
+    }
+
+    // Random clicks, typing, Enter, Escape, Tab, arrows, 新增, 删除/删行, 保存
+    // and keywords, each step compared with the plain list.
+    void generatedSequences()
+    {
+        QFETCH(QString, window);
         QFETCH(quint32, seed);
         QRandomGenerator rnd(seed);
-        m_folder->exec(QStringLiteral("INSERT INTO KM (SID, KMName, KMZJM, Remark, KHTypeID) VALUES "
-                                      "('000004', '其他应收款', 'QTYSK', 'b', ''), ('000005', '短期借款', 'DQJK', 'ab', '')"));
-        Driven d = open(QStringLiteral("TfrmKM"), QStringLiteral("dbgDataParent"));
+        PlainList p;
+        QString className, gridName = QStringLiteral("dbgDataParent"), tableSql, addColumn;
+        QStringList tableFields;
+        const char *keywordBox = "edtFilter";
+        const char *deleteButton = "bbtnDelete";
+        QStringList keywords{"a", "b"};
+        bool canAdd = true, saveReloads = false;
+        if (window == QLatin1String("会计科目")) {
+            m_folder->exec(QStringLiteral("INSERT INTO KM (SID, KMName, KMZJM, Remark, KHTypeID) VALUES "
+                                          "('000004', '其他应收款', 'QTYSK', 'b', ''), ('000005', '短期借款', 'DQJK', 'ab', '')"));
+            className = QStringLiteral("TfrmKM");
+            p = subjects();
+            tableFields = QStringList{"SID", "KMName", "KMZJM", "Remark"};
+            addColumn = QStringLiteral("KMName");
+        } else if (window == QLatin1String("客户信息")) {
+            m_folder->exec(QStringLiteral(
+                "INSERT INTO SPDanWei (CustomID, KHTypeID, CustomName, BankName, BankAcc, Remark, Tel) VALUES "
+                "('000003', '', '示例贸易有限公司', '工商银行', '1001', 'b', 'ab'), ('000004', '', '示例运输公司', "
+                "'农业银行', '2002', NULL, NULL)"));
+            className = QStringLiteral("TfrmCustomer");
+            QStringList all;
+            for (const QVariantList &r : m_folder->rows(QStringLiteral("PRAGMA table_info(SPDanWei)")))
+                all << r.value(1).toString();
+            p = plainOf(QStringLiteral("select %1 from SPDanWei order by CustomID").arg(all.join(u',')), all,
+                        QStringLiteral("CustomID"));
+            p.columns = QStringList{"CustomID", "CustomName", "ZongBankName", "BankName", "BankAcc",
+                                    "SPSheng",  "SPShi",      "BankHangHao",  "Remark"};
+            p.editable = p.columns.mid(1);
+            p.searched = all;
+            p.searched.removeAll(QStringLiteral("ZFPassword")); // a secret is never searched
+            tableFields = p.columns + QStringList{"Tel"};
+            addColumn = QStringLiteral("CustomName");
+        } else {
+            m_folder->exec(QStringLiteral(
+                "INSERT INTO NewPiaoJu (SID, PJTypeID, PJTypeName, BankName, BankAcc, PJSID, State) VALUES "
+                "('000001', '001', '支票', '甲行', '11', '0001', '0'), ('000002', '001', '支票', '乙行', '22', '0002', '0'),"
+                "('000003', '001', '支票', '甲行', '11', '0003', '0'), ('000004', '001', '支票', '乙行', '22', '0004', '0'),"
+                "('000005', '001', '支票', '甲行', '33', '0005', '0'), ('000006', '001', '支票', '乙行', '33', '0006', '0')"));
+            className = QStringLiteral("TfrmNewPiaoJu");
+            gridName = QStringLiteral("dbgData");
+            p = plainOf(QStringLiteral("select SID, PJTypeID, BankName, BankAcc, PJSID, State from NewPiaoJu order by SID"),
+                        {"SID", "PJTypeID", "BankName", "BankAcc", "PJSID", "State"}, QStringLiteral("SID"));
+            p.columns = QStringList{"SID", "PJTypeID", "BankName", "BankAcc", "PJSID"};
+            p.searched = p.columns;
+            tableFields = QStringList{"SID", "BankName", "PJSID"};
+            keywordBox = "edtPosition";
+            deleteButton = "bbtnDelDetail";
+            keywords = QStringList{"甲", "乙"};
+            canAdd = false;
+            saveReloads = true;
+        }
+        if (p.current < 0) {
+            p.rebuild(-1);
+            p.current = p.shown.value(0, -1);
+        }
+        p.column = p.columns.first();
+        tableSql = QStringLiteral("select %1 from %2 order by %3")
+                       .arg(tableFields.join(u','),
+                            className == QLatin1String("TfrmKM")         ? QStringLiteral("KM")
+                            : className == QLatin1String("TfrmCustomer") ? QStringLiteral("SPDanWei")
+                                                                         : QStringLiteral("NewPiaoJu"),
+                            p.key);
+        Driven d = open(className, gridName);
         QVERIFY(d.grid);
         d.window->findChild<KeywordFilter *>()->timer()->setInterval(0);
-        PlainList p = subjects();
-        d.clickCell(0, QStringLiteral("SID"));
+        d.clickCell(0, p.column);
         COMPARE_PLAIN(d, p, QStringLiteral("opening"));
         int keys = 0;
         const QStringList texts{"a", "b", "ab", "ba"};
-        const QStringList nonKey{"KMName", "KMZJM", "Remark"};
         QStringList log;
         for (int step = 0; step < 30; ++step) {
             const int op = rnd.bounded(12);
             QString what;
-            if (p.shown.isEmpty() && op != 8 && op != 10) {
+            if (p.shown.isEmpty() && op != 8 && op != 10)
                 continue;
-            }
+            if (op == 8 && !canAdd)
+                continue;
             switch (op) {
             case 0:
             case 1: { // click a cell (not the one an editor is open on)
@@ -708,8 +820,9 @@ private Q_SLOTS:
             }
             case 2:
             case 3: { // type: a new code of full width in 编号 (below the codes 新增 gives), letters elsewhere
-                const QString t = p.column == QLatin1String("SID") ? QString::number(799999 - keys++) : texts.at(rnd.bounded(4));
-                if (p.column == QLatin1String("SID") && p.editor)
+                const bool code = p.column == p.key;
+                const QString t = code ? QString::number(799999 - keys++) : texts.at(rnd.bounded(4));
+                if (code && p.editor)
                     continue;
                 what = QStringLiteral("type %1").arg(t);
                 d.type(t);
@@ -747,13 +860,14 @@ private Q_SLOTS:
                 // The new record, also when the keyword hides it.
                 QStringList known;
                 for (const PlainRecord &r : p.records)
-                    known << r.values.value(QStringLiteral("SID"));
+                    known << r.values.value(p.key);
                 ClientDataSet all;
                 all.cloneCursor(d.dataSet, false);
+                const int keyField = all.fieldByName(p.key)->index();
                 QStringList added;
                 for (int r = 0; r < all.recordCount(); ++r)
-                    if (!known.contains(all.valueAt(r, 0).toString()))
-                        added << all.valueAt(r, 0).toString();
+                    if (!known.contains(all.valueAt(r, keyField).toString()))
+                        added << all.valueAt(r, keyField).toString();
                 if (added.size() != 1) {
                     QStringList got;
                     for (int r = 0; r < all.recordCount(); ++r)
@@ -761,15 +875,15 @@ private Q_SLOTS:
                     QFAIL(qPrintable(QStringLiteral("after %1: new record not found: %2 / %3")
                                          .arg(log.join(QStringLiteral(", ")), got.join(u','), known.join(u','))));
                 }
-                const int id = p.add({{"SID", added.first()}});
+                const int id = p.add({{p.key, added.first()}});
                 p.shown.append(id); // a new row is appended, then posted into its place
                 p.rebuild(id);
-                p.column = QStringLiteral("KMName");
+                p.column = addColumn;
                 break;
             }
             case 9:
-                what = QStringLiteral("删除");
-                d.press("bbtnDelete");
+                what = QString::fromLatin1(deleteButton);
+                d.press(deleteButton);
                 p.removeCurrent();
                 break;
             case 10:
@@ -779,13 +893,14 @@ private Q_SLOTS:
                 d.press("bbtnSave");
                 p.postEdits();
                 QCOMPARE(m_boxes->texts(), QStringList());
-                QCOMPARE(table(QStringLiteral("select SID, KMName, KMZJM, Remark from KM order by SID")),
-                         plainTable(p, {"SID", "KMName", "KMZJM", "Remark"}));
+                QCOMPARE(table(tableSql), plainTable(p, tableFields));
+                if (saveReloads) // read again; the grid goes back to the record it was on
+                    p.rebuild(p.current);
                 break;
             case 11: { // a keyword, then back to the grid's current cell
-                const QString kw = rnd.bounded(3) == 0 ? QString() : texts.at(rnd.bounded(2));
+                const QString kw = rnd.bounded(3) == 0 ? QString() : keywords.at(rnd.bounded(2));
                 what = QStringLiteral("keyword \"%1\"").arg(kw);
-                typeKeyword(d, "edtFilter", kw);
+                typeKeyword(d, keywordBox, kw);
                 p.commitEditor();
                 p.post();
                 p.keyword = kw;
@@ -809,8 +924,7 @@ private Q_SLOTS:
             d.press("bbtnSave");
         p.postEdits();
         QCOMPARE(m_boxes->texts(), QStringList());
-        QCOMPARE(table(QStringLiteral("select SID, KMName, KMZJM, Remark from KM order by SID")),
-                 plainTable(p, {"SID", "KMName", "KMZJM", "Remark"}));
+        QCOMPARE(table(tableSql), plainTable(p, tableFields));
     }
 };
 
