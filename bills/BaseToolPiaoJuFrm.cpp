@@ -842,7 +842,7 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
 
     const QString path = ResolveTemplatePath(templateFile);
     if (path.isEmpty()) {
-        MsgBox::error(this, QString(), MsgTemplateMissing());
+        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
         return;
     }
 
@@ -904,7 +904,7 @@ void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)
         if (!path.isEmpty())
             DesignBillTemplate(path, cdsData->fieldNames(), this);
         else
-            MsgBox::error(this, QString(), MsgTemplateMissing());
+            MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
     } catch (...) {
         finish();
         throw;

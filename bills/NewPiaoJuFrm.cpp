@@ -98,6 +98,7 @@ TfrmNewPiaoJu::TfrmNewPiaoJu(QWidget *owner)
     ui->dbgDataLeft->setDataSet(cdsLeft);
     ui->dbgData->setReadOnly(true);
     ui->dbgData->setDataSet(cdsGrid);
+    ui->dbgData->setKeyFieldNames(QStringLiteral("SID"));
     ui->dbgData->setFooterCountField(QStringLiteral("PJSID"));
     m_stateDelegate = new CheckBoxDelegate(QStringLiteral("1"), this);
     ui->Splitter1->setStretchFactor(0, 0);

@@ -144,6 +144,7 @@ TfrmPJQuery::TfrmPJQuery(QWidget *owner)
     dbgDataLeft->setDataSet(cdsLeft);
     dbgData->setReadOnly(true);
     dbgData->setDataSet(cdsGrid);
+    dbgData->setKeyFieldNames(QStringLiteral("BillID"));
     dbgData->setFooterCountField(QStringLiteral("BillID"));
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
@@ -286,6 +287,10 @@ void TfrmPJQuery::LoadGrid(const QString &Where)
                 if (w->cdsGrid->isActive() && w->cdsGrid->fieldNames() != w->m_gridFields) {
                     w->m_gridFields = w->cdsGrid->fieldNames();
                     w->ArrangeGridColumns();
+                    // Amounts with their two decimals, on screen and in print.
+                    const int amount = w->dbgData->columnForField(QStringLiteral("XiaoxieJiner"));
+                    if (amount >= 0)
+                        w->dbgData->setColumnDecimals(amount, 2);
                 }
                 w->dbgData->bestFit();
             } catch (...) {
@@ -342,7 +347,18 @@ void TfrmPJQuery::bbtnExcelClick() { ExportToExcel(dbgData); }
 
 void TfrmPJQuery::bbtnPrintClick()
 {
-    const TableReport report = TableReport::fromGrid(*dbgData, windowTitle());
+    TableReport report = TableReport::fromGrid(*dbgData, windowTitle());
+    // Pages that carry further columns repeat 流水号 and 票据号, so every row
+    // printed there can be told.
+    const QList<int> shown = dbgData->visibleColumns();
+    QList<int> keys;
+    for (const QString &field : {QStringLiteral("BillID"), QStringLiteral("PJID")}) {
+        const int at = int(shown.indexOf(dbgData->columnForField(field)));
+        if (at >= 0)
+            keys << at;
+    }
+    std::sort(keys.begin(), keys.end());
+    report.setKeyColumns(keys);
     TablePreviewDialog preview(&report, this);
     Modal::exec(&preview);
 }
@@ -376,6 +392,16 @@ void TfrmPJQuery::OpenSelectedBill()
             bringToFront(open);
             return;
         }
+    }
+    // A bill deleted since the list was read: no window opens and no bill
+    // number is drawn for it.
+    QString quoted = billID;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (QueryValue(QStringLiteral("Select Count(*) From PiaoJu Where BillID = '") + quoted + QStringLiteral("'"))
+            .toLongLong()
+        == 0) {
+        MsgBox::warning(this, QString(), MsgBillGone);
+        return;
     }
     QWidget *w = WindowFactory::construct(formClass, main);
     auto *bill = qobject_cast<TfrmBaseToolPiaoJu *>(w);

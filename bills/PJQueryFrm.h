@@ -49,6 +49,8 @@ public:
     // The window class that shows a bill of a kind ("001" -> "TfrmZhiPiao"), from
     // the table of bill kinds; empty for a code of no kind.
     static QString BillWindowClass(const QString &kindCode);
+    // Said when the bill of a row is no longer stored.
+    static inline const QString MsgBillGone = QStringLiteral("该票据已被删除或不存在，请刷新。");
 
     // Reloads the grid under the condition (empty: every bill). A failing load
     // shows the data layer's error and leaves the grid's rows as they were.

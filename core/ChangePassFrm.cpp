@@ -37,6 +37,20 @@ QPixmap keyPicture(const QSize &size)
     return pm;
 }
 
+// The first character of a password that the stored cipher's code page cannot
+// hold (it would be stored as "?", making two passwords one); empty when all fit.
+QString unstorableCharacter(const QString &password)
+{
+    for (qsizetype i = 0; i < password.size();) {
+        const qsizetype len = password.at(i).isHighSurrogate() && i + 1 < password.size() ? 2 : 1;
+        const QString ch = password.mid(i, len);
+        if (AnsiToText(TextToAnsi(ch)) != ch)
+            return ch;
+        i += len;
+    }
+    return {};
+}
+
 } // namespace
 
 TfrmChangePass::TfrmChangePass(QWidget *parent)
@@ -66,6 +80,11 @@ bool TfrmChangePass::ChangePassword()
     if (ui->edtNewPass->text() != ui->edtConfirmPass->text()) {
         MsgBox::plain(this, QStringLiteral("输入的两个新密码不一致。"));
         ui->edtConfirmPass->setFocus();
+        return false;
+    }
+    if (const QString bad = unstorableCharacter(ui->edtNewPass->text()); !bad.isEmpty()) {
+        MsgBox::plain(this, QStringLiteral("新密码中的字符“%1”不能保存，请改用汉字、字母、数字或常用符号。").arg(bad));
+        ui->edtNewPass->setFocus();
         return false;
     }
     auto cds = std::make_unique<ClientDataSet>();

@@ -2,6 +2,9 @@
 
 #include "ui_FieldColumnEditFrm.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 TfrmFieldColumnEdit::TfrmFieldColumnEdit(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , ui(std::make_unique<Ui::TfrmFieldColumnEdit>())
@@ -18,5 +21,17 @@ TfrmFieldColumnEdit::TfrmFieldColumnEdit(QWidget *parent)
 }
 
 TfrmFieldColumnEdit::~TfrmFieldColumnEdit() = default;
+
+void TfrmFieldColumnEdit::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
 
 #include "moc_FieldColumnEditFrm.cpp"

@@ -19,6 +19,10 @@ public:
     QLineEdit *sedtOld = nullptr; // the caption now (read-only)
     QLineEdit *sedtNew = nullptr; // the caption to give
 
+protected:
+    // Opens centred on the screen, wherever its caller stands.
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TfrmFieldColumnEdit> ui;
 };

@@ -259,12 +259,18 @@ bool TfrmGroupEdit::pcGroupChanging(int from)
 {
     if (from != ui->pcGroup->indexOf(ui->tsBaseInfo))
         return true;
-    if (ui->leGroupID->text().isEmpty()) {
-        MsgBox::error(this, QString(), QStringLiteral("  请输入组编号!  "));
+    return CheckBasicInfo();
+}
+
+bool TfrmGroupEdit::CheckBasicInfo()
+{
+    // Blanks alone count as nothing typed: such an ID could never be found again.
+    if (ui->leGroupID->text().trimmed().isEmpty()) {
+        MsgBox::show(this, MsgBox::untitledError(QStringLiteral("  请输入组编号!  ")));
         return false;
     }
-    if (ui->leGroupName->text().isEmpty()) {
-        MsgBox::error(this, QString(), QStringLiteral("  请输入组名称!  "));
+    if (ui->leGroupName->text().trimmed().isEmpty()) {
+        MsgBox::show(this, MsgBox::untitledError(QStringLiteral("  请输入组名称!  ")));
         return false;
     }
     return true;
@@ -301,6 +307,12 @@ void TfrmGroupEdit::cbSelectAllClick()
 
 void TfrmGroupEdit::btnOKClick()
 {
+    // An ID or name of blanks alone is refused as on leaving 基本信息; an empty
+    // box is left to the save as before.
+    const bool blankID = !ui->leGroupID->text().isEmpty() && ui->leGroupID->text().trimmed().isEmpty();
+    const bool blankName = !ui->leGroupName->text().isEmpty() && ui->leGroupName->text().trimmed().isEmpty();
+    if ((blankID || blankName) && !CheckBasicInfo())
+        return;
     if (EditMode == TEditMode::New) {
         postPending(cdsGroup);
         Field *id = cdsGroup->fieldByName(QStringLiteral("GroupID"));

@@ -86,6 +86,8 @@ private:
     void pcGroupChange();
     // Leaving 基本信息 with an empty ID or name is refused.
     bool pcGroupChanging(int from);
+    // ID and name hold more than blanks; otherwise says which is missing.
+    bool CheckBasicInfo();
     void appendMenuRow(const MenuCommandNode &Item, const QString &ParentID);
     QString groupID() const;
 

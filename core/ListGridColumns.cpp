@@ -1,9 +1,45 @@
 #include "core/ListGridColumns.h"
 
+#include "core/EncodePsw.h"
 #include "dataset/clientdataset.h"
+#include "system/apperror.h"
 #include "ui/datagrid.h"
 
 #include <QTableView>
+
+void CheckTextWidths(DataGrid *grid)
+{
+    ClientDataSet *ds = grid ? grid->dataSet() : nullptr;
+    if (!ds || !ds->isActive() || ds->changeCount() == 0)
+        return;
+    ClientDataSet all;
+    all.cloneCursor(ds, false);
+    for (int r = 0; r < all.recordCount(); ++r) {
+        all.setRecNo(r);
+        const RowStatus status = all.updateStatus();
+        if (status != RowStatus::Inserted && status != RowStatus::Modified)
+            continue;
+        for (Field *f : all.fields()) {
+            if (f->dataType() != FieldType::String || f->size() <= 0 || f->isNull())
+                continue;
+            const QString text = f->asString();
+            if (status == RowStatus::Modified && text == f->oldValue().toString())
+                continue;
+            if (TextToAnsi(text).size() <= f->size())
+                continue;
+            const int column = grid->columnForField(f->fieldName());
+            QString caption = column >= 0 ? grid->columnCaption(column).trimmed() : QString();
+            if (caption.isEmpty())
+                caption = f->displayLabel();
+            // The clerk is shown the cell that is too long.
+            if (ds->gotoBookmark(all.bookmark()) && column >= 0 && grid->isColumnVisible(column)) {
+                QTableView *v = grid->view();
+                v->setCurrentIndex(v->model()->index(ds->recNo(), column));
+            }
+            throw AppError(QStringLiteral("%1 最多 %2 个字符（一个汉字占两个字节）").arg(caption).arg(f->size()));
+        }
+    }
+}
 
 void FocusRecordCell(DataGrid *grid, const QString &field, const QString &skipField)
 {

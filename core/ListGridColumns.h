@@ -45,6 +45,12 @@ void SetRecordValue(ClientDataSet *dataSet, const QString &field, const QVariant
 // and gives the grid the focus, so that the operator types there.
 void FocusRecordCell(DataGrid *grid, const QString &field, const QString &skipField = QString());
 
+// Before a save: every text the operator added or changed in the grid's dataset
+// fits its column, counted in bytes of the database's code page (a Chinese
+// character takes two). The first that does not is made the grid's current cell
+// and raised as "<caption as the grid shows it> 最多 <width> 个字符（一个汉字占两个字节）".
+void CheckTextWidths(DataGrid *grid);
+
 // The text a secret shows in place of its value (empty for an empty value).
 QString SecretMask(const QString &value);
 

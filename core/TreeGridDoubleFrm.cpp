@@ -81,6 +81,7 @@ void TfrmTreeGridDouble::FormCreate()
 {
     TfrmBaseTool::FormCreate();
     dbgDataParent->setDataSet(cdsGrid);
+    dbgDataParent->setKeyFieldNames(GridKeyField);
     dbgDataParent->setFooterCountField(GridKeyField);
     pcMain->setCurrentIndex(0);
     LoadData();
@@ -172,6 +173,7 @@ bool TfrmTreeGridDouble::SaveData()
 {
     try {
         PostEdits();
+        CheckTextWidths(dbgDataParent);
         if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
             ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
         if (cdsGrid->isActive())

@@ -104,6 +104,7 @@ void TfrmTreeGrid::FormCreate()
     dbtvTree->setDataSet(cdsLeft);
     dbtvTree->blockChanged(false);
     dbgDataParent->setDataSet(cdsGrid);
+    dbgDataParent->setKeyFieldNames(KeyField + u';' + ParentField);
     LoadData();
     SetTreeImages();
     // The grid is filtered from the start: with every record showing, an add
@@ -268,6 +269,7 @@ bool TfrmTreeGrid::SaveData()
     try {
         dbgDataParent->postEditor();
         cdsGrid->checkBrowseMode();
+        CheckTextWidths(dbgDataParent);
         if (cdsGrid->changeCount() > 0)
             ApplyDataSetKeyed(cdsGrid, TreeTable, KeyField);
         cdsGrid->mergeChangeLog();

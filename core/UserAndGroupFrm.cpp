@@ -387,6 +387,19 @@ void TfrmUserAndGroup::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除 [") + item->text() + QStringLiteral("] 吗?")) !=
         QMessageBox::Yes)
         return;
+    // A row that is not stored under the key shown (changed or removed meanwhile)
+    // is not silently skipped: the clerk is told and sees the list again.
+    QString quoted = key;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (QueryValue(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + keyField
+                   + QStringLiteral(" = '") + quoted + QLatin1Char('\''))
+            .toLongLong()
+        == 0) {
+        MsgBox::warning(this, MsgTitleHint,
+                        QStringLiteral("没有找到 [") + item->text() + QStringLiteral("]，没有删除任何数据，请刷新后再试。"));
+        dbtvTreeChange();
+        return;
+    }
     DeleteRecord(table, keyField, key);
     delete item;
     dbtvTreeChange();

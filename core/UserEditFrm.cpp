@@ -144,12 +144,13 @@ bool TfrmUserEdit::pcOperatorsChanging(int from)
 {
     if (from != ui->pcOperators->indexOf(ui->tsBasicInfo))
         return true;
-    if (ui->leOperatorID->text().isEmpty()) {
-        MsgBox::error(this, QString(), QStringLiteral("  请输入用户编号!  "));
+    // Blanks alone count as nothing typed: such an ID could never be found again.
+    if (ui->leOperatorID->text().trimmed().isEmpty()) {
+        MsgBox::show(this, MsgBox::untitledError(QStringLiteral("  请输入用户编号!  ")));
         return false;
     }
-    if (ui->leOperatorName->text().isEmpty()) {
-        MsgBox::error(this, QString(), QStringLiteral("  请输入用户名称!  "));
+    if (ui->leOperatorName->text().trimmed().isEmpty()) {
+        MsgBox::show(this, MsgBox::untitledError(QStringLiteral("  请输入用户名称!  ")));
         return false;
     }
     return true;
@@ -163,13 +164,13 @@ bool TfrmUserEdit::CheckInput(QString &ErrorText)
         ui->pcOperators->setCurrentWidget(ui->tsBasicInfo);
         m_page = ui->pcOperators->currentIndex();
     };
-    if (ui->leOperatorID->text().isEmpty()) {
+    if (ui->leOperatorID->text().trimmed().isEmpty()) {
         ErrorText = QStringLiteral("用户编码不能为空!");
         firstPage();
         ui->leOperatorID->setFocus();
         return false;
     }
-    if (ui->leOperatorName->text().isEmpty()) {
+    if (ui->leOperatorName->text().trimmed().isEmpty()) {
         ErrorText = QStringLiteral("用户名称不能为空!");
         firstPage();
         ui->leOperatorName->setFocus();

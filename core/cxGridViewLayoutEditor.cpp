@@ -115,12 +115,14 @@ void TcxGridViewLayoutEditor::done(int r)
 
 void TcxGridViewLayoutEditor::FormShow()
 {
-    // The grid's own popup menus on the working copy's header.
+    // The grid's own popup menus on the working copy's header. The grid asks
+    // for its header's context menu itself (its column chooser, off here), so
+    // the menu is connected whatever policy the header already has.
     QHeaderView *h = m_working->view()->horizontalHeader();
-    if (h->contextMenuPolicy() != Qt::CustomContextMenu) {
-        h->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) { headerMenu(pos); });
-    }
+    m_working->setColumnChooser(false);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(h, &QHeaderView::customContextMenuRequested, this, &TcxGridViewLayoutEditor::headerMenu,
+            Qt::UniqueConnection);
 }
 
 void TcxGridViewLayoutEditor::headerMenu(const QPoint &pos)

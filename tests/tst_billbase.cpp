@@ -672,6 +672,7 @@ private slots:
         for (const auto &b : boxes->boxes) {
             QCOMPARE(b.icon, QMessageBox::Critical);
             QVERIFY(b.title.isEmpty());
+            QVERIFY(b.untitled); // an empty title bar, not the program's name
         }
         QVERIFY(!modalShown);
         // no template name at all: nothing happens

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void secondCopyHandsOverToTheFirst();
     void unwritableSettingsFileDoesNotCrashTheStart();
     void messageBoxButtonsReadChinese();
+    void messageBoxesShowTheirWholeTitle();
 };
 
 static QString readAll(const QString &path)
@@ -508,4 +509,36 @@ void TestFoundation::messageBoxButtonsReadChinese()
 }
 
 QTEST_MAIN(TestFoundation)
+// A small box is as wide as its title needs (a window manager would cut
+// "管理系统V1.49" short otherwise); a box the program gives no title shows an
+// empty title bar, not the program's name.
+void TestFoundation::messageBoxesShowTheirWholeTitle()
+{
+    const QString before = Application::title();
+    Application::setTitle(QStringLiteral("管理系统V1.49"));
+    QString title;
+    int width = 0, needed = 0;
+    auto readAndClose = [&] {
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            width = box->width();
+            needed = MsgBox::widthForTitle(QStringLiteral("管理系统V1.49"), box->font());
+            box->button(QMessageBox::Ok)->click();
+        });
+    };
+    readAndClose();
+    MsgBox::plain(nullptr, QStringLiteral("x"));
+    QCOMPARE(title, QStringLiteral("管理系统V1.49"));
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    // The width asked covers the title's text with room for the bar's buttons.
+    QVERIFY(needed > QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("管理系统V1.49")) + 60);
+
+    readAndClose();
+    MsgBox::show(nullptr, MsgBox::untitledError(QStringLiteral("  请输入组编号!  ")));
+    QCOMPARE(title.trimmed(), QString());
+    Application::setTitle(before);
+}
+
 #include "tst_foundation.moc"

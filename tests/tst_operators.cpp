@@ -470,8 +470,13 @@ private Q_SLOTS:
             QCOMPARE(pages->currentIndex(), 0);
             child<QPushButton>(d, "speOk")->click();
             QVERIFY(d->isVisible());
-            // Blanks count as a name.
+            // Blanks alone are no name: refused on leaving the page and on 确定.
             typeInto(child<QLineEdit>(d, "leOperatorName"), " ");
+            pages->setCurrentIndex(1);
+            QCOMPARE(pages->currentIndex(), 0);
+            child<QPushButton>(d, "speOk")->click();
+            QVERIFY(d->isVisible());
+            typeInto(child<QLineEdit>(d, "leOperatorName"), " 赵六");
             pages->setCurrentIndex(1);
             QCOMPARE(pages->currentIndex(), 1);
             child<QPushButton>(d, "spAddM")->click(); // every group, the administrators' too
@@ -485,13 +490,77 @@ private Q_SLOTS:
             child<QPushButton>(d, "speCancel")->click();
         };
         w->bbtnAdd->trigger();
-        QCOMPARE(m_boxes->texts(), (QStringList{"  请输入用户编号!  ", "  请输入用户名称!  ", "用户名称不能为空!"}));
-        for (int i = 0; i < 2; ++i) {
+        QCOMPARE(m_boxes->texts(), (QStringList{"  请输入用户编号!  ", "  请输入用户名称!  ", "用户名称不能为空!",
+                                                "  请输入用户名称!  ", "用户名称不能为空!"}));
+        for (int i : {0, 1, 3}) {
             QCOMPARE(m_boxes->boxes.at(i).icon, QMessageBox::Critical);
             QCOMPARE(m_boxes->boxes.at(i).title, QString());
+            QVERIFY(m_boxes->boxes.at(i).untitled); // an empty title bar, not the program's name
         }
         QCOMPARE(m_boxes->boxes.at(2).icon, QMessageBox::NoIcon);
         QCOMPARE(m_folder->value("SELECT count(*) FROM PUBOperator").toInt(), 3);
+    }
+
+    // An ID of blanks only could never be found again: refused like an empty one.
+    void blankOperatorAndGroupIDsAreRefused()
+    {
+        TfrmUserAndGroup *w = openWindow();
+        selectNode(w, QStringLiteral("1"));
+        m_script = [](QDialog *d) {
+            typeInto(child<QLineEdit>(d, "leOperatorID"), "   ");
+            typeInto(child<QLineEdit>(d, "leOperatorName"), "空格");
+            auto *pages = child<QTabWidget>(d, "pcOperators");
+            pages->setCurrentIndex(1);
+            QCOMPARE(pages->currentIndex(), 0);
+            child<QPushButton>(d, "speOk")->click();
+            QVERIFY(d->isVisible());
+            child<QPushButton>(d, "speCancel")->click();
+        };
+        w->bbtnAdd->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{"  请输入用户编号!  ", "用户编码不能为空!"}));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM PUBOperator WHERE trim(OperatorID) = ''").toInt(), 0);
+
+        m_boxes->clear();
+        selectNode(w, QStringLiteral("2"));
+        m_script = [](QDialog *d) {
+            typeInto(child<QLineEdit>(d, "leGroupID"), "  ");
+            typeInto(child<QLineEdit>(d, "leGroupName"), "空格组");
+            auto *pages = child<QTabWidget>(d, "pcGroup");
+            pages->setCurrentIndex(1);
+            QCOMPARE(pages->currentIndex(), 0);
+            child<QPushButton>(d, "speOk")->click();
+            QVERIFY(d->isVisible());
+            typeInto(child<QLineEdit>(d, "leGroupID"), "g9");
+            typeInto(child<QLineEdit>(d, "leGroupName"), "   ");
+            child<QPushButton>(d, "speOk")->click();
+            QVERIFY(d->isVisible());
+            child<QPushButton>(d, "speCancel")->click();
+        };
+        w->bbtnAdd->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{"  请输入组编号!  ", "  请输入组编号!  ", "  请输入组名称!  "}));
+        for (const MsgBox::Request &b : m_boxes->boxes) {
+            QCOMPARE(b.icon, QMessageBox::Critical);
+            QVERIFY(b.untitled);
+        }
+        QCOMPARE(column(m_folder->rows("SELECT GroupID FROM PUBOperatorGroup ORDER BY GroupID")),
+                 (QStringList{"G001", "G002", "G003"}));
+    }
+
+    // A row stored under another key than the one listed (blanks around it,
+    // written by an older version) is not silently left: the clerk is told.
+    void deleteThatRemovesNoRowSaysSo()
+    {
+        m_folder->exec("INSERT INTO PUBOperatorGroup (GroupID, GroupName, IsSysDefine) VALUES ('G   ', '空格组', '0')");
+        TfrmUserAndGroup *w = openWindow();
+        selectNode(w, QStringLiteral("2"));
+        selectItem(w, QStringLiteral("空格组"));
+        w->bbtnDelete->trigger();
+        QCOMPARE(m_boxes->texts(), (QStringList{"是否真的删除 [空格组] 吗?",
+                                                "没有找到 [空格组]，没有删除任何数据，请刷新后再试。"}));
+        QCOMPARE(m_boxes->boxes.at(1).icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->boxes.at(1).title, QStringLiteral("提示"));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM PUBOperatorGroup").toInt(), 4);
+        QCOMPARE(w->ListViewData->findItems(QStringLiteral("空格组"), Qt::MatchExactly).size(), 1);
     }
 
     void duplicateOperatorWritesNothing()
@@ -954,6 +1023,16 @@ private Q_SLOTS:
         QTest::newRow("one character too long in Chinese")
             << "old" << "old" << QString(33, u'密') << QString(33, u'密')
             << "新密码太长，最多只能有64个字节（一个汉字占两个字节）。" << "edtNewPass" << "old";
+        // A character the stored cipher's code page cannot hold would be stored
+        // as "?", so "ab😀" and "ab?" would open the same door: refused by name.
+        QTest::newRow("emoji refused")
+            << "old" << "old" << QString::fromUtf8("ab😀") << QString::fromUtf8("ab😀")
+            << QString::fromUtf8("新密码中的字符“😀”不能保存，请改用汉字、字母、数字或常用符号。") << "edtNewPass" << "old";
+        QTest::newRow("Korean refused")
+            << "old" << "old" << QString::fromUtf8("密한") << QString::fromUtf8("密한")
+            << QString::fromUtf8("新密码中的字符“한”不能保存，请改用汉字、字母、数字或常用符号。") << "edtNewPass" << "old";
+        QTest::newRow("question mark itself accepted")
+            << "old" << "old" << "ab?" << "ab?" << ok << "" << "ab?";
     }
 
     void changePassword()

@@ -25,6 +25,8 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -460,6 +462,79 @@ private Q_SLOTS:
         QCOMPARE(QString(billWindows().first()->metaObject()->className()), QString("TfrmJinZhangS"));
     }
 
+    // A bill deleted since the list was read: no window, no bill number drawn,
+    // and the clerk reads why.
+    void deletedBillOpensNothing()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        chooseKind(w, "002");
+        folder->exec("DELETE FROM PiaoJu WHERE BillID = 'JZ-D'");
+        const QList<QVariantList> counters = folder->rows("SELECT * FROM PubMaxID");
+        doubleClickBill(w, "JZ-D");
+        QCOMPARE(boxes->texts(), QStringList{"该票据已被删除或不存在，请刷新。"});
+        QCOMPARE(billWindows().size(), 0);
+        QCOMPARE(folder->rows("SELECT * FROM PubMaxID"), counters);
+        // A stored bill of the same list still opens.
+        boxes->clear();
+        doubleClickBill(w, "JZ-C");
+        QVERIFY(boxes->boxes.isEmpty());
+        QCOMPARE(billWindows().size(), 1);
+    }
+
+    // Right-clicking the working grid's header in 列自定义 opens the header menu;
+    // 字段标题名修改 opens centred on the screen.
+    void layoutDialogHeaderMenuAndCentredRename()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        const int remark = w->dbgData->columnForField("Remark");
+        QStringList entries;
+        bool hidden = false;
+        ModalHandler modal([&](QDialog *d) {
+            auto *e = qobject_cast<TcxGridViewLayoutEditor *>(d);
+            if (!e)
+                return int(QDialog::Rejected);
+            e->show();
+            [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(e));
+                DataGrid *g = e->WorkingGrid();
+                QHeaderView *h = g->view()->horizontalHeader();
+                g->view()->scrollTo(g->model()->index(0, remark));
+                const QPoint at(h->sectionViewportPosition(remark) + 4, h->height() / 2);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, h->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(h->viewport(), &click);
+                auto *menu = e->findChild<QMenu *>("pmGrid");
+                QVERIFY(menu);
+                QTRY_VERIFY(menu->isVisible());
+                for (QAction *a : menu->actions())
+                    entries << a->text();
+                menu->findChild<QAction *>("pmGridHideColumn")->trigger();
+                menu->hide();
+                hidden = !g->isColumnVisible(remark);
+            }();
+            e->hide();
+            return int(QDialog::Rejected);
+        });
+        w->dxBarLargeButton1->trigger();
+        QCOMPARE(entries, (QStringList{"隐藏此列", "字段选择器", "", "最佳宽度", "最佳宽度(所有列)"}));
+        QVERIFY(hidden);
+
+        // The rename dialog, asked from a window in a corner, opens in the middle.
+        QWidget corner;
+        corner.setGeometry(10, 10, 200, 100);
+        corner.show();
+        TfrmFieldColumnEdit rename(&corner);
+        rename.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rename));
+        const QPoint middle = rename.screen()->availableGeometry().center();
+        QVERIFY2((rename.frameGeometry().center() - middle).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(rename.frameGeometry().center().x()).arg(rename.frameGeometry().center().y())));
+        rename.hide();
+    }
+
     void emptyGridOpensNothing()
     {
         makeMain("0001");
@@ -643,6 +718,18 @@ private Q_SLOTS:
         QVERIFY(t.contains("已开") && t.contains("作废") && t.contains("未开"));
         QVERIFY(t.contains("2024-06-02"));
         QVERIFY(!t.contains("ZP-A"));
+        // Every page names its rows: the pages with further columns repeat
+        // 流水号 and 票据号 at the left, with each row's bill number.
+        QCOMPARE(t.count("流水号"), pages);
+        QCOMPARE(t.count("票据号"), pages);
+        for (const QString &id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
+            QVERIFY2(t.count(id) == pages, qPrintable(id));
+        // Amounts with two decimals, as the grid shows them.
+        for (const QString &amount : {"200.00", "300.00", "400.00", "500.00"})
+            QVERIFY2(t.contains(amount), qPrintable(amount));
+        const int amountColumn = w->dbgData->columnForField("XiaoxieJiner");
+        QVERIFY(w->cdsGrid->locate("BillID", "JZ-C"));
+        QCOMPARE(w->dbgData->model()->index(w->cdsGrid->recNo(), amountColumn).data().toString(), QString("200.00"));
 
         // The rows as shown: a keyword narrows the print too.
         w->edtPosition->setText("abc");

@@ -6,8 +6,10 @@
 #include "settings/formatsettings.h"
 
 #include <QDataStream>
+#include <atomic>
 #include <QFile>
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <cmath>
 
@@ -428,8 +430,24 @@ bool ClientDataSet::accepts(StoreRow *row)
     return p->filterHook(*this);
 }
 
+qint64 newRowId()
+{
+    static std::atomic<qint64> next{1};
+    return next++;
+}
+
 void ClientDataSet::rebuildView(qint64 keepId)
 {
+    // Where the kept row was, so that a row that leaves the view hands the
+    // cursor to its nearest neighbour that stays.
+    const QVector<StoreRow *> before = p->view;
+    int keptAt = -1;
+    if (keepId > 0)
+        for (int i = 0; i < before.size(); ++i)
+            if (before.at(i)->id == keepId) {
+                keptAt = i;
+                break;
+            }
     p->view.clear();
     if (!p->store)
         return;
@@ -472,6 +490,25 @@ void ClientDataSet::rebuildView(qint64 keepId)
                 pos = i;
                 break;
             }
+    if (pos < 0 && keptAt >= 0 && !p->view.isEmpty()) {
+        std::unordered_map<const StoreRow *, int> at;
+        for (int i = 0; i < p->view.size(); ++i)
+            at.emplace(p->view.at(i), i);
+        for (int d = 1; pos < 0 && (keptAt + d < before.size() || keptAt - d >= 0); ++d) {
+            if (keptAt + d < before.size()) {
+                const auto it = at.find(before.at(keptAt + d));
+                if (it != at.end()) {
+                    pos = it->second;
+                    break;
+                }
+            }
+            if (keptAt - d >= 0) {
+                const auto it = at.find(before.at(keptAt - d));
+                if (it != at.end())
+                    pos = it->second;
+            }
+        }
+    }
     if (pos < 0)
         pos = p->view.isEmpty() ? -1 : qBound(0, p->recNo, int(p->view.size()) - 1);
     p->recNo = pos;
@@ -528,7 +565,7 @@ void ClientDataSet::setData(const DataPacket &packet)
     store->rows.reserve(size_t(packet.rowCount()));
     for (const PacketRow &pr : packet.rows()) {
         auto row = std::make_unique<StoreRow>();
-        row->id = store->nextId++;
+        row->id = newRowId();
         row->status = pr.status;
         row->values = pr.values;
         if (pr.status == RowStatus::Modified || pr.status == RowStatus::Deleted) {
@@ -1003,8 +1040,27 @@ qint64 ClientDataSet::bookmark() const
     return p->recNo >= 0 && p->recNo < p->view.size() ? p->view.at(p->recNo)->id : -1;
 }
 
+qint64 ClientDataSet::bookmarkAt(int row) const
+{
+    return row >= 0 && row < p->view.size() ? p->view.at(row)->id : -1;
+}
+
+int ClientDataSet::rowOfBookmark(qint64 bm) const
+{
+    if (bm <= 0)
+        return -1;
+    for (int i = 0; i < p->view.size(); ++i)
+        if (p->view.at(i)->id == bm)
+            return i;
+    return -1;
+}
+
 bool ClientDataSet::gotoBookmark(qint64 bm)
 {
+    // A pending edit is posted first: it may move rows (index, filter), and the
+    // row is looked for where it is afterwards.
+    checkActive();
+    checkBrowseMode();
     for (int i = 0; i < p->view.size(); ++i)
         if (p->view.at(i)->id == bm) {
             setRecNo(i);
@@ -1063,7 +1119,7 @@ void ClientDataSet::beginInsert(bool atEnd)
     checkBrowseMode();
     runHook(DataSetEvent::BeforeInsert);
     auto row = std::make_unique<StoreRow>();
-    row->id = p->store->nextId++;
+    row->id = newRowId();
     const QVector<QVariant> nulls(p->defs.size(), dsNull());
     row->values = RowValues(nulls);
     row->pendingOwner = this;
@@ -1305,8 +1361,6 @@ void ClientDataSet::refilter()
     checkBrowseMode();
     const qint64 keep = bookmark();
     rebuildView(keep);
-    if (p->recNo >= 0 && (p->view.isEmpty() || p->view.at(p->recNo)->id != keep))
-        p->recNo = 0;
     p->bof = true;
     p->eof = p->view.isEmpty();
     if (p->view.isEmpty())

@@ -161,7 +161,9 @@ public:
     bool eof() const;         // true after next() past the last row, or when empty
     bool bof() const;         // true after prior() before the first row, or when empty
     qint64 bookmark() const;  // stable id of the current row (-1 when none)
-    bool gotoBookmark(qint64 bookmark); // moves to the row with that id; false if not visible
+    bool gotoBookmark(qint64 bookmark); // posts a pending edit, then moves to the row with that id; false if not visible
+    qint64 bookmarkAt(int row) const; // id of the row at a position (-1 when none)
+    int rowOfBookmark(qint64 bookmark) const; // position of the row with that id; -1 if not visible
     QVariant valueAt(int row, int field) const; // value of any visible row (the edit buffer for the row being edited)
     QString displayTextAt(int row, int field) const; // display text of any visible row, through the get-text hook
     RowStatus updateStatus() const;  // change state of the current row

@@ -7,7 +7,7 @@
 // One stored row. Rows live in a store shared by a dataset and its clones.
 struct StoreRow
 {
-    qint64 id = 0;                         // stable id (bookmark)
+    qint64 id = 0;                         // stable id (bookmark), never reused by another row
     RowValues values;                      // current values
     RowValues original;                    // values as read (modified, deleted rows)
     RowStatus status = RowStatus::Unmodified;
@@ -15,11 +15,15 @@ struct StoreRow
     ClientDataSet *pendingOwner = nullptr; // a new row being inserted through that cursor
 };
 
+// A row id that no other row of the process has had: a row read again by a
+// reload is another row, so a view that follows rows by id never takes one for
+// the other.
+qint64 newRowId();
+
 struct DataSetStore
 {
     QList<FieldDef> fields;
     std::vector<std::unique_ptr<StoreRow>> rows; // natural order
-    qint64 nextId = 1;
     qint64 nextSeq = 1;
     QList<ClientDataSet *> cursors; // datasets sharing this store
 };

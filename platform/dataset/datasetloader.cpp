@@ -15,7 +15,7 @@ void DataSetLoader::begin(const QList<FieldDef> &fields)
 void DataSetLoader::addRow(RowValues &&values)
 {
     auto row = std::make_unique<StoreRow>();
-    row->id = m_store->nextId++;
+    row->id = newRowId();
     row->values = std::move(values);
     m_store->rows.push_back(std::move(row));
 }

@@ -1,6 +1,8 @@
 #include "dataset/datasetmodel.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QSet>
 #include <QScopedValueRollback>
 #include <QTableView>
 
@@ -26,48 +28,56 @@ void DataSetModel::setDataSet(ClientDataSet *ds)
     m_ds = ds;
     m_captions.clear();
     m_alignments.clear();
+    m_currentKey.clear();
     if (ds) {
-        connect(ds, &ClientDataSet::dataReset, this, [this] { resetColumns(); });
+        connect(ds, &ClientDataSet::dataReset, this, [this] { syncRows(); });
         // A view moves its current index while rows come and go; the cursor is
         // already where it belongs and is announced right after.
         connect(ds, &ClientDataSet::rowInserted, this, [this](int row) {
             const QScopedValueRollback<bool> guard(m_syncing, true);
-            if (row < 0 || row > m_rowCount) {
-                resetColumns();
+            if (m_inTransition || row < 0 || row > m_ids.size() || m_ids.size() + 1 != m_ds->recordCount()) {
+                syncRows();
                 return;
             }
             beginInsertRows({}, row, row);
-            ++m_rowCount;
+            m_ids.insert(row, m_ds->bookmarkAt(row));
             endInsertRows();
         });
         connect(ds, &ClientDataSet::rowRemoved, this, [this](int row) {
             const QScopedValueRollback<bool> guard(m_syncing, true);
-            if (row < 0 || row >= m_rowCount) {
-                resetColumns();
+            if (m_inTransition || row < 0 || row >= m_ids.size() || m_ids.size() - 1 != m_ds->recordCount()) {
+                syncRows();
                 return;
             }
             beginRemoveRows({}, row, row);
-            --m_rowCount;
+            m_ids.remove(row);
             endRemoveRows();
         });
         connect(ds, &ClientDataSet::rowChanged, this, [this](int row) {
-            if (row >= 0 && row < m_rowCount && !m_columns.isEmpty())
+            if (row >= 0 && row < m_ids.size() && !m_columns.isEmpty())
                 emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+            if (row == m_ds->recNo())
+                rememberCurrentKey();
         });
         connect(ds, &ClientDataSet::stateChanged, this, [this](DataSetState s) {
             if (s == DataSetState::Inactive)
                 resetColumns();
         });
-        connect(ds, &ClientDataSet::currentRowChanged, this, [this] { showCursorRow(); });
+        connect(ds, &ClientDataSet::currentRowChanged, this, [this] {
+            rememberCurrentKey();
+            showCursorRow();
+        });
         connect(ds, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_columns.clear();
-            m_rowCount = 0;
+            m_ids.clear();
+            m_fieldNames.clear();
             endResetModel();
         });
     }
     rebuildColumns();
     endResetModel();
+    rememberCurrentKey();
 }
 
 ClientDataSet *DataSetModel::dataSet() const { return m_ds; }
@@ -97,12 +107,25 @@ QStringList DataSetModel::columns() const
     return out;
 }
 
+void DataSetModel::readRowIds(QVector<qint64> &ids) const
+{
+    ids.clear();
+    if (!m_ds || !m_ds->isActive())
+        return;
+    const int n = m_ds->recordCount();
+    ids.reserve(n);
+    for (int i = 0; i < n; ++i)
+        ids.append(m_ds->bookmarkAt(i));
+}
+
 void DataSetModel::rebuildColumns()
 {
     m_columns.clear();
-    m_rowCount = 0;
+    m_ids.clear();
+    m_fieldNames.clear();
     if (!m_ds || !m_ds->isActive())
         return;
+    m_fieldNames = m_ds->fieldNames();
     if (m_requested.isEmpty()) {
         for (int i = 0; i < m_ds->fieldCount(); ++i)
             if (m_allFields || m_ds->field(i)->isVisible())
@@ -112,7 +135,113 @@ void DataSetModel::rebuildColumns()
             if (Field *f = m_ds->findField(n))
                 m_columns << f->index();
     }
-    m_rowCount = m_ds->recordCount();
+    readRowIds(m_ids);
+}
+
+// Brings the rows in line with the dataset after it rebuilt them: rows that went
+// are removed, the others are moved to their new places (persistent indexes,
+// the views' current cells and editors follow them), rows that came are
+// inserted. Other fields, or no row in common (a load), reset the model.
+void DataSetModel::syncRows()
+{
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    const bool active = m_ds && m_ds->isActive();
+    if (!active || m_ds->fieldNames() != m_fieldNames) {
+        resetColumns();
+        m_syncing = false;
+        restoreCurrentKey();
+        return;
+    }
+    QVector<qint64> next;
+    readRowIds(next);
+    if (next == m_ids) {
+        if (!m_ids.isEmpty() && !m_columns.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
+        return;
+    }
+    QHash<qint64, int> nextRow;
+    nextRow.reserve(next.size());
+    for (int i = 0; i < next.size(); ++i)
+        nextRow.insert(next.at(i), i);
+    int common = 0;
+    for (qint64 id : std::as_const(m_ids))
+        if (nextRow.contains(id))
+            ++common;
+    if (common == 0) {
+        beginResetModel();
+        m_ids = next;
+        endResetModel();
+        m_syncing = false;
+        restoreCurrentKey();
+        return;
+    }
+
+    m_inTransition = true;
+    m_dataSetRows = nextRow;
+    // 1. Rows that went, from the bottom up, a run at a time.
+    for (int r = int(m_ids.size()) - 1; r >= 0; --r) {
+        if (nextRow.contains(m_ids.at(r)))
+            continue;
+        int first = r;
+        while (first > 0 && !nextRow.contains(m_ids.at(first - 1)))
+            --first;
+        beginRemoveRows({}, first, r);
+        m_ids.remove(first, r - first + 1);
+        endRemoveRows();
+        r = first;
+    }
+    // 2. The rows that stay take their new order.
+    QVector<qint64> staying;
+    staying.reserve(m_ids.size());
+    QSet<qint64> had(m_ids.cbegin(), m_ids.cend());
+    for (qint64 id : std::as_const(next))
+        if (had.contains(id))
+            staying.append(id);
+    if (staying != m_ids) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QHash<qint64, int> stayRow;
+        stayRow.reserve(staying.size());
+        for (int i = 0; i < staying.size(); ++i)
+            stayRow.insert(staying.at(i), i);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &ix : from) {
+            const int row = stayRow.value(m_ids.value(ix.row(), -1), -1);
+            to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
+        }
+        m_ids = staying;
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    // 3. Rows that came, from the top down, a run at a time.
+    for (int i = 0; i < next.size(); ++i) {
+        if (had.contains(next.at(i)))
+            continue;
+        int last = i;
+        while (last + 1 < next.size() && !had.contains(next.at(last + 1)))
+            ++last;
+        beginInsertRows({}, i, last);
+        for (int k = i; k <= last; ++k)
+            m_ids.insert(k, next.at(k));
+        endInsertRows();
+        i = last;
+    }
+    m_inTransition = false;
+    m_dataSetRows.clear();
+    if (!m_ids.isEmpty() && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
+    m_syncing = false;
+    showCursorRow();
+}
+
+int DataSetModel::dataSetRow(int modelRow) const
+{
+    if (modelRow < 0 || modelRow >= m_ids.size())
+        return -1;
+    if (m_inTransition)
+        return m_dataSetRows.value(m_ids.at(modelRow), -1);
+    return modelRow;
 }
 
 Field *DataSetModel::fieldForColumn(int column) const
@@ -136,20 +265,29 @@ int DataSetModel::columnForField(const QString &fieldName) const
 void DataSetModel::setReadOnly(bool r) { m_readOnly = r; }
 bool DataSetModel::isReadOnly() const { return m_readOnly; }
 
-int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
 int DataSetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     Field *field = index.isValid() ? fieldForColumn(index.column()) : nullptr;
-    if (!field || index.row() >= m_ds->recordCount())
+    const int row = index.isValid() ? dataSetRow(index.row()) : -1;
+    if (!field || row < 0 || row >= m_ds->recordCount())
         return {};
     const int f = field->index();
     switch (role) {
-    case Qt::DisplayRole:
-        return m_ds->displayTextAt(index.row(), f);
+    case Qt::DisplayRole: {
+        const auto places = m_decimals.constFind(field->fieldName().toLower());
+        if (places != m_decimals.cend() && !field->hasOnGetText()
+            && (field->dataType() == FieldType::Float || field->dataType() == FieldType::Integer)) {
+            const QVariant v = m_ds->valueAt(row, f);
+            if (!v.isNull())
+                return QString::number(v.toDouble(), 'f', *places);
+        }
+        return m_ds->displayTextAt(row, f);
+    }
     case Qt::EditRole: {
-        const QVariant v = m_ds->valueAt(index.row(), f);
+        const QVariant v = m_ds->valueAt(row, f);
         return v.isNull() ? QVariant() : v;
     }
     case Qt::TextAlignmentRole: {
@@ -168,8 +306,13 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     Field *f = fieldForColumn(index.column());
-    if (m_ds->recNo() != index.row())
-        m_ds->setRecNo(index.row());
+    // The value goes into the record shown in the cell, wherever a post on the
+    // way moves it.
+    const qint64 id = m_ids.value(index.row(), -1);
+    if (id < 0)
+        return false;
+    if (m_ds->bookmark() != id && !m_ds->gotoBookmark(id))
+        return false;
     m_ds->edit();
     if (value.isNull()
         || (value.typeId() == QMetaType::QString && value.toString().isEmpty() && f->dataType() != FieldType::String))
@@ -218,6 +361,25 @@ Qt::Alignment DataSetModel::headerAlignment(int column) const
     return key.isEmpty() ? Qt::Alignment() : m_alignments.value(key);
 }
 
+void DataSetModel::setDecimals(int column, int decimals)
+{
+    const QString key = headerKey(column);
+    if (key.isEmpty())
+        return;
+    if (decimals < 0)
+        m_decimals.remove(key);
+    else
+        m_decimals.insert(key, decimals);
+    if (!m_ids.isEmpty())
+        emit dataChanged(index(0, column), index(int(m_ids.size()) - 1, column));
+}
+
+int DataSetModel::decimals(int column) const
+{
+    const QString key = headerKey(column);
+    return key.isEmpty() ? -1 : m_decimals.value(key, -1);
+}
+
 void DataSetModel::clearHeaderSettings()
 {
     m_captions.clear();
@@ -256,9 +418,15 @@ void DataSetModel::setCursorView(QTableView *view)
         disconnect(m_view->selectionModel(), nullptr, this, nullptr);
     disconnect(m_resetConnection);
     m_view = view;
+    m_lastColumn = -1;
     if (view && view->selectionModel()) {
         connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { moveCursorToView(); });
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid())
+                        m_lastColumn = current.column();
+                });
         // After a reset the view starts without a current index: connected after
         // the view's own handlers, this puts it back on the cursor's row.
         m_resetConnection = connect(this, &QAbstractItemModel::modelReset, this, [this] { showCursorRow(); });
@@ -268,18 +436,18 @@ void DataSetModel::setCursorView(QTableView *view)
 
 void DataSetModel::showCursorRow()
 {
-    if (m_syncing || !m_view || !m_ds || !m_ds->isActive())
+    if (m_syncing || m_inTransition || !m_view || !m_ds || !m_ds->isActive())
         return;
     const int row = m_ds->recNo();
     if (row < 0 || row >= rowCount())
         return;
     const QModelIndex cur = m_view->currentIndex();
-    if (cur.isValid() && cur.row() == row)
-        return;
-    const QScopedValueRollback<bool> guard(m_syncing, true);
     const QHeaderView *h = m_view->horizontalHeader();
+    auto usable = [&](int c) { return c >= 0 && c < columnCount() && !h->isSectionHidden(c); };
     int col = cur.isValid() ? cur.column() : -1;
-    if (col < 0 || h->isSectionHidden(col)) {
+    if (!usable(col))
+        col = usable(m_lastColumn) ? m_lastColumn : -1;
+    if (col < 0) {
         col = 0;
         for (int v = 0; v < h->count(); ++v)
             if (!h->isSectionHidden(h->logicalIndex(v))) {
@@ -287,16 +455,75 @@ void DataSetModel::showCursorRow()
                 break;
             }
     }
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    if (cur.isValid() && cur.row() == row && cur.column() == col) {
+        // The highlighted row is the current row, whatever moved rows meanwhile.
+        QItemSelectionModel *sel = m_view->selectionModel();
+        if (m_view->selectionBehavior() == QAbstractItemView::SelectRows
+            && m_view->selectionMode() == QAbstractItemView::SingleSelection
+            && (!sel->isRowSelected(row) || sel->selectedRows().size() != 1))
+            sel->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    if (cur.isValid() && cur.row() == row) {
+        m_view->selectionModel()->setCurrentIndex(index(row, col), QItemSelectionModel::NoUpdate);
+        return;
+    }
     m_view->setCurrentIndex(index(row, col));
 }
 
 void DataSetModel::moveCursorToView()
 {
-    if (m_syncing || !m_view || !m_ds || !m_ds->isActive())
+    if (m_syncing || m_inTransition || !m_view || !m_ds || !m_ds->isActive())
         return;
     const QModelIndex cur = m_view->currentIndex();
-    if (!cur.isValid() || cur.row() == m_ds->recNo())
+    if (!cur.isValid())
         return;
+    const qint64 id = m_ids.value(cur.row(), -1);
+    if (id < 0 || id == m_ds->bookmark())
+        return;
+    // The record clicked is found by its identity after a pending edit was
+    // posted (which may move rows); whatever happens, the view ends on the
+    // cursor's record, also when the post was refused.
+    const auto reconcile = qScopeGuard([this] { showCursorRow(); });
     const QScopedValueRollback<bool> guard(m_syncing, true);
-    m_ds->setRecNo(cur.row());
+    m_ds->gotoBookmark(id);
+}
+
+void DataSetModel::setKeyFieldNames(const QString &names)
+{
+    m_keyFieldNames = names;
+    rememberCurrentKey();
+}
+
+QString DataSetModel::keyFieldNames() const { return m_keyFieldNames; }
+
+void DataSetModel::rememberCurrentKey()
+{
+    if (m_keyFieldNames.isEmpty() || !m_ds || !m_ds->isActive() || m_ds->controlsDisabled())
+        return;
+    const int row = m_ds->recNo();
+    if (row < 0)
+        return;
+    QVariantList key;
+    for (const QString &n : m_keyFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        Field *f = m_ds->findField(n.trimmed());
+        if (!f)
+            return;
+        key << m_ds->valueAt(row, f->index());
+    }
+    m_currentKey = key;
+}
+
+void DataSetModel::restoreCurrentKey()
+{
+    if (m_keyFieldNames.isEmpty() || m_currentKey.isEmpty() || !m_ds || !m_ds->isActive() || m_ds->isEmpty())
+        return;
+    const QVariantList key = m_currentKey;
+    try {
+        m_ds->locate(m_keyFieldNames, key.size() == 1 ? key.first() : QVariant(key));
+        showCursorRow();
+    } catch (const std::exception &) {
+        // A key that cannot be compared leaves the cursor where the load put it.
+    }
 }

@@ -3,6 +3,13 @@
 // field (or the chosen fields). Display text comes through the fields' get-text hooks;
 // edits go through the dataset (edit, set, post). The model follows the dataset's
 // signals; the current row of a table view can follow the dataset's cursor and move it.
+//
+// Rows are followed by their identity (the dataset's bookmark), never by their
+// position: when the dataset rebuilds its rows (a post into an index or a filter,
+// a sort, a filter, a cancel of all updates) the model tells its views which rows
+// went, which came and where the others moved, so a view's current cell, its
+// selection and an open cell editor stay on their record. Only a load of other
+// rows or other fields resets the model.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
@@ -40,14 +47,26 @@ public:
     void setHeaderAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment headerAlignment(int column) const; // 0 while none was set
     void clearHeaderSettings();                  // back to display labels and the view's alignment
+    // Numbers of a column shown with a fixed number of decimals (-1: as stored).
+    // Kept by field name, as the header settings; the value itself is unchanged.
+    void setDecimals(int column, int decimals);
+    int decimals(int column) const;
 
     // Lets a table view keep its current row on the dataset's cursor, and moves the
     // cursor to the row made current in the view (nullptr: none). Call it after the
     // view was given this model.
     void setCursorView(QTableView *view);
-    // Puts the view's current index on the cursor's row: same column, or the first
-    // column on screen when there is none or it is hidden.
+    // Puts the view's current index on the cursor's row: same column, else the
+    // column the view was last in, else the first column on screen.
     void showCursorRow();
+    // The fields that name a record (names separated by ';'). With them, a load
+    // of other rows (a refresh) puts the cursor back on the record that was
+    // current, found by these fields' values; without them the cursor stays
+    // where the load put it.
+    void setKeyFieldNames(const QString &names);
+    QString keyFieldNames() const;
+    // The dataset's row shown at a model row (-1 when none).
+    int dataSetRow(int modelRow) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -60,17 +79,31 @@ public:
 private:
     void rebuildColumns();
     void resetColumns();
+    void syncRows();
+    void readRowIds(QVector<qint64> &ids) const;
     void moveCursorToView();
+    void rememberCurrentKey();
+    void restoreCurrentKey();
     QString headerKey(int column) const;
     QPointer<ClientDataSet> m_ds;
     QPointer<QTableView> m_view;
     QMetaObject::Connection m_resetConnection;
+    QMetaObject::Connection m_columnConnection;
     QStringList m_requested;
+    QStringList m_fieldNames; // the dataset's fields when the columns were built
     QList<int> m_columns; // field index per column
-    int m_rowCount = 0;   // rows announced to views
+    QVector<qint64> m_ids; // identity of each row announced to views, in order
+    // While the rows are being brought in line with the dataset, the model's rows
+    // differ from the dataset's: data is read through the identity.
+    bool m_inTransition = false;
+    QHash<qint64, int> m_dataSetRows; // identity -> dataset row, during a transition
     bool m_readOnly = false;
     bool m_allFields = false;
     bool m_syncing = false; // the view and the cursor are being brought together
+    int m_lastColumn = -1;  // the column the view's current cell was last in
+    QString m_keyFieldNames;
+    QVariantList m_currentKey; // key values of the current record (with key fields)
     QHash<QString, QString> m_captions;          // by field name in lower case
     QHash<QString, Qt::Alignment> m_alignments;  // by field name in lower case
+    QHash<QString, int> m_decimals;              // by field name in lower case
 };

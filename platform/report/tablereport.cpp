@@ -47,7 +47,7 @@ struct TableReport::Layout
     double footerHeight = 0;
     double padding = 0;   // between cell border and text
     QList<double> widths; // per column, device pixels
-    QList<QPair<int, int>> bands; // columns [first, last] that share a page width
+    QList<QList<int>> bands; // the columns of each page width, left to right (repeated key columns first)
     int rowsPerPage = 1;
     int rowPages = 1;
     int pages() const { return rowPages * int(bands.size()); }
@@ -106,21 +106,29 @@ TableReport::Layout TableReport::layout(QPrinter *printer, QPainter *painter) co
         const double caption = std::ceil(body.horizontalAdvance(c.caption)) + 2 * l.padding + 2;
         l.widths << std::min(std::max(std::max(c.width, 24) * toDevice, caption), l.page.width());
     }
-    // Columns fill a page's width from the left; those that do not fit start the next band.
-    int first = 0;
-    double used = 0;
-    for (int i = 0; i < l.widths.size(); ++i) {
-        if (i > first && used + l.widths.at(i) > l.page.width()) {
-            l.bands << qMakePair(first, i - 1);
-            first = i;
-            used = 0;
+    // Columns fill a page's width from the left; those that do not fit start the
+    // next band, which begins with the key columns printed before.
+    const int n = int(l.widths.size());
+    int next = 0;
+    while (next < n) {
+        QList<int> band;
+        double used = 0;
+        if (!l.bands.isEmpty())
+            for (int k : m_keyColumns)
+                if (k >= 0 && k < next && used + l.widths.at(k) <= l.page.width() / 2) {
+                    band << k;
+                    used += l.widths.at(k);
+                }
+        const qsizetype repeated = band.size();
+        while (next < n && (band.size() == repeated || used + l.widths.at(next) <= l.page.width())) {
+            band << next;
+            used += l.widths.at(next);
+            ++next;
         }
-        used += l.widths.at(i);
+        l.bands << band;
     }
-    if (!l.widths.isEmpty())
-        l.bands << qMakePair(first, int(l.widths.size()) - 1);
-    else
-        l.bands << qMakePair(0, -1);
+    if (l.bands.isEmpty())
+        l.bands << QList<int>();
 
     const double rowsArea = l.page.height() - l.titleHeight - l.footerHeight - l.rowHeight;
     l.rowsPerPage = std::max(1, int(std::floor(rowsArea / l.rowHeight)));
@@ -133,7 +141,7 @@ int TableReport::pageCount(QPrinter *printer) const { return layout(printer, nul
 void TableReport::drawPage(QPainter &p, const Layout &l, int page) const
 {
     const int rowPage = page / int(l.bands.size());
-    const QPair<int, int> band = l.bands.at(page % int(l.bands.size()));
+    const QList<int> band = l.bands.at(page % int(l.bands.size()));
     const double pen = std::max(1.0, l.rowHeight / 40.0);
 
     p.setFont(titleFont());
@@ -147,7 +155,7 @@ void TableReport::drawPage(QPainter &p, const Layout &l, int page) const
 
     // The header: the captions on grey.
     double x = 0;
-    for (int c = band.first; c <= band.second; ++c) {
+    for (int c : band) {
         const QRectF r = cellRect(x, c);
         p.fillRect(r, QColor(0xE4, 0xE4, 0xE4));
         p.drawRect(r);
@@ -161,7 +169,7 @@ void TableReport::drawPage(QPainter &p, const Layout &l, int page) const
     const int lastRow = std::min(m_rowCount, firstRow + l.rowsPerPage);
     for (int row = firstRow; row < lastRow; ++row) {
         x = 0;
-        for (int c = band.first; c <= band.second; ++c) {
+        for (int c : band) {
             const QRectF r = cellRect(x, c);
             p.drawRect(r);
             const QString text = m_text ? m_text(row, c) : QString();

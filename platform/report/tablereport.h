@@ -44,6 +44,12 @@ public:
     // and alignment, and its rows as the grid shows them (display texts).
     static TableReport fromGrid(const DataGrid &grid, const QString &title);
 
+    // Columns (by their position in columns()) that name a row: when the columns
+    // run on to further pages side by side, those pages repeat them at the left,
+    // so every printed row can be told by them.
+    void setKeyColumns(const QList<int> &columns) { m_keyColumns = columns; }
+    QList<int> keyColumns() const { return m_keyColumns; }
+
     // A4 landscape with 10 mm margins.
     void setupPrinter(QPrinter *printer) const;
     // Number of pages on a printer that was set up.
@@ -58,6 +64,7 @@ private:
 
     QString m_title;
     QList<TableReportColumn> m_columns;
+    QList<int> m_keyColumns;
     int m_rowCount = 0;
     CellText m_text;
 };

@@ -203,10 +203,31 @@ public:
     }
 };
 
+// The table of the grid. One row is highlighted, the current one: a click
+// highlights the row it made current, also when a post on the way moved the
+// rows under the mouse.
+class DataGridTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        const QModelIndex cur = currentIndex();
+        if (!cur.isValid() || selectionMode() != SingleSelection || selectionBehavior() != SelectRows) {
+            QTableView::setSelection(rect, command);
+            return;
+        }
+        if (command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle))
+            selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent)
 {
-    m_view = new QTableView(this);
+    m_view = new DataGridTableView(this);
     m_view->setObjectName(QStringLiteral("view"));
     // Every field is a column, so a column's number is its field's position;
     // the grid hides the columns of hidden fields itself.
@@ -243,6 +264,30 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, repaintFooter);
+    // Rows that go (a delete, a filter, a reload) close an editor on them; the
+    // keyboard stays in the grid when it was there.
+    auto noteFocus = [this] { m_focusInView = m_view->isAncestorOf(QApplication::focusWidget()) || m_view->hasFocus(); };
+    auto keepFocus = [this] {
+        if (m_focusInView && !m_view->hasFocus() && !m_view->isAncestorOf(QApplication::focusWidget())
+            && m_view->isVisible())
+            m_view->setFocus();
+        m_focusInView = false;
+    };
+    // A click on a control that takes no focus (a bar button) hands the keyboard
+    // to the nearest frame that does (the child window's frame): it comes back
+    // to the grid, so arrows and typing go on working there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!old || !now || !(old == m_view || m_view->isAncestorOf(old)) || !now->isAncestorOf(this))
+            return;
+        QTimer::singleShot(0, m_view, [view = QPointer<QTableView>(m_view), frame = QPointer<QWidget>(now)] {
+            if (view && view->isVisible() && frame && QApplication::focusWidget() == frame)
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, noteFocus);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, noteFocus);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, keepFocus);
+    connect(m_model, &QAbstractItemModel::modelReset, this, keepFocus);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_columnChooser)
@@ -453,9 +498,20 @@ void DataGrid::postEditor()
     QWidget *editor = idx.isValid() ? m_view->indexWidget(idx) : nullptr;
     if (!editor)
         return;
-    m_delegate->setModelData(editor, m_model, idx);
-    m_view->closePersistentEditor(idx);
+    // As the view ends an edit itself: the value is written, the editor closed,
+    // and the keyboard stays in the grid when it was in the editor.
+    const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget()) || editor->hasFocus();
+    Q_EMIT m_delegate->commitData(editor);
+    Q_EMIT m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hadFocus && !m_view->hasFocus())
+        m_view->setFocus();
 }
+
+void DataGrid::setColumnDecimals(int column, int decimals) { m_model->setDecimals(column, decimals); }
+int DataGrid::columnDecimals(int column) const { return m_model->decimals(column); }
+
+void DataGrid::setKeyFieldNames(const QString &names) { m_model->setKeyFieldNames(names); }
+QString DataGrid::keyFieldNames() const { return m_model->keyFieldNames(); }
 
 bool DataGrid::isEditorModified() const
 {

@@ -69,10 +69,20 @@ public:
     bool columnAutoWidth() const;
 
     // Writes the text of an open cell editor into the dataset and closes the
-    // editor (before a save); nothing when no editor is open.
+    // editor (before a save); nothing when no editor is open. The keyboard stays
+    // in the grid.
     void postEditor();
+    // The fields that name a record (the view's key fields, names separated by
+    // ';'): after a reload the grid goes back to the record it was on.
+    void setKeyFieldNames(const QString &names);
+    QString keyFieldNames() const;
     // True while a cell editor is open and holds a value other than its cell's.
     bool isEditorModified() const;
+
+    // Numbers of a column shown (and printed) with a fixed number of decimals;
+    // -1 shows them as stored. The export writes the numbers themselves.
+    void setColumnDecimals(int column, int decimals);
+    int columnDecimals(int column) const;
 
     // Refuses edits in the grid (pickers, query lists).
     void setReadOnly(bool readOnly);
@@ -144,6 +154,7 @@ private:
     QHash<int, int> m_hiddenWidths; // width a hidden column gets back when shown
     bool m_autoWidth = false;
     bool m_columnChooser = false;
+    bool m_focusInView = false;
 };
 
 // The keyword box of a list: every change of the text restarts a 500 ms timer;

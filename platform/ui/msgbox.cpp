@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace {
 MsgBox::Handler g_handler;
@@ -53,7 +56,17 @@ QMessageBox::StandardButton show(QWidget *parentIn, const Request &reqIn)
     if (g_handler)
         return g_handler(req);
     QWidget *parent = req.parent;
-    QMessageBox box(req.icon, req.title.isEmpty() ? AppTitle::get() : req.title, req.text, req.buttons, parent);
+    const QString title = titleOf(req);
+    // A window system shows the program's name for an empty title: one blank
+    // keeps the title bar empty.
+    QMessageBox box(req.icon, title.isEmpty() ? QStringLiteral(" ") : title, req.text, req.buttons, parent);
+    // The box is at least as wide as its title needs, so a window manager does
+    // not cut it short.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int need = widthForTitle(title, box.font());
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The operators read Chinese: the buttons say so whatever language Qt itself runs in.
@@ -101,5 +114,30 @@ void plain(QWidget *parent, const QString &text)
 }
 
 void setHandler(Handler h) { g_handler = std::move(h); }
+
+Request untitledError(const QString &text)
+{
+    Request r{QMessageBox::Critical, QString(), text, QMessageBox::Ok, QMessageBox::Ok};
+    r.untitled = true;
+    return r;
+}
+
+QString titleOf(const Request &req)
+{
+    if (req.untitled)
+        return {};
+    return req.title.isEmpty() ? AppTitle::get() : req.title;
+}
+
+int widthForTitle(const QString &title, const QFont &font)
+{
+    // Title bars use a bold face of about the same size; the buttons and the
+    // icon of the bar take room of their own.
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.1 : font.pointSizeF());
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(title) + 6 * fm.height() + 24;
+}
 
 } // namespace MsgBox

@@ -17,7 +17,18 @@ struct Request
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // The window the box stands above (set by show(), see there).
     QWidget *parent = nullptr;
+    // No title at all, not even the application title (the title stays empty).
+    bool untitled = false;
 };
+
+// An error box with an empty title bar.
+Request untitledError(const QString &text);
+
+// The title a box shows: the request's, the application title when it has
+// none, nothing for an untitled box.
+QString titleOf(const Request &req);
+// Width a box needs so that its title bar shows the whole title.
+int widthForTitle(const QString &title, const QFont &font);
 
 // Shows the box modally and returns the button pressed. While a modal window
 // is up, the box belongs to it (whatever parent the caller named, unless that
