@@ -30,6 +30,9 @@
 #include <functional>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <sys/mount.h>
@@ -171,6 +174,104 @@ private Q_SLOTS:
         QCOMPARE(readAll(dir.path() + QStringLiteral("/b.txt")), QByteArray("b"));
     }
 
+    // The writer never writes through what stands at the target: a link (to a
+    // file, to a missing file), a folder, a named pipe. The message names the
+    // target and the reason; the file the link points at and the folder are
+    // byte-identical afterwards.
+    void writeRefusesWhatIsNotARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file") << "link" << QStringLiteral("这是一个符号链接，不能写入");
+        QTest::newRow("dangling link") << "dangling" << QStringLiteral("这是一个符号链接，不能写入");
+        QTest::newRow("folder") << "folder" << QStringLiteral("这是一个文件夹");
+#ifndef Q_OS_WIN
+        QTest::newRow("named pipe") << "fifo" << QStringLiteral("这不是一个普通文件");
+#endif
+    }
+
+    void writeRefusesWhatIsNotARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + QStringLiteral("/PJMain.db");
+        writeAll(victim, "every bill of the office");
+        QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QString target = dir.path() + QStringLiteral("/20260305_BillClass.cds");
+        if (kind == "link") {
+            QVERIFY(QFile::link(victim, target));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/new.db"), target));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        } else {
+#ifndef Q_OS_WIN
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+#endif
+        }
+        const QStringList before = filesBelow(dir.path());
+
+        QString error;
+        try {
+            SafeFile::write(target, "a 2 KB dataset file");
+        } catch (const std::exception &e) {
+            error = exceptionMessage(e);
+        }
+        QCOMPARE(error, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target) + QStringLiteral("：") + reason);
+        QCOMPARE(readAll(victim), QByteArray("every bill of the office"));
+        QCOMPARE(QFile::permissions(victim) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ReadGroup);
+        QCOMPARE(filesBelow(elsewhere.path()), QStringList{"PJMain.db"});
+        QCOMPARE(filesBelow(dir.path()), before);
+        if (kind != "folder" && kind != "fifo")
+            QVERIFY(QFileInfo(target).isSymLink());
+    }
+
+    // Every failure carries the system's reason: a full disk says so, a folder
+    // the operator may not write says so, a missing folder says so.
+    void writeFailureNamesTheReason()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/a.txt");
+        writeAll(path, "old");
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(3); });
+        QString error;
+        try {
+            SafeFile::write(path, "new content");
+        } catch (const std::exception &e) {
+            error = exceptionMessage(e);
+        }
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(error, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path)
+                            + QStringLiteral("：磁盘空间不足 (No space left on device)"));
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(filesBelow(dir.path()), QStringList{"a.txt"});
+
+        const QString missing = dir.path() + QStringLiteral("/no such folder/b.txt");
+        error.clear();
+        try {
+            SafeFile::write(missing, "b");
+        } catch (const std::exception &e) {
+            error = exceptionMessage(e);
+        }
+        QCOMPARE(error, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(missing)
+                            + QStringLiteral("：文件夹不存在 (No such file or directory)"));
+    }
+
+    // A new file is made with the usual permissions whatever the temporary file had.
+    void writeMakesANewFileWithTheUsualPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/new.txt");
+        SafeFile::write(path, "x");
+        QCOMPARE(QFile::permissions(path) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+
     void writerOnAFullDisk_data()
     {
         QTest::addColumn<QString>("writer");
@@ -281,6 +382,8 @@ private Q_SLOTS:
         AppDirs::setProgramDir(m_folder->path());
 
         QVERIFY2(error.startsWith(message), qPrintable(error));
+        // The reason is the system's, not "Unknown error".
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足 (No space left on device)")), qPrintable(error));
         QCOMPARE(readAll(target), old);
         // Nothing half-written is left beside it.
         QStringList after = filesBelow(root);

@@ -4,12 +4,16 @@
 //
 //     SafeFile::write(path, bytes);
 //
-// The bytes go to a temporary file beside the target; the write is checked
-// itself (the count written, the flush, the file's error state and the sync to
-// the disk), and only then is the temporary file renamed over the target. A
-// failure removes the temporary file, leaves the old file as it was and raises
-// AppError. (QSaveFile alone is not enough: on a full disk its commit() can
-// answer true after a failed write and replace the file with an empty one.)
+// The bytes go to a temporary file that this routine creates itself, new and
+// exclusive, beside the target (never a file someone placed there); the write
+// is checked itself (the count written and the sync to the disk), and only
+// then is the temporary file renamed over the target. A target that is a
+// symbolic link (or junction), a folder or anything but a regular file is
+// refused: a link is never followed. A failure removes the temporary file,
+// leaves the old file as it was and raises AppError whose reason is the
+// system's (e.g. "磁盘空间不足 (No space left on device)"). (QSaveFile alone is
+// not enough: on a full disk its commit() can answer true after a failed write
+// and replace the file with an empty one.)
 #include <QByteArray>
 #include <QString>
 #include <functional>
