@@ -325,28 +325,31 @@ private Q_SLOTS:
         a.pick = m_out->path();
         auto h = answerFolder(a);
 
-        // A file that cannot be written stops the backup; what was written stays.
+        // A file of the day that is no regular file stops the backup before anything
+        // is written; the panel shows its own text again.
         QVERIFY(QDir().mkpath(backupFile(QStringLiteral("Banks"))));
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！Cannot ")), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("数据导出失败！备份文件 ") + QDir::toNativeSeparators(backupFile("Banks"))
+                                      + QStringLiteral(" 不是一个普通文件，不能写入"));
         }
         QVERIFY(m_boxes->boxes.isEmpty());
-        QVERIFY(QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
-        QCOMPARE(w->noticeText(), QStringLiteral("正在备份: Banks 数据..."));
+        QVERIFY(!QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
+        QCOMPARE(w->noticeText(), before);
 
         // No table to back up (the database cannot be reached) is a failure too.
         QVERIFY(QDir(backupFile(QStringLiteral("Banks"))).removeRecursively());
         DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + m_out->path() + QStringLiteral("/none.db");
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！")), qPrintable(e.message()));
         }
         QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(w->noticeText(), before);
 
         // A day folder that cannot be made: nothing written, the panel untouched.
         DBConnectionString = m_folder->connectionString();
@@ -354,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dayFolder()).removeRecursively());
         QVERIFY(writeFile(dayFolder(), "not a folder"));
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
             QCOMPARE(e.message(), QStringLiteral("Cannot create ") + QDir::toNativeSeparators(dayFolder()));
@@ -513,7 +516,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"));
         QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
         QCOMPARE(m_boxes->boxes[1].title, QStringLiteral("提示"));
-        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20260305_Banks.cds"));
+        QCOMPARE(m_boxes->boxes[1].text,
+                 QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20260305_Banks.cds：文件已损坏：字段数与文件的大小不符"));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("ZhaiYao")), saved.value(QStringLiteral("ZhaiYao")));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("BiZhong")), saved.value(QStringLiteral("BiZhong")));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("Banks")), changed.value(QStringLiteral("Banks")));
