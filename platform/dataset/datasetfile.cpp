@@ -174,8 +174,10 @@ QVector<QVariant> DataSetFileReader::readValues(int row, bool original)
     quint32 n = 0;
     m_in >> n;
     const quint32 nf = quint32(m_fields.size());
-    if (m_in.status() != QDataStream::Ok || n > nf || qint64(n) > left())
-        damaged(QStringLiteral("第 %1 行不完整或值的个数多于字段数").arg(row));
+    if (m_in.status() != QDataStream::Ok || qint64(n) > left())
+        damaged(QStringLiteral("第 %1 行不完整").arg(row));
+    if (n > nf)
+        damaged(QStringLiteral("第 %1 行的值多于字段数").arg(row));
     if (m_mode == PlainRows && n != (original ? 0 : nf))
         damaged(original ? QStringLiteral("第 %1 行带有修改前的值").arg(row)
                          : QStringLiteral("第 %1 行有 %2 个值，文件有 %3 个字段").arg(row).arg(n).arg(nf));
