@@ -255,7 +255,15 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         return out;
     };
 
-    // The file: a regular file that no one but its owner can have changed.
+    // The file: a regular file that no one but its owner can have changed. The
+    // reasons are shown after the file's name, so they do not repeat it.
+    switch (RegularFile::kindAt(fileName)) {
+    case RegularFile::Kind::Missing: return refuse(QStringLiteral("文件不存在"));
+    case RegularFile::Kind::Link: return refuse(QStringLiteral("这是一个符号链接，不予还原"));
+    case RegularFile::Kind::Folder:
+    case RegularFile::Kind::Other: return refuse(QStringLiteral("这不是一个普通文件，不予还原"));
+    case RegularFile::Kind::Regular: break;
+    }
     int mode = 0;
     QByteArray bytes;
     try {
@@ -265,7 +273,7 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
     }
 #ifndef Q_OS_WIN
     if (mode & (S_IWGRP | S_IWOTH))
-        return refuse(QStringLiteral("其他用户可以修改文件 %1，不予还原").arg(native(fileName)));
+        return refuse(QStringLiteral("其他用户可以修改这个文件，不予还原"));
 #else
     Q_UNUSED(mode);
 #endif

@@ -822,7 +822,7 @@ private Q_SLOTS:
     void restoreRefusesABadFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason"); // %1: the file
+        QTest::addColumn<QString>("reason");
         QTest::newRow("a short row") << "short" << QStringLiteral("文件已损坏：第 2 行有 6 个值，文件有 7 个字段");
         QTest::newRow("a row flagged deleted") << "deleted" << QStringLiteral("文件已损坏：第 3 行标记为已删除");
         QTest::newRow("every row flagged deleted") << "all deleted" << QStringLiteral("文件已损坏：第 1 行标记为已删除");
@@ -840,12 +840,14 @@ private Q_SLOTS:
         QTest::newRow("a million empty rows") << "empty rows"
                                              << QStringLiteral("文件已损坏：第 1 行有 0 个值，文件有 7 个字段");
         QTest::newRow("truncated") << "truncated" << QStringLiteral("文件已损坏：第 5 行不完整");
-        QTest::newRow("a named pipe") << "fifo" << QStringLiteral("无法读取文件 %1：这不是一个普通文件");
-        QTest::newRow("a folder") << "folder" << QStringLiteral("无法读取文件 %1：这不是一个普通文件");
-        QTest::newRow("a device") << "device" << QStringLiteral("无法读取文件 %1：这不是一个普通文件");
-        QTest::newRow("a link to a good file") << "link" << QStringLiteral("无法读取文件 %1：这是一个符号链接");
-        QTest::newRow("the group may write it") << "group" << QStringLiteral("其他用户可以修改文件 %1，不予还原");
-        QTest::newRow("anyone may write it") << "world" << QStringLiteral("其他用户可以修改文件 %1，不予还原");
+        QTest::newRow("a named pipe") << "fifo" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a folder") << "folder" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a device") << "device" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a link to a good file") << "link" << QStringLiteral("这是一个符号链接，不予还原");
+        QTest::newRow("a dangling link") << "dangling" << QStringLiteral("这是一个符号链接，不予还原");
+        QTest::newRow("the group may write it") << "group" << QStringLiteral("其他用户可以修改这个文件，不予还原");
+        QTest::newRow("anyone may write it") << "world" << QStringLiteral("其他用户可以修改这个文件，不予还原");
+        QTest::newRow("no such file") << "missing" << QStringLiteral("文件不存在");
     }
 
     void restoreRefusesABadFile()
@@ -925,6 +927,8 @@ private Q_SLOTS:
             file = QStringLiteral("/dev/zero");
         } else if (kind == "link") {
             QVERIFY(QFile::link(good, file));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(m_out->path() + QStringLiteral("/gone.cds"), file));
         } else if (kind == "group" || kind == "world") {
             writeDataSetFile(banks, file);
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
@@ -943,7 +947,7 @@ private Q_SLOTS:
         const qint64 took = clock.elapsed();
         QVERIFY(!outcome.restored);
         QVERIFY(!outcome.databaseBusy);
-        QCOMPARE(outcome.reason, reason.contains(QStringLiteral("%1")) ? reason.arg(QDir::toNativeSeparators(file)) : reason);
+        QCOMPARE(outcome.reason, reason);
         QVERIFY2(took < 3000, qPrintable(QString::number(took)));
         QCOMPARE(readAll(m_folder->dbPath()), db);
         QCOMPARE(folderState(m_out->path()), out);
