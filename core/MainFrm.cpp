@@ -48,7 +48,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -513,6 +515,28 @@ void TfrmMain::setNoticeText(const QString &text) { PanelNotice->setText(text); 
 
 void TfrmMain::setNoticeLabelVisible(bool visible) { lbNotice->setVisible(visible); }
 
+BackupProgress TfrmMain::backupProgress()
+{
+    auto kept = std::make_shared<std::optional<QString>>();
+    QPointer<TfrmMain> self(this);
+    return [self, kept](const std::optional<QString> &text) {
+        if (!self)
+            return;
+        if (text) {
+            if (!*kept) {
+                *kept = self->noticeText();
+                self->setNoticeLabelVisible(false);
+            }
+            self->setNoticeText(*text);
+        } else if (*kept) {
+            self->setNoticeText(**kept);
+            if ((*kept)->isEmpty())
+                self->setNoticeLabelVisible(true);
+            kept->reset();
+        }
+    };
+}
+
 // ---------------------------------------------------------------------------
 // Menu rights
 
@@ -935,7 +959,7 @@ void TfrmMain::TemplateRestore()
 void TfrmMain::DatabaseBackup()
 {
     WaitCursor wait;
-    BackupDatabase(true);
+    BackupDatabase(true, backupProgress());
 }
 
 void TfrmMain::DatabaseRestore()
@@ -947,17 +971,27 @@ void TfrmMain::DatabaseRestore()
                                                       QStringLiteral("备份文件 (*.cds)"));
     if (files.isEmpty())
         return;
+    // Each file not restored with its reason. Once another program holds the
+    // database the remaining files are not tried: each would wait in vain.
     QStringList failed;
+    bool busy = false;
     for (const QString &file : files) {
         const QString name = QFileInfo(file).completeBaseName();
+        if (busy) {
+            failed << name + QStringLiteral(".cds：") + QStringLiteral("未还原，数据库正被其他程序使用");
+            continue;
+        }
         const QString table = name.mid(9).trimmed();
-        if (!RestoreTable(table, file))
-            failed << name;
+        const RestoreOutcome outcome = TryRestoreTable(table, file);
+        if (!outcome.restored) {
+            failed << name + QStringLiteral(".cds：") + outcome.reason;
+            busy = outcome.databaseBusy;
+        }
     }
     if (!failed.isEmpty()) {
         QString text = QStringLiteral("下列备份文件未还原成功：") + QStringLiteral("    ") + QStringLiteral("\n\r");
-        for (const QString &name : std::as_const(failed))
-            text += QStringLiteral("\n\r") + QStringLiteral("  ") + name + QStringLiteral(".cds");
+        for (const QString &line : std::as_const(failed))
+            text += QStringLiteral("\n\r") + QStringLiteral("  ") + line;
         MsgBox::error(this, MsgTitleHint, text);
     } else {
         MsgBox::information(this, MsgTitleHint, QStringLiteral("数据库还原成功!"));

@@ -2,6 +2,7 @@
 // The main window: the frame of the program with its menus, bars, status panels,
 // tray icon and the child windows it opens. Its commands and their rights are the
 // table of MainCommands.h; the program block (main()) is QXPD.cpp.
+#include "core/dmConnectionBackup.h"
 #include <QDate>
 #include <QList>
 #include <QMainWindow>
@@ -91,6 +92,9 @@ public:
     QString noticeText() const;
     void setNoticeText(const QString &text);
     void setNoticeLabelVisible(bool visible);
+    // How the database backup shows its progress here: its first text keeps the
+    // panel's own text and hides lbNotice; its end (done or failed) puts both back.
+    BackupProgress backupProgress();
     // The tag of Timer1: 0 until the timer ran after the last show or operator
     // switch, then 1.
     int timer1Tag() const { return Timer1Tag; }

@@ -5,6 +5,7 @@
 #include "core/dmConnection.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/regularfile.h"
 #include "system/safefile.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,20 @@ namespace {
     throw AppError(QStringLiteral("创建目录[") + QDir::toNativeSeparators(folder) + QStringLiteral("]失败！ "));
 }
 
+// The folder, made when missing. A link in its place is refused, not followed:
+// the copies never land outside Report/ and Backup/.
 void forceFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    if (!QDir().mkpath(folder))
+    switch (RegularFile::kindAt(folder)) {
+    case RegularFile::Kind::Folder: return;
+    case RegularFile::Kind::Link:
+        throw AppError(QStringLiteral("目录[") + QDir::toNativeSeparators(folder) + QStringLiteral("]是一个符号链接，不能使用！"));
+    case RegularFile::Kind::Missing:
+        if (QDir().mkpath(folder) && RegularFile::kindAt(folder) == RegularFile::Kind::Folder)
+            return;
         folderFailed(folder);
+    default: folderFailed(folder);
+    }
 }
 
 // A bank name that names one folder right below Report/ and Backup/: no path
@@ -48,26 +57,18 @@ bool isFolderName(const QString &name)
 }
 
 // Copies Source over Target. A missing source is no error (the bank has no such
-// template); any other failure raises and leaves the target as it was.
+// template); any other failure raises and leaves the target as it was. Neither
+// is read or written through a link: a source or target that is a link, a pipe,
+// a device or a folder is refused, naming it.
 void copyOver(const QString &source, const QString &target)
 {
-    const QFileInfo fi(source);
-    if (!fi.exists())
+    if (RegularFile::kindAt(source) == RegularFile::Kind::Missing)
         return;
-    auto failed = [&](const QString &reason) {
-        throw AppError(QStringLiteral("复制模版文件[") + QDir::toNativeSeparators(source) + QStringLiteral("]到[")
-                       + QDir::toNativeSeparators(target) + QStringLiteral("]失败！") + reason);
-    };
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        failed(in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        failed(in.errorString());
     try {
-        SafeFile::write(target, bytes);
+        SafeFile::write(target, RegularFile::read(source, false));
     } catch (const std::exception &e) {
-        failed(exceptionMessage(e));
+        throw AppError(QStringLiteral("复制模版文件[") + QDir::toNativeSeparators(source) + QStringLiteral("]到[")
+                       + QDir::toNativeSeparators(target) + QStringLiteral("]失败！") + exceptionMessage(e));
     }
 }
 

@@ -2,25 +2,34 @@
 
 #include "core/QXPubFunc.h"
 #include "core/SelectDirectoryFrm.h"
-#include "core/dmConnection.h"
-#include "core/dmDataAccess.h"
-#include "core/MainFrm.h"
 #include "core/uPubVar.h"
+#include "dataset/datasetfile.h"
 #include "db/dbconnection.h"
-#include "db/resolver.h"
+#include "db/transaction.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "system/regularfile.h"
+#include "system/safefile.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <memory>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -32,40 +41,13 @@ const QString KeyBackupPathDirectory = QStringLiteral("BackupPathDirectory");
 constexpr QFile::Permissions OwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions OwnerFile = QFile::ReadOwner | QFile::WriteOwner;
 
+// The engine's wording of a database another program holds (db/dberror.cpp).
+const QString BusyText = QStringLiteral("数据库正被其他程序使用");
+
+bool isBusy(const QString &message) { return message.startsWith(BusyText); }
+
 // Lets the window repaint what was just shown; input waits until the work is done.
 void processPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-// The hourglass cursor for the length of a scope.
-struct WaitCursor
-{
-    bool shown = false;
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            shown = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
-
-// The day folder, made (or kept) readable by the owner only.
-bool makeDayFolder(const QString &folder)
-{
-    const QFileInfo fi(folder);
-    if (fi.isDir()) {
-        // A second backup of the day: closed again. A file system without modes keeps its own.
-        QFile::setPermissions(folder, OwnerFolder);
-        return true;
-    }
-    if (fi.exists())
-        return false;
-    return QDir().mkdir(folder, OwnerFolder);
-}
 
 QString quoteIdentifier(const QString &name)
 {
@@ -74,24 +56,308 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-// The table's name as the database spells it, when it is a table (not a view)
-// that the data layer lists; empty otherwise.
-QString restorableTable(const QString &name, DbConnection &conn)
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// An existing day folder is used only when it is a folder of the operator's own
+// that no one else can write to; otherwise another user could swap or remove
+// the files, or place links among them. Raises naming the folder.
+void requireOwnFolder(const QString &folder)
 {
-    const QString wanted = name.trimmed();
-    if (wanted.isEmpty())
-        return {};
+    switch (RegularFile::kindAt(folder)) {
+    case RegularFile::Kind::Folder: break;
+    case RegularFile::Kind::Link:
+        throw AppError(QStringLiteral("备份目录 %1 是一个符号链接，不能在其中备份").arg(native(folder)));
+    default: throw AppError(QStringLiteral("Cannot create ") + native(folder));
+    }
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw AppError(QStringLiteral("Cannot create ") + native(folder));
+    if (st.st_uid != ::geteuid())
+        throw AppError(QStringLiteral("备份目录 %1 不属于当前用户，不能在其中备份").arg(native(folder)));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        throw AppError(QStringLiteral("备份目录 %1 其他用户可以写入，不能在其中备份").arg(native(folder)));
+#endif
+}
+
+// The day folder: made for the owner alone, or an existing one of the owner's
+// own closed again to others.
+void prepareDayFolder(const QString &folder)
+{
+    if (RegularFile::kindAt(folder) == RegularFile::Kind::Missing && !QDir().mkdir(folder, OwnerFolder)
+        && RegularFile::kindAt(folder) == RegularFile::Kind::Missing)
+        throw AppError(QStringLiteral("Cannot create ") + native(folder));
+    requireOwnFolder(folder);
+    // A file system without modes keeps its own.
+    QFile::setPermissions(folder, OwnerFolder);
+}
+
+// The tables and views to back up, as the data layer lists them: user tables and
+// views in the database's order, each name once, those that cannot be queried
+// left out. The first read takes the snapshot's lock: a database another program
+// holds raises here with that reason.
+QStringList backupTables(DbConnection &conn)
+{
+    QStringList usable;
+    QSet<QString> seen;
+    for (const QString &name : conn.tableNames()) {
+        if (seen.contains(name.toUpper()))
+            continue;
+        seen.insert(name.toUpper());
+        try {
+            conn.query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name) + QStringLiteral(" WHERE 1 = 2"));
+            usable << name;
+        } catch (const AppError &e) {
+            if (isBusy(e.message()))
+                throw;
+            // a view that cannot be opened is left out
+        }
+    }
+    return usable;
+}
+
+// Every row of a table with every value as the database holds it: a date with
+// its time, a number in a text column, text in a number column, a blob, NULL
+// apart from an empty text. The fields as the data layer describes them.
+DataPacket readTable(DbConnection &conn, const QString &table)
+{
+    const QString from = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table);
+    DataPacket pk;
+    pk.setFields(conn.query(from + QStringLiteral(" WHERE 1 = 2")).fields());
+    const int count = int(pk.fields().size());
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(from))
+        throw AppError(q.lastError().text());
+    if (q.record().count() != count)
+        throw AppError(QStringLiteral("表 %1 的字段在读取时改变了").arg(table));
+    RowValues::Builder b(count);
+    while (q.next()) {
+        b.reset();
+        for (int c = 0; c < count; ++c) {
+            const QVariant v = q.value(c);
+            if (v.isNull())
+                b.addNull();
+            else
+                b.add(v);
+        }
+        PacketRow row;
+        row.values = b.finish();
+        pk.rowsRef().append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw AppError(q.lastError().text());
+    return pk;
+}
+
+// ---- restore ------------------------------------------------------------
+
+// The storage a column gives its values (the engine's affinity of its declared type).
+enum class Affinity { Text, Integer, Real, Numeric, None };
+
+Affinity affinityOf(const QString &declared)
+{
+    const QString d = declared.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (d.isEmpty() || d.contains(QLatin1String("BLOB")))
+        return Affinity::None;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// Text the engine would turn into a number in a number column.
+bool looksNumeric(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text).hasMatch();
+}
+
+// Whether a column keeps a value of the file as it is: a number never goes into
+// a text column (it would come back as text), a text that reads as a number
+// never into a number column (it would come back as a number), a blob only into
+// a column that takes any value.
+bool columnTakes(Affinity a, const QVariant &v)
+{
+    if (!v.isValid())
+        return false;
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return a == Affinity::Text || a == Affinity::None || !looksNumeric(v.toString());
+    case QMetaType::QByteArray:
+        return a == Affinity::None;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return true; // stored as their text
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return a != Affinity::Text;
+    default:
+        return false;
+    }
+}
+
+struct Column
+{
+    QString name;
+    Affinity affinity = Affinity::None;
+};
+
+// The table's name as the database spells it when it is a table (not a view),
+// and its columns; an empty name when there is no such table.
+QString tableColumns(DbConnection &conn, const QString &wanted, QList<Column> &columns)
+{
     QString table;
-    for (const QString &t : frmDataAccess()->GetTableList(DBConnectionString).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (t.compare(wanted, Qt::CaseInsensitive) == 0)
-            table = t;
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' AND name = ? COLLATE NOCASE"));
+    q.addBindValue(wanted.trimmed());
+    if (!q.exec())
+        throw AppError(q.lastError().text());
+    if (q.next())
+        table = q.value(0).toString();
+    q.finish();
     if (table.isEmpty())
         return {};
-    conn.open(DBConnectionString);
-    for (const QString &v : conn.database().tables(QSql::Views))
-        if (v.compare(table, Qt::CaseInsensitive) == 0)
-            return {};
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throw AppError(q.lastError().text());
+    while (q.next())
+        columns.append({q.value(0).toString(), affinityOf(q.value(1).toString())});
     return table;
+}
+
+QString kindName(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: return QStringLiteral("文本");
+    case QMetaType::QByteArray: return QStringLiteral("二进制数据");
+    case QMetaType::Double: return QStringLiteral("小数");
+    case QMetaType::LongLong: return QStringLiteral("整数");
+    case QMetaType::Bool: return QStringLiteral("逻辑值");
+    default: return QStringLiteral("值");
+    }
+}
+
+RestoreOutcome restore(const QString &wanted, const QString &fileName)
+{
+    RestoreOutcome out;
+    auto refuse = [&](const QString &why) {
+        out.reason = why;
+        return out;
+    };
+
+    // The file: a regular file that no one but its owner can have changed. The
+    // reasons are shown after the file's name, so they do not repeat it.
+    switch (RegularFile::kindAt(fileName)) {
+    case RegularFile::Kind::Missing: return refuse(QStringLiteral("文件不存在"));
+    case RegularFile::Kind::Link: return refuse(QStringLiteral("这是一个符号链接，不予还原"));
+    case RegularFile::Kind::Folder:
+    case RegularFile::Kind::Other: return refuse(QStringLiteral("这不是一个普通文件，不予还原"));
+    case RegularFile::Kind::Regular: break;
+    }
+    int mode = 0;
+    QByteArray bytes;
+    try {
+        bytes = RegularFile::read(fileName, false, &mode);
+    } catch (const AppError &e) {
+        return refuse(e.message());
+    }
+#ifndef Q_OS_WIN
+    if (mode & (S_IWGRP | S_IWOTH))
+        return refuse(QStringLiteral("其他用户可以修改这个文件，不予还原"));
+#else
+    Q_UNUSED(mode);
+#endif
+
+    // Read whole once before the database is touched: every row plain and complete.
+    QList<FieldDef> fields;
+    QHash<int, QVariant> firstOfKind; // per field and kind: one value, for the checks below
+    QList<QSet<int>> kinds;
+    try {
+        DataSetFileReader in(bytes, DataSetFileReader::PlainRows);
+        fields = in.fields();
+        kinds.resize(fields.size());
+        PacketRow row;
+        while (in.next(row))
+            for (int c = 0; c < fields.size(); ++c) {
+                const QVariant v = row.values.at(c);
+                const int kind = v.isNull() ? -1 : v.typeId();
+                if (!kinds[c].contains(kind)) {
+                    kinds[c].insert(kind);
+                    firstOfKind.insert(c * 1024 + (kind & 1023), v);
+                }
+            }
+    } catch (const AppError &e) {
+        return refuse(e.message());
+    }
+
+    try {
+        // A connection of the restore's own, so nothing done on the shared one while
+        // the window repaints can end its transaction; the write lock at once.
+        DbConnection conn;
+        conn.open(DBConnectionString);
+        Transaction tr(conn, TransactionMode::Immediate);
+
+        QList<Column> columns;
+        const QString table = tableColumns(conn, wanted, columns);
+        if (table.isEmpty())
+            return refuse(QStringLiteral("数据库中没有表 %1").arg(wanted.trimmed()));
+
+        // The file must come from this very table (customers and own accounts share
+        // their columns, so a swapped file would otherwise fit), every field one of
+        // its columns, every value one the column keeps as it is.
+        QStringList names;
+        QList<Affinity> affinities;
+        for (int c = 0; c < fields.size(); ++c) {
+            const FieldDef &f = fields.at(c);
+            if (f.originTable.compare(table, Qt::CaseInsensitive) != 0)
+                return refuse(QStringLiteral("文件不是表 %1 的备份").arg(table));
+            const auto col = std::find_if(columns.cbegin(), columns.cend(), [&](const Column &k) {
+                return k.name.compare(f.name, Qt::CaseInsensitive) == 0;
+            });
+            if (col == columns.cend())
+                return refuse(QStringLiteral("表 %1 没有字段 %2").arg(table, f.name));
+            if (names.contains(col->name, Qt::CaseInsensitive))
+                return refuse(QStringLiteral("字段 %1 在文件中出现了两次").arg(f.name));
+            names << col->name;
+            affinities << col->affinity;
+            for (int kind : std::as_const(kinds[c])) {
+                const QVariant v = firstOfKind.value(c * 1024 + (kind & 1023));
+                if (!columnTakes(col->affinity, v))
+                    return refuse(QStringLiteral("字段 %1 不能存放文件中的%2值").arg(f.name, kindName(v)));
+            }
+        }
+
+        // All of the file's rows, or the table as it was.
+        conn.execNative(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
+        QStringList quoted, marks;
+        for (const QString &n : std::as_const(names)) {
+            quoted << quoteIdentifier(n);
+            marks << QStringLiteral("?");
+        }
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        DataSetFileReader in(bytes, DataSetFileReader::PlainRows);
+        PacketRow row;
+        while (in.next(row))
+            conn.execNative(insert, row.values.toList());
+        tr.commit();
+    } catch (const std::exception &e) {
+        out.reason = exceptionMessage(e);
+        out.databaseBusy = isBusy(out.reason);
+        return out;
+    }
+    out.restored = true;
+    return out;
 }
 
 } // namespace
@@ -115,7 +381,7 @@ QString BackupDayFolder(const QString &Chosen, const QDate &Day)
     return base + Day.toString(QStringLiteral("yyyyMMdd"));
 }
 
-bool BackupDatabase(bool ShowResult)
+bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
 {
     // 1. The folder of the last backup, or the default.
     QString start = ReadIniString(SectionBackupPath, KeyBackupPathDirectory);
@@ -139,115 +405,84 @@ bool BackupDatabase(bool ShowResult)
     const QDate today = Clock::today();
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
     const QString dayFolder = BackupDayFolder(chosen, today);
-    if (!makeDayFolder(dayFolder))
-        throw AppError(QStringLiteral("Cannot create ") + QDir::toNativeSeparators(dayFolder));
+    prepareDayFolder(dayFolder);
     const QString filePrefix = dayFolder + QLatin1Char('/') + day + QLatin1Char('_');
 
-    // 6.
-    TfrmMain *mainWindow = frmMain();
-    auto notice = [mainWindow](const QString &text) {
-        if (mainWindow)
-            mainWindow->setNoticeText(text);
+    // 6. The progress is shown while the backup works; whichever way it ends, the
+    // panel's own notice comes back.
+    auto notice = [&progress](const QString &text) {
+        if (progress)
+            progress(text);
     };
-    const QString oldNotice = mainWindow ? mainWindow->noticeText() : QString();
-    if (mainWindow)
-        mainWindow->setNoticeLabelVisible(false);
+    struct EndOfProgress
+    {
+        const BackupProgress &progress;
+        bool ended = false;
+        void end()
+        {
+            if (!ended && progress)
+                progress(std::nullopt);
+            ended = true;
+        }
+        ~EndOfProgress() { end(); }
+    } endOfProgress{progress};
     notice(QStringLiteral("正在连接数据库......！"));
     processPaint();
 
     try {
         notice(QStringLiteral("准备导出数据......！"));
-        // 7.
-        if (!frmDataAccess())
-            throw AppError(QStringLiteral("数据访问模块未创建"));
-        const QStringList tables =
-            frmDataAccess()->GetTableList(DBConnectionString).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // 7. One snapshot of the whole database: every table as it was at one moment.
+        DbConnection conn;
+        conn.open(DBConnectionString);
+        Transaction snapshot(conn);
+        const QStringList tables = backupTables(conn);
         if (tables.isEmpty())
             throw AppError(QStringLiteral("未能取得数据库中的表"));
+        // Nothing is written when a file of the day is taken by a link or anything
+        // but a regular file.
+        for (const QString &table : tables) {
+            const QString file = filePrefix + table + QStringLiteral(".cds");
+            const RegularFile::Kind kind = RegularFile::kindAt(file);
+            if (kind == RegularFile::Kind::Link)
+                throw AppError(QStringLiteral("备份文件 %1 是一个符号链接，不能写入").arg(native(file)));
+            if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular)
+                throw AppError(QStringLiteral("备份文件 %1 不是一个普通文件，不能写入").arg(native(file)));
+        }
         // 8.
         for (const QString &table : tables) {
             notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
             processPaint();
-            std::unique_ptr<ClientDataSet> ds(OpenQuery(QStringLiteral("Select * From ") + table));
+            const QByteArray bytes = DataSetFile::encode(readTable(conn, table));
             const QString file = filePrefix + table + QStringLiteral(".cds");
-            ds->saveToFile(file);
+            requireOwnFolder(dayFolder);
+            SafeFile::write(file, bytes, QStringLiteral("Cannot write file \"%1\". %2"));
             QFile::setPermissions(file, OwnerFile);
-            ds->close();
         }
-        // 9.
-        notice(oldNotice);
-        if (mainWindow && oldNotice.isEmpty())
-            mainWindow->setNoticeLabelVisible(true);
-        // 10.
-        if (ShowResult)
-            MsgBox::plain(mainWindow, QStringLiteral("      数据备份成功！   "));
+        snapshot.commit();
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("数据导出失败！") + exceptionMessage(e));
     }
+    // 9. The notice back before the result is announced.
+    endOfProgress.end();
+    // 10.
+    if (ShowResult)
+        MsgBox::plain(QApplication::activeWindow(), QStringLiteral("      数据备份成功！   "));
     return true;
+}
+
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName)
+{
+    processPaint();
+    RestoreOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = restore(TableName, FileName);
+    }
+    processPaint();
+    return outcome;
 }
 
 bool RestoreTable(const QString &TableName, const QString &FileName)
 {
-    processPaint();
-    WaitCursor wait;
-    try {
-        if (!frmDataAccess())
-            return false;
-        // The restore has a connection of its own, so nothing done on the shared
-        // one while the window repaints can end its transaction.
-        DbConnection conn;
-        const QString table = restorableTable(TableName, conn);
-        if (table.isEmpty())
-            return false;
-
-        ClientDataSet *cds = frmDataAccess()->cdsRestore();
-        cds->loadFromFile(FileName);
-        // The file must come from this very table: customers and own accounts
-        // share their columns, so a swapped file would otherwise fit.
-        const QList<FieldDef> fileFields = cds->data().fields();
-        for (const FieldDef &f : fileFields)
-            if (f.originTable.compare(table, Qt::CaseInsensitive) != 0)
-                return false;
-
-        // The file's rows as inserts of every field, by the field's name.
-        QList<FieldDef> fields = fileFields;
-        for (FieldDef &f : fields) {
-            f.providerFlags = pfInUpdate;
-            f.originTable.clear();
-            f.originColumn.clear();
-        }
-        DataPacket rows;
-        rows.setFields(fields);
-        const int count = cds->recordCount();
-        rows.rowsRef().reserve(count);
-        for (int r = 0; r < count; ++r) {
-            QVector<QVariant> values(fields.size());
-            for (int c = 0; c < fields.size(); ++c)
-                values[c] = cds->valueAt(r, c);
-            PacketRow row;
-            row.values = RowValues(values);
-            row.status = RowStatus::Inserted;
-            row.changeOrder = r + 1;
-            rows.rowsRef().append(std::move(row));
-        }
-
-        // All of the file's rows, or the table as it was.
-        conn.beginTransaction(TransactionMode::Immediate);
-        try {
-            const QString quoted = quoteIdentifier(table);
-            conn.execNative(QStringLiteral("DELETE FROM ") + quoted);
-            DataSetProvider provider;
-            provider.setCommandText(QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral(" WHERE 1=2"));
-            provider.applyUpdates(conn, rows, 0);
-            conn.commit();
-        } catch (...) {
-            conn.rollback();
-            throw;
-        }
-    } catch (...) {
-        return false;
-    }
-    processPaint();
-    return true;
+    return TryRestoreTable(TableName, FileName).restored;
 }

@@ -3,20 +3,44 @@
 // folder, and one such file back into its table.
 #include <QDate>
 #include <QString>
+#include <functional>
+#include <optional>
+
+// Where the backup shows how far it is (the main window's notice panel): a text
+// while the backup works, then std::nullopt once it is over, whether it went
+// through or failed, so that the panel shows its own notice again.
+using BackupProgress = std::function<void(const std::optional<QString> &text)>;
 
 // Asks for a folder (TfrmSelectDirectory, starting on BackupPath/BackupPathDirectory
 // or the home folder) and writes one file per table and view that can be queried
-// into <folder>/yyyymmdd/yyyymmdd_<table>.cds, readable by the owner only, showing
-// its progress in the main window's notice panel. False when the dialog was
-// cancelled (nothing written); failures raise ("Cannot create <folder>", or
-// "数据导出失败！" followed by the reason). With ShowResult a success is announced.
-bool BackupDatabase(bool ShowResult);
+// into <folder>/yyyymmdd/yyyymmdd_<table>.cds, readable by the owner only, every
+// table from one snapshot of the database and every value as the database holds
+// it. The day folder must be the operator's own: an existing one that another
+// user owns, that others may write to, or that is a link is refused (naming it);
+// a new one is made for the owner alone. A file of the day that is a link or no
+// regular file is refused before anything is written. Progress goes to progress.
+// False when the dialog was cancelled (nothing written); failures raise ("Cannot
+// create <folder>", the refusal of the folder, or "数据导出失败！" followed by
+// the reason, e.g. the database being used by another program). With
+// ShowResult a success is announced.
+bool BackupDatabase(bool ShowResult, const BackupProgress &progress = {});
+
+// How a restore of one file went.
+struct RestoreOutcome
+{
+    bool restored = false;     // the table now holds the file's rows
+    bool databaseBusy = false; // another program holds the database: later files would wait as well
+    QString reason;            // why not, for the operator
+};
 
 // Replaces every row of the table by the rows of a backup file, all in one
-// transaction: true when the table now holds the file's rows; false (the table
-// as it was) when the name is not a table of the database (views included), the
-// file cannot be read, was written from another table, or a row cannot be
-// stored. Never raises.
+// transaction. The file is checked whole before anything is written: a regular
+// file (no link, pipe, device or folder) that only its owner can write, of this
+// very table, every row a plain row with exactly the file's fields and values
+// that the table's columns take; its counts are bounded by its size. The table
+// as it was on any failure. Never raises.
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName);
+// As TryRestoreTable: true when the table now holds the file's rows.
 bool RestoreTable(const QString &TableName, const QString &FileName);
 
 // The day folder of a backup into Chosen on Day: Chosen followed by the day as

@@ -16,6 +16,9 @@
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -28,6 +31,11 @@
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -126,6 +134,89 @@ void writeDataSetFile(const QString &sql, const QString &file, const std::functi
     out.setData(pk);
     out.saveToFile(file);
 }
+
+// Everything below a folder, links and pipes included, never followed: each
+// entry's relative path with its bytes, its link target or its kind, and its
+// permission bits.
+QStringList folderState(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi(path);
+        QString what;
+        if (fi.isSymLink())
+            what = QStringLiteral("link to ") + fi.symLinkTarget();
+        else if (fi.isDir())
+            what = QStringLiteral("folder");
+        else if (fi.isFile())
+            what = QString::fromLatin1(readAll(path).toHex());
+        else
+            what = QStringLiteral("special");
+        out << QDir(root).relativeFilePath(path) + QStringLiteral(": ") + what + QStringLiteral(" mode ")
+                   + QString::number(int(fi.permissions()), 16);
+    }
+    out.sort();
+    return out;
+}
+
+// The database as the engine's shell dumps it; empty when the shell is missing.
+QString sqliteDump(const QString &db)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return {};
+    QProcess p;
+    p.start(shell, {db, QStringLiteral(".dump")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool runningAsRoot()
+{
+#ifndef Q_OS_WIN
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+// A dataset file written byte by byte as the file format lays it out: magic,
+// version, fields, a row count and the rows given.
+struct RawDataSetFile
+{
+    QByteArray bytes;
+    QDataStream out{&bytes, QIODevice::WriteOnly};
+    RawDataSetFile(const QString &table, const QStringList &fields)
+    {
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x51584344) << quint16(1) << quint32(fields.size());
+        for (const QString &f : fields)
+            out << f << qint32(0) << qint32(50) << QString() << true << false << false << qint32(3) << table << f;
+    }
+    // The row count, then rows of texts (a null QString is written as NULL).
+    void rows(const QList<QStringList> &rows, int withOriginal = -1)
+    {
+        out << quint32(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            out << qint32(0) << qint64(0);
+            for (int pass = 0; pass < (i == withOriginal ? 2 : 1); ++pass) {
+                out << quint32(rows.at(i).size());
+                for (const QString &v : rows.at(i)) {
+                    if (v.isNull())
+                        out << quint8(1);
+                    else
+                        out << quint8(2) << v;
+                }
+            }
+            if (i != withOriginal)
+                out << quint32(0);
+        }
+    }
+};
 
 } // namespace
 
@@ -325,28 +416,31 @@ private Q_SLOTS:
         a.pick = m_out->path();
         auto h = answerFolder(a);
 
-        // A file that cannot be written stops the backup; what was written stays.
+        // A file of the day that is no regular file stops the backup before anything
+        // is written; the panel shows its own text again.
         QVERIFY(QDir().mkpath(backupFile(QStringLiteral("Banks"))));
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！Cannot ")), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("数据导出失败！备份文件 ") + QDir::toNativeSeparators(backupFile("Banks"))
+                                      + QStringLiteral(" 不是一个普通文件，不能写入"));
         }
         QVERIFY(m_boxes->boxes.isEmpty());
-        QVERIFY(QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
-        QCOMPARE(w->noticeText(), QStringLiteral("正在备份: Banks 数据..."));
+        QVERIFY(!QFile::exists(backupFile(QStringLiteral("PiaoJu"))));
+        QCOMPARE(w->noticeText(), before);
 
         // No table to back up (the database cannot be reached) is a failure too.
         QVERIFY(QDir(backupFile(QStringLiteral("Banks"))).removeRecursively());
         DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + m_out->path() + QStringLiteral("/none.db");
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！")), qPrintable(e.message()));
         }
         QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(w->noticeText(), before);
 
         // A day folder that cannot be made: nothing written, the panel untouched.
         DBConnectionString = m_folder->connectionString();
@@ -354,7 +448,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dayFolder()).removeRecursively());
         QVERIFY(writeFile(dayFolder(), "not a folder"));
         try {
-            BackupDatabase(true);
+            BackupDatabase(true, w->backupProgress());
             QFAIL("the backup went through");
         } catch (const AppError &e) {
             QCOMPARE(e.message(), QStringLiteral("Cannot create ") + QDir::toNativeSeparators(dayFolder()));
@@ -513,7 +607,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"));
         QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
         QCOMPARE(m_boxes->boxes[1].title, QStringLiteral("提示"));
-        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20260305_Banks.cds"));
+        QCOMPARE(m_boxes->boxes[1].text,
+                 QStringLiteral("下列备份文件未还原成功：    \n\r\n\r  20260305_Banks.cds：文件已损坏：字段数与文件的大小不符"));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("ZhaiYao")), saved.value(QStringLiteral("ZhaiYao")));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("BiZhong")), saved.value(QStringLiteral("BiZhong")));
         QCOMPARE(dumpTable(*m_folder, QStringLiteral("Banks")), changed.value(QStringLiteral("Banks")));
@@ -538,6 +633,418 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnRestore"))->trigger();
         QVERIFY(asked.isEmpty());
         QCOMPARE(m_boxes->boxes.size(), 1);
+    }
+
+    // ---- what cannot be turned against the office ----------------------
+
+    // Another user's link (or anything but a regular file) in the day folder: the
+    // backup writes nothing, names the file, and the database, the file the link
+    // points at and every file of the folder are as they were.
+    void backupRefusesALinkInTheDayFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to the database") << "database";
+        QTest::newRow("link to another file") << "other";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("named pipe") << "fifo";
+    }
+
+    void backupRefusesALinkInTheDayFolder()
+    {
+        QFETCH(QString, kind);
+        backup();
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + QStringLiteral("/secret.txt");
+        QVERIFY(writeFile(victim, "another user's file"));
+        const QString file = backupFile(QStringLiteral("BillClass"));
+        QVERIFY(QFile::remove(file));
+        if (kind == "database")
+            QVERIFY(QFile::link(m_folder->dbPath(), file));
+        else if (kind == "other")
+            QVERIFY(QFile::link(victim, file));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/new.db"), file));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        m_folder->exec(QStringLiteral("INSERT INTO BiZhong (SID, BZName) VALUES ('009', '新币')"));
+        auto w = makeMain();
+        const QByteArray db = readAll(m_folder->dbPath());
+        const QStringList out = folderState(m_out->path());
+        const QStringList other = folderState(elsewhere.path());
+        const QStringList program = folderState(m_folder->path());
+
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("数据导出失败！备份文件 ") + QDir::toNativeSeparators(file)
+                             + (kind == "fifo" ? QStringLiteral(" 不是一个普通文件，不能写入")
+                                               : QStringLiteral(" 是一个符号链接，不能写入"))});
+        QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
+        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(folderState(m_out->path()), out);
+        QCOMPARE(folderState(elsewhere.path()), other);
+        QCOMPARE(folderState(m_folder->path()), program);
+    }
+
+    // A day folder that is not the operator's own is refused, naming it; a new one
+    // is made for the owner alone.
+    void backupRefusesADayFolderOfOthers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another user's") << "foreign" << QStringLiteral(" 不属于当前用户，不能在其中备份");
+        QTest::newRow("group may write") << "group" << QStringLiteral(" 其他用户可以写入，不能在其中备份");
+        QTest::newRow("anyone may write") << "world" << QStringLiteral(" 其他用户可以写入，不能在其中备份");
+        QTest::newRow("a link to another folder") << "link" << QStringLiteral(" 是一个符号链接，不能在其中备份");
+    }
+
+    void backupRefusesADayFolderOfOthers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "foreign" && !runningAsRoot())
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir elsewhere;
+        if (kind == "link") {
+            QVERIFY(QFile::link(elsewhere.path(), dayFolder()));
+        } else {
+            QVERIFY(QDir().mkdir(dayFolder()));
+            // What the other user left there, among it a swapped operators' file.
+            QVERIFY(writeFile(backupFile(QStringLiteral("PUBOperator")), "swapped operators"));
+            QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+            if (kind == "group")
+                p |= QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+            if (kind == "world")
+                p |= QFile::WriteOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dayFolder(), p));
+#ifndef Q_OS_WIN
+            if (kind == "foreign")
+                QCOMPARE(::chown(QFile::encodeName(dayFolder()).constData(), 65534, 65534), 0);
+#endif
+        }
+        auto w = makeMain();
+        const QByteArray db = readAll(m_folder->dbPath());
+        const QStringList out = folderState(m_out->path());
+        const QStringList other = folderState(elsewhere.path());
+
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("备份目录 ") + QDir::toNativeSeparators(dayFolder()) + reason});
+        QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
+        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(folderState(m_out->path()), out);
+        QCOMPARE(folderState(elsewhere.path()), other);
+    }
+
+    void newDayFolderIsTheOwnersAlone()
+    {
+        backup();
+#ifndef Q_OS_WIN
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(dayFolder()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(::lstat(QFile::encodeName(backupFile(QStringLiteral("PiaoJu"))).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+#endif
+    }
+
+    // Template backup and restore neither write nor read through a link.
+    void templateCopiesRefuseLinks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("toBackup");
+        QTest::newRow("backup copy is a link") << "backup target" << true;
+        QTest::newRow("backup copy is a link to a secret, restoring") << "restore source" << false;
+        QTest::newRow("template is a link, restoring") << "restore target" << false;
+        QTest::newRow("template is a link, backing up") << "backup source" << true;
+        QTest::newRow("bank's backup folder is a link") << "backup folder" << true;
+    }
+
+    void templateCopiesRefuseLinks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, toBackup);
+        newFolder(true);
+        const QString dir = m_folder->path();
+        const QString bank = Banks.first();
+        for (const QString &b : Banks)
+            QVERIFY(QDir().mkpath(dir + "Backup/" + b));
+        QTemporaryDir elsewhere;
+        const QString secret = elsewhere.path() + QStringLiteral("/secret.txt");
+        QVERIFY(writeFile(secret, "another user's secret"));
+        const QString report = dir + "Report/" + bank + QStringLiteral("/现金支票.rmf");
+        const QString copy = dir + "Backup/" + bank + QStringLiteral("/现金支票.rmf");
+        QString expected;
+        if (kind == "backup target") {
+            QVERIFY(QFile::link(secret, copy));
+            expected = QStringLiteral("复制模版文件[%1]到[%2]失败！无法写入文件 %2：这是一个符号链接，不能写入");
+        } else if (kind == "restore source") {
+            QVERIFY(QFile::link(secret, copy));
+            expected = QStringLiteral("复制模版文件[%2]到[%1]失败！无法读取文件 %2：这是一个符号链接");
+        } else if (kind == "restore target") {
+            QVERIFY(writeFile(copy, "the backup copy"));
+            QVERIFY(QFile::remove(report));
+            QVERIFY(QFile::link(secret, report));
+            expected = QStringLiteral("复制模版文件[%2]到[%1]失败！无法写入文件 %1：这是一个符号链接，不能写入");
+        } else if (kind == "backup source") {
+            QVERIFY(QFile::remove(report));
+            QVERIFY(QFile::link(secret, report));
+            expected = QStringLiteral("复制模版文件[%1]到[%2]失败！无法读取文件 %1：这是一个符号链接");
+        } else {
+            QVERIFY(QDir(dir + "Backup/" + bank).removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), dir + "Backup/" + bank));
+            expected = QStringLiteral("目录[%1]是一个符号链接，不能使用！");
+        }
+        expected = kind == "backup folder"
+                       ? expected.arg(QDir::toNativeSeparators(dir + "Backup/" + bank))
+                       : expected.arg(QDir::toNativeSeparators(report), QDir::toNativeSeparators(copy));
+        auto w = makeMain();
+        const QStringList program = folderState(dir);
+        const QStringList other = folderState(elsewhere.path());
+
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(toBackup ? QStringLiteral("dxBarLargeButton51") : QStringLiteral("dxBarLargeButton52"))->trigger();
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes->boxes[1].text, expected);
+        QCOMPARE(folderState(dir), program);
+        QCOMPARE(folderState(elsewhere.path()), other);
+    }
+
+    // A restore file that is damaged, crafted, not a regular file or open to
+    // others is refused whole, with its reason, quickly; the database is
+    // byte-identical afterwards.
+    void restoreRefusesABadFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a short row") << "short" << QStringLiteral("文件已损坏：第 2 行有 6 个值，文件有 7 个字段");
+        QTest::newRow("a row flagged deleted") << "deleted" << QStringLiteral("文件已损坏：第 3 行标记为已删除");
+        QTest::newRow("every row flagged deleted") << "all deleted" << QStringLiteral("文件已损坏：第 1 行标记为已删除");
+        QTest::newRow("a modified row") << "modified" << QStringLiteral("文件已损坏：第 1 行带有未保存的修改");
+        QTest::newRow("an inserted row") << "inserted" << QStringLiteral("文件已损坏：第 4 行带有未保存的修改");
+        QTest::newRow("a plain row with an original") << "original" << QStringLiteral("文件已损坏：第 2 行带有修改前的值");
+        QTest::newRow("a value left out") << "empty value" << QStringLiteral("文件已损坏：第 1 行缺少字段 BankName 的值");
+        QTest::newRow("a number in a text column") << "number as text"
+                                                  << QStringLiteral("字段 BankName 不能存放文件中的整数值");
+        QTest::newRow("a blob in a text column") << "blob" << QStringLiteral("字段 Remark 不能存放文件中的二进制数据值");
+        QTest::newRow("a number as text in a number column")
+            << "text as number" << QStringLiteral("字段 LevelNum 不能存放文件中的文本值");
+        QTest::newRow("data after the last row") << "trailing" << QStringLiteral("文件已损坏：最后一行之后还有数据");
+        QTest::newRow("a row count far beyond the file") << "huge count" << QStringLiteral("文件已损坏：行数与文件的大小不符");
+        QTest::newRow("a million empty rows") << "empty rows"
+                                             << QStringLiteral("文件已损坏：第 1 行有 0 个值，文件有 7 个字段");
+        QTest::newRow("truncated") << "truncated" << QStringLiteral("文件已损坏：第 5 行不完整");
+        QTest::newRow("a named pipe") << "fifo" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a folder") << "folder" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a device") << "device" << QStringLiteral("这不是一个普通文件，不予还原");
+        QTest::newRow("a link to a good file") << "link" << QStringLiteral("这是一个符号链接，不予还原");
+        QTest::newRow("a dangling link") << "dangling" << QStringLiteral("这是一个符号链接，不予还原");
+        QTest::newRow("the group may write it") << "group" << QStringLiteral("其他用户可以修改这个文件，不予还原");
+        QTest::newRow("anyone may write it") << "world" << QStringLiteral("其他用户可以修改这个文件，不予还原");
+        QTest::newRow("no such file") << "missing" << QStringLiteral("文件不存在");
+    }
+
+    void restoreRefusesABadFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString good = m_out->path() + QStringLiteral("/good.cds");
+        QString file = m_out->path() + QStringLiteral("/20260305_Banks.cds");
+        const QString banks = QStringLiteral("Select * From Banks");
+        writeDataSetFile(banks, good);
+        QVERIFY(QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner));
+        const QStringList fields{"SID", "BankName", "ZYZJM", "ParentID", "LevelNum", "IsSysDefine", "Remark"};
+        auto change = [&](const std::function<void(DataPacket &)> &c) { writeDataSetFile(banks, file, c); };
+        const QStringList bank{"009", "新银行", "XYH", QString(), QString(), "0", QString()};
+        if (kind == "short") {
+            RawDataSetFile raw(QStringLiteral("Banks"), fields);
+            raw.rows({bank, bank.mid(0, 6)});
+            QVERIFY(writeFile(file, raw.bytes));
+        } else if (kind == "deleted") {
+            change([](DataPacket &pk) { pk.rowsRef()[2].status = RowStatus::Deleted; });
+        } else if (kind == "all deleted") {
+            change([](DataPacket &pk) {
+                for (PacketRow &r : pk.rowsRef()) {
+                    r.original = r.values;
+                    r.status = RowStatus::Deleted;
+                }
+            });
+        } else if (kind == "modified") {
+            change([](DataPacket &pk) {
+                pk.rowsRef()[0].original = pk.rows().at(0).values;
+                pk.rowsRef()[0].values.set(1, QStringLiteral("改过的银行"));
+                pk.rowsRef()[0].status = RowStatus::Modified;
+            });
+        } else if (kind == "inserted") {
+            change([](DataPacket &pk) {
+                pk.rowsRef()[3].original = pk.rows().at(3).values;
+                pk.rowsRef()[3].status = RowStatus::Inserted;
+            });
+        } else if (kind == "original") {
+            RawDataSetFile raw(QStringLiteral("Banks"), fields);
+            QStringList second = bank;
+            second[0] = QStringLiteral("010");
+            raw.rows({bank, second}, 1);
+            QVERIFY(writeFile(file, raw.bytes));
+        } else if (kind == "empty value") {
+            change([](DataPacket &pk) { pk.rowsRef()[0].values.set(1, QVariant()); });
+        } else if (kind == "number as text") {
+            change([](DataPacket &pk) { pk.rowsRef()[4].values.set(1, qlonglong(123)); });
+        } else if (kind == "blob") {
+            change([](DataPacket &pk) { pk.rowsRef()[2].values.set(6, QByteArray("\x00\x01", 2)); });
+        } else if (kind == "text as number") {
+            change([](DataPacket &pk) { pk.rowsRef()[0].values.set(4, QStringLiteral("12")); });
+        } else if (kind == "trailing") {
+            writeDataSetFile(banks, file);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("more");
+        } else if (kind == "huge count" || kind == "empty rows") {
+            RawDataSetFile raw(QStringLiteral("Banks"), fields);
+            const quint32 rows = kind == "huge count" ? 0xffffffffu : 1000000u;
+            raw.out << rows;
+            // Each row: status, change order, no values, no original values.
+            for (quint32 i = 0; i < qMin<quint32>(rows, 1000000u); ++i)
+                raw.out << qint32(0) << qint64(0) << quint32(0) << quint32(0);
+            if (kind == "empty rows") // room enough for a million rows of every field: the count passes
+                raw.bytes.append(QByteArray(7 * 1000000, '\0'));
+            QVERIFY(writeFile(file, raw.bytes));
+        } else if (kind == "truncated") {
+            writeDataSetFile(banks, file);
+            QFile f(file);
+            QVERIFY(f.resize(f.size() - 3));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == "device") {
+            file = QStringLiteral("/dev/zero");
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(good, file));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(m_out->path() + QStringLiteral("/gone.cds"), file));
+        } else if (kind == "group" || kind == "world") {
+            writeDataSetFile(banks, file);
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                    | (kind == "group" ? QFile::WriteGroup : QFile::WriteOther)));
+        }
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink() && kind != "group" && kind != "world")
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        // The good file restores: what goes wrong is the file, not the table.
+        QVERIFY(RestoreTable(QStringLiteral("Banks"), good));
+        const QByteArray db = readAll(m_folder->dbPath());
+        const QStringList out = folderState(m_out->path());
+
+        QElapsedTimer clock;
+        clock.start();
+        const RestoreOutcome outcome = TryRestoreTable(QStringLiteral("Banks"), file);
+        const qint64 took = clock.elapsed();
+        QVERIFY(!outcome.restored);
+        QVERIFY(!outcome.databaseBusy);
+        QCOMPARE(outcome.reason, reason);
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(folderState(m_out->path()), out);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Every kind of value comes back exactly: a date with its time, a time, a
+    // blob, NULL apart from an empty text, REALs to the last bit; the engine's
+    // own dump of the database is the same before and after.
+    void backupAndRestoreGiveBackEveryValue()
+    {
+        const QString before0 = sqliteDump(m_folder->dbPath());
+        if (before0.isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        m_folder->exec(QStringLiteral("CREATE TABLE Kinds (ID INTEGER PRIMARY KEY, D DATE, DT DATETIME, T TIME, "
+                                      "B BLOB, S VARCHAR(20), R REAL, N NUMERIC, I INTEGER, X)"));
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO Kinds VALUES (1, '2026-12-01 10:20:30', '2026-12-01T10:20:30.123', '10:20:30', X'00FF10', '', "
+            "0.30000000000000004, 1e300, 9223372036854775807, NULL)"));
+        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (2, NULL, '2026-12-01', '23:59:59.999', X'', NULL, "
+                                      "1e-300, -0.1, -9223372036854775808, 1.5)"));
+        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (3, '2026-02-30', '2026-12-01 10:20', '', NULL, "
+                                      "'票据 ''引号'' \t tab', '12abc', 'x7', 0, X'41')"));
+        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (4, '', NULL, NULL, 'text in a blob column', ' ', "
+                                      "123456789.123456789, 7, 3, 'text')"));
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, State, CPDate, XiaoxieJiner, ZhaiYao) VALUES ('ZP-2026-12-01-0001', '1', "
+            "'2026-12-01 10:20:30', 1234567.89, '')"));
+        m_folder->exec(QStringLiteral("INSERT INTO PiaoJu (BillID, State, CPDate, XiaoxieJiner, ZhaiYao) VALUES "
+                                      "('ZP-2026-12-01-0002', '1', '2026-12-01', 0.1, NULL)"));
+        const QString before = sqliteDump(m_folder->dbPath());
+        QVERIFY(before.contains(QStringLiteral("'2026-12-01 10:20:30'")));
+        backup();
+
+        // Every table changed or emptied meanwhile.
+        for (const QString &t : userTables(*m_folder))
+            m_folder->exec(QStringLiteral("DELETE FROM \"%1\"").arg(t));
+        QVERIFY(sqliteDump(m_folder->dbPath()) != before);
+
+        for (const QString &t : userTables(*m_folder)) {
+            const RestoreOutcome o = TryRestoreTable(t, backupFile(t));
+            QVERIFY2(o.restored, qPrintable(t + QStringLiteral(": ") + o.reason));
+        }
+        QCOMPARE(sqliteDump(m_folder->dbPath()), before);
+    }
+
+    // ---- another program holds the database ----------------------------
+
+    // The restore waits once: the first file names the reason, the others are not
+    // tried and say why; nothing is written.
+    void restoreStopsAtTheFirstBusyTable()
+    {
+        backup();
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        auto w = makeMain();
+        const QByteArray db = readAll(m_folder->dbPath());
+        Modal::setFileHandler([&](const Modal::FileRequest &) {
+            return QStringList{backupFile(QStringLiteral("BiZhong")), backupFile(QStringLiteral("Banks")),
+                               backupFile(QStringLiteral("ZhaiYao"))}
+                .join('\n');
+        });
+        DatabaseLock other(m_folder->dbPath());
+        m_boxes->answer(QMessageBox::Yes);
+        QElapsedTimer clock;
+        clock.start();
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        const qint64 took = clock.elapsed();
+        other.release();
+        QVERIFY2(took < 9000, qPrintable(QString::number(took)));
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QCOMPARE(m_boxes->boxes[1].text,
+                 QStringLiteral("下列备份文件未还原成功：    \n\r"
+                                "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用, 请稍后再试 (database is locked)"
+                                "\n\r  20260305_Banks.cds：未还原，数据库正被其他程序使用"
+                                "\n\r  20260305_ZhaiYao.cds：未还原，数据库正被其他程序使用"));
+        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // The backup names the busy database and the panel shows its own text again.
+    void backupNamesABusyDatabase()
+    {
+        auto w = makeMain();
+        auto *lb = w->findChild<QLabel *>(QStringLiteral("lbNotice"));
+        const bool labelShown = lb->isVisible();
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        DatabaseLock other(m_folder->dbPath());
+        w->BarItem(QStringLiteral("btnBackup"))->trigger();
+        other.release();
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("数据导出失败！数据库正被其他程序使用, 请稍后再试 (database is locked)")});
+        QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
+        QCOMPARE(lb->isVisible(), labelShown);
+        QVERIFY(QDir(dayFolder()).isEmpty());
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     // ---- templates -----------------------------------------------------

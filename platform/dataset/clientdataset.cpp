@@ -1,11 +1,14 @@
 #include "dataset/clientdataset.h"
 #include "dataset/clientdataset_p.h"
+#include "dataset/datasetfile.h"
 
 #include "system/apperror.h"
+#include "system/regularfile.h"
 #include "system/safefile.h"
 #include "settings/formatsettings.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <atomic>
 #include <QFile>
 #include <algorithm>
@@ -801,142 +804,31 @@ void ClientDataSet::close()
 
 bool ClientDataSet::isActive() const { return p->state != DataSetState::Inactive; }
 
-// File format: magic, version, fields, rows with their change state.
-namespace {
-constexpr quint32 FileMagic = 0x51584344; // "QXCD"
-constexpr quint16 FileVersion = 1;
-
-enum ValueTag : quint8 { TagEmpty, TagNull, TagString, TagInt, TagDouble, TagBool, TagDate, TagDateTime, TagBytes };
-
-void writeValue(QDataStream &s, const QVariant &v)
-{
-    if (!v.isValid()) { s << quint8(TagEmpty); return; }
-    if (v.isNull()) { s << quint8(TagNull); return; }
-    switch (v.typeId()) {
-    case QMetaType::QDate: s << quint8(TagDate) << qint64(v.toDate().toJulianDay()); return;
-    case QMetaType::QDateTime: s << quint8(TagDateTime) << v.toDateTime().toString(Qt::ISODateWithMs); return;
-    case QMetaType::Double: case QMetaType::Float: s << quint8(TagDouble) << v.toDouble(); return;
-    case QMetaType::Bool: s << quint8(TagBool) << v.toBool(); return;
-    case QMetaType::QByteArray: s << quint8(TagBytes) << v.toByteArray(); return;
-    default:
-        if (isNumericType(v)) { s << quint8(TagInt) << qint64(v.toLongLong()); return; }
-        s << quint8(TagString) << v.toString();
-    }
-}
-
-QVariant readValue(QDataStream &s)
-{
-    quint8 tag = 0;
-    s >> tag;
-    switch (tag) {
-    case TagEmpty: return {};
-    case TagNull: return dsNull();
-    case TagString: { QString x; s >> x; return x; }
-    case TagInt: { qint64 x = 0; s >> x; return qlonglong(x); }
-    case TagDouble: { double x = 0; s >> x; return x; }
-    case TagBool: { bool x = false; s >> x; return x; }
-    case TagDate: { qint64 x = 0; s >> x; return QDate::fromJulianDay(x); }
-    case TagDateTime: { QString x; s >> x; return QDateTime::fromString(x, Qt::ISODateWithMs); }
-    case TagBytes: { QByteArray x; s >> x; return x; }
-    default:
-        s.setStatus(QDataStream::ReadCorruptData);
-        return {};
-    }
-}
-
-void writeValues(QDataStream &s, const QVector<QVariant> &vals)
-{
-    s << quint32(vals.size());
-    for (const QVariant &v : vals)
-        writeValue(s, v);
-}
-
-QVector<QVariant> readValues(QDataStream &s, int maxCount)
-{
-    quint32 n = 0;
-    s >> n;
-    if (n > quint32(maxCount)) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return {};
-    }
-    QVector<QVariant> out;
-    out.resize(qsizetype(n));
-    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i)
-        out[int(i)] = readValue(s);
-    return out;
-}
-} // namespace
-
 void ClientDataSet::saveToFile(const QString &fileName) const
 {
-    const DataPacket pk = data();
     QByteArray bytes;
-    QDataStream s(&bytes, QIODevice::WriteOnly);
-    s.setVersion(QDataStream::Qt_6_0);
-    s << FileMagic << FileVersion;
-    s << quint32(pk.fields().size());
-    for (const FieldDef &d : pk.fields())
-        s << d.name << qint32(d.type) << qint32(d.size) << d.displayLabel << d.visible << d.readOnly
-          << d.required << qint32(d.providerFlags.toInt()) << d.originTable << d.originColumn;
-    s << quint32(pk.rowCount());
-    for (const PacketRow &r : pk.rows()) {
-        s << qint32(r.status) << qint64(r.changeOrder);
-        writeValues(s, r.values.toList());
-        writeValues(s, r.original.toList());
-    }
-    if (s.status() != QDataStream::Ok)
+    try {
+        bytes = DataSetFile::encode(data());
+    } catch (const std::exception &) {
         throw AppError(QStringLiteral("Cannot write file \"%1\".").arg(fileName));
+    }
     SafeFile::write(fileName, bytes, QStringLiteral("Cannot write file \"%1\". %2"));
 }
 
 void ClientDataSet::loadFromFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    QDataStream s(&f);
-    s.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0;
-    quint16 version = 0;
-    s >> magic >> version;
-    if (magic != FileMagic || version == 0 || version > FileVersion)
-        throw AppError(QStringLiteral("\"%1\" is not a dataset file of a known version").arg(fileName));
-    quint32 nf = 0;
-    s >> nf;
-    if (nf > 100000)
-        throw AppError(QStringLiteral("\"%1\" is damaged").arg(fileName));
-    QList<FieldDef> defs;
-    for (quint32 i = 0; i < nf && s.status() == QDataStream::Ok; ++i) {
-        FieldDef d;
-        qint32 type = 0, size = 0, flags = 0;
-        s >> d.name >> type >> size >> d.displayLabel >> d.visible >> d.readOnly >> d.required >> flags
-          >> d.originTable >> d.originColumn;
-        if (type < int(FieldType::String) || type > int(FieldType::Blob))
-            s.setStatus(QDataStream::ReadCorruptData);
-        d.type = FieldType(type);
-        d.size = size;
-        d.providerFlags = ProviderFlags::fromInt(flags);
-        defs.append(d);
-    }
-    quint32 nr = 0;
-    s >> nr;
     DataPacket pk;
-    pk.setFields(defs);
-    for (quint32 i = 0; i < nr && s.status() == QDataStream::Ok; ++i) {
+    try {
+        DataSetFileReader in(RegularFile::read(fileName), DataSetFileReader::AnyRows);
+        pk.setFields(in.fields());
         PacketRow r;
-        qint32 status = 0;
-        qint64 order = 0;
-        s >> status >> order;
-        if (status < 0 || status > int(RowStatus::Deleted))
-            s.setStatus(QDataStream::ReadCorruptData);
-        r.status = RowStatus(status);
-        r.changeOrder = order;
-        r.values = RowValues(readValues(s, int(nf)));
-        r.original = RowValues(readValues(s, int(nf)));
-        pk.rowsRef().append(std::move(r));
+        while (in.next(r))
+            pk.rowsRef().append(r);
+    } catch (const AppError &e) {
+        if (e.message().startsWith(QStringLiteral("无法读取文件")))
+            throw;
+        throw AppError(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(fileName), e.message()));
     }
-    if (s.status() != QDataStream::Ok || defs.isEmpty())
-        throw AppError(QStringLiteral("\"%1\" is damaged").arg(fileName));
     setData(pk);
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The dataset file ("QXCD"): what ClientDataSet::saveToFile writes and
+// loadFromFile reads, and a reader that takes such a file apart row by row.
+//
+//     DataSetFileReader in(RegularFile::read(path), DataSetFileReader::PlainRows);
+//     PacketRow row;
+//     while (in.next(row)) ...
+//
+// Every count in the file (fields, rows, values, texts) is checked against the
+// bytes that are left before anything is made of it, so a file never makes the
+// reader hold more than a small multiple of its own size, and a damaged or
+// crafted file is refused as soon as the damage is read.
+#include "dataset/datapacket.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class QBuffer;
+
+namespace DataSetFile {
+// The file's bytes for a packet: its fields, then its rows with their change state.
+QByteArray encode(const DataPacket &packet);
+} // namespace DataSetFile
+
+class DataSetFileReader
+{
+public:
+    enum Mode {
+        // Rows as saveToFile writes them from any dataset: pending changes kept.
+        AnyRows,
+        // Only plain rows (as read, no change state, no original values) holding
+        // exactly one value per field, and nothing after the last row.
+        PlainRows,
+    };
+
+    // Reads the fields. Raises AppError (no file name in its text) when the bytes
+    // are no dataset file or their start is damaged.
+    DataSetFileReader(const QByteArray &bytes, Mode mode);
+    ~DataSetFileReader();
+    DataSetFileReader(const DataSetFileReader &) = delete;
+    DataSetFileReader &operator=(const DataSetFileReader &) = delete;
+
+    const QList<FieldDef> &fields() const { return m_fields; }
+    quint32 rowCount() const { return m_rowCount; }
+
+    // The next row; false after the last. Raises AppError when the row is damaged
+    // (or, for PlainRows, is not a plain row of every field).
+    bool next(PacketRow &row);
+
+private:
+    [[noreturn]] void damaged(const QString &why) const;
+    qint64 left() const;
+    bool readBlock(QByteArray &out, bool *isNull);
+    bool readText(QString &out);
+    QVector<QVariant> readValues(int row, bool original);
+
+    QByteArray m_bytes;
+    std::unique_ptr<QBuffer> m_buffer;
+    QDataStream m_in;
+    Mode m_mode;
+    QList<FieldDef> m_fields;
+    quint32 m_rowCount = 0;
+    quint32 m_read = 0;
+};
