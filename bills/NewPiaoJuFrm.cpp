@@ -7,6 +7,7 @@
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
+#include "db/dbconnection.h"
 #include "db/sqldialect.h"
 #include "system/windowfactory.h"
 #include "ui/application.h"
@@ -147,8 +148,16 @@ void TfrmNewPiaoJu::FormCreate()
     GridTable = QStringLiteral("NewPiaoJu");
     KindTable = QStringLiteral("BillClass");
     TfrmBaseTool::FormCreate();
+    // Rows added or deleted and not yet saved are never dropped without a
+    // question: 刷新, another kind and closing ask first.
+    SetAskOnClose(true);
     LoadKinds();
     KindChanged();
+}
+
+void TfrmNewPiaoJu::NoteChanges()
+{
+    SetModified(cdsGrid->isActive() && cdsGrid->changeCount() > 0);
 }
 
 // ---- loading ----------------------------------------------------------------
@@ -171,12 +180,31 @@ void TfrmNewPiaoJu::LoadKinds()
 
 void TfrmNewPiaoJu::KindChanged()
 {
-    if (!QuerySave())
+    NoteChanges();
+    if (!QuerySave()) {
+        // The rows stay, and so does their kind: the list goes back to it.
+        ShowLoadedKind();
         return;
+    }
     const QString kind =
         cdsLeft->isActive() && !cdsLeft->isEmpty() ? cdsLeft->fieldByName(fKindID)->asString() : QString();
     WhereText = QStringLiteral("PJTypeID = ") + SqlDialect::quote(kind);
     LoadGrid(WhereText);
+    m_loadedKind = kind;
+    NoteChanges();
+}
+
+void TfrmNewPiaoJu::ShowLoadedKind()
+{
+    if (!cdsLeft->isActive() || cdsLeft->isEmpty())
+        return;
+    if (cdsLeft->fieldByName(fKindID)->asString() == m_loadedKind)
+        return;
+    cdsLeft->setHook(DataSetEvent::AfterScroll, {});
+    const auto attach = qScopeGuard([this] {
+        cdsLeft->setHook(DataSetEvent::AfterScroll, [this](ClientDataSet &) { cdsLeftAfterScroll(); });
+    });
+    cdsLeft->locate(fKindID, m_loadedKind);
 }
 
 void TfrmNewPiaoJu::LoadGrid(const QString &Where)
@@ -282,8 +310,18 @@ void TfrmNewPiaoJu::cxButton1Click()
     const QString kindName = cdsLeft->fieldByName(fKindName)->asString();
     cdsGrid->setReadOnly(false);
 
-    const qint64 first = StrToIntZero(ui->edtBegin->text());
-    const qint64 last = StrToIntZero(ui->edtEnd->text());
+    const QString beginText = ui->edtBegin->text().trimmed();
+    const QString endText = ui->edtEnd->text().trimmed();
+    if (beginText.isEmpty() || endText.isEmpty())
+        return;
+    // Each refusal says what is wrong; nothing is added and the boxes keep their text.
+    const QString refusal = RangeRefusal(beginText, endText);
+    if (!refusal.isEmpty()) {
+        MsgBox::warning(this, MsgTitleHint, refusal);
+        return;
+    }
+    const qint64 first = StrToIntZero(beginText);
+    const qint64 last = StrToIntZero(endText);
     if (first == 0 || last == 0)
         return;
     // The difference of two 64-bit numbers, exact as an unsigned number.
@@ -298,18 +336,48 @@ void TfrmNewPiaoJu::cxButton1Click()
     }
     const int width = int(ui->edtEnd->text().trimmed().size());
 
+    bool saved = false;
     {
         ControlsGuard pause(cdsGrid);
         if (!AppendRange(first, last, width, kindID, kindName))
             return;
+        NoteChanges();
         // Pending deletions are saved with the new rows; a failure is shown by
-        // the save and leaves the rows in the grid unsaved.
-        SaveData();
+        // the save and leaves the rows in the grid unsaved, and the boxes keep
+        // the range.
+        saved = SaveData();
     }
-    ui->edtBegin->clear();
-    ui->edtEnd->clear();
-    if (last >= first)
-        ui->dbgData->bestFit(); // the new rows readable in full
+    if (saved) {
+        ui->edtBegin->clear();
+        ui->edtEnd->clear();
+    }
+    ui->dbgData->bestFit(); // the new rows readable in full
+}
+
+QString TfrmNewPiaoJu::RangeRefusal(const QString &beginText, const QString &endText) const
+{
+    const auto digitsOnly = [](const QString &t) {
+        for (QChar c : t)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
+    if (!digitsOnly(beginText))
+        return QStringLiteral("起始号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(beginText);
+    if (!digitsOnly(endText))
+        return QStringLiteral("结束号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(endText);
+    // Digits too many for a number are no number either.
+    if (beginText.size() > 18)
+        return QStringLiteral("起始号码“%1”太长，号码最多 18 位！").arg(beginText);
+    if (endText.size() > 18)
+        return QStringLiteral("结束号码“%1”太长，号码最多 18 位！").arg(endText);
+    const qint64 first = StrToIntZero(beginText);
+    const qint64 last = StrToIntZero(endText);
+    if (first != 0 && last != 0 && last < first)
+        return QStringLiteral("结束号码 %1 小于起始号码 %2，请重新输入！").arg(endText, beginText);
+    if (DrawerBankAcc.isEmpty() && DrawerBankName.isEmpty())
+        return QStringLiteral("没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！");
+    return {};
 }
 
 bool TfrmNewPiaoJu::AppendRange(qint64 first, qint64 last, int width, const QString &kindID, const QString &kindName)
@@ -381,13 +449,52 @@ bool TfrmNewPiaoJu::SaveData()
         cdsGrid->setReadOnly(false);
         if (cdsGrid->state() == DataSetState::Edit || cdsGrid->state() == DataSetState::Insert)
             cdsGrid->post();
-        ApplyDataSets({cdsGrid}, {GridTable});
+        // The keys of the added rows are taken inside the save, once the write
+        // lock is held: another program adding at the same time waits and then
+        // continues after these, or these after its own.
+        ApplyDataSetsLocked({cdsGrid}, {GridTable}, [this](DbConnection &conn) { AssignRegisterKeys(conn); });
         cdsGrid->mergeChangeLog();
         SetModified(false);
         return true;
     } catch (const std::exception &e) {
+        NoteChanges();
         ErrorBox::show(e);
         return false;
+    }
+}
+
+void TfrmNewPiaoJu::AssignRegisterKeys(DbConnection &conn)
+{
+    // The added rows in the order they were added: the natural order, without
+    // index and filter (which would also re-sort the grid at every row).
+    ControlsGuard pause(cdsGrid);
+    const QString index = cdsGrid->indexFieldNames();
+    const bool filtered = cdsGrid->filtered();
+    const qint64 current = cdsGrid->bookmark();
+    cdsGrid->setFiltered(false);
+    cdsGrid->setIndexFieldNames(QString());
+    const auto restore = qScopeGuard([&] {
+        cdsGrid->setIndexFieldNames(index);
+        cdsGrid->setFiltered(filtered);
+        if (current >= 0)
+            cdsGrid->gotoBookmark(current);
+    });
+    Field *fKey = cdsGrid->fieldByName(fSID);
+    const int width = fKey->size() > 0 ? fKey->size() : 6;
+    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
+    QString key;
+    bool first = true;
+    for (cdsGrid->first(); !cdsGrid->eof(); cdsGrid->next()) {
+        if (cdsGrid->updateStatus() != RowStatus::Inserted)
+            continue;
+        key = first ? NextKeyAfter(NVL(largest, QString()).toString(), width)
+                    : PadLeft(QString::number(key.toLongLong() + 1), u'0', int(key.size()));
+        first = false;
+        if (fKey->asString() == key)
+            continue;
+        cdsGrid->edit();
+        fKey->setAsString(key);
+        cdsGrid->post();
     }
 }
 
@@ -406,6 +513,7 @@ void TfrmNewPiaoJu::bbtnDelDetailClick()
     cdsGrid->setReadOnly(false);
     if (!cdsGrid->isEmpty())
         cdsGrid->remove();
+    NoteChanges();
 }
 
 void TfrmNewPiaoJu::bbtnExcelClick() { ExportToExcel(ui->dbgData); }
