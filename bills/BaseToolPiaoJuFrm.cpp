@@ -127,7 +127,9 @@ void RequireUnchangedBill(DbConnection &conn, const LoadedBill &bill)
         throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
     for (int i = 0; i < bill.names.size(); ++i) {
         const int col = stored.fieldIndex(bill.names.at(i));
-        if (col < 0 || !sameStoredValue(stored.value(0, col), bill.values.at(i)))
+        if (col < 0)
+            continue; // a column the window read that the table does not store
+        if (!sameStoredValue(stored.value(0, col), bill.values.at(i)))
             throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
     }
 }
