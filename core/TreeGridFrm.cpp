@@ -407,9 +407,9 @@ void TfrmTreeGrid::ApplyGridChanges()
                 throw SaveRefusal(MsgHasChildren);
         });
     } catch (const SaveRefusal &) {
-        const qint64 mark = cdsGrid->bookmark();
+        // The record kept shows again and is the current one.
         undeleteRows(cdsGrid, KeyField, keptParents);
-        if (!cdsGrid->gotoBookmark(mark) && !keptParents.isEmpty())
+        if (!keptParents.isEmpty())
             cdsGrid->locate(KeyField, keptParents.first());
         throw;
     }

@@ -550,8 +550,12 @@ private Q_SLOTS:
         QCOMPARE(column("SELECT DQTypeID FROM DQType WHERE DQTypeID LIKE '003003%' ORDER BY DQTypeID"),
                  (QStringList{"003003", "003003001"}));
         QCOMPARE(column("SELECT coalesce(Remark, '') FROM DQType WHERE DQTypeID = '003001'"), QStringList{""});
-        // the region shows again in the grid, the edit still waits
-        QVERIFY(mine->cdsGrid->locate(QStringLiteral("DQTypeID"), QStringLiteral("003003")));
+        // the region shows again in the grid as its current record, the edit still waits
+        QCOMPARE(mine->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003003"));
+        QStringList shown;
+        for (int r = 0; r < mine->cdsGrid->recordCount(); ++r)
+            shown << mine->cdsGrid->valueAt(r, mine->cdsGrid->fieldByName("DQTypeID")->index()).toString();
+        QCOMPARE(shown, (QStringList{"003001", "003002", "003003"}));
         QCOMPARE(mine->cdsGrid->changeCount(), 1);
 
         m_boxes->clear();
