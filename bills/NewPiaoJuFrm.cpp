@@ -465,37 +465,39 @@ bool TfrmNewPiaoJu::SaveData()
 
 void TfrmNewPiaoJu::AssignRegisterKeys(DbConnection &conn)
 {
-    // The added rows in the order they were added: the natural order, without
-    // index and filter (which would also re-sort the grid at every row).
+    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
+    // The rows in the order they were added: the dataset's natural order. The
+    // keys are written into its content at once, the change log kept as it is,
+    // instead of an edit per row.
+    DataPacket content = cdsGrid->data();
+    const int key = content.fieldIndex(fSID);
+    if (key < 0)
+        return;
+    const int width = content.fields().at(key).size > 0 ? content.fields().at(key).size : 6;
+    QString next;
+    bool changed = false;
+    for (PacketRow &r : content.rowsRef()) {
+        if (r.status != RowStatus::Inserted)
+            continue;
+        next = next.isEmpty() ? NextKeyAfter(NVL(largest, QString()).toString(), width)
+                              : PadLeft(QString::number(next.toLongLong() + 1), u'0', int(next.size()));
+        if (r.values.at(key).toString() == next)
+            continue;
+        r.values.set(key, next);
+        changed = true;
+    }
+    if (!changed)
+        return;
     ControlsGuard pause(cdsGrid);
     const QString index = cdsGrid->indexFieldNames();
     const bool filtered = cdsGrid->filtered();
-    const qint64 current = cdsGrid->bookmark();
-    cdsGrid->setFiltered(false);
-    cdsGrid->setIndexFieldNames(QString());
-    const auto restore = qScopeGuard([&] {
-        cdsGrid->setIndexFieldNames(index);
-        cdsGrid->setFiltered(filtered);
-        if (current >= 0)
-            cdsGrid->gotoBookmark(current);
-    });
-    Field *fKey = cdsGrid->fieldByName(fSID);
-    const int width = fKey->size() > 0 ? fKey->size() : 6;
-    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
-    QString key;
-    bool first = true;
-    for (cdsGrid->first(); !cdsGrid->eof(); cdsGrid->next()) {
-        if (cdsGrid->updateStatus() != RowStatus::Inserted)
-            continue;
-        key = first ? NextKeyAfter(NVL(largest, QString()).toString(), width)
-                    : PadLeft(QString::number(key.toLongLong() + 1), u'0', int(key.size()));
-        first = false;
-        if (fKey->asString() == key)
-            continue;
-        cdsGrid->edit();
-        fKey->setAsString(key);
-        cdsGrid->post();
-    }
+    Field *rowID = cdsGrid->findField(fBillID);
+    const QVariant current = rowID && !cdsGrid->isEmpty() ? rowID->value() : QVariant();
+    cdsGrid->setData(content);
+    cdsGrid->setIndexFieldNames(index);
+    cdsGrid->setFiltered(filtered);
+    if (current.isValid() && !dsIsNull(current))
+        cdsGrid->locate(fBillID, current);
 }
 
 void TfrmNewPiaoJu::bbtnSaveClick()

@@ -276,12 +276,12 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(DISTINCT PJSID) FROM NewPiaoJu WHERE PJSID BETWEEN '20001' AND '30000'"), 10000);
         // each range under consecutive keys, in the order of its numbers
         for (const char *range : {"PJSID BETWEEN '10001' AND '20000'", "PJSID BETWEEN '20001' AND '30000'"})
-            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM NewPiaoJu a JOIN NewPiaoJu b "
-                                          "ON CAST(b.SID AS INTEGER) = CAST(a.SID AS INTEGER) + 1 "
-                                          "AND CAST(b.PJSID AS INTEGER) = CAST(a.PJSID AS INTEGER) + 1 WHERE a.%1 "
-                                          "AND b.%1")
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM NewPiaoJu WHERE %1 AND "
+                                          "CAST(SID AS INTEGER) - CAST(PJSID AS INTEGER) = "
+                                          "(SELECT min(CAST(SID AS INTEGER)) - min(CAST(PJSID AS INTEGER)) "
+                                          "FROM NewPiaoJu WHERE %1)")
                                .arg(QLatin1String(range))),
-                     9999);
+                     10000);
         // the window shows its rows under the keys they were stored with
         QVERIFY(w->cdsGrid->locate(QStringLiteral("PJSID"), QStringLiteral("10001")));
         QCOMPARE(w->cdsGrid->fieldByName("SID")->asString(),
