@@ -409,6 +409,7 @@ void TfrmTreeGrid::ApplyGridChanges()
     } catch (const SaveRefusal &) {
         // The record kept shows again and is the current one.
         undeleteRows(cdsGrid, KeyField, keptParents);
+        Columns.applyToFields(cdsGrid); // the fields were made anew
         if (!keptParents.isEmpty())
             cdsGrid->locate(KeyField, keptParents.first());
         throw;
