@@ -72,6 +72,68 @@ bool AddPurposeText(DbConnection &conn, const QString &text)
     return true;
 }
 
+// The values a stored bill held when the window read it: taken from the row's
+// values as read before its pending changes.
+struct LoadedBill
+{
+    QString billID;             // the BillID as read; empty for a bill not yet stored
+    QStringList names;          // the columns read
+    QVariantList values;        // their values as read
+};
+
+LoadedBill loadedBill(const ClientDataSet *ds)
+{
+    LoadedBill b;
+    if (!ds->isActive() || ds->isEmpty() || ds->updateStatus() == RowStatus::Inserted)
+        return b;
+    for (Field *f : ds->fields()) {
+        b.names << f->fieldName();
+        b.values << f->oldValue();
+    }
+    const int key = b.names.indexOf(QStringLiteral("BillID"));
+    if (key >= 0 && !dsIsNullOrEmpty(b.values.at(key)))
+        b.billID = b.values.at(key).toString();
+    return b;
+}
+
+// Two values as read compare equal: both null, or the same value (numbers as
+// numbers, everything else by its text).
+bool sameStoredValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = dsIsNullOrEmpty(a), bn = dsIsNullOrEmpty(b);
+    if (an || bn)
+        return an == bn;
+    bool okA = false, okB = false;
+    const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+    const auto isNumber = [](const QVariant &v) {
+        const int t = v.typeId();
+        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::LongLong
+               || t == QMetaType::Int || t == QMetaType::ULongLong || t == QMetaType::UInt;
+    };
+    if (isNumber(a) && isNumber(b) && okA && okB)
+        return da == db;
+    return a.toString() == b.toString();
+}
+
+// Inside the save's transaction, with the write lock held: the stored bill must
+// still be the one the window read. Another program's save or void since then
+// (or its delete) refuses this save, so that nothing it stored is overwritten.
+void RequireUnchangedBill(DbConnection &conn, const LoadedBill &bill)
+{
+    if (bill.billID.isEmpty())
+        return;
+    const DataPacket stored = conn.query(QStringLiteral("Select * From PiaoJu Where BillID = ?"), {bill.billID});
+    if (stored.rowCount() != 1)
+        throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
+    for (int i = 0; i < bill.names.size(); ++i) {
+        const int col = stored.fieldIndex(bill.names.at(i));
+        if (col < 0)
+            continue; // a column the window read that the table does not store
+        if (!sameStoredValue(stored.value(0, col), bill.values.at(i)))
+            throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
+    }
+}
+
 // Runs fn; an exception it raises is shown in the default error box, so that no
 // handler's failure escapes into the event loop.
 void guarded(const std::function<void()> &fn)
@@ -455,6 +517,10 @@ bool TfrmBaseToolPiaoJu::SaveData()
         // What the creation step could not read is read now; without it no bill is stored.
         CompleteBill(QStringLiteral("保存"));
 
+        // What the window read of a stored bill, checked against the stored row
+        // inside the save.
+        const LoadedBill loaded = loadedBill(cdsData);
+
         // Saving issues the bill; a void bill stays void.
         cdsData->edit();
         Field *state = cdsData->fieldByName(QStringLiteral("State"));
@@ -468,7 +534,10 @@ bool TfrmBaseToolPiaoJu::SaveData()
         const QString purpose = cdsData->fieldByName(QStringLiteral("ZhaiYao"))->asString();
         bool listFull = false;
         ApplyDataSetWith(cdsData, TableName,
-                         [&](DbConnection &conn) { listFull = !AddPurposeText(conn, purpose); });
+                         [&](DbConnection &conn) {
+                             RequireUnchangedBill(conn, loaded);
+                             listFull = !AddPurposeText(conn, purpose);
+                         });
 
         cdsData->mergeChangeLog();
         SetModified(false);
@@ -481,8 +550,9 @@ bool TfrmBaseToolPiaoJu::SaveData()
         }
         return true;
     } catch (const std::exception &e) {
-        ShowSaveError(e);
-        // The window keeps its edits and the state the bill had before the save.
+        // The window keeps its edits and the state the bill had before the save;
+        // the state is back before the error is shown, so that 状态 never reads
+        // what was not stored.
         try {
             if (cdsData->isActive() && !cdsData->isEmpty()) {
                 cdsData->edit();
@@ -492,6 +562,7 @@ bool TfrmBaseToolPiaoJu::SaveData()
         } catch (const std::exception &e2) {
             ErrorBox::show(e2);
         }
+        ShowSaveError(e);
         return false;
     }
 }

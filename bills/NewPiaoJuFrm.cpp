@@ -7,6 +7,7 @@
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
+#include "db/dbconnection.h"
 #include "db/sqldialect.h"
 #include "system/windowfactory.h"
 #include "ui/application.h"
@@ -148,8 +149,16 @@ void TfrmNewPiaoJu::FormCreate()
     GridTable = QStringLiteral("NewPiaoJu");
     KindTable = QStringLiteral("BillClass");
     TfrmBaseTool::FormCreate();
+    // Rows added or deleted and not yet saved are never dropped without a
+    // question: 刷新, another kind and closing ask first.
+    SetAskOnClose(true);
     LoadKinds();
     KindChanged();
+}
+
+void TfrmNewPiaoJu::NoteChanges()
+{
+    SetModified(cdsGrid->isActive() && cdsGrid->changeCount() > 0);
 }
 
 // ---- loading ----------------------------------------------------------------
@@ -172,12 +181,31 @@ void TfrmNewPiaoJu::LoadKinds()
 
 void TfrmNewPiaoJu::KindChanged()
 {
-    if (!QuerySave())
+    NoteChanges();
+    if (!QuerySave()) {
+        // The rows stay, and so does their kind: the list goes back to it.
+        ShowLoadedKind();
         return;
+    }
     const QString kind =
         cdsLeft->isActive() && !cdsLeft->isEmpty() ? cdsLeft->fieldByName(fKindID)->asString() : QString();
     WhereText = QStringLiteral("PJTypeID = ") + SqlDialect::quote(kind);
     LoadGrid(WhereText);
+    m_loadedKind = kind;
+    NoteChanges();
+}
+
+void TfrmNewPiaoJu::ShowLoadedKind()
+{
+    if (!cdsLeft->isActive() || cdsLeft->isEmpty())
+        return;
+    if (cdsLeft->fieldByName(fKindID)->asString() == m_loadedKind)
+        return;
+    cdsLeft->setHook(DataSetEvent::AfterScroll, {});
+    const auto attach = qScopeGuard([this] {
+        cdsLeft->setHook(DataSetEvent::AfterScroll, [this](ClientDataSet &) { cdsLeftAfterScroll(); });
+    });
+    cdsLeft->locate(fKindID, m_loadedKind);
 }
 
 void TfrmNewPiaoJu::LoadGrid(const QString &Where)
@@ -283,8 +311,18 @@ void TfrmNewPiaoJu::cxButton1Click()
     const QString kindName = cdsLeft->fieldByName(fKindName)->asString();
     cdsGrid->setReadOnly(false);
 
-    const qint64 first = StrToIntZero(ui->edtBegin->text());
-    const qint64 last = StrToIntZero(ui->edtEnd->text());
+    const QString beginText = ui->edtBegin->text().trimmed();
+    const QString endText = ui->edtEnd->text().trimmed();
+    if (beginText.isEmpty() || endText.isEmpty())
+        return;
+    // Each refusal says what is wrong; nothing is added and the boxes keep their text.
+    const QString refusal = RangeRefusal(beginText, endText);
+    if (!refusal.isEmpty()) {
+        MsgBox::warning(this, MsgTitleHint, refusal);
+        return;
+    }
+    const qint64 first = StrToIntZero(beginText);
+    const qint64 last = StrToIntZero(endText);
     if (first == 0 || last == 0)
         return;
     // The difference of two 64-bit numbers, exact as an unsigned number.
@@ -299,18 +337,48 @@ void TfrmNewPiaoJu::cxButton1Click()
     }
     const int width = int(ui->edtEnd->text().trimmed().size());
 
+    bool saved = false;
     {
         ControlsGuard pause(cdsGrid);
         if (!AppendRange(first, last, width, kindID, kindName))
             return;
+        NoteChanges();
         // Pending deletions are saved with the new rows; a failure is shown by
-        // the save and leaves the rows in the grid unsaved.
-        SaveData();
+        // the save and leaves the rows in the grid unsaved, and the boxes keep
+        // the range.
+        saved = SaveData();
     }
-    ui->edtBegin->clear();
-    ui->edtEnd->clear();
-    if (last >= first)
-        ui->dbgData->bestFit(); // the new rows readable in full
+    if (saved) {
+        ui->edtBegin->clear();
+        ui->edtEnd->clear();
+    }
+    ui->dbgData->bestFit(); // the new rows readable in full
+}
+
+QString TfrmNewPiaoJu::RangeRefusal(const QString &beginText, const QString &endText) const
+{
+    const auto digitsOnly = [](const QString &t) {
+        for (QChar c : t)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
+    if (!digitsOnly(beginText))
+        return QStringLiteral("起始号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(beginText);
+    if (!digitsOnly(endText))
+        return QStringLiteral("结束号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(endText);
+    // Digits too many for a number are no number either.
+    if (beginText.size() > 18)
+        return QStringLiteral("起始号码“%1”太长，号码最多 18 位！").arg(beginText);
+    if (endText.size() > 18)
+        return QStringLiteral("结束号码“%1”太长，号码最多 18 位！").arg(endText);
+    const qint64 first = StrToIntZero(beginText);
+    const qint64 last = StrToIntZero(endText);
+    if (first != 0 && last != 0 && last < first)
+        return QStringLiteral("结束号码 %1 小于起始号码 %2，请重新输入！").arg(endText, beginText);
+    if (DrawerBankAcc.isEmpty() && DrawerBankName.isEmpty())
+        return QStringLiteral("没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！");
+    return {};
 }
 
 bool TfrmNewPiaoJu::AppendRange(qint64 first, qint64 last, int width, const QString &kindID, const QString &kindName)
@@ -382,14 +450,55 @@ bool TfrmNewPiaoJu::SaveData()
         cdsGrid->setReadOnly(false);
         if (cdsGrid->state() == DataSetState::Edit || cdsGrid->state() == DataSetState::Insert)
             cdsGrid->post();
-        ApplyDataSets({cdsGrid}, {GridTable});
+        // The keys of the added rows are taken inside the save, once the write
+        // lock is held: another program adding at the same time waits and then
+        // continues after these, or these after its own.
+        ApplyDataSetsLocked({cdsGrid}, {GridTable}, [this](DbConnection &conn) { AssignRegisterKeys(conn); });
         cdsGrid->mergeChangeLog();
         SetModified(false);
         return true;
     } catch (const std::exception &e) {
+        NoteChanges();
         ErrorBox::show(e);
         return false;
     }
+}
+
+void TfrmNewPiaoJu::AssignRegisterKeys(DbConnection &conn)
+{
+    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
+    // The rows in the order they were added: the dataset's natural order. The
+    // keys are written into its content at once, the change log kept as it is,
+    // instead of an edit per row.
+    DataPacket content = cdsGrid->data();
+    const int key = content.fieldIndex(fSID);
+    if (key < 0)
+        return;
+    const int width = content.fields().at(key).size > 0 ? content.fields().at(key).size : 6;
+    QString next;
+    bool changed = false;
+    for (PacketRow &r : content.rowsRef()) {
+        if (r.status != RowStatus::Inserted)
+            continue;
+        next = next.isEmpty() ? NextKeyAfter(NVL(largest, QString()).toString(), width)
+                              : PadLeft(QString::number(next.toLongLong() + 1), u'0', int(next.size()));
+        if (r.values.at(key).toString() == next)
+            continue;
+        r.values.set(key, next);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    ControlsGuard pause(cdsGrid);
+    const QString index = cdsGrid->indexFieldNames();
+    const bool filtered = cdsGrid->filtered();
+    Field *rowID = cdsGrid->findField(fBillID);
+    const QVariant current = rowID && !cdsGrid->isEmpty() ? rowID->value() : QVariant();
+    cdsGrid->setData(content);
+    cdsGrid->setIndexFieldNames(index);
+    cdsGrid->setFiltered(filtered);
+    if (current.isValid() && !dsIsNull(current))
+        cdsGrid->locate(fBillID, current);
 }
 
 void TfrmNewPiaoJu::bbtnSaveClick()
@@ -407,6 +516,7 @@ void TfrmNewPiaoJu::bbtnDelDetailClick()
     cdsGrid->setReadOnly(false);
     if (!cdsGrid->isEmpty())
         cdsGrid->remove();
+    NoteChanges();
 }
 
 void TfrmNewPiaoJu::bbtnExcelClick() { ExportToExcel(ui->dbgData); }

@@ -7,6 +7,7 @@
 
 class CheckBoxDelegate;
 class ClientDataSet;
+class DbConnection;
 class GridPrinter;
 class KeywordFilter;
 
@@ -71,6 +72,16 @@ protected:
     void FormCreate() override;
 
 private:
+    // Modified follows the register's unsaved changes (the save question asks then).
+    void NoteChanges();
+    // The kinds list back on the kind whose rows the grid shows.
+    void ShowLoadedKind();
+    // Why the typed range cannot be added (letters in a number, the end below
+    // the start, no drawer account chosen); empty when it can.
+    QString RangeRefusal(const QString &beginText, const QString &endText) const;
+    // Inside the save, with the write lock held: the added rows take the keys
+    // after the largest stored one, in the order they were added.
+    void AssignRegisterKeys(DbConnection &conn);
     // The key of the first row a click adds: one after the largest stored key and
     // the largest key of the rows in the grid, saved or not.
     QString NextRegisterKey();
@@ -83,5 +94,6 @@ private:
     void SetGridColumns();
 
     KeywordFilter *m_keyword = nullptr;
+    QString m_loadedKind; // the kind whose rows the grid shows
     CheckBoxDelegate *m_stateDelegate = nullptr;
 };

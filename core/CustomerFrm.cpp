@@ -163,7 +163,7 @@ void TfrmCustomer::bbtnAddClick()
     if (!cdsGrid->isActive())
         return;
     PostEdits();
-    const QString id = NextIDInDataSet(cdsGrid, QStringLiteral("CustomID"));
+    const QString id = NextFreeKey();
     cdsGrid->append();
     SetRecordValue(cdsGrid, QStringLiteral("CustomID"), id);
     SetRecordValue(cdsGrid, KeyField, QString());

@@ -1,5 +1,7 @@
 #include "core/KMFrm.h"
 
+#include "core/SharedEdits.h"
+
 #include "core/QXPubFunc.h"
 #include "dataset/clientdataset.h"
 #include "system/windowfactory.h"
@@ -40,13 +42,19 @@ void TfrmKM::bbtnAddClick()
     if (!cdsGrid->isActive())
         return;
     PostEdits();
-    const QString id = NextIDInDataSet(cdsGrid, QStringLiteral("SID"));
+    const QString id = NextFreeKey();
     cdsGrid->append();
     SetRecordValue(cdsGrid, QStringLiteral("SID"), id);
     cdsGrid->post();
     FocusRecordCell(dbgDataParent, QString(), GridKeyField);
 }
 
-void TfrmKM::bbtnRefreshClick() { LoadData(); }
+void TfrmKM::bbtnRefreshClick()
+{
+    // Unsaved changes are not dropped without a question.
+    if (!AskBeforeDropping(this, HasUnsavedChanges()))
+        return;
+    LoadData();
+}
 
 #include "moc_KMFrm.cpp"

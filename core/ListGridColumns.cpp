@@ -1,6 +1,5 @@
 #include "core/ListGridColumns.h"
 
-#include "core/EncodePsw.h"
 #include "dataset/clientdataset.h"
 #include "system/apperror.h"
 #include "ui/datagrid.h"
@@ -25,7 +24,8 @@ void CheckTextWidths(DataGrid *grid)
             const QString text = f->asString();
             if (status == RowStatus::Modified && text == f->oldValue().toString())
                 continue;
-            if (TextToAnsi(text).size() <= f->size())
+            // Counted in characters, as the database's own check counts them.
+            if (text.toUcs4().size() <= f->size())
                 continue;
             const int column = grid->columnForField(f->fieldName());
             QString caption = column >= 0 ? grid->columnCaption(column).trimmed() : QString();
@@ -36,7 +36,7 @@ void CheckTextWidths(DataGrid *grid)
                 QTableView *v = grid->view();
                 v->setCurrentIndex(v->model()->index(ds->recNo(), column));
             }
-            throw AppError(QStringLiteral("%1 最多 %2 个字符（一个汉字占两个字节）").arg(caption).arg(f->size()));
+            throw AppError(QStringLiteral("%1 最多 %2 个字符").arg(caption).arg(f->size()));
         }
     }
 }

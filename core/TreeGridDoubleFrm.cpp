@@ -1,5 +1,8 @@
 #include "core/TreeGridDoubleFrm.h"
 
+#include "core/QXPubFunc.h"
+#include "core/SharedEdits.h"
+
 #include "dataset/controlsguard.h"
 #include <QScopeGuard>
 
@@ -171,25 +174,52 @@ void TfrmTreeGridDouble::bbtnDeleteClick()
 
 bool TfrmTreeGridDouble::SaveData()
 {
+    // Texts too long for their columns are refused before anything is written.
     try {
         PostEdits();
-        CheckTextWidths(dbgDataParent);
-        if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
-            ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
-        if (cdsGrid->isActive())
-            cdsGrid->mergeChangeLog();
-        SetModified(false);
-        return true;
     } catch (const std::exception &e) {
         throw AppError(exceptionMessage(e));
     }
+    CheckTextWidths(dbgDataParent);
+    for (int attempt = 0;; ++attempt) {
+        QList<TakenKey> taken;
+        try {
+            PostEdits();
+            if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
+                ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
+            if (cdsGrid->isActive())
+                cdsGrid->mergeChangeLog();
+            SetModified(false);
+            return true;
+        } catch (const std::exception &e) {
+            // Keys added here that another program has stored meanwhile: the
+            // rows are offered the next free keys and saved again.
+            try {
+                taken = attempt < 3 ? AddedRowsWithStoredKeys(cdsGrid, GridTable, GridKeyField) : QList<TakenKey>();
+            } catch (const std::exception &) {
+                taken.clear();
+            }
+            if (taken.isEmpty())
+                throw AppError(exceptionMessage(e));
+        }
+        if (!OfferFreeKeys(this, cdsGrid, taken, GridKeyField, [this](const TakenKey &) { return NextFreeKey(); }))
+            return false;
+    }
+}
+
+QString TfrmTreeGridDouble::NextFreeKey() const
+{
+    // Another program may have stored keys since the window was loaded: the key
+    // follows the larger of the stored and the window's own.
+    return LargerKey(NextIDInDataSet(cdsGrid, GridKeyField), NextIDForField(cdsGrid, GridTable, GridKeyField));
 }
 
 void TfrmTreeGridDouble::bbtnSaveClick() { SaveData(); }
 
 void TfrmTreeGridDouble::bbtnRefreshClick()
 {
-    if (!QuerySave())
+    // Unsaved changes are not dropped without a question.
+    if (!AskBeforeDropping(this, HasUnsavedChanges()))
         return;
     LoadData();
     dbgDataParent->bestFit();

@@ -75,6 +75,10 @@ public:
 
     bool HasUnsavedChanges() const;
 
+    // The key of a new record: the larger of the largest stored key and the
+    // largest key among the window's rows, plus 1, padded to the key's width.
+    QString NextFreeKey() const;
+
 protected:
     void FormCreate() override;
     // Loads "Select A.* From <GridTable> A " into cdsGrid and orders it by

@@ -2,8 +2,10 @@
 
 #include "core/PubConstant.h"
 #include "core/QXPubFunc.h"
+#include "core/SharedEdits.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
+#include "db/dbconnection.h"
 #include "db/sqldialect.h"
 #include "system/apperror.h"
 #include "ui/application.h"
@@ -42,6 +44,55 @@ QString likePrefix(const QString &prefix)
 bool editing(const ClientDataSet *ds)
 {
     return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
+}
+
+// The keys of the rows a save is about to delete, as they were read.
+QStringList deletedKeys(const ClientDataSet *ds, const QString &keyField)
+{
+    QStringList keys;
+    const DataPacket delta = ds->delta();
+    const int kf = delta.fieldIndex(keyField);
+    if (kf < 0)
+        return keys;
+    for (const PacketRow &r : delta.rows())
+        if (r.status == RowStatus::Deleted && !r.original.isNull(kf))
+            keys << r.original.at(kf).toString().trimmed();
+    return keys;
+}
+
+// Takes back the pending deletions of the rows whose key is one of keys: they
+// show again with the values they had, and a later save leaves them stored.
+void undeleteRows(ClientDataSet *ds, const QString &keyField, const QStringList &keys)
+{
+    DataPacket content = ds->data();
+    const int kf = content.fieldIndex(keyField);
+    if (kf < 0 || keys.isEmpty())
+        return;
+    bool changed = false;
+    for (PacketRow &r : content.rowsRef()) {
+        if (r.status != RowStatus::Deleted)
+            continue;
+        const RowValues &read = r.original.isEmpty() ? r.values : r.original;
+        if (!keys.contains(read.at(kf).toString().trimmed()))
+            continue;
+        if (r.values.isEmpty() || r.values == r.original || r.original.isEmpty()) {
+            if (r.values.isEmpty())
+                r.values = r.original;
+            r.original = RowValues();
+            r.status = RowStatus::Unmodified;
+            r.changeOrder = 0;
+        } else {
+            r.status = RowStatus::Modified;
+        }
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const QString index = ds->indexFieldNames();
+    const bool filtered = ds->filtered();
+    ds->setData(content);
+    ds->setIndexFieldNames(index);
+    ds->setFiltered(filtered);
 }
 
 } // namespace
@@ -215,9 +266,8 @@ bool TfrmTreeGrid::AddChildRecord()
     }
     if (parent.isEmpty())
         parent = QStringLiteral("0");
-    const QString maxSibling = GetMaxVisibleCode(cdsGrid, KeyField);
     QString code, error;
-    NextChildCode(maxSibling, parent == QLatin1String("0") ? QString() : parent, GetCodeLevels(), code, error);
+    NextFreeCode(parent, GetMaxVisibleCode(cdsGrid, KeyField), code, error);
     if (!error.isEmpty()) {
         MsgBox::warning(this, MsgTitleHint, error);
         return false;
@@ -230,6 +280,47 @@ bool TfrmTreeGrid::AddChildRecord()
     cdsGrid->post();
     FocusRecordCell(dbgDataParent, ListField);
     return true;
+}
+
+QString TfrmTreeGrid::StoredMaxChildCode(const QString &parent) const
+{
+    // The children of a parent: codes one segment longer that begin with it.
+    const bool root = parent.isEmpty() || parent == QLatin1String("0");
+    const int length = root ? 3 : int(parent.size()) + 3;
+    QString sql = QStringLiteral("Select Max(") + KeyField + QStringLiteral(") From ") + TreeTable
+                  + QStringLiteral(" Where length(") + KeyField + QStringLiteral(") = ") + QString::number(length);
+    if (!root)
+        sql += QStringLiteral(" And ") + KeyField + QStringLiteral(" Like ") + likePrefix(parent);
+    return NVL(QueryValue(sql), QString()).toString();
+}
+
+void TfrmTreeGrid::NextFreeCode(const QString &parent, const QString &windowMax, QString &code, QString &error) const
+{
+    // Another program may have stored children since the window was loaded:
+    // the code follows the larger of theirs and the window's own.
+    const QString maxSibling = LargerKey(windowMax, StoredMaxChildCode(parent));
+    NextChildCode(maxSibling, parent == QLatin1String("0") ? QString() : parent, GetCodeLevels(), code, error);
+}
+
+QString TfrmTreeGrid::FreeCodeFor(const TakenKey &taken) const
+{
+    const QString code = taken.key.trimmed();
+    // An added row with added rows under it would leave them behind.
+    const QStringList window = KeysInDataSet(cdsGrid, KeyField);
+    for (const QString &k : window)
+        if (k.trimmed().size() > code.size() && k.trimmed().startsWith(code))
+            return {};
+    const int parentLength = GetParentCodeLength(int(code.size()), GetCodeLevels());
+    const QString parent = parentLength > 0 ? code.left(parentLength) : QStringLiteral("0");
+    QString windowMax;
+    for (const QString &k : window) {
+        const QString t = k.trimmed();
+        if (t.size() == code.size() && t.startsWith(code.left(parentLength)))
+            windowMax = LargerKey(windowMax, t);
+    }
+    QString next, error;
+    NextFreeCode(parent, windowMax, next, error);
+    return error.isEmpty() ? next : QString();
 }
 
 void TfrmTreeGrid::bbtnAddClick() { AddChildRecord(); }
@@ -266,17 +357,71 @@ void TfrmTreeGrid::bbtnDeleteClick()
 
 bool TfrmTreeGrid::SaveData()
 {
+    // Texts too long for their columns are refused before anything is written.
     try {
         dbgDataParent->postEditor();
         cdsGrid->checkBrowseMode();
-        CheckTextWidths(dbgDataParent);
-        if (cdsGrid->changeCount() > 0)
-            ApplyDataSetKeyed(cdsGrid, TreeTable, KeyField);
-        cdsGrid->mergeChangeLog();
-        SetModified(false);
-        return true;
     } catch (const std::exception &e) {
         throw AppError(exceptionMessage(e));
+    }
+    CheckTextWidths(dbgDataParent);
+    for (int attempt = 0;; ++attempt) {
+        QList<TakenKey> taken;
+        try {
+            dbgDataParent->postEditor();
+            cdsGrid->checkBrowseMode();
+            if (cdsGrid->changeCount() > 0)
+                ApplyGridChanges();
+            cdsGrid->mergeChangeLog();
+            SetModified(false);
+            return true;
+        } catch (const SaveRefusal &e) {
+            throw AppError(e.message());
+        } catch (const std::exception &e) {
+            // Codes added here that another program has stored meanwhile: the
+            // rows are offered the next free codes and saved again.
+            try {
+                taken = attempt < 3 ? AddedRowsWithStoredKeys(cdsGrid, TreeTable, KeyField) : QList<TakenKey>();
+            } catch (const std::exception &) {
+                taken.clear();
+            }
+            if (taken.isEmpty())
+                throw AppError(exceptionMessage(e));
+        }
+        if (!OfferFreeKeys(this, cdsGrid, taken, KeyField, [this](const TakenKey &t) { return FreeCodeFor(t); }))
+            return false;
+    }
+}
+
+void TfrmTreeGrid::ApplyGridChanges()
+{
+    // A record deleted here may have gained children in another program since
+    // the delete was checked: the check is made again inside the save, once its
+    // changes are applied, and such a record stays with its children.
+    const QStringList deleted = deletedKeys(cdsGrid, KeyField);
+    QStringList keptParents;
+    try {
+        ApplyDataSetsLocked({cdsGrid}, {TreeTable}, {}, [&](DbConnection &conn) {
+            for (const QString &code : deleted) {
+                const DataPacket n = conn.query(QStringLiteral("Select Count(*) From ") + TreeTable
+                                                + QStringLiteral(" Where (") + KeyField + QStringLiteral(" Like ")
+                                                + likePrefix(code) + QStringLiteral(" And ") + KeyField
+                                                + QStringLiteral(" <> ") + SqlDialect::quote(code)
+                                                + QStringLiteral(") Or ") + ParentField + QStringLiteral(" = ")
+                                                + SqlDialect::quote(code));
+                if (NVL(n.value(0, 0), 0).toLongLong() > 0)
+                    keptParents << code;
+            }
+            if (!keptParents.isEmpty())
+                throw SaveRefusal(MsgHasChildren);
+        });
+    } catch (const SaveRefusal &) {
+        // The record kept shows again and is the current one.
+        undeleteRows(cdsGrid, KeyField, keptParents);
+        Columns.applyToFields(cdsGrid); // the fields were made anew
+        if (!keptParents.isEmpty())
+            cdsGrid->locate(KeyField, keptParents.first());
+        throw;
     }
 }
 
@@ -288,7 +433,8 @@ void TfrmTreeGrid::bbtnSaveClick()
 
 void TfrmTreeGrid::bbtnRefreshClick()
 {
-    if (!QuerySave())
+    // Unsaved changes are not dropped without a question.
+    if (!AskBeforeDropping(this, HasUnsavedChanges()))
         return;
     const QString selected = CurrentCode;
     dbtvTree->setUpdatesEnabled(false);

@@ -4,6 +4,7 @@
 // direct children of the selected node in an editable grid on the right.
 #include "core/BaseToolFrm.h"
 #include "core/ListGridColumns.h"
+#include "core/SharedEdits.h"
 
 #include <QIcon>
 #include <QList>
@@ -88,6 +89,20 @@ protected:
     void dbtvTreeChange();
     // The grid shows the direct children of CurrentCode ("0": the level-one codes).
     bool cdsGridFilterRecord(ClientDataSet &ds) const;
+
+    // The largest stored code among the children of parent ("0": the level-one
+    // codes); empty when it has none.
+    QString StoredMaxChildCode(const QString &parent) const;
+    // The next code under parent after the larger of windowMax and the stored
+    // children's largest code (NextChildCode's code and error).
+    void NextFreeCode(const QString &parent, const QString &windowMax, QString &code, QString &error) const;
+    // The free code for an added row whose code another program stored; empty
+    // when there is none or the row has added rows under it.
+    QString FreeCodeFor(const TakenKey &taken) const;
+    // Applies the grid's changes in one locked transaction; a deleted record
+    // that has children inside it is kept (its deletion taken back in the grid)
+    // and the save is refused with "还有子项，不能删除！" (SaveRefusal).
+    void ApplyGridChanges();
 
 private:
     void selectNode(const QString &code);

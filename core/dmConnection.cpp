@@ -91,6 +91,27 @@ void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &ta
     dm().ApplyDeltas(DBConnectionString, deltas, tableNames);
 }
 
+void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames,
+                         const std::function<void(DbConnection &)> &before,
+                         const std::function<void(DbConnection &)> &after)
+{
+    WaitCursor wait;
+    dm().ApplyDeltasLocked(
+        DBConnectionString,
+        [&](DbConnection &conn) {
+            if (before)
+                before(conn);
+            QVariantList deltas;
+            for (ClientDataSet *ds : dataSets) {
+                QVariant delta;
+                GetDelta(ds, delta);
+                deltas << delta;
+            }
+            return QVariant(deltas);
+        },
+        tableNames, after);
+}
+
 void GetNewBillID(const QString &billClassSID, QString &billID) { dm().NewBillID(DBConnectionString, billClassSID, billID); }
 
 QString GetNewBillID(const QString &billClassSID)

@@ -38,6 +38,15 @@ void RunSQLs(const QList<SqlStatement> &statements);
 // under the hourglass cursor. Neither routine merges the change logs: a caller that
 // saved successfully merges them itself.
 void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames);
+// Applies the datasets' changes to the tables of the same index in one transaction
+// that takes the write lock at once (TfrmDataAccess::ApplyDeltasLocked), under the
+// hourglass cursor. before runs first, with the lock held, and may still change the
+// datasets (give added rows their keys from the stored ones): their changes are
+// taken after it. after runs once every change is applied, before the commit. The
+// change logs are not merged.
+void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames,
+                         const std::function<void(DbConnection &)> &before,
+                         const std::function<void(DbConnection &)> &after = {});
 // Draws the next bill number of a kind.
 void GetNewBillID(const QString &billClassSID, QString &billID);
 QString GetNewBillID(const QString &billClassSID);

@@ -227,28 +227,70 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
 {
     if (dsIsNullOrEmpty(deltas))
         return false;
-    const QVariantList list = DataPacket::isPacket(deltas) ? QVariantList{deltas} : deltas.toList();
-    DbConnection &conn = connectionFor(connStr);
-    Transaction tr(conn, before ? TransactionMode::Immediate : TransactionMode::Deferred);
-    try {
-        if (before)
-            before(conn);
-        DataSetProvider provider;
-        installHooks(provider);
-        for (int i = 0; i < list.size(); ++i) {
-            const QVariant &el = list.at(i);
-            if (dsIsNullOrEmpty(el))
-                continue;
-            if (i >= tableNames.size())
-                throw AppError(QStringLiteral("没有指定第 %1 个数据集保存数据的表名").arg(i + 1));
-            applyToTable(provider, conn, el, tableNames.at(i));
+    if (!before) {
+        const QVariantList list = DataPacket::isPacket(deltas) ? QVariantList{deltas} : deltas.toList();
+        DbConnection &conn = connectionFor(connStr);
+        Transaction tr(conn);
+        try {
+            applyAll(conn, list, tableNames);
+            tr.commit();
+        } catch (const std::exception &e) {
+            tr.rollback();
+            throw saveError(e);
         }
-        tr.commit();
+        return true;
+    }
+    ApplyDeltasLocked(
+        connStr,
+        [&](DbConnection &conn) {
+            before(conn);
+            return deltas;
+        },
+        tableNames);
+    return true;
+}
+
+bool TfrmDataAccess::ApplyDeltasLocked(const QString &connStr, const std::function<QVariant(DbConnection &)> &deltas,
+                                       const QStringList &tableNames, const std::function<void(DbConnection &)> &after)
+{
+    DbConnection &conn = connectionFor(connStr);
+    bool applied = false;
+    try {
+        // Waiting for another program's lock ends like any refused save.
+        Transaction tr(conn, TransactionMode::Immediate);
+        try {
+            const QVariant all = deltas ? deltas(conn) : QVariant();
+            if (!dsIsNullOrEmpty(all)) {
+                applyAll(conn, DataPacket::isPacket(all) ? QVariantList{all} : all.toList(), tableNames);
+                applied = true;
+            }
+            if (after)
+                after(conn);
+            tr.commit();
+        } catch (...) {
+            tr.rollback();
+            throw;
+        }
+    } catch (const SaveRefusal &) {
+        throw;
     } catch (const std::exception &e) {
-        tr.rollback();
         throw saveError(e);
     }
-    return true;
+    return applied;
+}
+
+void TfrmDataAccess::applyAll(DbConnection &conn, const QVariantList &list, const QStringList &tableNames)
+{
+    DataSetProvider provider;
+    installHooks(provider);
+    for (int i = 0; i < list.size(); ++i) {
+        const QVariant &el = list.at(i);
+        if (dsIsNullOrEmpty(el))
+            continue;
+        if (i >= tableNames.size())
+            throw AppError(QStringLiteral("没有指定第 %1 个数据集保存数据的表名").arg(i + 1));
+        applyToTable(provider, conn, el, tableNames.at(i));
+    }
 }
 
 void TfrmDataAccess::AProviderUpdateData(const QString &commandText, DataPacket &delta)

@@ -19,6 +19,15 @@
 #include "dataset/datapacket.h"
 #include "db/dbconnection.h"
 #include "db/resolver.h"
+#include "system/apperror.h"
+
+// A refusal raised by a step of a save (ApplyDeltasLocked) with a text of its own
+// for the operator: the save passes it on unchanged, not as a database error.
+class SaveRefusal : public AppError
+{
+public:
+    using AppError::AppError;
+};
 
 // One statement with the values bound to its "?" placeholders.
 struct SqlStatement
@@ -67,6 +76,17 @@ public:
     // whole save like a failing delta.
     bool ApplyDeltas(const QString &connStr, const QVariant &deltas, const QStringList &tableNames,
                      const std::function<void(DbConnection &)> &before);
+    // A save in one transaction that takes the write lock at once, so that two
+    // programs saving at the same time wait for each other: deltas runs first, once
+    // the lock is held, and gives the deltas to apply (as ApplyDeltas; a step that
+    // gives added rows their keys reads the stored keys there); after runs once
+    // every delta is applied, before the commit (a check of the saved state). A
+    // step that raises fails the whole save like a refused row; a SaveRefusal
+    // reaches the caller as it is. A lock that is not released in time fails as a
+    // save ("数据库正被其他程序使用, ...,不能保存!"). False when there was nothing
+    // to apply (the transaction still ran its steps).
+    bool ApplyDeltasLocked(const QString &connStr, const std::function<QVariant(DbConnection &)> &deltas,
+                           const QStringList &tableNames, const std::function<void(DbConnection &)> &after = {});
 
     // Provider hook: a table whose name contains "PIAOJU" locates rows by BillID alone.
     static void AProviderUpdateData(const QString &commandText, DataPacket &delta);
@@ -86,6 +106,10 @@ public:
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
 
 private:
+    // Applies the deltas of the list to the tables of the same index (Null or
+    // Empty elements skipped) on conn, inside its open transaction.
+    static void applyAll(DbConnection &conn, const QVariantList &list, const QStringList &tableNames);
+
     std::map<QString, std::unique_ptr<DbConnection>> m_connections;
     DbConnection m_idle;              // adocnConnection() before the first operation
     DbConnection *m_current = &m_idle;

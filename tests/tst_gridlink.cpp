@@ -671,12 +671,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("table");
-        QTest::newRow("region name, 21 Chinese characters")
-            << "TfrmDiQuType" << "DQTypeName" << 1 << QString(21, u'区')
-            << "名称 最多 40 个字符（一个汉字占两个字节）"
+        QTest::newRow("region name, 41 Chinese characters")
+            << "TfrmDiQuType" << "DQTypeName" << 1 << QString(41, u'区')
+            << "名称 最多 40 个字符"
             << "select DQTypeName from DQType where ParentID = '0' order by DQTypeID";
         QTest::newRow("subject short name, 51 letters")
-            << "TfrmKM" << "KMZJM" << 2 << QString(51, u'z') << "简称 最多 50 个字符（一个汉字占两个字节）"
+            << "TfrmKM" << "KMZJM" << 2 << QString(51, u'z') << "简称 最多 50 个字符"
             << "select KMZJM from KM order by SID";
     }
 

@@ -444,8 +444,10 @@ private Q_SLOTS:
         press(w, "bbtnAdd");
         QCOMPARE(column(w, "DQTypeID"), (QStringList{"003001", "003002", "003003"}));
         m_folder->exec("UPDATE DQType SET DQTypeName = '羊城' WHERE DQTypeID = '003001'");
+        // The unsaved record is dropped only when the operator says so.
+        m_boxes->answer(QMessageBox::No);
         press(w, "bbtnRefresh");
-        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("数据已经修改，是否要保存?")});
         QCOMPARE(treeOf(w)->nodeKey(treeOf(w)->currentItem()), QStringLiteral("003"));
         QCOMPARE(w->CurrentCode, QStringLiteral("003"));
         QCOMPARE(column(w, "DQTypeName"), (QStringList{"羊城", "深圳"}));
@@ -623,12 +625,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nameField");
         QTest::addColumn<QString>("newKey");
         QTest::addColumn<QString>("otherInsert"); // another operator saves the same key first
+        QTest::addColumn<QString>("freeKey");     // the key then offered
         QTest::newRow("regions") << "TfrmDiQuType" << "DQType" << "DQTypeID" << "DQTypeName" << "004"
-                                 << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('004','别人的','0',1)";
+                                 << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('004','别人的','0',1)"
+                                 << "005";
         QTest::newRow("customers") << "TfrmCustomer" << "SPDanWei" << "CustomID" << "CustomName" << "000003"
-                                   << "INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('000003','别人的')";
+                                   << "INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('000003','别人的')"
+                                   << "000004";
         QTest::newRow("subjects") << "TfrmKM" << "KM" << "SID" << "KMName" << "000004"
-                                  << "INSERT INTO KM (SID, KMName) VALUES ('000004','别人的')";
+                                  << "INSERT INTO KM (SID, KMName) VALUES ('000004','别人的')" << "000005";
     }
 
     void failedSaveKeepsTheEditsAndTheTable()
@@ -639,6 +644,7 @@ private Q_SLOTS:
         QFETCH(QString, nameField);
         QFETCH(QString, newKey);
         QFETCH(QString, otherInsert);
+        QFETCH(QString, freeKey);
         TfrmBaseTool *w = open(className);
         auto *cds = w->findChild<ClientDataSet *>(QStringLiteral("cdsGrid"));
         QVERIFY(cds);
@@ -651,16 +657,35 @@ private Q_SLOTS:
         QVERIFY(typeInCell(w, gridOf(w)->view()->currentIndex().row(), nameField, QStringLiteral("新的名称")));
         m_folder->exec(otherInsert);
         const auto before = m_folder->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+        // The next free key is offered; declined, nothing is saved.
+        m_boxes->answer(QMessageBox::No);
         press(w, "bbtnSave");
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
-        QVERIFY2(m_boxes->texts().first().contains(QStringLiteral("字段值不能重复！")), qPrintable(m_boxes->texts().first()));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("编号“%1”已被其他用户使用,不能保存!\n"
+                                                              "是否改用下一个空闲编号“%2”并保存？")
+                                                   .arg(newKey, freeKey)});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Question);
         QCOMPARE(m_folder->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key)), before);
         QCOMPARE(cds->changeCount(), 2);
         QVERIFY(w->Modified());
         QVERIFY(button(w, "bbtnSave")->isEnabled());
         QCOMPARE(cell(w, rowOf(w, key, firstKey), nameField), QStringLiteral("改过的名称"));
         QCOMPARE(cell(w, rowOf(w, key, newKey), nameField), QStringLiteral("新的名称"));
+
+        // Accepted, the new record is saved under the free key with what was typed.
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::Yes);
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(nameField, table, key, freeKey))
+                     .toString(),
+                 QStringLiteral("新的名称"));
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(nameField, table, key, newKey))
+                     .toString(),
+                 QStringLiteral("别人的"));
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(nameField, table, key, firstKey))
+                     .toString(),
+                 QStringLiteral("改过的名称"));
+        QCOMPARE(cds->changeCount(), 0);
     }
 
     // ---- filtered lists --------------------------------------------------------
@@ -856,7 +881,10 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(column(w, "SID"), (QStringList{"000001", "000003"}));
         QVERIFY(w->Modified());
+        m_boxes->answer(QMessageBox::No);
         press(w, "bbtnRefresh");
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("数据已经修改，是否要保存?")});
+        m_boxes->clear();
         QCOMPARE(column(w, "SID"), (QStringList{"000001", "000002", "000003"}));
         QVERIFY(!w->Modified());
         // The subjects' filter narrows the list as well.

@@ -70,16 +70,21 @@ class TestNewPiaoJu : public QObject
     std::function<int(QDialog *)> onDialog;
     TfrmMain *mainWnd = nullptr;
 
-    // Opens the register through the main window's command.
-    TfrmNewPiaoJu *open()
+    // Opens the register through the main window's command; the first sample
+    // account is chosen as the drawer account unless withDrawer is false.
+    TfrmNewPiaoJu *open(bool withDrawer = true)
     {
         QAction *command = mainWnd->BarItem(QStringLiteral("bbtnMyAccounts"));
         if (!command)
             return nullptr;
         command->trigger();
         for (TfrmBase *f : mainWnd->ChildForms())
-            if (f->FormKey() == QStringLiteral("TfrmNewPiaoJu"))
-                return qobject_cast<TfrmNewPiaoJu *>(f);
+            if (f->FormKey() == QStringLiteral("TfrmNewPiaoJu")) {
+                auto *w = qobject_cast<TfrmNewPiaoJu *>(f);
+                if (w && withDrawer && w->DrawerBankAcc.isEmpty())
+                    w->findChild<QAction *>(QStringLiteral("edtCPBankNameButton"))->trigger();
+                return w;
+            }
         return nullptr;
     }
     static QLineEdit *box(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QLatin1String(name)); }
@@ -156,7 +161,7 @@ private slots:
     // The command opens the window on the first kind with its lists, columns and bar.
     void opensFromCommand()
     {
-        TfrmNewPiaoJu *w = open();
+        TfrmNewPiaoJu *w = open(false);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("新票据登记"));
         QCOMPARE(w->lbMainCaption->text(), QStringLiteral("新票据登记"));
@@ -201,7 +206,7 @@ private slots:
         QVERIFY(boxes->boxes.isEmpty());
 
         // the same command brings the open window back instead of a second one
-        QCOMPARE(open(), w);
+        QCOMPARE(open(false), w);
     }
 
     void addRange_data()
@@ -215,10 +220,8 @@ private slots:
         QTest::newRow("8 to 0012") << "8" << "0012" << QStringList({"0008", "0009", "0010", "0011", "0012"}) << true;
         QTest::newRow("blanks around") << " 7 " << " 9 " << QStringList({"7", "8", "9"}) << true;
         QTest::newRow("one number") << "0100" << "0100" << QStringList({"0100"}) << true;
-        QTest::newRow("end below begin") << "12" << "8" << QStringList() << true;
         QTest::newRow("begin empty") << "" << "5" << QStringList() << false;
         QTest::newRow("begin 0") << "0" << "5" << QStringList() << false;
-        QTest::newRow("end not a number") << "3" << "5a" << QStringList() << false;
     }
 
     // One row per paper number, padded to the end box's length, saved at once.
@@ -252,41 +255,66 @@ private slots:
         QCOMPARE(w->bbtnDelDetail->isVisible(), !paperNumbers.isEmpty());
     }
 
-    // End below begin adds nothing but saves the deletions waiting in the grid.
-    void endBelowBeginSavesDeletions()
+    void refusedRange_data()
     {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("withDrawer");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("letter in the begin") << "12a" << "20" << true
+                                             << "起始号码“12a”中有非数字的字符，号码只能由数字 0-9 组成！";
+        QTest::newRow("letter in the end") << "3" << "5a" << true
+                                           << "结束号码“5a”中有非数字的字符，号码只能由数字 0-9 组成！";
+        QTest::newRow("sign in the end") << "3" << "-5" << true
+                                         << "结束号码“-5”中有非数字的字符，号码只能由数字 0-9 组成！";
+        QTest::newRow("end below begin") << "12" << "8" << true << "结束号码 8 小于起始号码 12，请重新输入！";
+        QTest::newRow("too many digits") << "1" << "1234567890123456789" << true
+                                         << "结束号码“1234567890123456789”太长，号码最多 18 位！";
+        QTest::newRow("no drawer account") << "1" << "5" << false
+                                           << "没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！";
+    }
+
+    // A range that cannot be added is refused with a warning naming what is
+    // wrong: nothing is added or saved (a deletion waiting in the grid stays
+    // waiting) and the boxes keep what was typed.
+    void refusedRange()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(bool, withDrawer);
+        QFETCH(QString, warning);
         insertRow("000001", "001", "11");
         insertRow("000002", "001", "12");
-        insertRow("000003", "001", "13");
-        TfrmNewPiaoJu *w = open();
+        TfrmNewPiaoJu *w = open(withDrawer);
         QVERIFY(w);
-        QCOMPARE(w->cdsGrid->recordCount(), 3);
         chooseRow(w, "000002");
         click(w, "bbtnDelDetail");
+
+        addRange(w, begin, end);
+        QCOMPARE(boxes->texts(), QStringList({warning}));
+        QCOMPARE(boxes->boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes->boxes.first().title, QStringLiteral("提示"));
+        QCOMPARE(stored(), QStringList({"000001 11", "000002 12"}));
+        QCOMPARE(w->cdsGrid->recordCount(), 1);
+        QCOMPARE(w->cdsGrid->changeCount(), 1);
+        QCOMPARE(box(w, "edtBegin")->text(), begin);
+        QCOMPARE(box(w, "edtEnd")->text(), end);
         w->UpdateControls();
         QVERIFY(w->Modified());
-        QVERIFY(w->bbtnSave->isEnabled());
-        QCOMPARE(storedCount(), 3);
-
-        addRange(w, "9", "5");
-        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
-        QCOMPARE(stored(), QStringList({"000001 11", "000003 13"}));
-        QCOMPARE(box(w, "edtBegin")->text(), QString());
-        QCOMPARE(box(w, "edtEnd")->text(), QString());
-        w->UpdateControls();
-        QVERIFY(!w->Modified());
     }
 
     // Rows added before a drawer account is chosen carry empty bank fields; the
     // chosen account applies to every later range, whichever kind.
     void drawerAccount()
     {
-        TfrmNewPiaoJu *w = open();
+        TfrmNewPiaoJu *w = open(false);
         QVERIFY(w);
+        // no row is ever registered without its account
         addRange(w, "1", "1");
-        QCOMPARE(folder->rows("SELECT coalesce(ZongBankName, ''), coalesce(BankName, ''), coalesce(BankAcc, ''), "
-                              "coalesce(BankHangHao, '') FROM NewPiaoJu"),
-                 QList<QVariantList>({{"", "", "", ""}}));
+        QCOMPARE(boxes->texts(),
+                 QStringList({"没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！"}));
+        QCOMPARE(storedCount(), 0);
+        boxes->clear();
 
         click(w, "edtCPBankNameButton");
         QCOMPARE(box(w, "edtCPBankName")->text(), QStringLiteral("中国工商银行北京海淀支行"));
@@ -302,10 +330,10 @@ private slots:
         addRange(w, "3", "3");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         QCOMPARE(folder->rows("SELECT SID, PJTypeID, PJTypeName, ZongBankName, BankName, BankAcc, BankHangHao "
-                              "FROM NewPiaoJu WHERE PJSID <> '1' ORDER BY SID"),
-                 QList<QVariantList>({{"000002", "001", "支票", "中国工商银行", "中国工商银行北京海淀支行",
+                              "FROM NewPiaoJu ORDER BY SID"),
+                 QList<QVariantList>({{"000001", "001", "支票", "中国工商银行", "中国工商银行北京海淀支行",
                                        "0200001234567890123", "102100000123"},
-                                      {"000003", "004", "电汇凭证", "中国工商银行", "中国工商银行北京海淀支行",
+                                      {"000002", "004", "电汇凭证", "中国工商银行", "中国工商银行北京海淀支行",
                                        "0200001234567890123", "102100000123"}}));
         // the other account button opens the same picker
         box(w, "edtCPBankName")->clear();
@@ -340,27 +368,30 @@ private slots:
         QCOMPARE(stored(), QStringList({"000002 70", "000006 1", "000008 10"}));
     }
 
-    // A failed save keeps its rows in the grid; the next range follows their keys
-    // and saves them together with its own.
+    // A failed save keeps its rows in the grid and the range in the boxes; 保存
+    // stores them later, and the next range follows their keys.
     void failedSaveKeepsRows()
     {
         TfrmNewPiaoJu *w = open();
         QVERIFY(w);
         folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON NewPiaoJu BEGIN SELECT RAISE(ABORT, 'refused'); END");
         addRange(w, "1", "3");
-        QCOMPARE(boxes->boxes.size(), 1);
+        QCOMPARE(boxes->texts(), QStringList({"refused,不能保存!"}));
         QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
-        QVERIFY2(boxes->boxes.first().text.contains(QStringLiteral("不能保存")), qPrintable(boxes->texts().join('|')));
         QCOMPARE(storedCount(), 0);
         QCOMPARE(w->cdsGrid->recordCount(), 3);
         QCOMPARE(w->cdsGrid->changeCount(), 3);
-        QCOMPARE(box(w, "edtBegin")->text(), QString());
+        QCOMPARE(box(w, "edtBegin")->text(), QStringLiteral("1"));
+        QCOMPARE(box(w, "edtEnd")->text(), QStringLiteral("3"));
         w->UpdateControls();
         QVERIFY(w->Modified());
         QVERIFY(w->bbtnSave->isEnabled());
 
         boxes->clear();
         folder->exec("DROP TRIGGER refuse");
+        click(w, "bbtnSave");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(stored(), QStringList({"000001 1", "000002 2", "000003 3"}));
         addRange(w, "4", "5");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         QCOMPARE(stored(), QStringList({"000001 1", "000002 2", "000003 3", "000004 4", "000005 5"}));
@@ -483,14 +514,14 @@ private slots:
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         QCOMPARE(stored(), QStringList({"000001 1", "000003 3"}));
 
-        // and once more without a reload in between: a deletion saved through 开始添加
+        // and once more for a row 开始添加 saved without a reload in between
         QVERIFY(w->cdsGrid->locate(QStringLiteral("SID"), QStringLiteral("000003")));
         addRange(w, "4", "4");
         chooseRow(w, "000003");
         click(w, "bbtnDelDetail");
         chooseRow(w, "000004");
         click(w, "bbtnDelDetail");
-        addRange(w, "5", "4");
+        click(w, "bbtnSave");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         QCOMPARE(stored(), QStringList({"000001 1"}));
     }
