@@ -1,9 +1,7 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 
-#include "bills/BillAmount.h"
 #include "bills/BillFace.h"
 #include "bills/BillKinds.h"
-#include "bills/Daxie.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenter.h"
@@ -36,104 +34,6 @@
 
 namespace {
 
-const QString kStateTextDraft = QStringLiteral("未出票");
-const QString kStateTextIssued = QStringLiteral("已出票");
-const QString kStateTextVoid = QStringLiteral("已作废");
-const QString kRmb = QStringLiteral("人民币");
-
-bool sameName(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// Values of a field compare equal when both are null or both hold the same value.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn;
-    return a == b;
-}
-
-// Adds a purpose text not yet in the purpose list, on the save's connection and
-// inside its transaction; false when the list has no three-digit key left.
-bool AddPurposeText(DbConnection &conn, const QString &text)
-{
-    if (text.isEmpty())
-        return true;
-    const DataPacket count = conn.query(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName = ?"), {text});
-    if (NVL(count.value(0, 0), 0).toLongLong() > 0)
-        return true;
-    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ZhaiYao")).value(0, 0);
-    const QString sid = NextKeyAfter(NVL(largest, QString()).toString(), 3);
-    if (sid.size() > 3)
-        return false;
-    conn.exec(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values( ?, ?, '0',1 ) "), {sid, text});
-    return true;
-}
-
-// The values a stored bill held when the window read it: taken from the row's
-// values as read before its pending changes.
-struct LoadedBill
-{
-    QString billID;             // the BillID as read; empty for a bill not yet stored
-    QStringList names;          // the columns read
-    QVariantList values;        // their values as read
-};
-
-LoadedBill loadedBill(const ClientDataSet *ds)
-{
-    LoadedBill b;
-    if (!ds->isActive() || ds->isEmpty() || ds->updateStatus() == RowStatus::Inserted)
-        return b;
-    for (Field *f : ds->fields()) {
-        b.names << f->fieldName();
-        b.values << f->oldValue();
-    }
-    const int key = b.names.indexOf(QStringLiteral("BillID"));
-    if (key >= 0 && !dsIsNullOrEmpty(b.values.at(key)))
-        b.billID = b.values.at(key).toString();
-    return b;
-}
-
-// Two values as read compare equal: both null, or the same value (numbers as
-// numbers, everything else by its text).
-bool sameStoredValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = dsIsNullOrEmpty(a), bn = dsIsNullOrEmpty(b);
-    if (an || bn)
-        return an == bn;
-    bool okA = false, okB = false;
-    const double da = a.toDouble(&okA), db = b.toDouble(&okB);
-    const auto isNumber = [](const QVariant &v) {
-        const int t = v.typeId();
-        return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::LongLong
-               || t == QMetaType::Int || t == QMetaType::ULongLong || t == QMetaType::UInt;
-    };
-    if (isNumber(a) && isNumber(b) && okA && okB)
-        return da == db;
-    return a.toString() == b.toString();
-}
-
-// Inside the save's transaction, with the write lock held: the stored bill must
-// still be the one the window read. Another program's save or void since then
-// (or its delete) refuses this save, so that nothing it stored is overwritten.
-void RequireUnchangedBill(DbConnection &conn, const LoadedBill &bill)
-{
-    if (bill.billID.isEmpty())
-        return;
-    const DataPacket stored = conn.query(QStringLiteral("Select * From PiaoJu Where BillID = ?"), {bill.billID});
-    if (stored.rowCount() != 1)
-        throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
-    for (int i = 0; i < bill.names.size(); ++i) {
-        const int col = stored.fieldIndex(bill.names.at(i));
-        if (col < 0)
-            continue; // a column the window read that the table does not store
-        if (!sameStoredValue(stored.value(0, col), bill.values.at(i)))
-            throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
-    }
-}
-
 // Runs fn; an exception it raises is shown in the default error box, so that no
 // handler's failure escapes into the event loop.
 void guarded(const std::function<void()> &fn)
@@ -145,21 +45,31 @@ void guarded(const std::function<void()> &fn)
 
 TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     : TfrmBaseTool(owner)
+    , m_bill(new TBill(this))
+    , BillTypeID(m_bill->BillTypeID)
+    , BillTypeName(m_bill->BillTypeName)
+    , TitleText(m_bill->TitleText)
+    , StubText(m_bill->StubText)
+    , TemplateBase(m_bill->TemplateBase)
+    , TemplateFile(m_bill->TemplateFile)
+    , SubType(m_bill->SubType)
+    , LastDrawerID(m_bill->LastDrawerID)
+    , HeadBankName(m_bill->HeadBankName)
+    , cdsData(m_bill->dataSet())
 {
     setWindowTitle(QStringLiteral("票据基类"));
 
-    cdsData = new ClientDataSet(this);
-    cdsData->setObjectName(QStringLiteral("cdsData"));
     // Every insert, edit, post and delete of the bill marks the window modified
     // and makes it ask before closing.
-    const DataSetHook before = [this](ClientDataSet &ds) { cdsDataBeforePost(ds); };
-    cdsData->setHook(DataSetEvent::BeforeInsert, before);
-    cdsData->setHook(DataSetEvent::BeforeEdit, before);
-    cdsData->setHook(DataSetEvent::BeforePost, before);
-    cdsData->setHook(DataSetEvent::BeforeDelete, before);
-    // The row's values as they were when an edit began: a pending edit that
-    // differs from them counts as a change.
-    cdsData->setHook(DataSetEvent::AfterEdit, [this](ClientDataSet &) { SnapshotEditRow(); });
+    connect(m_bill, &TBill::touched, this, [this] { cdsDataBeforePost(*cdsData); });
+    connect(m_bill, &TBill::purposeListFull, this, [this](const QString &purpose) { m_purposeNotListed = purpose; });
+    // The window's operations of the same name decide these steps of the bill.
+    m_bill->onFieldChange = [this](Field &f) { FieldChange(f); };
+    m_bill->onFieldGetText = [this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); };
+    m_bill->onUpdateDaxie = [this] { UpdateDaxie(); };
+    m_bill->onTemplateNameFor = [this](const QString &sub) { return TemplateNameFor(sub); };
+    m_bill->onOpen = [this](const QString &id) { OpenBill(id); };
+    m_bill->onRestoreFailed = [](const std::exception &e) { ErrorBox::show(e); };
 
     RMReportMain = new ReportEngine(this);
     RMReportMain->setObjectName(QStringLiteral("RMReportMain"));
@@ -195,7 +105,18 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     m_kind = BillKinds::byCode(kindCode);
     if (!m_kind)
         throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
-    m_face = new BillFace(this, *m_kind);
+    m_bill->setKind(m_kind);
+    BillFace::Handlers h;
+    h.amountChanged = [this] { dbCedtXiaoxieChange(); };
+    h.pickDrawer = [this] { dbedtCPBankNamePropertiesButtonClick(); };
+    h.pickPayee = [this] { dbedtSPNamePropertiesButtonClick(); };
+    h.pickPurpose = [this] { dbedtZhaiYaoPropertiesButtonClick(); };
+    h.pickDebit = [this] { dbedtKMJPropertiesButtonClick(); };
+    h.pickCredit = [this] { dbedtKMDPropertiesButtonClick(); };
+    h.pickCurrency = [this] { dbedtBiZhongPropertiesButtonClick(); };
+    h.showCurrencyToggled = [this] { ckbBiZhongPropertiesChange(); };
+    h.subKindChanged = [this] { cmbZPTypePropertiesChange(); };
+    m_face = new BillFace(*m_bill, this, *m_kind, std::move(h));
 }
 
 TfrmBaseToolPiaoJu::~TfrmBaseToolPiaoJu() = default;
@@ -207,7 +128,7 @@ QWidget *TfrmBaseToolPiaoJu::NewBillPage()
 
 void TfrmBaseToolPiaoJu::InstallBillPage(QWidget *page)
 {
-    m_face->installPage(page);
+    m_face->installPage(page, ClientArea());
 }
 
 QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
@@ -220,81 +141,18 @@ QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
 void TfrmBaseToolPiaoJu::FormCreate()
 {
     if (m_kind) {
-        SetBillKind(m_kind->code);
-        TemplateFile = m_kind->initialTemplate();
-        TemplateBase = m_kind->templateBase;
-        TitleText = m_kind->title;
-        StubText = m_kind->stub;
+        TableName = BillTableName;
+        m_bill->takeKindStrings();
     }
     TfrmBaseTool::FormCreate();
     NewBill();
-    if (m_face)
-        m_face->restoreDrawer();
+    m_bill->restoreDrawer();
 }
 
 void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
 {
     TableName = BillTableName;
-    BillTypeID = kindCode;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(kindCode)),
-                       QString())
-                       .toString();
-}
-
-void TfrmBaseToolPiaoJu::RequireKindName(const QString &action)
-{
-    if (!BillTypeName.isEmpty())
-        return;
-    QVariant name;
-    try {
-        name = QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                          + SqlDialect::quote(BillTypeID));
-    } catch (const std::exception &e) {
-        throw AppError(QStringLiteral("暂时无法读取票据类型[%1]的名称，不能%2票据，请稍后再试。\n%3")
-                           .arg(BillTypeID, action, exceptionMessage(e)));
-    }
-    BillTypeName = NVL(name, QString()).toString();
-    if (BillTypeName.isEmpty())
-        throw AppError(QStringLiteral("票据类型[%1]没有名称，不能%2票据。请先在票据类型中填写它的名称。")
-                           .arg(BillTypeID, action));
-}
-
-void TfrmBaseToolPiaoJu::CompleteBill(const QString &action)
-{
-    RequireKindName(action);
-    // A new bill whose number could not be drawn while the window opened draws
-    // it now, and gets the stamps of a new bill it lacks.
-    if (cdsData->fieldByName(QStringLiteral("BillID"))->asString().isEmpty()) {
-        QString billID;
-        try {
-            billID = GetNewBillID(BillTypeID);
-        } catch (const std::exception &e) {
-            throw AppError(QStringLiteral("暂时无法取得票据编号，不能%1票据，请稍后再试。\n%2")
-                               .arg(action, exceptionMessage(e)));
-        }
-        cdsData->edit();
-        cdsData->fieldByName(QStringLiteral("BillID"))->setAsString(billID);
-        if (cdsData->fieldByName(QStringLiteral("CPDate"))->isNull())
-            cdsData->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
-        if (cdsData->fieldByName(QStringLiteral("CreateMan"))->asString().isEmpty()) {
-            SetStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
-            SetStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
-        }
-        if (cdsData->fieldByName(QStringLiteral("BiZhongName"))->asString().isEmpty())
-            cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
-        cdsData->post();
-    }
-    // The bill carries its kind.
-    if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty()
-        || cdsData->fieldByName(QStringLiteral("PJTypeName"))->asString().isEmpty()) {
-        cdsData->edit();
-        if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty())
-            SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
-        if (cdsData->fieldByName(QStringLiteral("PJTypeID"))->asString() == BillTypeID)
-            SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
-        cdsData->post();
-    }
+    m_bill->setKindCode(kindCode);
 }
 
 void TfrmBaseToolPiaoJu::FormShow()
@@ -333,265 +191,64 @@ void TfrmBaseToolPiaoJu::cdsDataBeforePost(ClientDataSet &)
 
 // ---- loading -------------------------------------------------------------------
 
-void TfrmBaseToolPiaoJu::AttachFieldHooks()
-{
-    const FieldChangeHook change = [this](Field &f) { FieldChange(f); };
-    const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); };
-    if (Field *f = cdsData->findField(QStringLiteral("XiaoxieJiner")))
-        f->setOnChange(change);
-    if (Field *f = cdsData->findField(QStringLiteral("CPDate"))) {
-        f->setOnChange(change);
-        f->setOnGetText(getText);
-    }
-    if (Field *f = cdsData->findField(QStringLiteral("State")))
-        f->setOnGetText(getText);
-}
-
 void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
 {
-    cdsData->setReadOnly(false);
-    ControlsGuard pause(cdsData);
-    cdsData->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(BillID)));
-    m_editSnapshot.clear();
-    HeadBankName = cdsData->isEmpty() ? QString() : cdsData->fieldByName(QStringLiteral("ZhongHangName"))->asString();
-    AttachFieldHooks();
-    FollowStoredBillTemplate();
+    m_bill->load(BillID);
 }
 
 QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
 {
-    if (m_kind)
-        return m_kind->templateFileName(BillFace::fileNamePart(subType));
-    QString name = TemplateFile;
-    const int slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
-    return slash >= 0 ? name.mid(slash + 1) : name;
-}
-
-QString TfrmBaseToolPiaoJu::StoredBillTemplate(const ClientDataSet *bill) const
-{
-    if (!bill || !bill->isActive() || bill->isEmpty())
-        return {};
-    const Field *sub = bill->findField(QStringLiteral("PJChildName"));
-    const Field *bank = bill->findField(QStringLiteral("ZhongHangName"));
-    const QString name = TemplateNameFor(sub ? sub->asString() : QString());
-    if (name.isEmpty())
-        return {};
-    return (bank ? bank->asString() : QString()) + QLatin1Char('\\') + name;
-}
-
-void TfrmBaseToolPiaoJu::FollowStoredBillTemplate()
-{
-    const QString file = StoredBillTemplate(cdsData);
-    if (file.isEmpty())
-        return;
-    TemplateFile = file;
-    // The headings name the bill's own bank and sub-kind as well.
-    if (m_face) {
-        const Field *sub = cdsData->findField(QStringLiteral("PJChildName"));
-        const Field *bank = cdsData->findField(QStringLiteral("ZhongHangName"));
-        m_face->showHeadings(BillFace::trimmedBank(bank ? bank->asString() : QString()),
-                             sub ? sub->asString() : QString());
-    }
+    return m_bill->kindTemplateNameFor(subType);
 }
 
 // ---- new bill and copy ---------------------------------------------------------
 
-void TfrmBaseToolPiaoJu::SetStringField(const QString &name, const QString &value)
-{
-    Field *f = cdsData->fieldByName(name);
-    if (value.isEmpty())
-        f->clear();
-    else
-        f->setAsString(value);
-}
-
-void TfrmBaseToolPiaoJu::StartNewRow()
-{
-    // 1. the shown bill, with its pending changes, as the model of the new one
-    cdsData->setReadOnly(false);
-    auto previous = std::make_unique<ClientDataSet>();
-    if (cdsData->isActive()) {
-        cdsData->checkBrowseMode();
-        previous->copyFrom(*cdsData);
-    }
-    // 2. an empty bill with every column
-    OpenBill(QString());
-    // 3. a new row
-    cdsData->append();
-    // 4. the shown bill's columns taken over
-    if (previous->isActive() && !previous->isEmpty()) {
-        previous->first();
-        const Field *prevId = previous->findField(QStringLiteral("BillID"));
-        if (prevId && !prevId->asString().isEmpty()) {
-            for (Field *f : cdsData->fields()) {
-                if (const Field *src = previous->findField(f->fieldName()))
-                    f->setValue(src->value());
-            }
-        }
-    }
-    // 5. a new number, drawn and committed at once
-    cdsData->fieldByName(QStringLiteral("BillID"))->setAsString(GetNewBillID(BillTypeID));
-    // 6. today
-    cdsData->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
-    // 7. the operator
-    SetStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
-    SetStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
-    // 8. not issued
-    cdsData->fieldByName(QStringLiteral("State"))->setAsString(StateDraft);
-}
-
 void TfrmBaseToolPiaoJu::NewBill()
 {
-    RequireKindName(QStringLiteral("新增"));
-    StartNewRow();
-    cdsData->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(0);
-    cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
-    SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
-    SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
-    cdsData->fieldByName(QStringLiteral("YSBillID"))->clear();
-    cdsData->post();
-    cdsData->edit();
+    m_bill->newBill();
 }
 
 void TfrmBaseToolPiaoJu::bbtnCopyClick()
 {
     if (!QuerySaveBill())
         return;
-    RequireKindName(QStringLiteral("复制"));
-    StartNewRow();
-    cdsData->fieldByName(QStringLiteral("PJID"))->clear();
-    cdsData->fieldByName(QStringLiteral("YSBillID"))->clear();
-    cdsData->fieldByName(QStringLiteral("BiZhongName"))->setAsString(kRmb);
-    SetStringField(QStringLiteral("PJTypeID"), BillTypeID);
-    SetStringField(QStringLiteral("PJTypeName"), BillTypeName);
-    // The copied words may name the old currency: write them again for "人民币".
-    UpdateDaxie();
-    cdsData->post();
-    cdsData->edit();
+    m_bill->copy();
 }
-
-// ---- drawer --------------------------------------------------------------------
 
 void TfrmBaseToolPiaoJu::FillDrawer(ClientDataSet *Drawer)
 {
-    HeadBankName = Drawer->fieldByName(QStringLiteral("ZongBankName"))->asString();
-    cdsData->edit();
-    const struct
-    {
-        const char *from;
-        const char *to;
-    } map[] = {{"CustomName", "CPName"},   {"SPSheng", "CPSheng"},          {"SPShi", "CPShi"},
-               {"BankAcc", "CPBankAcc"},   {"BankName", "CPBankName"},      {"ZongBankName", "ZhongHangName"},
-               {"ZFPassword", "ZFPassword"}};
-    for (const auto &m : map)
-        cdsData->fieldByName(QLatin1String(m.to))->setValue(Drawer->fieldByName(QLatin1String(m.from))->value());
-    SetStringField(QStringLiteral("PJChildName"), SubType);
-    cdsData->post();
+    m_bill->fillDrawer(Drawer);
 }
 
 // ---- save ----------------------------------------------------------------------
 
 bool TfrmBaseToolPiaoJu::SaveData()
 {
-    const bool hasRow = cdsData->isActive() && !cdsData->isEmpty();
-    const QVariant oldState = hasRow ? cdsData->fieldByName(QStringLiteral("State"))->value() : QVariant();
+    m_bill->TableName = TableName;
+    m_purposeNotListed.clear();
     try {
-        cdsData->setReadOnly(false);
-        cdsData->updateRecord();
-        cdsData->checkBrowseMode();
-        if (cdsData->isEmpty()) {
-            // A failed delete can leave a pending deletion and no row: nothing to save.
-            MsgBox::warning(this, MsgTitleHint, QStringLiteral("没有可保存的票据。"));
+        QString refusal;
+        if (m_bill->save(refusal) == TBill::SaveResult::Refused) {
+            MsgBox::warning(this, MsgTitleHint, refusal);
             return false;
         }
-        // Saving issues the bill: an amount it cannot carry is refused before
-        // anything is written (a void bill is not issued).
-        if (cdsData->fieldByName(QStringLiteral("State"))->asString() != StateVoid) {
-            const QString refusal = AmountRefusal();
-            if (!refusal.isEmpty()) {
-                MsgBox::warning(this, MsgTitleHint, refusal);
-                return false;
-            }
-        }
-
-        // What the creation step could not read is read now; without it no bill is stored.
-        CompleteBill(QStringLiteral("保存"));
-
-        // What the window read of a stored bill, checked against the stored row
-        // inside the save.
-        const LoadedBill loaded = loadedBill(cdsData);
-
-        // Saving issues the bill; a void bill stays void.
-        cdsData->edit();
-        Field *state = cdsData->fieldByName(QStringLiteral("State"));
-        if (state->asString() != StateVoid)
-            state->setAsString(StateIssued);
-        cdsData->post();
-
-        // A purpose text not yet in the list is added in the save's own transaction,
-        // so that another program saving at the same time cannot take its key; a
-        // full list takes no more texts (the bill keeps its own).
-        const QString purpose = cdsData->fieldByName(QStringLiteral("ZhaiYao"))->asString();
-        bool listFull = false;
-        ApplyDataSetWith(cdsData, TableName,
-                         [&](DbConnection &conn) {
-                             RequireUnchangedBill(conn, loaded);
-                             listFull = !AddPurposeText(conn, purpose);
-                         });
-
-        cdsData->mergeChangeLog();
-        SetModified(false);
-        if (listFull && !m_purposeListFullTold) {
-            m_purposeListFullTold = true;
-            MsgBox::information(this, MsgTitleHint,
-                                QStringLiteral("摘要列表已满（编号已用到999），摘要“%1”没有加入摘要列表。\n"
-                                               "票据已保存，票据上的摘要不受影响。")
-                                    .arg(purpose));
-        }
-        return true;
     } catch (const std::exception &e) {
-        // The window keeps its edits and the state the bill had before the save;
-        // the state is back before the error is shown, so that 状态 never reads
-        // what was not stored.
-        try {
-            if (cdsData->isActive() && !cdsData->isEmpty()) {
-                cdsData->edit();
-                cdsData->fieldByName(QStringLiteral("State"))->setValue(oldState.isValid() ? oldState : dsNull());
-                cdsData->post();
-            }
-        } catch (const std::exception &e2) {
-            ErrorBox::show(e2);
-        }
+        // The bill keeps its edits and the state it had before the save.
         ShowSaveError(e);
         return false;
     }
+    SetModified(false);
+    if (!m_purposeNotListed.isEmpty())
+        MsgBox::information(this, MsgTitleHint,
+                            QStringLiteral("摘要列表已满（编号已用到999），摘要“%1”没有加入摘要列表。\n"
+                                           "票据已保存，票据上的摘要不受影响。")
+                                .arg(m_purposeNotListed));
+    return true;
 }
 
 QString TfrmBaseToolPiaoJu::AmountRefusal() const
 {
-    // The form's digit cells; a window without a kind: as many as the capital
-    // words reach (twelve integer digits).
-    const int cells = m_kind ? m_kind->amountCells : 14;
-    const Field *f = cdsData->findField(QStringLiteral("XiaoxieJiner"));
-    const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
-    return AmountRefusal(amount, cells, QStringLiteral("出票金额"), true);
-}
-
-QString TfrmBaseToolPiaoJu::AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive)
-{
-    const std::optional<qint64> cents = BillAmount::cents(amount);
-    const qint64 max = BillAmount::maxCents(cells);
-    const QString shown = cents ? BillAmount::figures(*cents) : QString::number(amount, 'f', 2);
-    if (!cents || *cents > max || *cents < -max)
-        return QStringLiteral("%1 %2 超出票面金额栏 %3 格，最大只能为 %4,不能保存!")
-            .arg(what, shown)
-            .arg(cells)
-            .arg(BillAmount::figures(max));
-    if (mustBePositive && *cents <= 0)
-        return QStringLiteral("%1 %2 必须大于 0.00,不能保存!").arg(what, shown);
-    if (!mustBePositive && *cents < 0)
-        return QStringLiteral("%1 %2 不能小于 0.00,不能保存!").arg(what, shown);
-    return {};
+    return m_bill->amountRefusal();
 }
 
 void TfrmBaseToolPiaoJu::ShowSaveError(const std::exception &e)
@@ -620,22 +277,17 @@ void TfrmBaseToolPiaoJu::bbtnSaveClick()
         if (SaveData())
             bbtnRefreshClick();
     } catch (...) {
-        if (m_face)
-            m_face->rememberDrawer();
+        m_bill->rememberDrawer();
         throw;
     }
-    if (m_face)
-        m_face->rememberDrawer();
+    m_bill->rememberDrawer();
 }
 
 void TfrmBaseToolPiaoJu::bbtnRefreshClick()
 {
     if (!QuerySaveBill())
         return;
-    QString id;
-    if (cdsData->isActive() && !cdsData->isEmpty())
-        id = cdsData->fieldByName(QStringLiteral("BillID"))->asString();
-    OpenBill(id);
+    OpenBill(m_bill->text(QStringLiteral("BillID")));
 }
 
 // ---- commands ------------------------------------------------------------------
@@ -657,26 +309,18 @@ void TfrmBaseToolPiaoJu::bbtnQueryClick()
 
 void TfrmBaseToolPiaoJu::bbtnBlankOutClick()
 {
-    if (!cdsData->isActive() || cdsData->isEmpty())
-        return;
-    cdsData->edit();
-    cdsData->fieldByName(QStringLiteral("State"))->setAsString(StateVoid);
-    cdsData->post();
+    m_bill->blankOut();
 }
 
 void TfrmBaseToolPiaoJu::bbtnDeleteClick()
 {
-    if (!cdsData->isActive() || cdsData->isEmpty())
+    if (!m_bill->hasRow())
         return;
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    ControlsGuard pause(cdsData);
-    cdsData->setReadOnly(false);
-    cdsData->remove();
-    cdsData->checkBrowseMode();
-    ApplyDataSets({cdsData}, {TableName});
-    OpenBill(QString());
+    m_bill->TableName = TableName;
+    m_bill->remove();
 }
 
 void TfrmBaseToolPiaoJu::bbtnPreviewClick()
@@ -698,55 +342,23 @@ void TfrmBaseToolPiaoJu::bbtnModifyRPClick()
 
 void TfrmBaseToolPiaoJu::FieldChange(Field &Sender)
 {
-    const QString name = Sender.fieldName();
-    if (sameName(name, "XiaoxieJiner")) {
-        UpdateDaxie();
-    } else if (sameName(name, "CPDate")) {
-        const QDate d = Sender.isNull() ? Clock::today() : Sender.asDate();
-        const DaxieDate w = DateToDaxie(d);
-        cdsData->fieldByName(QStringLiteral("CPDateYear"))->setAsString(w.year);
-        cdsData->fieldByName(QStringLiteral("CPDateMonth"))->setAsString(w.month);
-        cdsData->fieldByName(QStringLiteral("CPDateDay"))->setAsString(w.day);
-    } else if (sameName(name, "HPDaoQiRi")) {
-        const QDate d = Sender.isNull() ? Clock::today() : Sender.asDate();
-        const DaxieDate w = DateToDaxie(d);
-        cdsData->fieldByName(QStringLiteral("HPDaoQiRiDX"))
-            ->setAsString(w.year + QStringLiteral("年") + w.month + QStringLiteral("月") + w.day + QStringLiteral("日"));
-    }
+    m_bill->fieldChange(Sender);
 }
 
-void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool)
+void TfrmBaseToolPiaoJu::FieldGetText(Field &Sender, QString &Text, bool DisplayText)
 {
-    Text.clear();
-    if (m_face)
-        m_face->issueDateText(Sender, Text);
-    if (!sameName(Sender.fieldName(), "State"))
-        return;
-    try {
-        const QString code = NVL(Sender.value(), StateDraft).toString();
-        if (code == StateDraft)
-            Text = kStateTextDraft;
-        else if (code == StateIssued)
-            Text = kStateTextIssued;
-        else if (code == StateVoid)
-            Text = kStateTextVoid;
-    } catch (...) {
-        Text.clear();
-    }
+    m_bill->fieldGetText(Sender, Text, DisplayText);
 }
 
 void TfrmBaseToolPiaoJu::UpdateDaxie()
 {
-    if (!m_face)
-        return;
-    const auto *showCurrency = findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
-    m_face->updateDaxie(showCurrency && showCurrency->isChecked());
+    m_bill->updateDaxie();
 }
 
 // ---- handlers of a kind's face -------------------------------------------------
 // Each runs the face's step; a window without a kind has no face and does nothing.
 
-void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { if (m_face) m_face->postAndEdit(); }
+void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { if (m_face) m_bill->postAndEdit(); }
 void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { if (m_face) m_face->pickDrawer(); }
 void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { if (m_face) m_face->pickPayee(); }
 void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { if (m_face) m_face->pickPurpose(); }
@@ -757,36 +369,6 @@ void TfrmBaseToolPiaoJu::ckbBiZhongPropertiesChange() { UpdateDaxie(); }
 void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { if (m_face) m_face->subKindChanged(); }
 
 // ---- state of the window -------------------------------------------------------
-
-void TfrmBaseToolPiaoJu::SnapshotEditRow()
-{
-    m_editSnapshot.clear();
-    for (const Field *f : cdsData->fields())
-        m_editSnapshot << f->value();
-}
-
-bool TfrmBaseToolPiaoJu::PendingEditDiffers() const
-{
-    if (!cdsData->isActive())
-        return false;
-    switch (cdsData->state()) {
-    case DataSetState::Insert:
-        return cdsData->isModified();
-    case DataSetState::Edit: {
-        if (!cdsData->isModified())
-            return false;
-        const QList<Field *> fields = cdsData->fields();
-        if (m_editSnapshot.size() != fields.size())
-            return true;
-        for (int i = 0; i < fields.size(); ++i)
-            if (!sameValue(fields[i]->value(), m_editSnapshot[i]))
-                return true;
-        return false;
-    }
-    default:
-        return false;
-    }
-}
 
 bool TfrmBaseToolPiaoJu::EditorHoldsChange() const
 {
@@ -801,8 +383,8 @@ void TfrmBaseToolPiaoJu::NotePendingEdit()
 {
     if (!cdsData->isActive())
         return;
-    cdsData->updateRecord();
-    if (PendingEditDiffers()) {
+    m_bill->updateRecord();
+    if (m_bill->pendingEditDiffers()) {
         SetModified(true);
         SetAskOnClose(true);
     }
@@ -818,17 +400,15 @@ void TfrmBaseToolPiaoJu::UpdateControls()
 {
     TfrmBaseTool::UpdateControls();
     const bool active = cdsData->isActive();
-    const bool pending = PendingEditDiffers() || EditorHoldsChange();
+    const bool pending = m_bill->pendingEditDiffers() || EditorHoldsChange();
     if (active) {
-        SetModified(cdsData->changeCount() > 0 || pending);
+        SetModified(m_bill->hasChanges() || pending);
         // Typed changes not yet posted are asked about on close as well.
         if (pending)
             SetAskOnClose(true);
     }
-    const bool hasRow = active && !cdsData->isEmpty();
-    QString state;
-    if (hasRow)
-        state = cdsData->fieldByName(QStringLiteral("State"))->asString();
+    const bool hasRow = m_bill->hasRow();
+    const QString state = m_bill->state();
 
     bbtnSave->setEnabled(Modified() && hasRow);
     bbtnPreview->setEnabled(hasRow && state == StateIssued);
@@ -880,29 +460,29 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
     const ClientDataSet *bill = cdsData;
     QString templateFile = TemplateFile;
     std::unique_ptr<ClientDataSet> stored;
-    if (cdsData->isActive() && !cdsData->isEmpty()) {
+    if (m_bill->hasRow()) {
         NotePendingEdit();
-        if (cdsData->changeCount() > 0 || PendingEditDiffers()) {
+        if (m_bill->hasChanges() || m_bill->pendingEditDiffers()) {
             const auto answer = MsgBox::show(this, {QMessageBox::Question, MsgTitleHint, MsgDataModified,
                                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                     QMessageBox::Yes});
             if (answer == QMessageBox::Yes) {
                 if (!SaveData())
                     return;
-                OpenBill(cdsData->fieldByName(QStringLiteral("BillID"))->asString());
+                OpenBill(m_bill->text(QStringLiteral("BillID")));
                 templateFile = TemplateFile;
-                if (cdsData->isEmpty())
+                if (!m_bill->hasRow())
                     return;
             } else if (answer == QMessageBox::No) {
                 stored.reset(OpenQuery(QStringLiteral("Select * From PiaoJu Where BillID = ") +
-                                       SqlDialect::quote(cdsData->fieldByName(QStringLiteral("BillID"))->asString())));
+                                       SqlDialect::quote(m_bill->text(QStringLiteral("BillID")))));
                 if (!stored || stored->isEmpty()) {
                     MsgBox::warning(this, MsgTitleHint, QStringLiteral("该票据尚未保存，没有可打印的票据。"));
                     return;
                 }
                 bill = stored.get();
                 // The stored bill prints through the template of its own bank and sub-kind.
-                const QString own = StoredBillTemplate(bill);
+                const QString own = m_bill->storedBillTemplate(bill);
                 if (!own.isEmpty())
                     templateFile = own;
             } else {
@@ -917,68 +497,35 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
         return;
     }
 
-    if (Field *f = cdsData->findField(QStringLiteral("CPDate")))
-        f->setOnGetText({});
-    TfrmDefPreview2 *preview = nullptr;
-    auto finish = [&] {
-        delete preview;
-        const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) {
-            FieldGetText(f, text, display);
-        };
-        if (Field *f = cdsData->findField(QStringLiteral("CPDate")))
-            f->setOnGetText(getText);
-        if (Field *f = cdsData->findField(QStringLiteral("HPDaoQiRi")))
-            f->setOnGetText(getText);
-    };
-    try {
-        preview = new TfrmDefPreview2(nullptr);
-        RMReportMain->loadFromFile(path);
-        preview->setReport(RMReportMain);
-        // The report reads the bill's one row; "¤" prints its currency's sign.
-        RMReportMain->setRow(ReportRow(bill));
-        const Field *currency = bill->findField(QStringLiteral("BiZhongName"));
-        RMReportMain->setCurrencySign(BillFace::currencySymbolOf(currency ? currency->asString() : QString()));
-        if (Button == bbtnPrint) {
-            // A direct print never prints the scanned blank form, nor reads its
-            // file: it is hidden before the report is prepared.
-            RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
-            RMReportMain->prepare();
-            preview->RMPreview1->print();
-        } else {
-            RMReportMain->prepare();
-            Modal::exec(preview);
-        }
-    } catch (...) {
-        finish();
-        throw;
+    // The report prints the date value: the date's text is off while it runs.
+    const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate")});
+    const std::unique_ptr<TfrmDefPreview2> preview(new TfrmDefPreview2(nullptr));
+    RMReportMain->loadFromFile(path);
+    preview->setReport(RMReportMain);
+    // The report reads the bill's one row; "¤" prints its currency's sign.
+    RMReportMain->setRow(ReportRow(bill));
+    const Field *currency = bill->findField(QStringLiteral("BiZhongName"));
+    RMReportMain->setCurrencySign(m_bill->currencySymbolFor(currency ? currency->asString() : QString()));
+    if (Button == bbtnPrint) {
+        // A direct print never prints the scanned blank form, nor reads its
+        // file: it is hidden before the report is prepared.
+        RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
+        RMReportMain->prepare();
+        preview->RMPreview1->print();
+    } else {
+        RMReportMain->prepare();
+        Modal::exec(preview.get());
     }
-    finish();
 }
 
 void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)
 {
     if (FileName.isEmpty())
         return;
-    for (const char *name : {"CPDate", "HPDaoQiRi"})
-        if (Field *f = cdsData->findField(QLatin1String(name)))
-            f->setOnGetText({});
-    auto finish = [this] {
-        const FieldGetTextHook getText = [this](Field &f, QString &text, bool display) {
-            FieldGetText(f, text, display);
-        };
-        for (const char *name : {"CPDate", "HPDaoQiRi"})
-            if (Field *f = cdsData->findField(QLatin1String(name)))
-                f->setOnGetText(getText);
-    };
-    try {
-        const QString path = ResolveTemplatePath(FileName);
-        if (!path.isEmpty())
-            DesignBillTemplate(path, cdsData->fieldNames(), this);
-        else
-            MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate"), QStringLiteral("HPDaoQiRi")});
+    const QString path = ResolveTemplatePath(FileName);
+    if (!path.isEmpty())
+        DesignBillTemplate(path, cdsData->fieldNames(), this);
+    else
+        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
 }

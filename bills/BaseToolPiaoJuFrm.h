@@ -1,7 +1,9 @@
 #pragma once
-// Base of the bill windows: one PiaoJu row in cdsData, bill numbering, save
-// (which issues the bill), void, delete, copy, reopen, state texts, the button
-// bar, preview and print through the bill's template, and the template designer.
+// Base of the bill windows: the view of one bill (TBill, which holds the PiaoJu
+// row in cdsData and does numbering, save (which issues the bill), void, delete,
+// copy, reopen, state texts, templates and headings), the button bar, the save
+// question, preview and print through the bill's template, and the template
+// designer.
 //
 // A bill window is built from its kind's row of the kinds table (BillKinds): it
 // passes its kind code to the constructor and puts its form into the window:
@@ -31,6 +33,7 @@
 // this one. TemplateNameFor gives a reopened bill its own bank's and sub-kind's
 // template.
 
+#include "bills/Bill.h"
 #include "core/BaseToolFrm.h"
 #include "report/reportengine.h"
 
@@ -49,6 +52,9 @@ class ReportEngine;
 class TfrmBaseToolPiaoJu : public TfrmBaseTool
 {
     Q_OBJECT
+    // The bill the window shows; first, so that the strings below can name its own.
+    TBill *const m_bill;
+
 public:
     explicit TfrmBaseToolPiaoJu(QWidget *owner = nullptr);
     // A bill window of the kind with this code (a code of the kinds table).
@@ -57,32 +63,28 @@ public:
 
     // The kind's row; nullptr for a window without a kind.
     const BillKind *Kind() const { return m_kind; }
+    // The bill shown.
+    TBill *Bill() const { return m_bill; }
 
-    // ---- per-window strings --------------------------------------------------
+    // ---- per-window strings: the bill's (TBill) -----------------------------------
     // Set before the inherited creation step, from the kind's row or by the
     // subclass (TableName is TfrmBaseTool's): the kind code "001".."011", the
-    // BillClass name of it, the bill and stub names of the headings.
-    QString BillTypeID;
-    QString BillTypeName;
-    QString TitleText;
-    QString StubText;
-    // Template file name without folder and sub-kind (the cheque's "支票.rmf").
-    QString TemplateBase;
-    // Template path below the program folder's Report folder: the head-office
-    // bank's folder, a backslash and the file name ("工商银行\现金支票.rmf").
-    QString TemplateFile;
-    // Set by the subclass after the inherited step: the bill sub-kind (stored in
-    // PJChildName by FillDrawer) and the CPDanWei.CustomID of the last drawer.
-    QString SubType;
-    QString LastDrawerID;
-    // Head-office bank of the drawer: set by FillDrawer and by OpenBill (the
-    // loaded row's ZhongHangName; empty when no row was loaded, so NewBill and
-    // copy empty it).
-    QString HeadBankName;
+    // BillClass name of it, the bill and stub names of the headings; the
+    // template file name without sub-kind (the cheque's "支票.rmf") and the
+    // template path below Report; after it the sub-kind and the last drawer; the
+    // drawer's head-office bank (set by FillDrawer and OpenBill).
+    QString &BillTypeID;
+    QString &BillTypeName;
+    QString &TitleText;
+    QString &StubText;
+    QString &TemplateBase;
+    QString &TemplateFile;
+    QString &SubType;
+    QString &LastDrawerID;
+    QString &HeadBankName;
 
-    // The bill: at most one PiaoJu row. Its fields are recreated by every load,
-    // so OpenBill attaches the field hooks again each time.
-    ClientDataSet *cdsData = nullptr;
+    // The bill's row (the bill's dataset): at most one PiaoJu row.
+    ClientDataSet *const cdsData;
     // The report the bill prints through (its data row is cdsData's row).
     ReportEngine *RMReportMain = nullptr;
 
@@ -129,8 +131,10 @@ public:
     virtual void DesignTemplate(const QString &FileName);
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column). A found bill also sets HeadBankName and the template path from
-    // its own head-office bank and sub-kind.
+    // its own head-office bank and sub-kind (TBill::load).
     virtual void OpenBill(const QString &BillID);
+    // Why the shown bill may not be issued, or an empty text (TBill::amountRefusal).
+    QString AmountRefusal() const;
     // The template file name (no folder) for a sub-kind: with a kind, as its
     // row composes it from the sub-kind made fit for a file name ("现金" ->
     // "现金支票.rmf"); without, the file name of TemplateFile.
@@ -138,15 +142,6 @@ public:
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
     void FillDrawer(ClientDataSet *Drawer);
-
-    // Why the shown bill may not be issued, or an empty text: its amount
-    // (XiaoxieJiner) must be greater than zero and fit the digit cells of its
-    // kind's printed form (BillKind::amountCells). The text names the amount
-    // and the limit. SaveData refuses a bill to issue with it, writing nothing.
-    virtual QString AmountRefusal() const;
-    // The refusal for one amount: 'what' names it; beyond what 'cells' digit
-    // cells hold, or not above zero (with mustBePositive; otherwise below zero).
-    static QString AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive);
 
     // The full path of a template below the program folder's Report folder, or
     // an empty text when the file does not exist or lies outside that folder.
@@ -213,17 +208,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // Attaches FieldChange to XiaoxieJiner and CPDate and FieldGetText to CPDate
-    // and State (OpenBill does it after every load; a window that hooks more
-    // fields adds them in its override).
-    virtual void AttachFieldHooks();
-    // Sets the template path and, with a kind, the two headings from the loaded
-    // bill's head-office bank (ZhongHangName) and sub-kind (no row: unchanged).
-    // OpenBill calls it after a load.
-    void FollowStoredBillTemplate();
-    // The template path of a stored bill: its bank's folder and its sub-kind's
-    // template (empty without a row).
-    QString StoredBillTemplate(const ClientDataSet *bill) const;
     // The row a bill prints from: its columns as they stand (the cheque leaves
     // out the payment password unless "是否填写密码" is ticked).
     virtual ReportRowLookup ReportRow(const ClientDataSet *bill) const;
@@ -235,29 +219,13 @@ protected:
     void NotePendingEdit();
     // QuerySave after NotePendingEdit.
     bool QuerySaveBill();
-    // True when the row is being edited and a field differs from its value
-    // before the edit (or a new row not yet posted has a value set).
-    bool PendingEditDiffers() const;
     // True when a box bound to the bill holds typed text not yet written into
     // its field (the box has not been left).
     bool EditorHoldsChange() const;
 
 private:
-    // Reads the kind's name when the window lacks it; raises a refusal of the
-    // action ("新增", "复制", "保存") while it cannot be read or is empty.
-    void RequireKindName(const QString &action);
-    // Before a save: the kind's name, and for a new bill whose number could not
-    // be drawn, the number (with the new bill's date, maker and currency where
-    // they are empty); kind code and name where the row lacks them.
-    void CompleteBill(const QString &action);
-    // NewBill's steps 1 to 8, shared with copy.
-    void StartNewRow();
-    void SnapshotEditRow();
-    void SetStringField(const QString &name, const QString &value);
-
     const BillKind *m_kind = nullptr;
     BillFace *m_face = nullptr;
-    QList<QVariant> m_editSnapshot;
     bool m_shown = false;
-    bool m_purposeListFullTold = false;
+    QString m_purposeNotListed; // told after the save that could not list it
 };

@@ -1,22 +1,18 @@
 #include "bills/BillFace.h"
 
-#include "bills/BaseToolPiaoJuFrm.h"
+#include "bills/Bill.h"
 #include "bills/BillAmount.h"
-#include "bills/Daxie.h"
 #include "core/QXPubDataCenter.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "dataset/fieldlink.h"
-#include "core/dmConnection.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 #include "bills/sncCurrency.h"
 #include "bills/sncDBCurrency.h"
-#include "db/sqldialect.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -71,14 +67,22 @@ private:
 
 } // namespace
 
-BillFace::BillFace(TfrmBaseToolPiaoJu *window, const BillKind &kind)
-    : QObject(window), m_window(window), m_kind(kind)
+BillFace::BillFace(TBill &bill, QWidget *window, const BillKind &kind, Handlers handlers)
+    : QObject(window), m_bill(bill), m_window(window), m_kind(kind), m_handlers(std::move(handlers))
 {
+    connect(&m_bill, &TBill::changed, this, [this] { refresh(); });
+    connect(&m_bill, &TBill::currencySymbolChanged, this, [this](const QString &s) { showCurrencySymbol(s); });
+    connect(&m_bill, &TBill::headingsChanged, this, [this](const QString &face, const QString &stub) {
+        showHeadings(face, stub);
+    });
+    connect(&m_bill, &TBill::stubDateChanged, this, [this](const QString &text) {
+        if (m_controls.stubDate)
+            m_controls.stubDate->setText(text);
+    });
 }
 
-void BillFace::installPage(QWidget *page)
+void BillFace::installPage(QWidget *page, QWidget *client)
 {
-    QWidget *client = m_window->ClientArea();
     page->setObjectName(QStringLiteral("BillPage"));
     if (!client->layout())
         new QVBoxLayout(client);
@@ -97,13 +101,38 @@ void BillFace::installPage(QWidget *page)
         splitter->setStretchFactor(1, 1);
         splitter->setSizes({228, 820});
     }
-    bindPage(page, [this] { m_window->dbCedtXiaoxieChange(); });
+    // The controls the face shows, once.
+    m_controls.faceHeading = page->findChild<QLabel *>(QStringLiteral("lbZPHeader"));
+    m_controls.stubHeading = page->findChild<QLabel *>(QStringLiteral("lbZPHeader2"));
+    m_controls.stubDate = page->findChild<QLabel *>(QStringLiteral("lbCPDate"));
+    m_controls.daxie = page->findChild<QLabel *>(QStringLiteral("dblbDaxie"));
+    m_controls.voidStamp = page->findChild<QWidget *>(QStringLiteral("imgZuoFei"));
+    m_controls.subKind = subKind;
+    for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
+        if (auto *box = page->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name)))
+            m_controls.amounts << box;
+    bindPage(page, m_handlers.amountChanged);
     wirePickers(page);
     auto *showCurrency = page->findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
-    connect(showCurrency, &QCheckBox::toggled, this,
-            [this] { ErrorBox::guard([this] { m_window->ckbBiZhongPropertiesChange(); }); });
+    connect(showCurrency, &QCheckBox::toggled, this, [this](bool on) {
+        ErrorBox::guard([this, on] {
+            m_bill.setShowCurrencyName(on);
+            m_handlers.showCurrencyToggled();
+        });
+    });
     if (subKind)
-        bindSubKind(subKind, QStringLiteral("PJChildName"), [this] { m_window->cmbZPTypePropertiesChange(); });
+        bindSubKind(subKind, QStringLiteral("PJChildName"), m_handlers.subKindChanged);
+    // The headings the bill composed before the page was there.
+    if (!m_bill.faceHeading().isEmpty() || !m_bill.stubHeading().isEmpty())
+        showHeadings(m_bill.faceHeading(), m_bill.stubHeading());
+}
+
+void BillFace::showHeadings(const QString &face, const QString &stub)
+{
+    if (m_controls.faceHeading)
+        m_controls.faceHeading->setText(face);
+    if (m_controls.stubHeading)
+        m_controls.stubHeading->setText(stub);
 }
 
 QString BillFace::styleSheet(const BillKind &kind)
@@ -170,55 +199,7 @@ BillFace::~BillFace()
 
 ClientDataSet *BillFace::ds() const
 {
-    return m_window->cdsData;
-}
-
-Field *BillFace::field(const QString &column) const
-{
-    ClientDataSet *d = ds();
-    return d && d->isActive() ? d->findField(column) : nullptr;
-}
-
-bool BillFace::hasRow() const
-{
-    ClientDataSet *d = ds();
-    return d && d->isActive() && !d->isEmpty();
-}
-
-QString BillFace::state() const
-{
-    Field *f = hasRow() ? field(QStringLiteral("State")) : nullptr;
-    return f ? f->asString() : QString();
-}
-
-void BillFace::beginEdit()
-{
-    ClientDataSet *d = ds();
-    if (!d || !d->isActive())
-        throw AppError(QStringLiteral("票据数据未打开"));
-    d->setReadOnly(false);
-    if (d->state() == DataSetState::Browse) {
-        if (d->isEmpty())
-            d->append();
-        else
-            d->edit();
-    }
-}
-
-void BillFace::connectDataSet()
-{
-    ClientDataSet *d = ds();
-    if (!d || m_connected == d)
-        return;
-    m_connected = d;
-    auto again = [this] { refresh(); };
-    connect(d, &ClientDataSet::dataReset, this, again);
-    connect(d, &ClientDataSet::fieldChanged, this, again);
-    connect(d, &ClientDataSet::rowChanged, this, again);
-    connect(d, &ClientDataSet::currentRowChanged, this, again);
-    connect(d, &ClientDataSet::stateChanged, this, again);
-    connect(d, &ClientDataSet::rowRemoved, this, again);
-    connect(d, &ClientDataSet::rowInserted, this, again);
+    return m_bill.dataSet();
 }
 
 void BillFace::bindText(QLineEdit *edit, const QString &column)
@@ -233,7 +214,6 @@ void BillFace::bindText(QLineEdit *edit, const QString &column)
 void BillFace::bindLabel(QLabel *label, const QString &column)
 {
     m_bindings << new Binding{Binding::Label, column, label};
-    connectDataSet();
 }
 
 void BillFace::bindSubKind(QComboBox *box, const QString &column, std::function<void()> onOperatorChange)
@@ -252,13 +232,7 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
     m_bindings << new Binding{Binding::Date, column, edit};
     edit->setReadOnly(true);
     auto setDate = [this, column](const QDate &date) {
-        writeFromBox(
-            [this, &column, &date] {
-                beginEdit();
-                if (Field *f = field(column))
-                    f->setAsDate(date);
-            },
-            true);
+        writeFromBox([this, &column, &date] { m_bill.setDate(column, date); }, true);
     };
     addButton(edit, [this, edit, column, setDate] {
         QDialog dlg(edit->window());
@@ -267,8 +241,8 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
         auto *lay = new QVBoxLayout(&dlg);
         auto *cal = new QCalendarWidget(&dlg);
         cal->setObjectName(QStringLiteral("calendar"));
-        Field *f = field(column);
-        cal->setSelectedDate(f && !f->isNull() ? f->asDate() : Clock::today());
+        const QVariant v = m_bill.value(column);
+        cal->setSelectedDate(v.isValid() && !v.isNull() ? v.toDate() : Clock::today());
         lay->addWidget(cal);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
         lay->addWidget(buttons);
@@ -279,7 +253,6 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
             setDate(cal->selectedDate());
     });
     edit->installEventFilter(new DateKeys(edit, [setDate] { setDate(QDate()); }));
-    connectDataSet();
 }
 
 void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, std::function<void()> onChange)
@@ -298,17 +271,10 @@ void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, s
     connect(edit, &TsncCustomCurrencyEdit::OnChange, this, [this, edit, column, onChange](QObject *) {
         if (m_refreshing)
             return;
-        writeFromBox(
-            [this, edit, &column] {
-                beginEdit();
-                if (Field *f = field(column))
-                    f->setAsFloat(edit->Value());
-            },
-            false);
+        writeFromBox([this, edit, &column] { m_bill.setAmount(column, edit->Value()); }, false);
         if (onChange)
             onChange();
     });
-    connectDataSet();
 }
 
 void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
@@ -346,7 +312,7 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
             writeFromBox(
                 [this, link] {
                     link->updateRecord();
-                    postAndEdit();
+                    m_bill.postAndEdit();
                 },
                 true);
             written = true;
@@ -361,7 +327,6 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
             refresh();
         }
     });
-    connectDataSet();
 }
 
 void BillFace::writeFromBox(const std::function<void()> &write, bool refreshAfter)
@@ -391,13 +356,14 @@ void BillFace::bindCustom(QLineEdit *edit, const QString &column, std::function<
     connect(edit, &QLineEdit::textEdited, this, [this, onEdited](const QString &text) {
         writeFromBox([&onEdited, &text] { onEdited(text); }, false);
     });
-    connectDataSet();
 }
 
 void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
 {
     for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
         const QString n = e->objectName();
+        if (n.startsWith(QLatin1String("dbedt")) || n.startsWith(QLatin1String("dbde")))
+            m_named.insert(n, e);
         if (n == QLatin1String("dbedtBiZhong")) {
             bindText(e, QStringLiteral("BiZhongName"));
         } else if (n == QLatin1String("dbedtXiaoxie2")) {
@@ -414,14 +380,16 @@ void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
     for (QLabel *l : page->findChildren<QLabel *>())
         if (l->objectName() == QLatin1String("dblbDaxie"))
             bindLabel(l, QStringLiteral("DaxieJiner"));
-    for (TsncDBCurrencyEdit *e : page->findChildren<TsncDBCurrencyEdit *>())
+    for (TsncDBCurrencyEdit *e : page->findChildren<TsncDBCurrencyEdit *>()) {
+        m_digitBoxes << e;
         if (!e->DataField().isEmpty())
             bindAmount(e, e->DataField(), onAmountChange);
+    }
 }
 
 void BillFace::wirePickers(QWidget *page)
 {
-    TfrmBaseToolPiaoJu *w = m_window;
+    const Handlers &w = m_handlers;
     for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
         const QString n = e->objectName();
         if (!n.startsWith(QLatin1String("dbedt")))
@@ -432,17 +400,17 @@ void BillFace::wirePickers(QWidget *page)
             column.chop(1);
         std::function<void()> pick;
         if (column == QLatin1String("CPName") || column == QLatin1String("CPBankName"))
-            pick = [w] { w->dbedtCPBankNamePropertiesButtonClick(); };
+            pick = w.pickDrawer;
         else if (column == QLatin1String("SPName") || column == QLatin1String("SPBankName"))
-            pick = [w] { w->dbedtSPNamePropertiesButtonClick(); };
+            pick = w.pickPayee;
         else if (column == QLatin1String("ZhaiYao"))
-            pick = [w] { w->dbedtZhaiYaoPropertiesButtonClick(); };
+            pick = w.pickPurpose;
         else if (column == QLatin1String("KMJ") && !onStub)
-            pick = [w] { w->dbedtKMJPropertiesButtonClick(); };
+            pick = w.pickDebit;
         else if (column == QLatin1String("KMD") && !onStub)
-            pick = [w] { w->dbedtKMDPropertiesButtonClick(); };
+            pick = w.pickCredit;
         else if (column == QLatin1String("BiZhong"))
-            pick = [w] { w->dbedtBiZhongPropertiesButtonClick(); };
+            pick = w.pickCurrency;
         if (pick)
             addButton(e, pick);
     }
@@ -463,25 +431,25 @@ void BillFace::refreshBinding(Binding &b)
     QWidget *w = b.widget;
     if (!w)
         return;
-    Field *f = hasRow() ? field(b.column) : nullptr;
+    const bool f = m_bill.hasColumn(b.column);
     switch (b.kind) {
     case Binding::Custom: {
         auto *e = static_cast<QLineEdit *>(w);
-        const QString t = f ? f->displayText() : QString();
+        const QString t = m_bill.displayText(b.column);
         // the box being typed into keeps its cursor
         if (e->text() != t && !(m_writing && e->hasFocus()))
             e->setText(t);
         break;
     }
     case Binding::Label:
-        static_cast<QLabel *>(w)->setText(f ? f->displayText() : QString());
+        static_cast<QLabel *>(w)->setText(m_bill.displayText(b.column));
         break;
     case Binding::Date:
-        static_cast<QLineEdit *>(w)->setText(f ? f->displayText() : QString());
+        static_cast<QLineEdit *>(w)->setText(m_bill.displayText(b.column));
         break;
     case Binding::Amount: {
         auto *e = static_cast<TsncCustomCurrencyEdit *>(w);
-        const double v = f ? f->asFloat() : 0.0;
+        const double v = m_bill.amount(b.column);
         if (e->Value() != v)
             e->setValue(v);
         break;
@@ -489,7 +457,7 @@ void BillFace::refreshBinding(Binding &b)
     case Binding::PlainAmount: {
         auto *e = static_cast<QLineEdit *>(w);
         if (!e->hasFocus() || !e->isModified())
-            e->setText(f ? formatPlainAmount(f->asFloat(), m_plainSymbol) : QString());
+            e->setText(f ? formatPlainAmount(m_bill.amount(b.column), m_plainSymbol) : QString());
         break;
     }
     }
@@ -499,8 +467,7 @@ void BillFace::refresh()
 {
     if (m_refreshing)
         return;
-    connectDataSet();
-    followCurrency();
+    ++m_refreshCount;
     m_refreshing = true;
     try {
         for (Binding *b : std::as_const(m_bindings))
@@ -519,45 +486,14 @@ QString BillFace::MsgNotAnAmount(const QString &text)
     return QStringLiteral("“%1”不是有效的金额：金额应为数字，最多两位小数。").arg(text);
 }
 
-QString BillFace::currencySymbolOf(const QString &currencyName)
-{
-    std::unique_ptr<ClientDataSet> found(
-        OpenQuery(QStringLiteral("Select BZFuHao From BiZhong Where BZName = ") + SqlDialect::quote(currencyName)));
-    if (found && !found->isEmpty())
-        return found->fieldByName(QStringLiteral("BZFuHao"))->asString().trimmed();
-    // A currency not in the list: the yuan's sign for 人民币, no sign otherwise.
-    const QString name = currencyName.trimmed();
-    return name.isEmpty() || name == QStringLiteral("人民币") ? QStringLiteral("￥") : QString();
-}
-
 void BillFace::showCurrencySymbol(const QString &symbol)
 {
-    for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
-        if (auto *box = m_window->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name))) {
+    for (TsncCustomCurrencyEdit *box : std::as_const(m_controls.amounts))
+        if (box) {
             box->setCurrencySymbol(symbol);
             box->setCurrencySymbolAligned(symbolAligned(symbol));
         }
     m_plainSymbol = symbol;
-}
-
-void BillFace::followCurrency()
-{
-    if (!hasRow())
-        return;
-    const Field *f = field(QStringLiteral("BiZhongName"));
-    const QString name = f ? f->asString() : QString();
-    if (m_symbolShownFor && *m_symbolShownFor == name)
-        return;
-    m_symbolShownFor = name;
-    // A failed look-up keeps the symbol shown; it is tried again at the next change.
-    QString symbol;
-    try {
-        symbol = currencySymbolOf(name);
-    } catch (const std::exception &) {
-        m_symbolShownFor.reset();
-        return;
-    }
-    showCurrencySymbol(symbol);
 }
 
 QString BillFace::captionOf(const QString &column) const
@@ -570,13 +506,13 @@ QString BillFace::captionOf(const QString &column) const
     QWidget *box = nullptr;
     for (const QString &name : {QStringLiteral("dbedt") + column, QStringLiteral("dbde") + column,
                                 QStringLiteral("dbedt") + column + QLatin1Char('2')}) {
-        box = m_window->findChild<QWidget *>(name);
+        box = m_named.value(name);
         if (box)
             break;
     }
     if (!box)
-        for (TsncDBCurrencyEdit *e : m_window->findChildren<TsncDBCurrencyEdit *>())
-            if (e->DataField().compare(column, Qt::CaseInsensitive) == 0) {
+        for (TsncDBCurrencyEdit *e : m_digitBoxes)
+            if (e && e->DataField().compare(column, Qt::CaseInsensitive) == 0) {
                 box = e;
                 break;
             }
@@ -618,82 +554,10 @@ bool BillFace::symbolAligned(const QString &symbol)
     return !(oneByte || symbol == QStringLiteral("￥"));
 }
 
-QString BillFace::fileNamePart(const QString &text)
-{
-    QString s;
-    for (const QChar ch : text) {
-        if (ch < QChar(0x20) || QStringLiteral("/\\:*?\"<>|").contains(ch))
-            continue;
-        s += ch;
-    }
-    while (s.contains(QStringLiteral("..")))
-        s.replace(QStringLiteral(".."), QStringLiteral("."));
-    return s;
-}
-
-QString BillFace::capitalDateText(const QDate &date)
-{
-    const DaxieDate d = DateToDaxie(date);
-    return d.year + QStringLiteral(" 年 ") + d.month + QStringLiteral(" 月 ") + d.day + QStringLiteral(" 日 ");
-}
-
-QString BillFace::figureDateText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy 年 MM 月 dd 日"));
-}
-
-QString BillFace::trimmedBank(const QString &bank)
-{
-    // Trim: blanks and control characters at both ends.
-    int a = 0, b = bank.size();
-    while (a < b && bank.at(a).unicode() <= 0x20)
-        ++a;
-    while (b > a && bank.at(b - 1).unicode() <= 0x20)
-        --b;
-    return bank.mid(a, b - a);
-}
-
-void BillFace::composeHeadings(const QString &B)
-{
-    showHeadings(B, m_window->SubType);
-    m_window->TemplateFile = m_window->HeadBankName + QStringLiteral("\\") + m_window->TemplateNameFor(m_window->SubType);
-}
-
-void BillFace::showHeadings(const QString &B, const QString &sub)
-{
-    if (auto *face = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader")))
-        face->setText(m_kind.heading(B, sub, m_window->TitleText));
-    if (auto *stub = m_window->findChild<QLabel *>(QStringLiteral("lbZPHeader2")))
-        stub->setText(m_kind.heading(B, sub, m_window->StubText));
-}
-
 void BillFace::subKindChanged()
 {
-    if (auto *box = m_window->findChild<QComboBox *>(QStringLiteral("cmbZPType")))
-        m_window->SubType = box->currentText();
-    composeHeadings(m_window->HeadBankName);
-}
-
-void BillFace::restoreDrawer()
-{
-    const QString &stem = m_kind.iniStem;
-    m_window->LastDrawerID = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"));
-    m_window->SubType = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"));
-    std::unique_ptr<ClientDataSet> drawer(OpenQuery(QStringLiteral("Select * From CPDanWei Where CustomID = ")
-                                                    + SqlDialect::quote(m_window->LastDrawerID)));
-    if (drawer && !drawer->isEmpty()) {
-        m_window->FillDrawer(drawer.get());
-        composeHeadings(trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString()));
-    }
-    refresh();
-}
-
-void BillFace::rememberDrawer()
-{
-    const QString &stem = m_kind.iniStem;
-    // Both keys in one rewrite of the settings file: a save waits for one sync, not two.
-    WriteIniStrings(QStringLiteral("PJCreate"), {{stem + QStringLiteral("EndCustomID"), m_window->LastDrawerID},
-                                                 {stem + QStringLiteral("Type"), m_window->SubType}});
+    if (m_controls.subKind)
+        m_bill.subKindChosen(m_controls.subKind->currentText());
 }
 
 void BillFace::pickDrawer()
@@ -703,10 +567,7 @@ void BillFace::pickDrawer()
     std::unique_ptr<ClientDataSet> drawer(SelectCPDanWei(picked, id, name));
     if (!picked || !drawer || drawer->isEmpty())
         return;
-    m_window->LastDrawerID = drawer->fieldByName(QStringLiteral("CustomID"))->asString();
-    m_window->FillDrawer(drawer.get());
-    refresh();
-    composeHeadings(trimmedBank(drawer->fieldByName(QStringLiteral("ZongBankName"))->asString()));
+    m_bill.drawerPicked(drawer.get());
 }
 
 bool BillFace::pickPayee(bool bankNumber)
@@ -716,19 +577,7 @@ bool BillFace::pickPayee(bool bankNumber)
     std::unique_ptr<ClientDataSet> payee(SelectCustomer(picked, id, name));
     if (!picked || !payee || payee->isEmpty())
         return false;
-    beginEdit();
-    auto copy = [&](const char *to, const char *from) {
-        field(QString::fromLatin1(to))->setValue(payee->fieldByName(QString::fromLatin1(from))->value());
-    };
-    copy("SPName", "CustomName");
-    copy("SPSheng", "SPSheng");
-    copy("SPShi", "SPShi");
-    copy("SPBankAcc", "BankAcc");
-    copy("SPBankName", "BankName");
-    if (bankNumber)
-        copy("SPBankHangHao", "BankHangHao");
-    ds()->post();
-    refresh();
+    m_bill.setPayee(payee.get(), bankNumber);
     return true;
 }
 
@@ -737,10 +586,7 @@ bool BillFace::pickPurpose()
     QVariant key, name;
     if (!SelectZhaiYao(key, name))
         return false;
-    beginEdit();
-    field(QStringLiteral("ZhaiYao"))->setValue(name);
-    ds()->post();
-    refresh();
+    m_bill.setPicked(QStringLiteral("ZhaiYao"), name);
     return true;
 }
 
@@ -749,10 +595,7 @@ bool BillFace::pickSubject(const QString &column)
     QVariant key, name;
     if (!SelectKM(key, name))
         return false;
-    beginEdit();
-    field(column)->setValue(name);
-    ds()->post();
-    refresh();
+    m_bill.setPicked(column, name);
     return true;
 }
 
@@ -764,62 +607,14 @@ QString BillFace::pickCurrency()
     QString s = symbol.toString().trimmed();
     if (s.isNull())
         s = QStringLiteral("");
-    // The picked symbol is the one shown for this currency from now on.
-    m_symbolShownFor = name.toString();
-    showCurrencySymbol(s);
-    beginEdit();
-    field(QStringLiteral("BiZhongName"))->setValue(name);
-    m_window->UpdateDaxie();
-    ds()->post();
-    refresh();
+    m_bill.setCurrency(name, s);
     return s;
-}
-
-void BillFace::updateDaxie(bool showCurrency)
-{
-    ClientDataSet *d = ds();
-    if (!d || !d->isActive())
-        return;
-    d->setReadOnly(false);
-    if (d->isEmpty() && d->state() == DataSetState::Browse)
-        return;
-    if (d->state() == DataSetState::Browse)
-        d->edit();
-    Field *amount = field(QStringLiteral("XiaoxieJiner"));
-    const QString currency = showCurrency ? field(QStringLiteral("BiZhongName"))->asString() : QString();
-    field(QStringLiteral("DaxieJiner"))->setAsString(currency + AmountToDaxie(amount ? amount->asFloat() : 0.0));
 }
 
 void BillFace::updateControls()
 {
-    if (auto *daxie = m_window->findChild<QLabel *>(QStringLiteral("dblbDaxie")))
-        daxie->setVisible(hasRow());
-    if (auto *stamp = m_window->findChild<QWidget *>(QStringLiteral("imgZuoFei")))
-        stamp->setVisible(state() == StateVoid);
-}
-
-void BillFace::issueDateText(Field &Sender, QString &Text)
-{
-    const bool capital = m_kind.issueDate == BillKind::IssueDate::Capital;
-    try {
-        if (Sender.fieldName().compare(QStringLiteral("CPDate"), Qt::CaseInsensitive) != 0)
-            return;
-        const QDate v = Sender.isNull() ? Clock::today() : Sender.asDate();
-        Text = capital ? capitalDateText(v) : figureDateText(v);
-        if (auto *stubDate = m_window->findChild<QLabel *>(QStringLiteral("lbCPDate")))
-            stubDate->setText(figureDateText(v));
-    } catch (...) {
-        Text.clear();
-    }
-}
-
-void BillFace::postAndEdit()
-{
-    ClientDataSet *d = ds();
-    if (!d || !d->isActive() || (d->isEmpty() && d->state() == DataSetState::Browse))
-        return;
-    if (d->state() == DataSetState::Browse)
-        d->edit();
-    d->post();
-    d->edit();
+    if (m_controls.daxie)
+        m_controls.daxie->setVisible(m_bill.hasRow());
+    if (m_controls.voidStamp)
+        m_controls.voidStamp->setVisible(m_bill.state() == StateVoid);
 }

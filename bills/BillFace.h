@@ -1,16 +1,17 @@
 #pragma once
-// The face of a bill window: its editors bound to the columns of the bill row
-// (cdsData of the bill base window), the picker buttons inside the boxes, and the
-// steps every bill window shares: the drawer, payee, purpose, subject and
-// currency picks, the headings and template path, the capital amount, the date
-// texts, the remembered drawer and sub-kind.
+// The face of a bill window: its editors bound once to the columns of the bill
+// (TBill), the picker buttons inside the boxes, the headings, the currency
+// symbol of the amount boxes, the capital-amount label and the void stamp.
+// The face shows what the bill tells it (TBill::changed and the other signals:
+// one refresh per change of the bill) and hands what the operator does to the
+// bill or, for the pickers, to the window's handlers.
 //
 // The bill base window owns one BillFace for a window built from its kind's row
-// (BillKinds) and calls it from its handlers; what the face does for a kind
-// comes from that row.
+// (BillKinds); what the face does for a kind comes from that row.
 #include "bills/BillKinds.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,24 +27,35 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QWidget;
-class TfrmBaseToolPiaoJu;
+class TBill;
 class TsncCustomCurrencyEdit;
+class TsncDBCurrencyEdit;
 class TwqLabel;
 
 class BillFace : public QObject
 {
 public:
-    BillFace(TfrmBaseToolPiaoJu *window, const BillKind &kind);
+    // What the operator's actions on the face run in the window (its handlers).
+    struct Handlers
+    {
+        std::function<void()> amountChanged; // a digit-cell amount box changed
+        std::function<void()> pickDrawer, pickPayee, pickPurpose, pickDebit, pickCredit, pickCurrency;
+        std::function<void()> showCurrencyToggled; // "显示币种" (the bill already knows it)
+        std::function<void()> subKindChanged;      // the operator changed the sub-kind box
+    };
+
+    BillFace(TBill &bill, QWidget *window, const BillKind &kind, Handlers handlers);
     ~BillFace() override;
 
-    // Puts the page the window's form was set up on into the window and
-    // finishes it from the kind's row: the window takes the kind's caption; the
-    // page gets the face's colours (styleSheet), the bottom strip
+    // Puts the page the window's form was set up on into the window's client
+    // area and finishes it from the kind's row: the window takes the kind's
+    // caption; the page gets the face's colours (styleSheet), the bottom strip
     // (addBottomStrip), the stub's visibility and the sub-kinds of the sub-kind
     // box; the stub keeps its width beside the face; every control of the page is
     // bound (bindPage), the picker buttons are wired (wirePickers), "显示币种" and
-    // the sub-kind box reach the window's handlers.
-    void installPage(QWidget *page);
+    // the sub-kind box reach the window's handlers. The controls the face shows
+    // are looked up here, once.
+    void installPage(QWidget *page, QWidget *clientArea);
 
     // The style sheet of a kind's page: its ink on its paper.
     static QString styleSheet(const BillKind &kind);
@@ -100,6 +112,8 @@ public:
 
     // Shows the bill row's values in every bound control.
     void refresh();
+    // How often refresh has run (one change of the bill, one refresh).
+    int refreshCount() const { return m_refreshCount; }
 
     // ---- shared steps ------------------------------------------------------
     // The plain amount text for a symbol: S + ",0.00;-" + S + ",0.00".
@@ -107,50 +121,17 @@ public:
     // Whether a currency symbol is drawn aligned to the first cell: not for a
     // single one-byte character nor for "￥".
     static bool symbolAligned(const QString &symbol);
-    // The symbol of a currency (BiZhong.BZFuHao of that BZName, trimmed); a
-    // currency not in the list: "￥" for 人民币 (or no name), otherwise none.
-    static QString currencySymbolOf(const QString &currencyName);
     // The amount boxes show a currency symbol: the digit-cell boxes (aligned as
     // symbolAligned says) and the plain stub box.
     void showCurrencySymbol(const QString &symbol);
-    // The amount boxes show the symbol of the shown bill's currency (looked up
-    // when the bill's BiZhongName differs from the one last shown). Every
-    // refresh runs it, so 新增, 复制 and opening a bill bring the symbol along.
-    void followCurrency();
     // The caption the window shows for a column: the label left of the box
     // bound to it ("流水号" for BillID); the column's name when it has none.
     QString captionOf(const QString &column) const;
-    // Text fit for a file name: separators, drive colons, wildcard characters and
-    // ".." removed (a sub-kind typed into its box becomes part of a template name).
-    static QString fileNamePart(const QString &text);
-    // Capital date text of a window with capital dates: Y " 年 " M " 月 " D " 日 ".
-    static QString capitalDateText(const QDate &date);
-    // "yyyy 年 mm 月 dd 日".
-    static QString figureDateText(const QDate &date);
-    // Head-office bank without surrounding blanks and control characters.
-    static QString trimmedBank(const QString &bank);
-
-    // Face heading lbZPHeader and stub heading lbZPHeader2 for the head-office
-    // bank B, the window's sub-kind and its bill and stub names, composed as the
-    // kind wants; the template path := HeadBankName + "\" + the template name of
-    // the sub-kind.
-    void composeHeadings(const QString &B);
-    // The two headings for the head-office bank B and a sub-kind (the template
-    // path is left alone): a reopened bill's headings name its own bank and sub-kind.
-    void showHeadings(const QString &B, const QString &subKind);
-    // The operator changed the sub-kind box cmbZPType: SubType := its text;
-    // headings and template path with the head-office bank as stored.
+    // The operator changed the sub-kind box cmbZPType: the bill's sub-kind
+    // becomes its text; headings and template path with the bank as stored.
     void subKindChanged();
-
-    // Reads the remembered drawer and sub-kind (PJCreate/<stem>EndCustomID,
-    // <stem>Type with the kind's ini stem) into the window; when the drawer still
-    // exists, fills it into the new bill and composes headings and template path
-    // with its trimmed head-office bank.
-    void restoreDrawer();
-    // Writes the two ini keys of the save click.
-    void rememberDrawer();
-    // Drawer picker: fills the picked drawer and composes headings and template
-    // path with its trimmed head-office bank; nothing picked: nothing changes.
+    // Drawer picker: the bill takes the picked drawer (headings and template
+    // path with its trimmed head-office bank); nothing picked: nothing changes.
     void pickDrawer();
     // Payee picker; with bankNumber also SPBankHangHao. Returns whether picked.
     bool pickPayee(bool bankNumber = false);
@@ -158,47 +139,43 @@ public:
     bool pickPurpose();
     // Subject picker into KMJ (debit) or KMD (credit).
     bool pickSubject(const QString &column);
-    // Currency picker: BiZhongName and the symbol of the amount boxes (the
-    // digit-cell boxes dbCedtXiaoxie and, where the stub has one, dbCedtXiaoxie2;
-    // the plain stub box through setPlainAmountSymbol); then UpdateDaxie and post.
+    // Currency picker: the bill takes the currency and its symbol, which the
+    // amount boxes show (the digit-cell boxes dbCedtXiaoxie and, where the stub
+    // has one, dbCedtXiaoxie2; the plain stub box).
     // Returns the trimmed symbol, or a null string when nothing was picked.
     QString pickCurrency();
-    // DaxieJiner := (BiZhongName when showCurrency) + the capital words of XiaoxieJiner.
-    void updateDaxie(bool showCurrency);
-    // Amount change: the row is posted and put into edit again.
-    void postAndEdit();
 
     // The capital-amount label shows while there is a row, the void stamp
     // while the bill is void.
     void updateControls();
-    // The text of the issue date CPDate (other fields: Text unchanged): capital
-    // year, month and day or "yyyy 年 mm 月 dd 日", as the kind wants; a null date
-    // is today. The stub's label lbCPDate shows the figures. A failure leaves
-    // Text empty.
-    void issueDateText(Field &Sender, QString &Text);
-
-    // Whether the bill row exists.
-    bool hasRow() const;
-    // The State of the row ("" without a row).
-    QString state() const;
 
 private:
     struct Binding;
     ClientDataSet *ds() const;
-    Field *field(const QString &column) const;
-    void beginEdit();
     void refreshBinding(Binding &b);
-    void connectDataSet();
+    void showHeadings(const QString &face, const QString &stub);
     // Runs a write of a box's value into the row while marking the face as
     // writing; a failed write shows the row again and passes the error on.
     void writeFromBox(const std::function<void()> &write, bool refreshAfter);
 
-    TfrmBaseToolPiaoJu *m_window;
+    TBill &m_bill;
+    QWidget *m_window;
     const BillKind &m_kind;
-    QPointer<ClientDataSet> m_connected;
+    Handlers m_handlers;
     QList<Binding *> m_bindings;
+    // The controls the face shows, found once when the page is installed.
+    struct Controls
+    {
+        QPointer<QLabel> faceHeading, stubHeading, stubDate, daxie;
+        QPointer<QWidget> voidStamp;
+        QPointer<QComboBox> subKind;
+        QList<QPointer<TsncCustomCurrencyEdit>> amounts; // dbCedtXiaoxie, dbCedtXiaoxie2
+    } m_controls;
+    // The bound boxes by name and the digit-cell boxes, for the captions.
+    QHash<QString, QPointer<QWidget>> m_named;
+    QList<QPointer<TsncDBCurrencyEdit>> m_digitBoxes;
     QString m_plainSymbol = QStringLiteral("￥");
-    std::optional<QString> m_symbolShownFor; // the currency whose symbol the boxes show
     bool m_refreshing = false;
     int m_writing = 0;
+    int m_refreshCount = 0;
 };

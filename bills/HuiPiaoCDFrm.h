@@ -1,9 +1,9 @@
 #pragma once
 // The 承兑汇票 window: bill kind "009" laid out like the bank's form. Beyond its
-// kind's row (sub-kinds "商业"/"银行", capital issue date) it adds the due date:
-// a new draft is due 180 days ahead, the due date shows in capital words, the
-// payee's bank number comes with the payee, and a reopened draft keeps the
-// head-office bank of the drawer last filled in.
+// kind's row (sub-kinds "商业"/"银行", capital issue date) the bill adds the due
+// date (TBill): a new draft is due 180 days ahead, the due date shows in capital
+// words, and a reopened draft keeps the head-office bank of the drawer last
+// filled in. The window adds that the payee's bank number comes with the payee.
 #include "bills/BaseToolPiaoJuFrm.h"
 
 class TfrmHuiPiaoCD : public TfrmBaseToolPiaoJu
@@ -12,14 +12,6 @@ class TfrmHuiPiaoCD : public TfrmBaseToolPiaoJu
 public:
     explicit TfrmHuiPiaoCD(QWidget *owner = nullptr);
 
-    void FieldGetText(Field &Sender, QString &Text, bool DisplayText) override;
-    void NewBill() override;
-    void OpenBill(const QString &BillID) override;
-
     // The payee picker also fills the payee's bank number.
     void dbedtSPNamePropertiesButtonClick() override;
-
-protected:
-    // Also the due date: its change to FieldChange, its text to FieldGetText.
-    void AttachFieldHooks() override;
 };

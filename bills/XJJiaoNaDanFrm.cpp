@@ -26,26 +26,7 @@ TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner, PJT
 namespace {
 // Face values of the thirteen denominations in cents: 一百元 .. 一分.
 const int kFaceCents[13] = {10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
-const char16_t *const kNames[13] = {u"一百元", u"五十元", u"二十元", u"十元", u"五元", u"二元", u"一元",
-                                    u"五角",   u"二角",   u"一角",   u"五分", u"二分", u"一分"};
 } // namespace
-
-QString TfrmXJJiaoNaDan::AmountRefusal() const
-{
-    const QString refusal = TfrmBaseToolPiaoJu::AmountRefusal();
-    if (!refusal.isEmpty() || !Kind() || Kind()->denominationCells <= 0)
-        return refusal;
-    for (int n = 1; n <= 13; ++n) {
-        const Field *f = cdsData->findField(QStringLiteral("ZSMoney%1").arg(n));
-        if (!f || f->isNull())
-            continue;
-        const QString r = TfrmBaseToolPiaoJu::AmountRefusal(
-            f->asFloat(), Kind()->denominationCells, QString::fromUtf16(kNames[n - 1]) + QStringLiteral("金额"), false);
-        if (!r.isEmpty())
-            return r;
-    }
-    return {};
-}
 
 // A count typed into its box: stored, and its denomination's amount computed.
 // A count that is not a whole number is refused without a message: the box
@@ -62,7 +43,7 @@ void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &t
     const qlonglong count = t.isEmpty() ? 0 : t.toLongLong(&ok);
     if (!ok || count < 0 || count > 100000000) {
         // The box shows the stored count again, also while it has the focus.
-        const Field *num = Face()->hasRow() ? cdsData->findField(QStringLiteral("ZSNum%1").arg(n)) : nullptr;
+        const Field *num = Bill()->hasRow() ? cdsData->findField(QStringLiteral("ZSNum%1").arg(n)) : nullptr;
         Sender->setText(num ? num->displayText() : QString());
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The 现金交纳单 window: bill kind "010" laid out like the bank's form. Beyond
 // its kind's row it adds the thirteen denominations: a count typed into a
-// denomination's box gives its amount; loading a slip recomputes nothing.
+// denomination's box gives its amount; loading a slip recomputes nothing. (Each
+// denomination's amount must fit the cells of its row on the form: TBill.)
 #include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
@@ -15,9 +16,6 @@ public:
     explicit TfrmXJJiaoNaDan(QWidget *owner = nullptr);
 
     void OpenBill(const QString &BillID) override;
-    // Beyond the slip's amount, each denomination's amount must fit the cells of
-    // its row on the form (BillKind::denominationCells) and not be negative.
-    QString AmountRefusal() const override;
 
     void ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text);
     void CalcZSMoney(QLineEdit *Sender);

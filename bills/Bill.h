@@ -1,0 +1,268 @@
+#pragma once
+// One bill without a window: the PiaoJu row in its one-row dataset and what is
+// done with it. New (a fresh number, today, the operator, state "0"), copy, open
+// a stored bill, save (which issues it), void, delete; the rules a bill must meet
+// to be issued; the purpose text added to the purpose list; the template and the
+// heading texts that follow from the drawer's head-office bank and the sub-kind;
+// the currency symbol of the bill's currency; the capital amount and date words.
+//
+// The window that shows a bill listens to its signals: changed() once per change
+// of the bill (a whole operation is one change), touched() before every insert,
+// edit, post or delete of the row, headingsChanged() and currencySymbolChanged()
+// when those texts change. Nothing here knows a widget; a view that wants to
+// decide a step itself (the bare base window's capital amount, its template
+// names) sets the matching hook.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <exception>
+#include <functional>
+#include <optional>
+
+struct BillKind;
+class ClientDataSet;
+class Field;
+class QDate;
+
+class TBill : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TBill(QObject *parent = nullptr);
+    ~TBill() override;
+
+    // The kind's row (nullptr for a bill without a kind: its view sets the
+    // strings below itself).
+    const BillKind *kind() const { return m_kind; }
+    void setKind(const BillKind *kind);
+    // TableName := the bill table, BillTypeID := the kind code, BillTypeName :=
+    // its BillClass name ('' when the row is missing or the name is null).
+    void setKindCode(const QString &kindCode);
+    // The kind's strings: kind code and name, template, bill and stub names.
+    void takeKindStrings();
+
+    // The bill's row: at most one PiaoJu row. Its fields are recreated by every
+    // load, so open() attaches the field hooks again each time.
+    ClientDataSet *dataSet() const { return m_data; }
+
+    // ---- the bill's strings ---------------------------------------------------
+    QString TableName;
+    QString BillTypeID;   // "001".."011"
+    QString BillTypeName; // BillClass name of BillTypeID
+    QString TitleText;    // bill name of the face heading
+    QString StubText;     // bill name of the stub heading
+    QString TemplateBase; // the cheque's "支票.rmf"
+    // Template path below Report\: the head-office bank's folder, a backslash
+    // and the file name ("工商银行\现金支票.rmf").
+    QString TemplateFile;
+    QString SubType;      // the sub-kind, stored in PJChildName by fillDrawer
+    QString LastDrawerID; // CPDanWei.CustomID of the last drawer
+    // Head-office bank of the drawer: set by fillDrawer and by open (the loaded
+    // row's ZhongHangName; empty when no row was loaded).
+    QString HeadBankName;
+
+    // ---- hooks a view may set (each defaults to the bill's own step) -----------
+    std::function<void(Field &)> onFieldChange;                 // fieldChange
+    std::function<void(Field &, QString &, bool)> onFieldGetText; // fieldGetText
+    std::function<void()> onUpdateDaxie;                        // updateDaxie
+    std::function<QString(const QString &)> onTemplateNameFor;  // templateNameFor
+    std::function<void(const QString &)> onOpen;                // open (a view's override)
+    // A failed save could not give the bill back its state (the save's own
+    // error follows).
+    std::function<void(const std::exception &)> onRestoreFailed;
+
+    // ---- the bill ---------------------------------------------------------------
+    bool hasRow() const;
+    // State of the row ("" without a row).
+    QString state() const;
+    // A column's text ("" without a row or column).
+    QString text(const QString &column) const;
+
+    // Loads the stored bill with this BillID (empty: an empty bill with every
+    // column), attaches the field hooks; a found bill also sets HeadBankName,
+    // the template path and the headings from its own bank and sub-kind. The
+    // acceptance draft keeps the head-office bank it had. open() runs the view's
+    // onOpen where it has one (which calls load()).
+    void open(const QString &billID);
+    void load(const QString &billID);
+    // A new bill: a new number, today, the operator, state "0", amount 0,
+    // "人民币"; the other columns are taken over from the bill shown before. The
+    // acceptance draft is due 180 days ahead.
+    void newBill();
+    // A copy of the shown bill: as newBill, but the amount stays and the paper
+    // number and original document number are cleared.
+    void copy();
+    // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
+    void fillDrawer(ClientDataSet *drawer);
+    // A drawer picked by the operator: remembered, filled in, headings and
+    // template path with its trimmed head-office bank.
+    void drawerPicked(ClientDataSet *drawer);
+    // The payee from a CPDanWei-like customer row; with bankNumber also SPBankHangHao.
+    void setPayee(ClientDataSet *payee, bool bankNumber);
+    // A column set from a picker (purpose ZhaiYao, subjects KMJ and KMD), posted.
+    void setPicked(const QString &column, const QVariant &value);
+    // The picked currency: BiZhongName, its symbol (trimmed) shown from now on,
+    // the capital amount again, posted.
+    void setCurrency(const QVariant &name, const QString &symbol);
+    // The operator chose a sub-kind: SubType := it; headings and template path
+    // with the head-office bank as stored.
+    void subKindChosen(const QString &subKind);
+
+    // What the creation step could not read (kind name) is read now; a refusal
+    // of the action ("新增", "复制", "保存") while it cannot be.
+    void requireKindName(const QString &action);
+    // Why the bill may not be issued, or an empty text (amount above zero and
+    // within the kind's digit cells; the cash slip's denominations within theirs).
+    QString amountRefusal() const;
+    static QString AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive);
+
+    // The outcome of a save.
+    enum class SaveResult { Saved, Refused };
+    // Saves the bill, issuing it (State "1" unless void). Refused (nothing
+    // written): refusal holds the text to show. A failure restores the state the
+    // bill had and raises; the row keeps its edits. A new purpose text is added
+    // to ZhaiYao in the save's transaction; the stored row must still be the one
+    // read ("记录已被其他用户修改或删除").
+    SaveResult save(QString &refusal);
+    // Void: State := "2" (nothing is written until the bill is saved).
+    void blankOut();
+    // Deletes the stored bill and leaves the bill empty.
+    void remove();
+
+    // ---- field steps ----------------------------------------------------------
+    // XiaoxieJiner: the capital amount; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
+    // HPDaoQiRiDX (an empty date counts as today).
+    void fieldChange(Field &sender);
+    // State as "未出票"/"已出票"/"已作废"; with a kind, CPDate as its issue date
+    // text (and stubDateChanged), the acceptance draft's HPDaoQiRi in capital words.
+    void fieldGetText(Field &sender, QString &text, bool displayText);
+    // Hooks of the loaded fields: change of XiaoxieJiner and CPDate (and
+    // HPDaoQiRi with a due date), text of CPDate and State (and HPDaoQiRi).
+    void attachFieldHooks();
+    // DaxieJiner := (BiZhongName when the currency name is shown) + capital words.
+    void updateDaxie();
+    void setShowCurrencyName(bool shown);
+    bool showCurrencyName() const { return m_showCurrencyName; }
+    // An amount change: the row is posted and put into edit again.
+    void postAndEdit();
+
+    // ---- templates and headings ---------------------------------------------------
+    // The template file name (no folder) for a sub-kind: onTemplateNameFor, or
+    // kindTemplateNameFor: with a kind, as its row composes it from the sub-kind
+    // made fit for a file name ("现金" -> "现金支票.rmf"); without, the file name
+    // of TemplateFile.
+    QString templateNameFor(const QString &subType) const;
+    QString kindTemplateNameFor(const QString &subType) const;
+    // The template path of a stored bill: its bank's folder and its sub-kind's
+    // template (empty without a row).
+    QString storedBillTemplate(const ClientDataSet *bill) const;
+    // Headings for the head-office bank B and the window's sub-kind; TemplateFile
+    // := HeadBankName + "\" + the sub-kind's template.
+    void composeHeadings(const QString &B);
+    QString faceHeading() const { return m_faceHeading; }
+    QString stubHeading() const { return m_stubHeading; }
+    // Remembered drawer and sub-kind (PJCreate/<stem>EndCustomID, <stem>Type):
+    // read and filled into the new bill; written at a save click.
+    void restoreDrawer();
+    void rememberDrawer();
+
+    // ---- currency -----------------------------------------------------------------
+    // The symbol of a currency; the one the shown bill's currency has is known
+    // (no look-up).
+    QString currencySymbolFor(const QString &currencyName);
+    // The symbol of a currency (BiZhong.BZFuHao of that BZName, trimmed); a
+    // currency not in the list: "￥" for 人民币 (or no name), otherwise none.
+    static QString currencySymbolOf(const QString &currencyName);
+
+    // ---- pending edits ------------------------------------------------------------
+    // True when the row is being edited and a field differs from its value
+    // before the edit (or a new row not yet posted has a value set).
+    bool pendingEditDiffers() const;
+    // Whether the change log holds a change (edits not yet posted do not count).
+    bool hasChanges() const;
+    // Boxes that hold typed text write it into the row.
+    void updateRecord();
+    // A column's value on the row (null without a row or column); setDate and
+    // setAmount put the row into edit (appending one to an empty bill) and set
+    // the column (an invalid date empties it).
+    QVariant value(const QString &column) const;
+    // A column's display text (its text hook's where it has one) and its amount;
+    // empty and 0 without a row or column.
+    QString displayText(const QString &column) const;
+    double amount(const QString &column) const;
+    bool hasColumn(const QString &column) const;
+    void setDate(const QString &column, const QDate &date);
+    void setAmount(const QString &column, double amount);
+
+    // ---- texts --------------------------------------------------------------------
+    static QString fileNamePart(const QString &text);
+    static QString capitalDateText(const QDate &date);
+    static QString figureDateText(const QDate &date);
+    static QString trimmedBank(const QString &bank);
+
+    // The date hooks are off while a report reads the bill: the report prints the
+    // date value and the capital date columns. The guard's end gives CPDate and
+    // HPDaoQiRi their texts again.
+    class DateTextsOff
+    {
+    public:
+        DateTextsOff(TBill &bill, const QStringList &columns);
+        ~DateTextsOff();
+        DateTextsOff(const DateTextsOff &) = delete;
+        DateTextsOff &operator=(const DateTextsOff &) = delete;
+
+    private:
+        TBill &m_bill;
+    };
+
+    // One change of the bill for the length of a scope: the bill tells changed()
+    // once, when the outermost batch ends.
+    class Batch
+    {
+    public:
+        explicit Batch(TBill &bill);
+        ~Batch() noexcept(false);
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        TBill &m_bill;
+    };
+
+signals:
+    // The bill's values changed (once per operation).
+    void changed();
+    // Before an insert, edit, post or delete of the row.
+    void touched();
+    void headingsChanged(const QString &face, const QString &stub);
+    void currencySymbolChanged(const QString &symbol);
+    // The stub's date text of the issue date, as the face's date text was asked.
+    void stubDateChanged(const QString &text);
+    // A purpose text the full list could not take (the bill keeps it).
+    void purposeListFull(const QString &purpose);
+
+private:
+    void noteChange();
+    void beginEdit();
+    void startNewRow();
+    void completeBill(const QString &action);
+    void followStoredBill();
+    void showHeadings(const QString &B, const QString &subKind);
+    void setStringField(const QString &name, const QString &value);
+    void snapshotEditRow();
+    void followCurrency();
+    void attachDateTexts();
+    void runFieldGetText(Field &f, QString &text, bool display);
+
+    const BillKind *m_kind = nullptr;
+    ClientDataSet *m_data = nullptr;
+    QList<QVariant> m_editSnapshot;
+    QString m_faceHeading, m_stubHeading;
+    std::optional<QString> m_symbolFor; // the currency whose symbol is known
+    QString m_symbol = QStringLiteral("￥");
+    bool m_showCurrencyName = false;
+    bool m_purposeListFullTold = false;
+    int m_batch = 0;
+    bool m_dirty = false;
+};

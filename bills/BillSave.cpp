@@ -1,0 +1,180 @@
+// The bill's saving: what it must have and meet before it is stored (its kind's
+// name, its number, the amounts it may be issued with), the save that issues it,
+// void and delete.
+#include "bills/Bill.h"
+
+#include "bills/BillKinds.h"
+#include "bills/BillRules.h"
+#include "core/PubConstant.h"
+#include "core/QXPubFunc.h"
+#include "core/dmConnection.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
+#include "db/sqldialect.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+
+void TBill::requireKindName(const QString &action)
+{
+    if (!BillTypeName.isEmpty())
+        return;
+    QVariant name;
+    try {
+        name = QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
+                          + SqlDialect::quote(BillTypeID));
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("暂时无法读取票据类型[%1]的名称，不能%2票据，请稍后再试。\n%3")
+                           .arg(BillTypeID, action, exceptionMessage(e)));
+    }
+    BillTypeName = NVL(name, QString()).toString();
+    if (BillTypeName.isEmpty())
+        throw AppError(QStringLiteral("票据类型[%1]没有名称，不能%2票据。请先在票据类型中填写它的名称。")
+                           .arg(BillTypeID, action));
+}
+
+void TBill::completeBill(const QString &action)
+{
+    requireKindName(action);
+    // A new bill whose number could not be drawn when it was started draws it
+    // now, and gets the stamps of a new bill it lacks.
+    if (m_data->fieldByName(QStringLiteral("BillID"))->asString().isEmpty()) {
+        QString billID;
+        try {
+            billID = GetNewBillID(BillTypeID);
+        } catch (const std::exception &e) {
+            throw AppError(QStringLiteral("暂时无法取得票据编号，不能%1票据，请稍后再试。\n%2")
+                               .arg(action, exceptionMessage(e)));
+        }
+        m_data->edit();
+        m_data->fieldByName(QStringLiteral("BillID"))->setAsString(billID);
+        if (m_data->fieldByName(QStringLiteral("CPDate"))->isNull())
+            m_data->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
+        if (m_data->fieldByName(QStringLiteral("CreateMan"))->asString().isEmpty()) {
+            setStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
+            setStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
+        }
+        if (m_data->fieldByName(QStringLiteral("BiZhongName"))->asString().isEmpty())
+            m_data->fieldByName(QStringLiteral("BiZhongName"))->setAsString(QStringLiteral("人民币"));
+        m_data->post();
+    }
+    // The bill carries its kind.
+    if (m_data->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty()
+        || m_data->fieldByName(QStringLiteral("PJTypeName"))->asString().isEmpty()) {
+        m_data->edit();
+        if (m_data->fieldByName(QStringLiteral("PJTypeID"))->asString().isEmpty())
+            setStringField(QStringLiteral("PJTypeID"), BillTypeID);
+        if (m_data->fieldByName(QStringLiteral("PJTypeID"))->asString() == BillTypeID)
+            setStringField(QStringLiteral("PJTypeName"), BillTypeName);
+        m_data->post();
+    }
+}
+
+QString TBill::AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive)
+{
+    return BillRules::amountRefusal(amount, cells, what, mustBePositive);
+}
+
+QString TBill::amountRefusal() const
+{
+    // The form's digit cells; a bill without a kind: as many as the capital
+    // words reach (twelve integer digits).
+    const int cells = m_kind ? m_kind->amountCells : 14;
+    const Field *f = m_data->findField(QStringLiteral("XiaoxieJiner"));
+    const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
+    const QString refusal = AmountRefusal(amount, cells, QStringLiteral("出票金额"), true);
+    if (!refusal.isEmpty() || !m_kind || m_kind->denominationCells <= 0)
+        return refusal;
+    return BillRules::denominationRefusal(m_data, m_kind->denominationCells);
+}
+
+TBill::SaveResult TBill::save(QString &refusal)
+{
+    Batch batch(*this);
+    const bool hadRow = hasRow();
+    const QVariant oldState = hadRow ? m_data->fieldByName(QStringLiteral("State"))->value() : QVariant();
+    try {
+        m_data->setReadOnly(false);
+        m_data->updateRecord();
+        m_data->checkBrowseMode();
+        if (m_data->isEmpty()) {
+            // A failed delete can leave a pending deletion and no row: nothing to save.
+            refusal = QStringLiteral("没有可保存的票据。");
+            return SaveResult::Refused;
+        }
+        // Saving issues the bill: an amount it cannot carry is refused before
+        // anything is written (a void bill is not issued).
+        if (m_data->fieldByName(QStringLiteral("State"))->asString() != StateVoid) {
+            refusal = amountRefusal();
+            if (!refusal.isEmpty())
+                return SaveResult::Refused;
+        }
+
+        // What could not be read when the bill was started is read now; without
+        // it no bill is stored.
+        completeBill(QStringLiteral("保存"));
+
+        // What was read of a stored bill, checked against the stored row inside the save.
+        const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
+
+        // Saving issues the bill; a void bill stays void.
+        m_data->edit();
+        Field *state = m_data->fieldByName(QStringLiteral("State"));
+        if (state->asString() != StateVoid)
+            state->setAsString(StateIssued);
+        m_data->post();
+
+        // A purpose text not yet in the list is added in the save's own transaction,
+        // so that another program saving at the same time cannot take its key; a
+        // full list takes no more texts (the bill keeps its own).
+        const QString purpose = m_data->fieldByName(QStringLiteral("ZhaiYao"))->asString();
+        bool listFull = false;
+        ApplyDataSetWith(m_data, TableName, [&](DbConnection &conn) {
+            BillRules::requireUnchangedBill(conn, loaded);
+            listFull = !BillRules::addPurposeText(conn, purpose);
+        });
+
+        m_data->mergeChangeLog();
+        if (listFull && !m_purposeListFullTold) {
+            m_purposeListFullTold = true;
+            emit purposeListFull(purpose);
+        }
+        return SaveResult::Saved;
+    } catch (const std::exception &) {
+        // The bill keeps its edits and the state it had before the save.
+        try {
+            if (hasRow()) {
+                m_data->edit();
+                m_data->fieldByName(QStringLiteral("State"))->setValue(oldState.isValid() ? oldState : dsNull());
+                m_data->post();
+            }
+        } catch (const std::exception &e2) {
+            if (onRestoreFailed)
+                onRestoreFailed(e2);
+        }
+        throw;
+    }
+}
+
+void TBill::blankOut()
+{
+    if (!hasRow())
+        return;
+    Batch batch(*this);
+    m_data->edit();
+    m_data->fieldByName(QStringLiteral("State"))->setAsString(StateVoid);
+    m_data->post();
+}
+
+void TBill::remove()
+{
+    if (!hasRow())
+        return;
+    Batch batch(*this);
+    ControlsGuard pause(m_data);
+    m_data->setReadOnly(false);
+    m_data->remove();
+    m_data->checkBrowseMode();
+    ApplyDataSets({m_data}, {TableName});
+    open(QString());
+}
