@@ -65,6 +65,8 @@ public:
     const BillKind *Kind() const { return m_kind; }
     // The bill shown.
     TBill *Bill() const { return m_bill; }
+    // The face of a window with a kind (nullptr without).
+    BillFace *Face() const { return m_face; }
 
     // ---- per-window strings: the bill's (TBill) -----------------------------------
     // Set before the inherited creation step, from the kind's row or by the
@@ -194,8 +196,6 @@ protected:
         form.setupUi(page);
         InstallBillPage(page);
     }
-    // The face of a window with a kind (nullptr without).
-    BillFace *Face() const { return m_face; }
 
     // Creation step: with a kind, the per-window strings from its row; the
     // inherited step, then NewBill; with a kind, the remembered drawer and

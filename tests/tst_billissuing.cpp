@@ -271,6 +271,40 @@ private slots:
         QCOMPARE(edit->Value(), value);
     }
 
+    // One digit typed into the amount is one change of the bill: the face shows
+    // the bill again once, on a new bill as on a stored one opened again.
+    void oneDigitRefreshesTheFaceOnce_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("cheque, new bill") << "TfrmZhiPiao" << false << 5.0 << "伍元整";
+        QTest::newRow("cheque, saved bill reopened") << "TfrmZhiPiao" << true << 885.0 << "捌佰捌拾伍元整";
+        QTest::newRow("cash slip, new bill") << "TfrmXJJiaoNaDan" << false << 5.0 << "伍元整";
+    }
+    void oneDigitRefreshesTheFaceOnce()
+    {
+        QFETCH(QString, cls);
+        QFETCH(bool, reopened);
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        TfrmBaseToolPiaoJu *w = open(cls);
+        if (reopened) {
+            savedBill(w, 88);
+            QCOMPARE(w->cdsData->state(), DataSetState::Browse);
+        }
+        TsncCustomCurrencyEdit *edit = clickAmountBox(w, 12, 12);
+        QVERIFY(edit->hasFocus());
+        const int before = w->Face()->refreshCount();
+        QTest::keyClick(edit, Qt::Key_5, Qt::NoModifier);
+        QCOMPARE(w->Face()->refreshCount() - before, 1);
+        QCOMPARE(amount(w), value);
+        QCOMPARE(column(w, QStringLiteral("DaxieJiner")), words);
+        // the face shows it: the capital-amount label follows the typed digit
+        QCOMPARE(child<QLabel>(w, QStringLiteral("dblbDaxie"))->text(), words);
+    }
+
     // The stub's plain amount box takes a finite decimal number rounded to two
     // decimals on its text; the cells, the words, the register and the print agree.
     void stubAmountEntry_data()

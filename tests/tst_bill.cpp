@@ -1,0 +1,402 @@
+// The bill without a window (TBill) over a fresh database: numbering, the rules
+// a bill is issued by, the purpose list, the stored row checked inside the save,
+// templates, headings and the currency symbol, and one change told once.
+#include "bills/Bill.h"
+#include "bills/BillKinds.h"
+#include "core/PubConstant.h"
+#include "core/dmConnection.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "support/testfixture.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 3, 5);
+
+QString text(const TBill &bill, const char *column)
+{
+    return bill.text(QLatin1String(column));
+}
+
+void set(TBill &bill, const char *column, const QVariant &value)
+{
+    ClientDataSet *ds = bill.dataSet();
+    ds->edit();
+    ds->fieldByName(QLatin1String(column))->setValue(value);
+    ds->post();
+}
+
+} // namespace
+
+class TestBill : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> folder;
+
+    // A bill of a kind as a window starts it: the kind's strings, a new bill.
+    std::unique_ptr<TBill> newBill(const QString &code)
+    {
+        auto bill = std::make_unique<TBill>();
+        bill->setKind(BillKinds::byCode(code));
+        bill->takeKindStrings();
+        bill->newBill();
+        return bill;
+    }
+    // The sample drawer (中国工商银行) as its picker gives it.
+    void pickSampleDrawer(TBill &bill)
+    {
+        ClientDataSet drawer;
+        drawer.setData(QueryData(QStringLiteral("Select * From CPDanWei Where CustomID = '000001'")));
+        bill.drawerPicked(&drawer);
+    }
+    int stored() const { return folder->value(QStringLiteral("Select Count(*) From PiaoJu")).toInt(); }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestProgramFolder>();
+        Clock::setNow(QDateTime(kToday, QTime(9, 30)));
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+    }
+    void cleanup() { folder.reset(); }
+
+    // Each new bill draws the next number of the day for its kind; the number is
+    // committed at once, stamps the bill and is never given back.
+    void numbering_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("kindName");
+        QTest::newRow("cheque") << "001" << "ZP-2026-03-05-0001" << "ZP-2026-03-05-0002" << "支票";
+        QTest::newRow("acceptance draft") << "009" << "CD-2026-03-05-0001" << "CD-2026-03-05-0002" << "承兑汇票";
+        QTest::newRow("cash slip") << "010" << "XJ-2026-03-05-0001" << "XJ-2026-03-05-0002" << "现金交纳单";
+    }
+    void numbering()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, kindName);
+        auto bill = newBill(code);
+        QCOMPARE(text(*bill, "BillID"), first);
+        QCOMPARE(text(*bill, "State"), QStringLiteral("0"));
+        QCOMPARE(bill->displayText(QStringLiteral("State")), QStringLiteral("未出票"));
+        QCOMPARE(bill->value(QStringLiteral("CPDate")).toDate(), kToday);
+        QCOMPARE(text(*bill, "CPDateYear"), QStringLiteral("贰零贰陆"));
+        QCOMPARE(text(*bill, "CPDateMonth"), QStringLiteral("零叁"));
+        QCOMPARE(text(*bill, "CPDateDay"), QStringLiteral("零伍"));
+        QCOMPARE(text(*bill, "CreateMan"), QStringLiteral("0001"));
+        QCOMPARE(text(*bill, "CreateManName"), QStringLiteral("系统管理员"));
+        QCOMPARE(text(*bill, "BiZhongName"), QStringLiteral("人民币"));
+        QCOMPARE(text(*bill, "PJTypeID"), code);
+        QCOMPARE(text(*bill, "PJTypeName"), kindName);
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 0.0);
+        // in the change log, not stored
+        QVERIFY(bill->hasChanges());
+        QCOMPARE(stored(), 0);
+
+        // the next bill takes over the shown one but draws a number of its own
+        set(*bill, "ZhaiYao", QStringLiteral("货款"));
+        set(*bill, "XiaoxieJiner", 12.5);
+        bill->newBill();
+        QCOMPARE(text(*bill, "BillID"), second);
+        QCOMPARE(text(*bill, "ZhaiYao"), QStringLiteral("货款"));
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 0.0);
+        // a bill opened and dropped gives no number back
+        bill->open(QString());
+        bill->newBill();
+        QCOMPARE(text(*bill, "BillID"), first.left(first.size() - 1) + QLatin1Char('3'));
+        QCOMPARE(stored(), 0);
+    }
+
+    // A copy keeps the amount and the parties, clears the paper number and the
+    // original document number, draws a number and is not issued.
+    void copyKeepsTheAmount()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        pickSampleDrawer(*bill);
+        set(*bill, "XiaoxieJiner", 1234.5);
+        set(*bill, "PJID", QStringLiteral("10203040"));
+        set(*bill, "YSBillID", QStringLiteral("YS-9"));
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        bill->copy();
+        QCOMPARE(text(*bill, "BillID"), QStringLiteral("ZP-2026-03-05-0002"));
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 1234.5);
+        QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
+        QCOMPARE(text(*bill, "CPName"), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(text(*bill, "PJID"), QString());
+        QCOMPARE(text(*bill, "YSBillID"), QString());
+        QCOMPARE(text(*bill, "State"), QStringLiteral("0"));
+        QCOMPARE(stored(), 1);
+    }
+
+    // Saving issues the bill; an amount the kind's form cannot carry is refused
+    // with nothing written, and the bill stays as it was, to be corrected.
+    void issuingRules_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("cheque, no amount") << "001" << "XiaoxieJiner" << 0.0 << "出票金额 0.00 必须大于 0.00,不能保存!";
+        QTest::newRow("cheque, negative") << "001" << "XiaoxieJiner" << -3.0 << "出票金额 -3.00 必须大于 0.00,不能保存!";
+        QTest::newRow("cheque, too wide") << "001" << "XiaoxieJiner" << 1000000000.0
+                                          << "出票金额 1,000,000,000.00 超出票面金额栏 11 格，最大只能为 "
+                                             "999,999,999.99,不能保存!";
+        QTest::newRow("cash slip, denomination too wide")
+            << "010" << "ZSMoney1" << 10000000.0
+            << "一百元金额 10,000,000.00 超出票面金额栏 9 格，最大只能为 9,999,999.99,不能保存!";
+        QTest::newRow("cash slip, widest denomination") << "010" << "ZSMoney1" << 9999999.99 << "";
+        QTest::newRow("cheque, widest amount") << "001" << "XiaoxieJiner" << 999999999.99 << "";
+    }
+    void issuingRules()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(QString, refusal);
+        auto bill = newBill(code);
+        set(*bill, "ZhaiYao", QStringLiteral("一个新的用途"));
+        if (column != QLatin1String("XiaoxieJiner"))
+            set(*bill, "XiaoxieJiner", 100.0);
+        set(*bill, column.toLatin1().constData(), value);
+        const int purposes = folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt();
+
+        QString said;
+        const TBill::SaveResult result = bill->save(said);
+        if (refusal.isEmpty()) {
+            QCOMPARE(result, TBill::SaveResult::Saved);
+            QCOMPARE(folder->value(QStringLiteral("Select State From PiaoJu")).toString(), QStringLiteral("1"));
+            return;
+        }
+        QCOMPARE(result, TBill::SaveResult::Refused);
+        QCOMPARE(said, refusal);
+        QCOMPARE(stored(), 0);
+        QCOMPARE(folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt(), purposes);
+        QCOMPARE(text(*bill, "State"), QStringLiteral("0"));
+        QVERIFY(bill->hasChanges());
+        // corrected, it is issued
+        set(*bill, column.toLatin1().constData(), 100.0);
+        said.clear();
+        QCOMPARE(bill->save(said), TBill::SaveResult::Saved);
+        QCOMPARE(said, QString());
+        QCOMPARE(folder->value(QStringLiteral("Select State From PiaoJu")).toString(), QStringLiteral("1"));
+        QCOMPARE(text(*bill, "State"), QStringLiteral("1"));
+    }
+
+    // A void bill is not issued: it is stored void whatever its amount, and then
+    // deleted.
+    void voidThenSaveThenDelete()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        bill->blankOut();
+        QCOMPARE(bill->displayText(QStringLiteral("State")), QStringLiteral("已作废"));
+        QCOMPARE(stored(), 0); // nothing written by voiding
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value(QStringLiteral("Select State From PiaoJu")).toString(), QStringLiteral("2"));
+        bill->remove();
+        QCOMPARE(stored(), 0);
+        QVERIFY(!bill->hasRow());
+        // a bill with nothing to save
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
+        QCOMPARE(refusal, QStringLiteral("没有可保存的票据。"));
+    }
+
+    // A purpose text not yet listed joins the list with the next three-digit key
+    // (ParentID "0", LevelNum 1) once; a listed one is not added again; a full
+    // list takes no more, the bill is stored all the same and says so once.
+    void purposeText()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        const int maxSid = folder->value(QStringLiteral("Select Max(CAST(SID AS INTEGER)) From ZhaiYao")).toInt();
+        const int listed = folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt();
+        set(*bill, "XiaoxieJiner", 100.0);
+        set(*bill, "ZhaiYao", QStringLiteral("差旅费预借"));
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        const auto added = folder->rows(QStringLiteral("Select SID, ParentID, LevelNum From ZhaiYao "
+                                                       "Where ZYName = '差旅费预借'"));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0][0].toString(), QString::number(maxSid + 1).rightJustified(3, QLatin1Char('0')));
+        QCOMPARE(added[0][1].toString(), QStringLiteral("0"));
+        QCOMPARE(added[0][2].toInt(), 1);
+
+        // saved again: not added twice; a listed text ("货款") is not added
+        bill->load(text(*bill, "BillID"));
+        set(*bill, "Remark", QStringLiteral("第二次"));
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        bill->newBill();
+        set(*bill, "XiaoxieJiner", 100.0);
+        set(*bill, "ZhaiYao", QStringLiteral("货款"));
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value(QStringLiteral("Select Count(*) From ZhaiYao")).toInt(), listed + 1);
+
+        // the list full: the bill is stored, its text kept, the list unchanged
+        folder->exec(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('999','最后一个','0',1)"));
+        QSignalSpy full(bill.get(), &TBill::purposeListFull);
+        for (const char *purpose : {"列表满了一", "列表满了二"}) {
+            bill->newBill();
+            set(*bill, "XiaoxieJiner", 100.0);
+            set(*bill, "ZhaiYao", QString::fromUtf8(purpose));
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+            QCOMPARE(folder->value(QStringLiteral("Select ZhaiYao From PiaoJu Where BillID = '")
+                                   + text(*bill, "BillID") + QLatin1Char('\'')).toString(),
+                     QString::fromUtf8(purpose));
+        }
+        QCOMPARE(folder->value(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName Like '列表满了%'")).toInt(), 0);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.at(0).at(0).toString(), QStringLiteral("列表满了一"));
+    }
+
+    // What another program stored since the bill was read is not saved over: the
+    // save is refused inside its transaction, the bill keeps its edits and state.
+    void storedRowChangedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("saved again") << "Update PiaoJu Set Remark = '另一台' Where BillID = 'ZP-2026-03-05-0001'";
+        QTest::newRow("voided") << "Update PiaoJu Set State = '2' Where BillID = 'ZP-2026-03-05-0001'";
+        QTest::newRow("deleted") << "Delete From PiaoJu Where BillID = 'ZP-2026-03-05-0001'";
+    }
+    void storedRowChangedMeanwhile()
+    {
+        QFETCH(QString, other);
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        folder->exec(other);
+        const auto before = folder->rows(QStringLiteral("Select * From PiaoJu"));
+
+        set(*bill, "XiaoxieJiner", 200.0);
+        try {
+            bill->save(refusal);
+            QFAIL("the save went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("记录已被其他用户修改或删除")), qPrintable(e.message()));
+        }
+        QCOMPARE(folder->rows(QStringLiteral("Select * From PiaoJu")), before);
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 200.0);
+        QCOMPARE(text(*bill, "State"), QStringLiteral("1"));
+        QVERIFY(bill->hasChanges());
+    }
+
+    // The drawer's head-office bank and the sub-kind give the headings and the
+    // template path; a stored bill opened follows its own bank and sub-kind.
+    void headingsAndTemplate()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        QCOMPARE(bill->TemplateFile, QStringLiteral("支票.rmf"));
+        QSignalSpy headings(bill.get(), &TBill::headingsChanged);
+        bill->SubType = QStringLiteral("转帐");
+        pickSampleDrawer(*bill);
+        QCOMPARE(bill->LastDrawerID, QStringLiteral("000001"));
+        QCOMPARE(text(*bill, "CPName"), QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(text(*bill, "PJChildName"), QStringLiteral("转帐"));
+        QCOMPARE(bill->TemplateFile, QStringLiteral("中国工商银行\\转帐支票.rmf"));
+        QCOMPARE(headings.count(), 1);
+        QCOMPARE(headings.at(0).at(0).toString(), QStringLiteral("中国工商银行转帐支票"));
+        QCOMPARE(headings.at(0).at(1).toString(), QStringLiteral("中国工商银行转帐支票存根"));
+
+        bill->subKindChosen(QStringLiteral("现金"));
+        QCOMPARE(bill->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+        QCOMPARE(bill->faceHeading(), QStringLiteral("中国工商银行现金支票"));
+
+        // a stored bill of another bank and sub-kind
+        folder->exec(QStringLiteral("Insert Into PiaoJu (BillID, PJTypeID, PJTypeName, State, ZhongHangName, "
+                                    "PJChildName, XiaoxieJiner) Values ('ZP-2026-03-01-0007', '001', '支票', '1', "
+                                    "' 中国银行 ', '转帐', 10)"));
+        bill->open(QStringLiteral("ZP-2026-03-01-0007"));
+        QCOMPARE(bill->HeadBankName, QStringLiteral(" 中国银行 "));
+        QCOMPARE(bill->TemplateFile, QStringLiteral(" 中国银行 \\转帐支票.rmf"));
+        QCOMPARE(bill->faceHeading(), QStringLiteral("中国银行转帐支票"));
+        QCOMPARE(bill->stubHeading(), QStringLiteral("中国银行转帐支票存根"));
+    }
+
+    // The symbol of the bill's currency is known to the bill once it shows that
+    // currency: the print asks the bill, not the currency list.
+    void currencySymbol()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        QSignalSpy symbols(bill.get(), &TBill::currencySymbolChanged);
+        set(*bill, "BiZhongName", QStringLiteral("港币"));
+        QCOMPARE(symbols.count(), 1);
+        QCOMPARE(symbols.at(0).at(0).toString(), QStringLiteral("HK$"));
+        // the currency list gone: the bill still knows the symbol of its currency
+        folder->exec(QStringLiteral("Alter Table BiZhong Rename To BiZhongAway"));
+        QCOMPARE(bill->currencySymbolFor(QStringLiteral("港币")), QStringLiteral("HK$"));
+        // a picked currency brings its own symbol
+        bill->setCurrency(QStringLiteral("欧元"), QStringLiteral("€"));
+        QCOMPARE(bill->currencySymbolFor(QStringLiteral("欧元")), QStringLiteral("€"));
+        QCOMPARE(text(*bill, "BiZhongName"), QStringLiteral("欧元"));
+        folder->exec(QStringLiteral("Alter Table BiZhongAway Rename To BiZhong"));
+        QCOMPARE(TBill::currencySymbolOf(QStringLiteral("美元")), QStringLiteral("$"));
+        QCOMPARE(TBill::currencySymbolOf(QStringLiteral("人民币")), QStringLiteral("￥"));
+        QCOMPARE(TBill::currencySymbolOf(QStringLiteral("不在列表中")), QString());
+    }
+
+    // The capital amount, with the currency name in front while it is shown.
+    void capitalAmount()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 1234.5);
+        QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
+        bill->setShowCurrencyName(true);
+        bill->updateDaxie();
+        QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("人民币壹仟贰佰叁拾肆元伍角整"));
+        bill->setShowCurrencyName(false);
+        bill->updateDaxie();
+        QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
+    }
+
+    // The acceptance draft is due 180 days ahead; its due date reads in capital
+    // words, and an opened draft keeps the head-office bank it had.
+    void acceptanceDraft()
+    {
+        auto bill = newBill(PJTypeHuiPiaoCD);
+        QCOMPARE(bill->value(QStringLiteral("HPDaoQiRi")).toDate(), kToday.addDays(180));
+        QCOMPARE(text(*bill, "HPDaoQiRiDX"), QStringLiteral("贰零贰陆年零玖月零壹日"));
+        QCOMPARE(bill->displayText(QStringLiteral("HPDaoQiRi")), QStringLiteral("贰零贰陆年零玖月零壹日"));
+        pickSampleDrawer(*bill);
+        bill->open(QString());
+        QCOMPARE(bill->HeadBankName, QStringLiteral("中国工商银行"));
+    }
+
+    // One operation of the bill is one change told to its view.
+    void oneChangeTold()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        QSignalSpy changed(bill.get(), &TBill::changed);
+        bill->newBill();
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+        pickSampleDrawer(*bill);
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+        // typed into the amount box: the field holds it, the post is the change
+        bill->dataSet()->edit();
+        QCOMPARE(changed.count(), 0); // going into edit changes nothing shown
+        bill->dataSet()->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(66.0);
+        changed.clear();
+        bill->postAndEdit();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("陆拾陆元整"));
+        changed.clear();
+        bill->copy();
+        QCOMPARE(changed.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestBill)
+#include "tst_bill.moc"
