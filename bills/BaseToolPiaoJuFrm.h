@@ -12,16 +12,14 @@
 //       SetupBillPage(Ui::TfrmDianHuiPZ());
 //   }
 // From the row this class then does what every bill window does: the creation
-// step sets the per-window strings (table, kind code and name, template, bill and
-// stub names), starts a new bill and fills in the remembered drawer; the face
-// (BillFace) binds the form's boxes by their names, wires the picker buttons by
-// the bound column, adds the bottom strip and the colours; the handlers below
-// pick drawer, payee, purpose, subject and currency, write the capital amount
-// (with the currency name when "显示币种" is ticked), compose headings and
-// template path at a drawer pick or a sub-kind change, give the issue date its
-// text, and 保存 writes the remembered drawer and sub-kind. A kind's class holds
-// only what its kind adds (the cheque's password box, the acceptance draft's
-// due date, the cash slip's denominations).
+// step has the bill take its kind's strings (table, kind code and name,
+// template, bill and stub names), start a new bill and fill in the remembered
+// drawer; the face (BillFace) binds the form's boxes once by their names, wires
+// the picker buttons by the bound column, adds the bottom strip and the colours,
+// and shows what the bill tells it; the handlers below run the pickers, and
+// 保存 has the bill remember the drawer and sub-kind. A kind's class holds only
+// what its window adds (the cheque's password box, the acceptance draft's
+// payee bank number, the cash slip's denomination counts).
 //
 // Without a kind (constructed with an owner alone) the window is the bare base:
 // the subclass sets the per-window strings in its own creation step before
