@@ -173,8 +173,12 @@ void TBill::remove()
     Batch batch(*this);
     ControlsGuard pause(m_data);
     m_data->setReadOnly(false);
+    // The stored bill must still be the one read: a bill another program saved
+    // since (a new amount, say) is not deleted unseen.
+    const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
     m_data->remove();
     m_data->checkBrowseMode();
-    ApplyDataSets({m_data}, {TableName});
+    ApplyDataSetWith(m_data, TableName,
+                     [&](DbConnection &conn) { BillRules::requireUnchangedBill(conn, loaded); });
     open(QString());
 }

@@ -292,6 +292,35 @@ private slots:
         QVERIFY(bill->hasChanges());
     }
 
+    // A delete is refused the same way when the stored bill changed since it was
+    // read (voided here, saved with a new amount by another program): the
+    // stored bill stays as the other program left it.
+    void deleteOfABillChangedMeanwhile()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        folder->exec(QStringLiteral("Update PiaoJu Set XiaoxieJiner = 500 Where BillID = 'ZP-2026-03-05-0001'"));
+        bill->blankOut();
+        try {
+            bill->remove();
+            QFAIL("the delete went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("记录已被其他用户修改或删除")), qPrintable(e.message()));
+        }
+        QCOMPARE(folder->value(QStringLiteral("Select XiaoxieJiner From PiaoJu Where BillID = 'ZP-2026-03-05-0001'"))
+                     .toDouble(),
+                 500.0);
+
+        // read again, the same delete goes through
+        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->blankOut();
+        bill->remove();
+        QCOMPARE(stored(), 0);
+    }
+
     // The drawer's head-office bank and the sub-kind give the headings and the
     // template path; a stored bill opened follows its own bank and sub-kind.
     void headingsAndTemplate()
