@@ -5,7 +5,7 @@
 #include "bills/Daxie.h"
 #include "core/QXPubDataCenter.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "dataset/clientdataset.h"

@@ -1,7 +1,7 @@
 // Database backup and restore, template backup and restore, and the main
 // window's four commands that run them.
 #include "core/QXPubDataCenterTemplates.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
 #include "core/TiShiFrm.h"
 #include "core/dmConnection.h"

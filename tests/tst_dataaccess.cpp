@@ -3,7 +3,6 @@
 // the rows as they are kept in memory; the module's kept connection beside other
 // programs.
 #include "core/PubConstant.h"
-#include "core/QXPubDataCenter.h"
 #include "system/apperror.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"

@@ -2,7 +2,7 @@
 // its refusals, keys, Cancel and the recovery from a wrong connection string.
 #include "core/EncodePsw.h"
 #include "core/Login2Frm.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"
 #include "ui/modal.h"
