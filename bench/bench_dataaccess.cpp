@@ -28,7 +28,7 @@
 #include "bills/ZhiPiaoFrm.h"
 #include "bills/NewPiaoJuFrm.h"
 #include "core/BaseFrm.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "core/dmSchemaFixes.h"

@@ -6,7 +6,7 @@
 #include "bills/BillKinds.h"
 #include "bills/BillRules.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"

@@ -3,7 +3,8 @@
 
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenter.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
+#include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"

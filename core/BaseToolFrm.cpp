@@ -1,7 +1,7 @@
 #include "core/BaseToolFrm.h"
 
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "core/cxGridViewLayoutEditor.h"
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"

@@ -1,7 +1,6 @@
 #include "core/CustomerFrm.h"
 
 #include "core/QXPubDataCenter.h"
-#include "core/QXPubFunc.h"
 #include "dataset/clientdataset.h"
 #include "dataset/fieldlink.h"
 #include "system/windowfactory.h"

@@ -1,6 +1,6 @@
 #include "core/EncodePsw.h"
 
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
 
 #include <QStringConverter>

@@ -2,7 +2,6 @@
 
 #include "core/SharedEdits.h"
 
-#include "core/QXPubFunc.h"
 #include "dataset/clientdataset.h"
 #include "system/windowfactory.h"
 #include "ui/datagrid.h"

@@ -3,7 +3,7 @@
 
 #include "core/EncodePsw.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "ui/application.h"

@@ -1,6 +1,6 @@
 #include "core/MainCommands.h"
 
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "db/sqldialect.h"

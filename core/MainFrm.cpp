@@ -6,7 +6,7 @@
 #include "core/Login2Frm.h"
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenterTemplates.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
 #include "system/appdirs.h"
 #include "ui/application.h"

@@ -3,7 +3,7 @@
 // (TfrmMain, MainFrm.h).
 #include "core/Login2Frm.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "ui/application.h"
 #include "core/dmDataAccess.h"
 #include "core/MainFrm.h"

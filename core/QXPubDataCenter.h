@@ -1,13 +1,8 @@
 #pragma once
-// Shared data routines: the delta of a dataset and the picker routines.
+// The picker routines: each queries, runs its dialog and hands back the choice.
 #include <QVariant>
 
 #include "dataset/clientdataset.h"
-
-// delta := Null; ends a pending edit or insert (posted when a field was changed,
-// cancelled otherwise); when the change count is not 0, delta := the dataset's delta
-// (a DataPacket in the QVariant).
-void GetDelta(ClientDataSet *dataSet, QVariant &delta);
 
 // ---- Picker routines. Each returns true (or sets Picked) exactly when the
 // operator confirmed a row; on Cancel the arguments keep their values. A Key

@@ -2,7 +2,7 @@
 
 #include "core/BaseFrm.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "db/sqldialect.h"

@@ -1,6 +1,6 @@
 #include "core/TreeGridDoubleFrm.h"
 
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
 #include "core/SharedEdits.h"
 
 #include "dataset/controlsguard.h"

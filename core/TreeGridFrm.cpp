@@ -1,7 +1,8 @@
 #include "core/TreeGridFrm.h"
 
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
+#include "core/QXPubFuncText.h"
 #include "core/SharedEdits.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"

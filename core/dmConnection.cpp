@@ -1,7 +1,6 @@
 #include "core/dmConnection.h"
 
 #include "core/dmDataAccess.h"
-#include "core/QXPubDataCenter.h"
 #include "system/apperror.h"
 #include "core/uPubVar.h"
 #include "ui/waitcursor.h"
@@ -17,6 +16,23 @@ TfrmDataAccess &dm()
     return *module;
 }
 } // namespace
+
+void GetDelta(ClientDataSet *dataSet, QVariant &delta)
+{
+    delta = dsNull();
+    if (!dataSet || !dataSet->isActive())
+        return;
+    if (dataSet->state() == DataSetState::Edit || dataSet->state() == DataSetState::Insert) {
+        // Bound editors hand over what was typed before the pending row is judged.
+        dataSet->updateRecord();
+        if (dataSet->isModified())
+            dataSet->post();
+        else
+            dataSet->cancel();
+    }
+    if (dataSet->changeCount() != 0)
+        delta = dataSet->delta().toVariant();
+}
 
 void QueryData(const QString &sql, DataPacket &data) { dm().GetDataSet(DBConnectionString, sql, data); }
 

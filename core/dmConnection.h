@@ -47,6 +47,10 @@ void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &ta
 void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames,
                          const std::function<void(DbConnection &)> &before,
                          const std::function<void(DbConnection &)> &after = {});
+// delta := Null; ends a pending edit or insert (posted when a field was changed,
+// cancelled otherwise); when the change count is not 0, delta := the dataset's delta
+// (a DataPacket in the QVariant).
+void GetDelta(ClientDataSet *dataSet, QVariant &delta);
 // Draws the next bill number of a kind.
 void GetNewBillID(const QString &billClassSID, QString &billID);
 QString GetNewBillID(const QString &billClassSID);

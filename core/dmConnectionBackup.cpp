@@ -1,6 +1,6 @@
 #include "core/dmConnectionBackup.h"
 
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/datasetfile.h"

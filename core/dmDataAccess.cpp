@@ -188,7 +188,12 @@ QString TfrmDataAccess::GetTableList(const QString &connStr)
 
 void TfrmDataAccess::NewBillID(const QString &connStr, const QString &billClassSID, QString &billID)
 {
-    billID = DrawNewBillID(*this, connStr, billClassSID);
+    BillIDAccess access;
+    access.openQuery = [this, &connStr](const QString &sql) {
+        return std::unique_ptr<ClientDataSet>(OpenClientDataSet(connStr, sql));
+    };
+    access.connection = [this, &connStr]() -> DbConnection & { return connectionFor(connStr); };
+    billID = DrawNewBillID(access, billClassSID);
 }
 
 bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, const QString &keyField,

@@ -58,7 +58,8 @@ public:
     ClientDataSet *OpenClientDataSet(const QString &connStr, const QString &sql);
     // User tables and views that can be queried, as comma text; never raises (empty on failure).
     QString GetTableList(const QString &connStr);
-    // Draws the next bill number (DrawNewBillID of dmDataAccessBillID).
+    // Draws the next bill number (DrawNewBillID of dmDataAccessBillID, on the module's
+    // reading and its connection for connStr).
     void NewBillID(const QString &connStr, const QString &billClassSID, QString &billID);
     // Applies one delta (a DataPacket in a QVariant, or Null/Empty) to one table on the
     // module's connection in one transaction. keyField plays no part. False only when

@@ -8,9 +8,7 @@
 // consumed when that transaction commits and is never given back.
 #include "core/dmDataAccessBillID.h"
 
-#include "core/dmDataAccess.h"
-
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "system/apperror.h"
 #include "system/clock.h"
 #include "settings/formatsettings.h"
@@ -25,15 +23,15 @@ QString textOf(const QVariant &v) { return dsIsNullOrEmpty(v) ? QString() : v.to
 
 } // namespace
 
-QString DrawNewBillID(TfrmDataAccess &da, const QString &connStr, const QString &billClassSID)
+QString DrawNewBillID(const BillIDAccess &access, const QString &billClassSID)
 {
     QString counterSql;
     try {
         // The kind is read before, and outside, the counter's transaction.
-        std::unique_ptr<ClientDataSet> kind(da.OpenClientDataSet(
-            connStr, QStringLiteral("SELECT * FROM BillClass WHERE BillClassSID = ") + SqlDialect::quote(billClassSID)));
+        std::unique_ptr<ClientDataSet> kind = access.openQuery(
+            QStringLiteral("SELECT * FROM BillClass WHERE BillClassSID = ") + SqlDialect::quote(billClassSID));
 
-        DbConnection &cn = da.connectionFor(connStr);
+        DbConnection &cn = access.connection();
         Transaction counterTr(cn, TransactionMode::Immediate);
 
         if (kind->isEmpty())

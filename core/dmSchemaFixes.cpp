@@ -1,6 +1,6 @@
 #include "core/dmSchemaFixes.h"
 
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/dmDataAccess.h"
 
 void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)

@@ -1,7 +1,7 @@
 // Database backup and restore, template backup and restore, and the main
 // window's four commands that run them.
 #include "core/QXPubDataCenterTemplates.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
 #include "core/TiShiFrm.h"
 #include "core/dmConnection.h"
@@ -9,6 +9,7 @@
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "db/dbconnection.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
@@ -1000,6 +1001,9 @@ private Q_SLOTS:
     // tried and say why; nothing is written.
     void restoreStopsAtTheFirstBusyTable()
     {
+        // Another program's lock is waited for briefly here (1000 ms), then given up.
+        DbConnection::setBusyTimeout(1000);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         backup();
         m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
         auto w = makeMain();
@@ -1016,7 +1020,7 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnRestore"))->trigger();
         const qint64 took = clock.elapsed();
         other.release();
-        QVERIFY2(took < 9000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 1000 && took < 2000, qPrintable(QString::number(took))); // one wait, not three
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].text,
                  QStringLiteral("下列备份文件未还原成功：    \n\r"
@@ -1030,6 +1034,9 @@ private Q_SLOTS:
     // The backup names the busy database and the panel shows its own text again.
     void backupNamesABusyDatabase()
     {
+        // Another program's lock is waited for briefly here (300 ms), then given up.
+        DbConnection::setBusyTimeout(300);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto w = makeMain();
         auto *lb = w->findChild<QLabel *>(QStringLiteral("lbNotice"));
         const bool labelShown = lb->isVisible();

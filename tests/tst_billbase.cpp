@@ -4,7 +4,7 @@
 #include "core/BillIDSelectDefineFrm.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"

@@ -10,7 +10,6 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "core/BaseFrm.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"

@@ -1,6 +1,6 @@
 // Bill numbers: prefix, day and the day's shared counter, failures that change
 // nothing, and two programs drawing at once.
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncText.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"

@@ -9,7 +9,7 @@
 #include "bills/DefPreview2.h"
 #include "report/reportengine.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"

@@ -3,7 +3,6 @@
 // the rows as they are kept in memory; the module's kept connection beside other
 // programs.
 #include "core/PubConstant.h"
-#include "core/QXPubDataCenter.h"
 #include "system/apperror.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
@@ -64,6 +63,7 @@ private Q_SLOTS:
     void noLockIsHeldBetweenCalls();
     void lockHeldByAnotherProgram_data();
     void lockHeldByAnotherProgram();
+    void busyTimeoutIsSettable();
     void replacedOrRemovedDatabaseFile();
 
 private:
@@ -78,6 +78,7 @@ void TestDataAccess::init()
 void TestDataAccess::cleanup()
 {
     m_folder.reset();
+    DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs);
 }
 
 static QString errorOf(const std::function<void()> &fn)
@@ -951,17 +952,39 @@ void TestDataAccess::lockHeldByAnotherProgram()
         else
             ApplyDataSet(km.get(), QStringLiteral("KM"));
     };
+    DbConnection::setBusyTimeout(300);
     OtherProgram other(m_folder->dbPath());
     QCOMPARE(other.exec(lock), SQLITE_OK);
     QElapsedTimer t;
     t.start();
     QCOMPARE(errorOf(run), expected);
-    QVERIFY(t.elapsed() >= 4000); // waited for the lock before giving up
+    QVERIFY(t.elapsed() >= 300); // waited for the lock before giving up
     QVERIFY(!frmDataAccess()->adocnConnection().inTransaction());
     QCOMPARE(km->changeCount(), 1);
     // Once the other program lets go, the same call goes through.
     QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
     QCOMPARE(errorOf(run), QStringLiteral("<no error>"));
+}
+
+void TestDataAccess::busyTimeoutIsSettable()
+{
+    // The program waits 5 s for a locked database; a value set later reaches the
+    // module's connection that is already open, and 0 gives the 5 s back.
+    QCOMPARE(DbConnection::busyTimeout(), 5000);
+    QCOMPARE(QueryValue(QStringLiteral("Select Count(*) From KM Where SID = '000001'")).toInt(), 1);
+    DbConnection::setBusyTimeout(300);
+    QCOMPARE(DbConnection::busyTimeout(), 300);
+    OtherProgram other(m_folder->dbPath());
+    QCOMPARE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), SQLITE_OK);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(errorOf([] { QueryValue(QStringLiteral("Select Count(*) From KM")); })
+                .startsWith(QStringLiteral("Error in GetDataSet\r\n数据库正被其他程序使用")));
+    const qint64 took = t.elapsed();
+    QVERIFY2(took >= 300 && took < 3000, qPrintable(QString::number(took)));
+    QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);
+    DbConnection::setBusyTimeout(0);
+    QCOMPARE(DbConnection::busyTimeout(), 5000);
 }
 
 void TestDataAccess::replacedOrRemovedDatabaseFile()

@@ -1,6 +1,6 @@
 // The password cipher against published DES vectors and the openssl tool.
 #include "core/EncodePsw.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
 #include "support/testfixture.h"
 

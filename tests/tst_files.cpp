@@ -4,7 +4,7 @@
 // settings file of the old program, in the GBK code page, is read as such and
 // written as UTF-8 without losing anything.
 #include "core/QXPubDataCenterTemplates.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/dmConnection.h"
 #include "core/dmConnectionBackup.h"
 #include "core/SelectDirectoryFrm.h"

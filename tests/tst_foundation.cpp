@@ -1,5 +1,5 @@
 // Settings file, date formats, the shipped database and the single-instance hand-over.
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
 #include "system/appdirs.h"
 #include "system/clock.h"

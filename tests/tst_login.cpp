@@ -2,9 +2,10 @@
 // its refusals, keys, Cancel and the recovery from a wrong connection string.
 #include "core/EncodePsw.h"
 #include "core/Login2Frm.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"
+#include "db/dbconnection.h"
 #include "ui/modal.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
@@ -224,6 +225,9 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching()
 {
     QFETCH(QString, fault);
     QFETCH(bool, useOwn);
+    // Another program's lock is waited for briefly here (300 ms), then given up.
+    DbConnection::setBusyTimeout(300);
+    const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
     MsgBoxRecorder boxes;
     boxes.answer(useOwn ? QMessageBox::Yes : QMessageBox::No);
     ShellRecorder shell;

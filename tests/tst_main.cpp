@@ -3,7 +3,7 @@
 #include "core/BaseFrm.h"
 #include "core/BaseToolFrm.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncSettings.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"

@@ -1,6 +1,7 @@
 // Next keys of flat lists and the largest code of a coded list, over client
 // datasets and over the database.
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
+#include "core/QXPubFuncText.h"
 #include "system/apperror.h"
 #include "dataset/clientdataset.h"
 #include "core/dmConnection.h"

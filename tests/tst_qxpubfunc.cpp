@@ -1,6 +1,8 @@
 // Shared routines: null defaults, conversions, padding, state texts,
 // hierarchical codes, next keys and the registry write.
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
+#include "core/QXPubFuncSettings.h"
+#include "core/QXPubFuncText.h"
 #include "system/apperror.h"
 #include "settings/regstore.h"
 #include "support/testfixture.h"

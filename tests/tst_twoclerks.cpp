@@ -15,6 +15,7 @@
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "db/dbconnection.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
@@ -293,6 +294,9 @@ private Q_SLOTS:
     // 保存 then stores the window's rows after them.
     void registerSaveAfterAnotherProgram()
     {
+        // Another program's lock is waited for briefly here (300 ms), then given up.
+        DbConnection::setBusyTimeout(300);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         TfrmNewPiaoJu *w = keep(openRegister());
         QVERIFY(w);
         QStringList texts;
@@ -475,6 +479,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, stored);
         QFETCH(QString, stateText);
+        // Another program's lock is waited for briefly here (300 ms), then given up.
+        DbConnection::setBusyTimeout(300);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         const QString id = QStringLiteral("ZP-2026-03-05-0009");
         TfrmBaseToolPiaoJu *w = nullptr;
         if (stored) {

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <atomic>
+
 // ---------------------------------------------------------------- connection string
 
 ConnectionString ConnectionString::parse(const QString &cs)
@@ -50,8 +52,8 @@ ConnectionString ConnectionString::parse(const QString &cs)
 namespace {
 QAtomicInt connectionCounter;
 
-// How long a locked database is waited for before an operation fails.
-constexpr int BusyTimeoutMs = 5000;
+// How long a locked database is waited for before an operation fails (setBusyTimeout).
+std::atomic<int> busyTimeoutMs{DbConnection::DefaultBusyTimeoutMs};
 
 [[noreturn]] void raiseEngine(sqlite3 *h)
 {
@@ -354,15 +356,28 @@ struct DbConnection::Private
     FileId opened;     // that file when it was opened
     QHash<QString, CachedStatement *> kept;
     quint64 uses = 0;
+    int busyMs = -1;   // the busy time-out the handle was given
 
+    // Gives the handle the busy time-out in force when it differs from its own.
+    void applyBusyTimeout();
     // The first statement of sql, prepared or taken from the kept ones. rest receives
     // what follows it when that is more than blanks (further statements, comments).
     void acquire(const QString &sql, bool translate, StatementUse &use);
     void dropStatements();
 };
 
+void DbConnection::Private::applyBusyTimeout()
+{
+    const int ms = busyTimeoutMs.load(std::memory_order_relaxed);
+    if (handle && ms != busyMs) {
+        sqlite3_busy_timeout(handle, ms);
+        busyMs = ms;
+    }
+}
+
 void DbConnection::Private::acquire(const QString &sql, bool translate, StatementUse &use)
 {
+    applyBusyTimeout();
     QString key;
     key.reserve(sql.size() + 1);
     key.append(translate ? QLatin1Char('T') : QLatin1Char('N'));
@@ -452,8 +467,10 @@ void DbConnection::open(const QString &cs)
 void DbConnection::open()
 {
     if (isOpen()) {
-        if (fileId(p->file) == p->opened)
+        if (fileId(p->file) == p->opened) {
+            p->applyBusyTimeout();
             return;
+        }
         close(); // the file was removed or replaced: connect to what is there now
     }
     const ConnectionString cs = ConnectionString::parse(p->connectionString);
@@ -464,7 +481,7 @@ void DbConnection::open()
     p->opened = fileId(p->file);
     p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
     p->db.setDatabaseName(cs.dataSource);
-    p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout()));
     if (!p->db.open()) {
         const QString msg = p->db.lastError().text();
         close();
@@ -476,7 +493,8 @@ void DbConnection::open()
         throw AppError(QStringLiteral("无法打开数据库 \"%1\"").arg(cs.dataSource));
     }
     p->handle = *static_cast<sqlite3 *const *>(h.constData());
-    sqlite3_busy_timeout(p->handle, BusyTimeoutMs);
+    p->busyMs = -1;
+    p->applyBusyTimeout();
 }
 
 void DbConnection::close()
@@ -620,4 +638,15 @@ QStringList DbConnection::tableNames()
     return out;
 }
 
-QSqlDatabase DbConnection::database() const { return p->db; }
+QSqlDatabase DbConnection::database() const
+{
+    p->applyBusyTimeout();
+    return p->db;
+}
+
+void DbConnection::setBusyTimeout(int ms)
+{
+    busyTimeoutMs.store(ms > 0 ? ms : DefaultBusyTimeoutMs, std::memory_order_relaxed);
+}
+
+int DbConnection::busyTimeout() { return busyTimeoutMs.load(std::memory_order_relaxed); }

@@ -3,7 +3,7 @@
 // Source=<file>"). SQL handed in is in the Access dialect the program writes and is
 // translated first (sqldialect.h); values are bound as parameters. Engine errors are
 // raised as AppError with the wording of dberror.h. Opening a file that does not exist
-// is an error; a locked database is waited for briefly before failing.
+// is an error; a locked database is waited for briefly (busyTimeout()) before failing.
 //
 // The connection keeps the statements it ran prepared (the most recently used few),
 // so that a statement run again with other parameters is not prepared again; a kept
@@ -55,6 +55,14 @@ public:
     QStringList tableNames();
 
     QSqlDatabase database() const; // the Qt connection (valid while open)
+
+    // How long an operation waits for a database another program has locked before
+    // it fails: DefaultBusyTimeoutMs unless set. The value is shared by every
+    // connection and reaches an open one at its next operation; 0 or less restores
+    // the default. Tests that wait on a lock set it short.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    static void setBusyTimeout(int ms);
+    static int busyTimeout();
 
 private:
     int run(const QString &sql, bool translate, const QVariantList &params);

@@ -1,141 +1,10 @@
-#include "core/QXPubFunc.h"
+#include "core/QXPubFuncKeys.h"
 
-#include "core/PubConstant.h"
-#include "system/appdirs.h"
-#include "dataset/clientdataset.h"
+#include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
-#include "system/apperror.h"
-#include "ui/application.h"
-#include "settings/inifile.h"
-#include "settings/regstore.h"
-#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
 
 #include <memory>
-
-QString ReadIniString(const QString &section, const QString &key)
-{
-    return IniFile(AppDirs::iniPath()).readString(section, key);
-}
-
-bool WriteIniString(const QString &section, const QString &key, const QString &value)
-{
-    IniFile(AppDirs::iniPath()).writeString(section, key, value);
-    return true;
-}
-
-bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
-{
-    IniFile(AppDirs::iniPath()).writeStrings(section, values);
-    return true;
-}
-
-QString ReadAppCaption(bool setTitle)
-{
-    QString caption = ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"));
-    if (caption.isEmpty()) {
-        caption = QStringLiteral("管理系统");
-        WriteIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"), caption);
-    }
-    AppCaptionText = caption;
-    if (setTitle)
-        Application::setTitle(caption);
-    return caption;
-}
-
-QString DefaultConnectionString()
-{
-    return QStringLiteral("Provider=SQLite;Data Source=") + AppDirs::programDir() + QStringLiteral("Data/PJMain.db");
-}
-
-QString GetConnectionString()
-{
-    QString cs = ReadIniString(QStringLiteral("DBCN"), QStringLiteral("DBConnection"));
-    if (cs.isEmpty()) {
-        cs = DefaultConnectionString();
-        WriteIniString(QStringLiteral("DBCN"), QStringLiteral("DBConnection"), cs);
-    }
-    return cs;
-}
-
-void ResetConnectionString()
-{
-    const QString cs = DefaultConnectionString();
-    WriteIniString(QStringLiteral("DBCN"), QStringLiteral("DBConnection"), cs);
-    DBConnectionString = cs;
-}
-
-// ---- Value helpers -------------------------------------------------------
-
-QVariant NVL(const QVariant &Value, const QVariant &Default)
-{
-    return (Value.isValid() && Value.isNull()) ? Default : Value;
-}
-
-namespace {
-// Optional sign followed by decimal digits only.
-bool isDecimal(const QString &t)
-{
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    if (i == t.size())
-        return false;
-    for (; i < t.size(); ++i)
-        if (t[i] < u'0' || t[i] > u'9')
-            return false;
-    return true;
-}
-
-qint64 strictInt64(const QString &Text)
-{
-    const QString t = Text.trimmed();
-    bool ok = false;
-    const qint64 v = isDecimal(t) ? t.toLongLong(&ok) : 0;
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
-    return v;
-}
-} // namespace
-
-qint64 StrToIntZero(const QString &Text)
-{
-    const QString t = Text.trimmed();
-    if (!isDecimal(t))
-        return 0;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    return ok ? v : 0;
-}
-
-int StrToInt(const QString &Text)
-{
-    const QString t = Text.trimmed();
-    bool ok = false;
-    const int v = isDecimal(t) ? t.toInt(&ok) : 0;
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
-    return v;
-}
-
-QString PadLeft(const QString &Text, QChar Ch, int Width)
-{
-    if (Text.size() >= Width)
-        return Text;
-    return QString(Width - Text.size(), Ch) + Text;
-}
-
-TdxBarItemVisible BoolToItemVisible(bool Flag) { return Flag ? ivAlways : ivNever; }
-
-QString GetStateText(const QString &State)
-{
-    if (State == StateDraft)
-        return QStringLiteral("未开");
-    if (State == StateIssued)
-        return QStringLiteral("已开");
-    if (State == StateVoid)
-        return QStringLiteral("作废");
-    return QString();
-}
 
 // ---- Hierarchical codes --------------------------------------------------
 
@@ -178,7 +47,7 @@ void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, con
     }
     if (last.isEmpty())
         last = QStringLiteral("0");
-    const qint64 value = strictInt64(last);
+    const qint64 value = StrToInt64(last);
     // 10^width - 1, the largest segment of that width (a width beyond 18 digits
     // cannot be counted and is refused as full).
     qint64 largest = 0;
@@ -198,11 +67,6 @@ void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, con
 }
 
 // ---- Next keys of flat lists ---------------------------------------------
-
-QVariant FieldNVL(const Field *Field, const QVariant &Default)
-{
-    return Field->isNull() ? Default : Field->value();
-}
 
 namespace {
 QString nextKey(const QString &maxValue, int width)
@@ -282,22 +146,4 @@ QString GetMaxVisibleCode(ClientDataSet *DataSet, const QString &FieldName)
         clone->setFiltered(true);
     }
     return largerOfFirstAndLast(*clone, FieldName);
-}
-
-// ---- Registry ------------------------------------------------------------
-
-void WriteRegString(const QString &Name, const QString &Value)
-{
-    QString keyPath = RegKeyProgram;
-    QString valueName = Name;
-    const qsizetype cut = Name.lastIndexOf(u'\\');
-    if (cut >= 0) {
-        keyPath += u'\\' + Name.left(cut);
-        valueName = Name.mid(cut + 1);
-    }
-    try {
-        RegStore::writeString(RegStore::Root::LocalMachine, keyPath, valueName, Value);
-    } catch (...) {
-        // No right to write the machine-wide key and the like: ignored by design.
-    }
 }

@@ -1,50 +1,11 @@
 #pragma once
-// Shared routines of the main program.
+// Shared routines for keys and codes: the next key of a flat list (from a
+// dataset's rows or from the database) and the rule that numbers the rows of
+// coded hierarchies.
 #include <QList>
 #include <QString>
-#include <QVariant>
-#include <utility>
 
 class ClientDataSet;
-class Field;
-
-// Settings file (the executable's path with ".ini").
-QString ReadIniString(const QString &section, const QString &key);
-bool WriteIniString(const QString &section, const QString &key, const QString &value);
-// Several keys of one section in one rewrite of the settings file (all or none).
-bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
-// Reads AppCaption/AppCaptionName ("管理系统" written back when empty) into
-// AppCaptionText; with setTitle the application title becomes the caption.
-QString ReadAppCaption(bool setTitle);
-// DBCN/DBConnection; the default string is written back when empty.
-QString GetConnectionString();
-// Writes the default connection string and makes it the current one.
-void ResetConnectionString();
-// The default connection string for the program folder's own database.
-QString DefaultConnectionString();
-
-// ---- Value helpers -------------------------------------------------------
-
-// Default when value is Null (a valid variant without a value); otherwise the
-// value itself. A variant that was never assigned (invalid) is not Null and is
-// returned unchanged.
-QVariant NVL(const QVariant &Value, const QVariant &Default);
-// The decimal value of the text, blanks at both ends removed; 0 when the text is
-// empty or no decimal integer. Never raises.
-qint64 StrToIntZero(const QString &Text);
-// Text preceded by as many Ch as needed to reach Width; never cut.
-QString PadLeft(const QString &Text, QChar Ch, int Width);
-// Default when the field is Null; otherwise the field's value.
-QVariant FieldNVL(const Field *Field, const QVariant &Default);
-// Strict 32-bit decimal conversion; raises "'x' is not a valid integer value".
-int StrToInt(const QString &Text);
-
-// Visibility of a bar item of the main window: always shown or never shown.
-enum TdxBarItemVisible { ivNever, ivAlways };
-TdxBarItemVisible BoolToItemVisible(bool Flag);
-
-// "未开" for "0", "已开" for "1", "作废" for "2", empty for anything else.
-QString GetStateText(const QString &State);
 
 // ---- Hierarchical codes --------------------------------------------------
 // Segments: the lengths of the levels in order, e.g. {3,3,3,3,3}.
@@ -89,10 +50,3 @@ void GetMaxFieldValue(ClientDataSet *DataSet, const QString &FieldName, bool Cop
 // and last in text order, the larger by StrToIntZero, the first on a tie); empty
 // when no row passes. The dataset's cursor is not moved.
 QString GetMaxVisibleCode(ClientDataSet *DataSet, const QString &FieldName);
-
-// ---- Registry ------------------------------------------------------------
-
-// Writes a text value below the program's key "SoftWare\QXERP\PJ" (machine-wide
-// store). A Name with backslashes is split at the last one into a subkey path and
-// the value name. Every failure is ignored.
-void WriteRegString(const QString &Name, const QString &Value);

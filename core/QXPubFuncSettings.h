@@ -1,0 +1,27 @@
+#pragma once
+// Shared routines for the program's settings: the settings file beside the
+// executable (its path with ".ini"), the connection string and the caption kept
+// there, and the registry write under the program's key.
+#include <QList>
+#include <QString>
+#include <utility>
+
+// Settings file (the executable's path with ".ini").
+QString ReadIniString(const QString &section, const QString &key);
+bool WriteIniString(const QString &section, const QString &key, const QString &value);
+// Several keys of one section in one rewrite of the settings file (all or none).
+bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+// Reads AppCaption/AppCaptionName ("管理系统" written back when empty) into
+// AppCaptionText; with setTitle the application title becomes the caption.
+QString ReadAppCaption(bool setTitle);
+// DBCN/DBConnection; the default string is written back when empty.
+QString GetConnectionString();
+// Writes the default connection string and makes it the current one.
+void ResetConnectionString();
+// The default connection string for the program folder's own database.
+QString DefaultConnectionString();
+
+// Writes a text value below the program's key "SoftWare\QXERP\PJ" (machine-wide
+// store). A Name with backslashes is split at the last one into a subkey path and
+// the value name. Every failure is ignored.
+void WriteRegString(const QString &Name, const QString &Value);
