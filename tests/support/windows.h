@@ -1,0 +1,21 @@
+#pragma once
+// The program's windows as the tests open them and answer its pickers.
+#include <QSize>
+#include <QString>
+#include <memory>
+
+class QDialog;
+class TfrmMain;
+
+// The main window at the given size, shown; its menus follow the operator
+// globals (CurrentOperatorID ...) as set before.
+std::unique_ptr<TfrmMain> makeMain(const QSize &size = QSize(900, 600));
+
+// Answers a picker (a list dialog with an OK action "actOk") as an operator
+// does: makes current the first row holding 'rowText' in any column, then
+// OK. Returns the dialog's own result, so a picker that refuses its OK (an
+// empty list) stays rejected, and a 'rowText' no row holds picks nothing
+// (Rejected). Any other dialog is accepted.
+int pickRow(QDialog *d, const QString &rowText);
+// The same on the row the list opened on.
+int acceptPicker(QDialog *d);
