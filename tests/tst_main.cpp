@@ -82,17 +82,6 @@ T *control(const TfrmMain &w, const char *name)
     return c;
 }
 
-// The visible bar items of the frame, lower-case names, sorted.
-QStringList visibleItems(const TfrmMain &w)
-{
-    QStringList names;
-    for (QAction *a : w.BarItems())
-        if (a->isVisible())
-            names << a->objectName().toLower();
-    names.sort();
-    return names;
-}
-
 QStringList allItems(const TfrmMain &w)
 {
     QStringList names;

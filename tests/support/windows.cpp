@@ -43,3 +43,13 @@ int pickRow(QDialog *d, const QString &rowText)
 }
 
 int acceptPicker(QDialog *d) { return pickRow(d, QString()); }
+
+QStringList visibleItems(const TfrmMain &w)
+{
+    QStringList names;
+    for (QAction *a : w.BarItems())
+        if (a->isVisible())
+            names << a->objectName().toLower();
+    names.sort();
+    return names;
+}

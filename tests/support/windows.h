@@ -1,7 +1,9 @@
 #pragma once
 // The program's windows as the tests open them and answer its pickers.
+#include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QDialog;
@@ -19,3 +21,18 @@ std::unique_ptr<TfrmMain> makeMain(const QSize &size = QSize(900, 600));
 int pickRow(QDialog *d, const QString &rowText);
 // The same on the row the list opened on.
 int acceptPicker(QDialog *d);
+
+// The visible bar items (menu commands) of the main window, lower-case
+// names, sorted.
+QStringList visibleItems(const TfrmMain &w);
+
+// The child of type T named 'name'; a missing one ends the test program with
+// its name (a test of a window that lost a control says which).
+template <class T>
+T *child(const QObject *parent, const char *name)
+{
+    T *c = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("%s has no %s", qPrintable(parent->objectName()), name);
+    return c;
+}
