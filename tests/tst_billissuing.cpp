@@ -515,7 +515,9 @@ private slots:
         QCOMPARE(text.contains(QStringLiteral("1234567890123456")), ticked);
         // the tick is the window's: changed after saving, it rules the next print
         child<QCheckBox>(w, QStringLiteral("cxCheckBox1"))->setChecked(!ticked);
-        QCOMPARE(print(w).contains(QStringLiteral("1234567890123456")), !ticked);
+        const QString again = print(w);
+        QVERIFY2(again.contains(QStringLiteral("伍佰元整")), qPrintable(again));
+        QCOMPARE(again.contains(QStringLiteral("1234567890123456")), !ticked);
     }
 
     // The sign before the printed amount is the bill's currency's (BiZhong.BZFuHao).
