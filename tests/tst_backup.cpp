@@ -651,6 +651,7 @@ private Q_SLOTS:
         m_folder->exec(QStringLiteral("INSERT INTO BiZhong (SID, BZName) VALUES ('009', '新币')"));
         auto w = makeMain();
         const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
         const QStringList other = folderState(elsewhere.path());
         const QStringList program = folderState(m_folder->path());
@@ -708,6 +709,7 @@ private Q_SLOTS:
         }
         auto w = makeMain();
         const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
         const QStringList other = folderState(elsewhere.path());
 
@@ -921,6 +923,7 @@ private Q_SLOTS:
         // The good file restores: what goes wrong is the file, not the table.
         QVERIFY(RestoreTable(QStringLiteral("Banks"), good));
         const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
 
         QElapsedTimer clock;
@@ -986,6 +989,7 @@ private Q_SLOTS:
         m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
         auto w = makeMain();
         const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         Modal::setFileHandler([&](const Modal::FileRequest &) {
             return QStringList{backupFile(QStringLiteral("BiZhong")), backupFile(QStringLiteral("Banks")),
                                backupFile(QStringLiteral("ZhaiYao"))}
