@@ -10,7 +10,9 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "support/files.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/clock.h"
@@ -109,18 +111,6 @@ QMap<QString, QStringList> dumpDatabase(const TestProgramFolder &f)
     return all;
 }
 
-QByteArray readAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 constexpr QFile::Permissions GroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                             | QFile::WriteOther | QFile::ExeOther;
 
@@ -153,7 +143,7 @@ QStringList folderState(const QString &root)
         else if (fi.isDir())
             what = QStringLiteral("folder");
         else if (fi.isFile())
-            what = QString::fromLatin1(readAll(path).toHex());
+            what = QString::fromLatin1(readFile(path).toHex());
         else
             what = QStringLiteral("special");
         out << QDir(root).relativeFilePath(path) + QStringLiteral(": ") + what + QStringLiteral(" mode ")
@@ -232,14 +222,6 @@ private:
 
     QString dayFolder() const { return m_out->path() + QLatin1Char('/') + Day; }
     QString backupFile(const QString &table) const { return dayFolder() + QLatin1Char('/') + Day + '_' + table + ".cds"; }
-
-    std::unique_ptr<TfrmMain> makeMain()
-    {
-        auto w = std::make_unique<TfrmMain>();
-        w->resize(900, 600);
-        w->show();
-        return w;
-    }
 
     // Rows of many kinds: amounts, dates, NULLs, quotes, text in a number column,
     // a payment password; a seeded currency removed; a view over customers and
@@ -383,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(m_boxes->boxes.isEmpty());
         QVERIFY(QDir(m_out->path()).isEmpty());
         QVERIFY(!QFile::exists(m_folder->iniPath())
-                || !readAll(m_folder->iniPath()).contains("BackupPathDirectory"));
+                || !readFile(m_folder->iniPath()).contains("BackupPathDirectory"));
     }
 
     void dialogStartsOnTheSavedFolder()
@@ -669,7 +651,8 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         m_folder->exec(QStringLiteral("INSERT INTO BiZhong (SID, BZName) VALUES ('009', '新币')"));
         auto w = makeMain();
-        const QByteArray db = readAll(m_folder->dbPath());
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
         const QStringList other = folderState(elsewhere.path());
         const QStringList program = folderState(m_folder->path());
@@ -683,7 +666,7 @@ private Q_SLOTS:
                              + (kind == "fifo" ? QStringLiteral(" 不是一个普通文件，不能写入")
                                                : QStringLiteral(" 是一个符号链接，不能写入"))});
         QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
-        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
         QCOMPARE(folderState(m_out->path()), out);
         QCOMPARE(folderState(elsewhere.path()), other);
         QCOMPARE(folderState(m_folder->path()), program);
@@ -726,7 +709,8 @@ private Q_SLOTS:
 #endif
         }
         auto w = makeMain();
-        const QByteArray db = readAll(m_folder->dbPath());
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
         const QStringList other = folderState(elsewhere.path());
 
@@ -736,7 +720,7 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnBackup"))->trigger();
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("备份目录 ") + QDir::toNativeSeparators(dayFolder()) + reason});
         QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
-        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
         QCOMPARE(folderState(m_out->path()), out);
         QCOMPARE(folderState(elsewhere.path()), other);
     }
@@ -939,7 +923,8 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
         // The good file restores: what goes wrong is the file, not the table.
         QVERIFY(RestoreTable(QStringLiteral("Banks"), good));
-        const QByteArray db = readAll(m_folder->dbPath());
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         const QStringList out = folderState(m_out->path());
 
         QElapsedTimer clock;
@@ -950,7 +935,7 @@ private Q_SLOTS:
         QVERIFY(!outcome.databaseBusy);
         QCOMPARE(outcome.reason, reason);
         QVERIFY2(took < 3000, qPrintable(QString::number(took)));
-        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
         QCOMPARE(folderState(m_out->path()), out);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
@@ -1007,7 +992,8 @@ private Q_SLOTS:
         backup();
         m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
         auto w = makeMain();
-        const QByteArray db = readAll(m_folder->dbPath());
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3")); // a database read, so that "unchanged" means something
         Modal::setFileHandler([&](const Modal::FileRequest &) {
             return QStringList{backupFile(QStringLiteral("BiZhong")), backupFile(QStringLiteral("Banks")),
                                backupFile(QStringLiteral("ZhaiYao"))}
@@ -1027,7 +1013,7 @@ private Q_SLOTS:
                                 "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用, 请稍后再试 (database is locked)"
                                 "\n\r  20260305_Banks.cds：未还原，数据库正被其他程序使用"
                                 "\n\r  20260305_ZhaiYao.cds：未还原，数据库正被其他程序使用"));
-        QCOMPARE(readAll(m_folder->dbPath()), db);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
@@ -1065,7 +1051,7 @@ private Q_SLOTS:
         QMap<QString, QByteArray> original;
         for (const QString &bank : Banks)
             for (const QString &name : Templates) {
-                const QByteArray bytes = readAll(dir + "Report/" + bank + '/' + name + ".rmf");
+                const QByteArray bytes = readFile(dir + "Report/" + bank + '/' + name + ".rmf");
                 QVERIFY2(!bytes.isEmpty(), qPrintable(bank + '/' + name));
                 original.insert(bank + '/' + name, bytes);
             }
@@ -1080,7 +1066,7 @@ private Q_SLOTS:
         for (const QString &bank : Banks) {
             QCOMPARE(QDir(dir + "Backup/" + bank).entryList(QDir::Files).size(), Templates.size());
             for (const QString &name : Templates)
-                QCOMPARE(readAll(dir + "Backup/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
+                QCOMPARE(readFile(dir + "Backup/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
         }
         QVERIFY(!QFile::exists(dir + QStringLiteral("Backup/中国银行/支票.rmf")));
 
@@ -1096,8 +1082,8 @@ private Q_SLOTS:
                                                 QStringLiteral("恢复成功！")}));
         for (const QString &bank : Banks)
             for (const QString &name : Templates)
-                QCOMPARE(readAll(dir + "Report/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
-        QCOMPARE(readAll(dir + QStringLiteral("Report/中国银行/支票.rmf")), QByteArray("other"));
+                QCOMPARE(readFile(dir + "Report/" + bank + '/' + name + ".rmf"), original.value(bank + '/' + name));
+        QCOMPARE(readFile(dir + QStringLiteral("Report/中国银行/支票.rmf")), QByteArray("other"));
 
         // No: nothing runs.
         m_boxes->clear();
@@ -1105,7 +1091,7 @@ private Q_SLOTS:
         m_boxes->answer(QMessageBox::No);
         w->BarItem(QStringLiteral("dxBarLargeButton52"))->trigger();
         QCOMPARE(m_boxes->boxes.size(), 1);
-        QCOMPARE(readAll(dir + QStringLiteral("Report/交通银行/现金支票.rmf")), QByteArray("kept"));
+        QCOMPARE(readFile(dir + QStringLiteral("Report/交通银行/现金支票.rmf")), QByteArray("kept"));
     }
 
     void templateFoldersOfEveryBank()
@@ -1153,7 +1139,7 @@ private Q_SLOTS:
             QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString f = it.next();
-                all << QDir(dir).relativeFilePath(f) + ':' + QString::fromLatin1(readAll(f).toHex().left(16));
+                all << QDir(dir).relativeFilePath(f) + ':' + QString::fromLatin1(readFile(f).toHex().left(16));
             }
             all.sort();
             return all;
@@ -1178,7 +1164,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("创建目录[") + QDir::toNativeSeparators(dir + "Backup/" + bank)
                                              + QStringLiteral("]失败！ "));
         QCOMPARE(outside(), before);
-        QCOMPARE(readAll(dir + QStringLiteral("evil/现金支票.rmf")), QByteArray("outside"));
+        QCOMPARE(readFile(dir + QStringLiteral("evil/现金支票.rmf")), QByteArray("outside"));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("evil/x")));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Report/evil")));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("Backup/evil")));

@@ -242,7 +242,7 @@ void TestBaseFrm::raisingSaveHandlerKeepsTheWindow()
     w->SetAskOnClose(true);
     w->SetModified(true);
     QVERIFY(!w->subWindow()->close());
-    QCOMPARE(boxes.texts(), (QStringList{MsgDataModified, QStringLiteral("字段值不能为空！,不能保存!")}));
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("数据已经修改，是否要保存?"), QStringLiteral("字段值不能为空！,不能保存!")}));
     settle();
     QVERIFY(!w.isNull());
     QVERIFY(w->Modified());

@@ -224,7 +224,7 @@ void TestBaseTool::saveQuestionRunsSaveData()
     settle();
     QVERIFY(w);                      // the save refused: the window stays
     QCOMPARE(w->saveDataCalls, 1);
-    QCOMPARE(boxes.texts(), QStringList({MsgDataModified}));
+    QCOMPARE(boxes.texts(), QStringList({QStringLiteral("数据已经修改，是否要保存?")}));
 
     w->saveResult = true;
     boxes.answer(QMessageBox::Yes);

@@ -12,6 +12,7 @@
 #include "ui/modal.h"
 #include "report/reportdesigner.h"
 #include "report/reportengine.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
@@ -709,10 +710,7 @@ private slots:
         QVERIFY(!previewShown);
         QVERIFY(QFile::exists(pdf));
 
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        QVERIFY(text.waitForFinished());
-        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        const QString out = pdfText(pdf, PdfSpacing::AsLaidOut);
         QVERIFY2(out.contains("No." + fieldText(w, "BillID")), qPrintable(out)); // the bill number, digits and all
         QVERIFY2(out.contains(QStringLiteral("示例贸易有限公司")), qPrintable(out));
         QVERIFY2(out.contains("4321.50"), qPrintable(out));

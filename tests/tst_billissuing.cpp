@@ -15,7 +15,9 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "report/reportengine.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "system/clock.h"
 #include "ui/datagrid.h"
 #include "ui/modal.h"
@@ -28,9 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,42 +47,17 @@ const QHash<QString, QString> &commands()
     return c;
 }
 
-// Picker dialogs: OK on the row holding 'text' (any column), or on the first row.
-int pickRow(QDialog *d, const QString &text)
+// Picker dialogs: OK on the row holding 'text' (any column), or on the first row;
+// the bill picker (查询) on the bill of that number.
+int pickBill(QDialog *d, const QString &text)
 {
-    // The bill picker (查询): the bill of that number.
     if (auto *bills = qobject_cast<TfrmBillIDSelectDefine *>(d)) {
         if (!bills->cdsData->locate(QStringLiteral("BillID"), text))
             return QDialog::Rejected;
         QTest::keyClick(d, Qt::Key_Return);
         return d->result();
     }
-    auto *grid = d->findChild<DataGrid *>(QStringLiteral("dbgData"));
-    if (grid && !text.isEmpty()) {
-        QTableView *v = grid->view();
-        for (int r = 0; r < v->model()->rowCount(); ++r)
-            for (int c = 0; c < v->model()->columnCount(); ++c)
-                if (v->model()->index(r, c).data().toString() == text)
-                    v->setCurrentIndex(v->model()->index(r, grid->visibleColumns().first()));
-    }
-    if (auto *ok = d->findChild<QAction *>(QStringLiteral("actOk"))) {
-        ok->trigger();
-        return QDialog::Accepted;
-    }
-    d->accept();
-    return QDialog::Accepted;
-}
-
-// The PDF's text with blanks and line breaks removed: a text wrapped in its box
-// reads as one.
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    QString t = QString::fromUtf8(p.readAllStandardOutput());
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    return t;
+    return pickRow(d, text);
 }
 
 } // namespace
@@ -186,7 +160,7 @@ class TestBillIssuing : public QObject
         ++printed;
         if (qEnvironmentVariableIsSet("QXPD_SHOTS"))
             QFile::copy(pdf, qEnvironmentVariable("QXPD_SHOTS") + QStringLiteral("/issuing-%1.pdf").arg(printed));
-        return pdfText(pdf);
+        return pdfText(pdf, PdfSpacing::Joined); // a text wrapped in its box reads as one
     }
     // The digit-cell amount box of the face, clicked into as an operator does:
     // a first click on cell 'first' focuses it, a second on cell 'second'.
@@ -212,12 +186,10 @@ private slots:
         modal = std::make_unique<ModalHandler>([this](QDialog *d) {
             if (otherDialog && !d->findChild<QAction *>(QStringLiteral("actOk")))
                 return otherDialog(d);
-            return pickRow(d, pickText);
+            return pickBill(d, pickText);
         });
         AppCaptionText = QStringLiteral("管理系统V1.49");
-        mainWnd = new TfrmMain;
-        mainWnd->resize(1280, 860);
-        mainWnd->show();
+        mainWnd = makeMain(QSize(1280, 860)).release();
         QVERIFY(QTest::qWaitForWindowActive(mainWnd));
         printed = 0;
     }
@@ -577,7 +549,9 @@ private slots:
         QCOMPARE(text.contains(QStringLiteral("1234567890123456")), ticked);
         // the tick is the window's: changed after saving, it rules the next print
         child<QCheckBox>(w, QStringLiteral("cxCheckBox1"))->setChecked(!ticked);
-        QCOMPARE(print(w).contains(QStringLiteral("1234567890123456")), !ticked);
+        const QString again = print(w);
+        QVERIFY2(again.contains(QStringLiteral("伍佰元整")), qPrintable(again));
+        QCOMPARE(again.contains(QStringLiteral("1234567890123456")), !ticked);
     }
 
     // The sign before the printed amount is the bill's currency's (BiZhong.BZFuHao).

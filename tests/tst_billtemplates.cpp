@@ -6,12 +6,12 @@
 #include "system/apperror.h"
 #include "report/reportengine.h"
 #include "report/reportrenderer.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,14 +228,7 @@ private slots:
         QTemporaryDir tmp;
         const QString pdf = tmp.filePath(QStringLiteral("bill.pdf"));
         report.exportPdf(pdf);
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        // One line of text per printed line, blanks removed.
-        QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-        for (QString &l : lines)
-            l.remove(QRegularExpression(QStringLiteral("\\s")));
-        const QString text = lines.join(QLatin1Char('|'));
+        const QString text = pdfText(pdf); // one line of text per printed line, blanks removed
         QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")), qPrintable(name));
         QVERIFY2(text.contains(QStringLiteral("￥1234567")) || text.contains(QStringLiteral("¥1234567")),
                  qPrintable(text)); // the digit cells

@@ -16,7 +16,9 @@
 #include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "bills/sncCurrency.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "core/uPubVar.h"
 #include "system/safefile.h"
 #include "system/windowfactory.h"
@@ -32,8 +34,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -69,27 +69,6 @@ const QList<Kind> &kinds()
         {"dxBarLargeButton54", "TfrmHuiPiaoWT", "011", "HuiPiaoWT", "dbedtCPName", true, "", "汇票委托书", "汇票委托书"},
     };
     return k;
-}
-
-// Picker dialogs: OK on the row the list opened on (the first sample row).
-int acceptPicker(QDialog *d)
-{
-    if (auto *ok = d->findChild<QAction *>(QStringLiteral("actOk"))) {
-        ok->trigger();
-        return d->result(); // a picker that refused its OK stays unanswered
-    }
-    d->accept();
-    return QDialog::Accepted;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    QString t = QString::fromUtf8(p.readAllStandardOutput());
-    t.remove(QRegularExpression(QStringLiteral("[ \\t]")));
-    return t;
 }
 
 } // namespace
@@ -176,9 +155,7 @@ private slots:
         boxes = std::make_unique<MsgBoxRecorder>();
         modal = std::make_unique<ModalHandler>(acceptPicker);
         AppCaptionText = QStringLiteral("管理系统V1.49");
-        mainWnd = new TfrmMain;
-        mainWnd->resize(1280, 860);
-        mainWnd->show();
+        mainWnd = makeMain(QSize(1280, 860)).release();
     }
     void cleanup()
     {

@@ -118,19 +118,22 @@ void TestEncodePsw::matchesOpenssl()
 void TestEncodePsw::roundTrip_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("ascii") << "admin";
-    QTest::newRow("blanks inside") << "a b  c";
-    QTest::newRow("chinese 8 bytes") << QStringLiteral("中文口令");
-    QTest::newRow("17 chars") << "abcdefghijklmnopq";
-    QTest::newRow("inner zero") << QString("ab") + QChar(0) + "cd";
+    QTest::addColumn<int>("hexLength"); // 16 hex digits for each started 8 bytes of GBK
+    QTest::newRow("ascii") << "admin" << 16;
+    QTest::newRow("blanks inside") << "a b  c" << 16;
+    QTest::newRow("chinese 8 bytes") << QStringLiteral("中文口令") << 16;
+    QTest::newRow("chinese 9 bytes") << QStringLiteral("中文口令a") << 32;
+    QTest::newRow("17 chars") << "abcdefghijklmnopq" << 48;
+    QTest::newRow("inner zero") << QString("ab") + QChar(0) + "cd" << 16;
 }
 
 void TestEncodePsw::roundTrip()
 {
     QFETCH(QString, text);
+    QFETCH(int, hexLength);
     TestProgramFolder folder;
     const QString h = EncryptPassword(text);
-    QCOMPARE(h.size(), (TextToAnsi(text).size() + 7) / 8 * 16);
+    QCOMPARE(h.size(), hexLength);
     QVERIFY(QRegularExpression("^[0-9A-F]*$").match(h).hasMatch());
     QCOMPARE(DecryptPassword(h), text);
 }

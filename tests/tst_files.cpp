@@ -13,6 +13,7 @@
 #include "export/xlswriter.h"
 #include "report/reportdesigner.h"
 #include "settings/inifile.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
@@ -40,20 +41,6 @@
 #endif
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Every file below a folder, relative, sorted.
 QStringList filesBelow(const QString &folder)
@@ -162,16 +149,16 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/a.txt");
-        writeAll(path, "old");
+        QVERIFY(writeFile(path, "old"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         SafeFile::write(path, "new content");
-        QCOMPARE(readAll(path), QByteArray("new content"));
+        QCOMPARE(readFile(path), QByteArray("new content"));
         QCOMPARE(QFile::permissions(path) & 0x7777,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(filesBelow(dir.path()), QStringList{"a.txt"});
         // A new file is made as well.
         SafeFile::write(dir.path() + QStringLiteral("/b.txt"), "b");
-        QCOMPARE(readAll(dir.path() + QStringLiteral("/b.txt")), QByteArray("b"));
+        QCOMPARE(readFile(dir.path() + QStringLiteral("/b.txt")), QByteArray("b"));
     }
 
     // The writer never writes through what stands at the target: a link (to a
@@ -197,7 +184,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.path() + QStringLiteral("/PJMain.db");
-        writeAll(victim, "every bill of the office");
+        QVERIFY(writeFile(victim, "every bill of the office"));
         QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const QString target = dir.path() + QStringLiteral("/20260305_BillClass.cds");
         if (kind == "link") {
@@ -220,7 +207,7 @@ private Q_SLOTS:
             error = exceptionMessage(e);
         }
         QCOMPARE(error, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(target) + QStringLiteral("：") + reason);
-        QCOMPARE(readAll(victim), QByteArray("every bill of the office"));
+        QCOMPARE(readFile(victim), QByteArray("every bill of the office"));
         QCOMPARE(QFile::permissions(victim) & 0x7777,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
                      | QFileDevice::ReadGroup);
@@ -236,7 +223,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/a.txt");
-        writeAll(path, "old");
+        QVERIFY(writeFile(path, "old"));
         SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(3); });
         QString error;
         try {
@@ -247,7 +234,7 @@ private Q_SLOTS:
         SafeFile::setDiskSpaceHandler({});
         QCOMPARE(error, QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path)
                             + QStringLiteral("：磁盘空间不足 (No space left on device)"));
-        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(readFile(path), QByteArray("old"));
         QCOMPARE(filesBelow(dir.path()), QStringList{"a.txt"});
 
         const QString missing = dir.path() + QStringLiteral("/no such folder/b.txt");
@@ -363,13 +350,13 @@ private Q_SLOTS:
                 QVERIFY(QDir().mkpath(root + "Backup/" + b.at(0).toString()));
             }
             const QString bank = banks.first().at(0).toString();
-            writeAll(root + "Report/" + bank + "/现金支票.rmf", kTemplate);
+            QVERIFY(writeFile(root + "Report/" + bank + "/现金支票.rmf", kTemplate));
             target = root + "Backup/" + bank + "/现金支票.rmf";
             old = "yesterday's copy";
             write = [&] { BackupTemplates(); };
             message = QStringLiteral("复制模版文件[");
         }
-        writeAll(target, old);
+        QVERIFY(writeFile(target, old));
         const QStringList before = filesBelow(root);
         place.fill();
 
@@ -384,7 +371,7 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(message), qPrintable(error));
         // The reason is the system's, not "Unknown error".
         QVERIFY2(error.contains(QStringLiteral("磁盘空间不足 (No space left on device)")), qPrintable(error));
-        QCOMPARE(readAll(target), old);
+        QCOMPARE(readFile(target), old);
         // Nothing half-written is left beside it.
         QStringList after = filesBelow(root);
         after.removeAll(QStringLiteral(".filler"));
@@ -400,14 +387,14 @@ private Q_SLOTS:
         const QByteArray gbk = "[AppCaption]\r\nAppCaptionName=" + caption + "\r\n; " + comment
                                + "\r\n[BackupPath]\r\nBackupPathDirectory=D:\\" + folder + "\\Backup\r\n"
                                + "[PJCreate]\r\nZhiPiaoEndCustomID=000003\r\n";
-        writeAll(m_folder->iniPath(), gbk);
+        QVERIFY(writeFile(m_folder->iniPath(), gbk));
 
         QCOMPARE(ReadAppCaption(false), QStringLiteral("财务票据系统"));
         QCOMPARE(ReadIniString("BackupPath", "BackupPathDirectory"), QStringLiteral("D:\\票据\\Backup"));
 
         // The first write turns the file into UTF-8, every line kept.
         WriteIniString("Login", "LoginID", "0001");
-        const QByteArray now = readAll(m_folder->iniPath());
+        const QByteArray now = readFile(m_folder->iniPath());
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8.decode(now);
         QVERIFY(!utf8.hasError());

@@ -9,6 +9,7 @@
 #include "settings/regstore.h"
 #include "system/safefile.h"
 #include "system/singleinstance.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "ui/application.h"
 #include "core/uPubVar.h"
@@ -55,30 +56,16 @@ private Q_SLOTS:
     void messageBoxesShowTheirWholeTitle();
 };
 
-static QString readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-static void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 void TestFoundation::iniKeepsOrderAndOtherLines()
 {
     QTemporaryDir dir;
     const QString p = dir.path() + "/a.ini";
-    writeAll(p, "; kept comment\r\n[Zeta]\r\nb=2\r\n\r\n[Alpha]\r\na=1\r\n");
+    QVERIFY(writeFile(p, "; kept comment\r\n[Zeta]\r\nb=2\r\n\r\n[Alpha]\r\na=1\r\n"));
     IniFile ini(p);
     ini.writeString("Alpha", "c", "3");
     ini.writeString("Zeta", "b", "20");
     ini.writeString("新节", "键", "值,带逗号");
-    QCOMPARE(readAll(p), QStringLiteral("; kept comment\r\n[Zeta]\r\nb=20\r\n\r\n[Alpha]\r\na=1\r\nc=3\r\n\r\n[新节]\r\n键=值,带逗号\r\n"));
+    QCOMPARE(QString::fromUtf8(readFile(p)), QStringLiteral("; kept comment\r\n[Zeta]\r\nb=20\r\n\r\n[Alpha]\r\na=1\r\nc=3\r\n\r\n[新节]\r\n键=值,带逗号\r\n"));
     QCOMPARE(ini.sectionNames(), QStringList({"Zeta", "Alpha", "新节"}));
     QCOMPARE(ini.keys("alpha"), QStringList({"a", "c"}));
 }
@@ -101,7 +88,7 @@ void TestFoundation::iniValuesAreTakenAsTheyStand()
 {
     QTemporaryDir dir;
     const QString p = dir.path() + "/c.ini";
-    writeAll(p, "\xEF\xBB\xBF[DBCN]\nDBConnection=Provider=SQLite;Data Source=C:\\a b\\PJMain.db\n");
+    QVERIFY(writeFile(p, "\xEF\xBB\xBF[DBCN]\nDBConnection=Provider=SQLite;Data Source=C:\\a b\\PJMain.db\n"));
     IniFile ini(p);
     QCOMPARE(ini.readString("DBCN", "DBConnection"), QString("Provider=SQLite;Data Source=C:\\a b\\PJMain.db"));
 }
@@ -123,8 +110,8 @@ void TestFoundation::iniValueCannotAddLines()
     QFETCH(QString, value);
     QTemporaryDir dir;
     const QString p = dir.path() + "/d.ini";
-    writeAll(p, "[DBCN]\r\nDBConnection=x\r\n[Login]\r\nLoginID=0002\r\n");
-    const QString before = readAll(p);
+    QVERIFY(writeFile(p, "[DBCN]\r\nDBConnection=x\r\n[Login]\r\nLoginID=0002\r\n"));
+    const QString before = QString::fromUtf8(readFile(p));
     IniFile ini(p);
     bool refused = false;
     try {
@@ -136,7 +123,7 @@ void TestFoundation::iniValueCannotAddLines()
     QCOMPARE(ini.readString("Security", "PswKey"), QString());
     QCOMPARE(ini.keys("Login"), QStringList{"LoginID"});
     QCOMPARE(ini.readString("Login", "LoginID"), QString("0002"));
-    QCOMPARE(readAll(p), before);
+    QCOMPARE(QString::fromUtf8(readFile(p)), before);
     QVERIFY(refused);
 }
 
@@ -165,7 +152,7 @@ void TestFoundation::iniSeveralKeysInOneRewrite()
     QTemporaryDir dir;
     const QString p = dir.path() + "/QXPD.ini";
     if (!before.isEmpty())
-        writeAll(p, before);
+        QVERIFY(writeFile(p, before));
     int rewrites = 0;
     SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
         if (QFileInfo(path).fileName() == QLatin1String("QXPD.ini"))
@@ -186,8 +173,8 @@ void TestFoundation::iniSeveralKeysAllOrNone()
 {
     QTemporaryDir dir;
     const QString p = dir.path() + "/QXPD.ini";
-    writeAll(p, "[PJCreate]\r\nZhiPiaoEndCustomID=000001\r\nZhiPiaoType=现金\r\n");
-    const QString before = readAll(p);
+    QVERIFY(writeFile(p, "[PJCreate]\r\nZhiPiaoEndCustomID=000001\r\nZhiPiaoType=现金\r\n"));
+    const QString before = QString::fromUtf8(readFile(p));
     IniFile ini(p);
     bool refused = false;
     try {
@@ -196,7 +183,7 @@ void TestFoundation::iniSeveralKeysAllOrNone()
         refused = true;
     }
     QVERIFY(refused);
-    QCOMPARE(readAll(p), before);
+    QCOMPARE(QString::fromUtf8(readFile(p)), before);
 
     SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
     refused = false;
@@ -207,7 +194,7 @@ void TestFoundation::iniSeveralKeysAllOrNone()
     }
     SafeFile::setDiskSpaceHandler({});
     QVERIFY(refused);
-    QCOMPARE(readAll(p), before);
+    QCOMPARE(QString::fromUtf8(readFile(p)), before);
     QCOMPARE(ini.readString("PJCreate", "ZhiPiaoEndCustomID"), QStringLiteral("000001"));
 }
 
@@ -218,7 +205,7 @@ void TestFoundation::iniSeveralKeysAlreadyThereNotRewritten()
     QTemporaryDir dir;
     const QString p = dir.path() + "/QXPD.ini";
     const QByteArray before("[Login]\nLoginID=0001\n[PJCreate]\nzhipiaoendcustomid=000007\nZhiPiaoType=转帐\n");
-    writeAll(p, before);
+    QVERIFY(writeFile(p, before));
     int rewrites = 0;
     SafeFile::setDiskSpaceHandler([&](const QString &, qint64 size) {
         ++rewrites;
@@ -234,7 +221,7 @@ void TestFoundation::iniSeveralKeysAlreadyThereNotRewritten()
     ini.writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("现金")}});
     SafeFile::setDiskSpaceHandler({});
     QCOMPARE(rewrites, 1);
-    QCOMPARE(readAll(p), QStringLiteral("[Login]\r\nLoginID=0001\r\n[PJCreate]\r\nzhipiaoendcustomid=000007\r\nZhiPiaoType=现金\r\n"));
+    QCOMPARE(QString::fromUtf8(readFile(p)), QStringLiteral("[Login]\r\nLoginID=0001\r\n[PJCreate]\r\nzhipiaoendcustomid=000007\r\nZhiPiaoType=现金\r\n"));
 }
 
 void TestFoundation::startupDefaultsAreWrittenBack()
@@ -264,8 +251,9 @@ void TestFoundation::resetConnectionStringReplacesValue()
     TestProgramFolder folder;
     WriteIniString("DBCN", "DBConnection", "broken");
     ResetConnectionString();
-    QCOMPARE(ReadIniString("DBCN", "DBConnection"), DefaultConnectionString());
-    QCOMPARE(DBConnectionString, DefaultConnectionString());
+    const QString own = "Provider=SQLite;Data Source=" + folder.path() + "Data/PJMain.db";
+    QCOMPARE(ReadIniString("DBCN", "DBConnection"), own);
+    QCOMPARE(DBConnectionString, own);
 }
 
 void TestFoundation::registryStoreRoundTrip()

@@ -6,6 +6,7 @@
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "system/appdirs.h"
 #include "system/windowfactory.h"
 #include "ui/helpviewer.h"
@@ -36,14 +37,6 @@ class TestHelp : public QObject
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
     std::unique_ptr<MsgBoxRecorder> m_boxes;
-
-    std::unique_ptr<TfrmMain> makeMain()
-    {
-        auto w = std::make_unique<TfrmMain>();
-        w->resize(900, 600);
-        w->show();
-        return w;
-    }
 
     QString helpPath() const { return m_folder->path() + HelpFileName; }
 

@@ -13,6 +13,7 @@
 #include "ui/modal.h"
 #include "settings/regstore.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "core/uPubVar.h"
 #include "system/windowfactory.h"
 
@@ -81,17 +82,6 @@ T *control(const TfrmMain &w, const char *name)
     return c;
 }
 
-// The visible bar items of the frame, lower-case names, sorted.
-QStringList visibleItems(const TfrmMain &w)
-{
-    QStringList names;
-    for (QAction *a : w.BarItems())
-        if (a->isVisible())
-            names << a->objectName().toLower();
-    names.sort();
-    return names;
-}
-
 QStringList allItems(const TfrmMain &w)
 {
     QStringList names;
@@ -114,14 +104,6 @@ private:
     QList<bool> m_logins;   // answers of the login dialog, in order
     int m_loginCalls = 0;
     QString m_nextOperator; // operator the login dialog logs in
-
-    std::unique_ptr<TfrmMain> makeMain()
-    {
-        auto w = std::make_unique<TfrmMain>();
-        w->resize(900, 600);
-        w->show();
-        return w;
-    }
 
     void addOperator(const QString &id, const QString &isAdmin, const QStringList &groups)
     {

@@ -10,6 +10,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "support/xlsreader.h"
 #include "system/windowfactory.h"
 #include "ui/datagrid.h"
@@ -818,15 +819,9 @@ private Q_SLOTS:
         ModalHandler h([&](QDialog *d) {
             caption = d->windowTitle();
             auto *tree = d->findChild<DBTreeView *>(QStringLiteral("dbtvTree"));
-            auto *list = d->findChild<DataGrid *>(QStringLiteral("dbgData"));
-            if (!tree || !list || !tree->selectKey(node) || picked.isEmpty())
+            if (!tree || !tree->selectKey(node) || picked.isEmpty())
                 return int(QDialog::Rejected);
-            const int nameCol = list->visibleColumns().at(1);
-            for (int i = 0; i < list->view()->model()->rowCount(); ++i)
-                if (list->view()->model()->index(i, nameCol).data().toString() == picked)
-                    list->view()->setCurrentIndex(list->view()->model()->index(i, nameCol));
-            d->findChild<QPushButton *>(QStringLiteral("speOk"))->click();
-            return d->result();
+            return pickRow(d, picked);
         });
         QLineEdit *editor = typeInCell(w, r, field, cell(w, r, field));
         QVERIFY(editor);

@@ -6,7 +6,9 @@
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "support/xlsreader.h"
 #include "system/apperror.h"
 #include "system/clock.h"
@@ -21,34 +23,13 @@
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
 namespace {
-
-// Picker dialogs: OK on the row the list opened on (the first sample account).
-int acceptPicker(QDialog *d)
-{
-    if (auto *ok = d->findChild<QAction *>(QStringLiteral("actOk"))) {
-        ok->trigger();
-        return QDialog::Accepted;
-    }
-    d->accept();
-    return QDialog::Accepted;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QStringList numbers(int from, int to, int width)
 {
@@ -143,9 +124,7 @@ private slots:
         onDialog = acceptPicker;
         modal = std::make_unique<ModalHandler>([this](QDialog *d) { return onDialog(d); });
         AppCaptionText = QStringLiteral("管理系统V1.49");
-        mainWnd = new TfrmMain;
-        mainWnd->resize(1280, 860);
-        mainWnd->show();
+        mainWnd = makeMain(QSize(1280, 860)).release();
     }
     void cleanup()
     {
@@ -655,7 +634,7 @@ private slots:
         QCOMPARE(printed, 1);
         QCOMPARE(w->dxComponentPrinterMain->printer()->pageLayout().orientation(), QPageLayout::Landscape);
 
-        const QString text = pdfText(pdf);
+        const QString text = pdfText(pdf, PdfSpacing::AsLaidOut); // the footer's blanks are its own
         QVERIFY2(text.contains(QStringLiteral("新票据登记（支票）")), qPrintable(text.left(400)));
         QCOMPARE(text.count(QStringLiteral("票据号码")), landscapePages); // the header on every page
         QVERIFY(text.contains(QStringLiteral("000001")));

@@ -13,6 +13,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "ui/datagrid.h"
 #include "ui/dbtreelist.h"
 #include "ui/dbtreeview.h"
@@ -36,15 +37,6 @@
 
 namespace {
 
-template <class T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
 // Types into a box as the operator does: the box's own text is replaced.
 void typeInto(QLineEdit *edit, const QString &text)
 {
@@ -60,17 +52,6 @@ void typeInto(QLineEdit *edit, const QString &text)
             QCoreApplication::sendEvent(edit, &press);
         }
     }
-}
-
-// The visible bar items of the main window, lower-case names, sorted.
-QStringList visibleItems(const TfrmMain &w)
-{
-    QStringList names;
-    for (QAction *a : w.BarItems())
-        if (a->isVisible())
-            names << a->objectName().toLower();
-    names.sort();
-    return names;
 }
 
 QStringList listTexts(QListWidget *list)

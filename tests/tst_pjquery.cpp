@@ -12,7 +12,9 @@
 #include "core/cxGridViewLayoutEditor.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "support/xlsreader.h"
 #include "system/clock.h"
 #include "report/tablereport.h"
@@ -33,10 +35,8 @@
 #include <QPrinter>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,16 +63,6 @@ const QList<Kind> &kinds()
         {"011", "K011", "TfrmHuiPiaoWT"},
     };
     return k;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    QString t = QString::fromUtf8(p.readAllStandardOutput());
-    t.remove(QRegularExpression(QStringLiteral("[ \\t]")));
-    return t;
 }
 
 QStringList gridKeys(const ClientDataSet *ds)
@@ -107,9 +97,7 @@ class TestPJQuery : public QObject
         CurrentOperatorID = operatorID;
         CurrentOperatorName = QStringLiteral("操作员");
         AppCaptionText = QStringLiteral("管理系统V1.49");
-        mainWnd = new TfrmMain;
-        mainWnd->resize(1280, 860);
-        mainWnd->show();
+        mainWnd = ::makeMain(QSize(1280, 860)).release();
     }
 
     // Opens the query through its command of the main window.

@@ -11,6 +11,8 @@
 #include "report/reportformat.h"
 #include "report/reportpreview.h"
 #include "report/reportrenderer.h"
+#include "support/pdftext.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 
 #include <QAction>
@@ -32,35 +34,6 @@
 #include <QtTest>
 
 namespace {
-
-// A word that pdftotext found, with its box in millimetres from the page's top-left.
-struct PdfWord
-{
-    QString text;
-    QRectF mm;
-};
-
-QList<PdfWord> pdfWords(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression re(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<PdfWord> words;
-    const double k = 25.4 / 72.0;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        const double x0 = m.captured(1).toDouble() * k, y0 = m.captured(2).toDouble() * k;
-        const double x1 = m.captured(3).toDouble() * k, y1 = m.captured(4).toDouble() * k;
-        QString t = m.captured(5);
-        t.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-        words << PdfWord{t, QRectF(QPointF(x0, y0), QPointF(x1, y1))};
-    }
-    return words;
-}
 
 // The page size pdfinfo reports, in millimetres.
 QSizeF pdfPageSize(const QString &pdf)
@@ -106,20 +79,6 @@ const PdfWord *findWord(const QList<PdfWord> &words, const QString &text)
         if (w.text == text)
             return &w;
     return nullptr;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 // A bill template over a solid red "scanned form".
@@ -207,7 +166,7 @@ void TestReport::initTestCase()
     red.fill(Qt::red);
     QVERIFY(red.save(path(QStringLiteral("blank.png"))));
     m_template = path(QStringLiteral("现金支票.rmf"));
-    writeFile(m_template, kBillTemplate);
+    QVERIFY(writeFile(m_template, kBillTemplate));
 }
 
 void TestReport::badTemplatesGiveClearErrors_data()
@@ -261,7 +220,7 @@ void TestReport::badTemplatesGiveClearErrors()
     QFETCH(QByteArray, content);
     QFETCH(QString, fault);
     const QString file = path(QStringLiteral("坏模板.rmf"));
-    writeFile(file, content);
+    QVERIFY(writeFile(file, content));
     try {
         ReportTemplate::load(file);
         QFAIL("a faulty template was accepted");
@@ -281,7 +240,10 @@ void TestReport::damagedFilesNeverCrash()
     // text must name the file). Any other failure escapes and fails the test.
     QStringList unnamed;
     auto loads = [&](const QByteArray &content) {
-        writeFile(file, content);
+        if (!writeFile(file, content)) {
+            QTest::qFail("cannot write the template", __FILE__, __LINE__);
+            return false;
+        }
         try {
             ReportEngine e;
             e.loadFromFile(file);
@@ -347,7 +309,7 @@ void TestReport::saveAndLoadRoundTrip()
 void TestReport::failedSaveKeepsOldFile()
 {
     const QString file = path(QStringLiteral("keep.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     const QByteArray before = readFile(file);
     ReportTemplate t = ReportTemplate::load(file);
     t.items[1].name = t.items[2].name; // duplicate names: not a valid template
@@ -482,7 +444,7 @@ void TestReport::prepareFaults()
     QFETCH(QString, itemJson);
     QFETCH(QString, fault);
     const QString file = path(QStringLiteral("fault.rmf"));
-    writeFile(file, (R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50}, "items": [)" + itemJson + "]}").toUtf8());
+    QVERIFY(writeFile(file, (R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50}, "items": [)" + itemJson + "]}").toUtf8()));
     ReportEngine e;
     e.loadFromFile(file);
     e.setRow(QVariantMap{{QStringLiteral("Amount"), 123456.78}, {QStringLiteral("Name"), QStringLiteral("abc")}});
@@ -959,8 +921,8 @@ void TestReport::previewWindow()
 void TestReport::previewWithoutPicture1()
 {
     const QString file = path(QStringLiteral("nopic.rmf"));
-    writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50},
-        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})");
+    QVERIFY(writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 100, "height": 50},
+        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})"));
     ReportEngine report;
     report.loadFromFile(file);
     report.setRow(billRow());
@@ -1056,7 +1018,7 @@ void TestReport::directPrintNeverPrintsPicture1()
 void TestReport::designerMovesByExactDistance()
 {
     const QString file = path(QStringLiteral("design.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     const ReportTemplate original = ReportTemplate::load(file);
     MsgBoxRecorder boxes;
     {
@@ -1106,7 +1068,7 @@ void TestReport::designerMovesByExactDistance()
 void TestReport::designerUndoSteps()
 {
     const QString file = path(QStringLiteral("design3.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     ReportDesigner d(file, {QStringLiteral("CPName")});
     auto *undo = d.findChild<QAction *>(QStringLiteral("actUndo"));
     auto *redo = d.findChild<QAction *>(QStringLiteral("actRedo"));
@@ -1159,7 +1121,7 @@ void TestReport::designerUndoSteps()
 void TestReport::designerMouseDragAndEdits()
 {
     const QString file = path(QStringLiteral("design2.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     const ReportTemplate original = ReportTemplate::load(file);
     MsgBoxRecorder boxes;
     ReportDesigner d(file, {QStringLiteral("CPName"), QStringLiteral("XiaoxieJiner"), QStringLiteral("PJID")});
@@ -1280,7 +1242,7 @@ void TestReport::designerMouseDragAndEdits()
 void TestReport::designEntryPoint()
 {
     const QString file = path(QStringLiteral("entry.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     QStringList offered;
     ModalHandler modal([&](QDialog *dlg) {
         auto *d = qobject_cast<ReportDesigner *>(dlg);
@@ -1305,14 +1267,14 @@ void TestReport::designerAddsPictureBesideTemplate()
 {
     QTemporaryDir dir, elsewhere;
     const QString file = dir.filePath(QStringLiteral("t.rmf"));
-    writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 120, "height": 60},
-        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})");
+    QVERIFY(writeFile(file, R"({"format": "qxpd-report", "version": 1, "page": {"width": 120, "height": 60},
+        "items": [{"name": "Memo1", "kind": "text", "x": 5, "y": 5, "w": 50, "h": 6, "text": "[CPName]"}]})"));
     const QString scan = elsewhere.filePath(QStringLiteral("scan.png"));
     QImage img(120, 60, QImage::Format_RGB32);
     img.fill(Qt::blue);
     QVERIFY(img.save(scan));
     // A file of that name already lies beside the template: it is not overwritten.
-    writeFile(dir.filePath(QStringLiteral("scan.png")), "other");
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("scan.png")), "other"));
     Modal::setFileHandler([&](const Modal::FileRequest &) { return scan; });
     ReportDesigner d(file, {});
     d.findChild<QAction *>(QStringLiteral("actAddPicture"))->trigger();
@@ -1335,7 +1297,7 @@ void TestReport::designerFailedSaveKeepsEdits()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.rmf"));
-    writeFile(file, kBillTemplate);
+    QVERIFY(writeFile(file, kBillTemplate));
     MsgBoxRecorder boxes;
     ReportDesigner d(file, {});
     d.selectItem(QStringLiteral("Memo1"));
@@ -1350,7 +1312,7 @@ void TestReport::designerFailedSaveKeepsEdits()
     QVERIFY(!d.wasSaved());
 
     // The designer refuses to open what is not a template.
-    writeFile(path(QStringLiteral("junk.rmf")), "junk");
+    QVERIFY(writeFile(path(QStringLiteral("junk.rmf")), "junk"));
     QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(path(QStringLiteral("junk.rmf")), {}));
 }
 

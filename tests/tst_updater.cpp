@@ -1,6 +1,7 @@
 // The online updater against a real HTTP server on 127.0.0.1: settings and
 // servers, the update run, the download checks and the installation.
 #include "settings/inifile.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
@@ -222,26 +223,6 @@ QByteArray listText(const QList<Listed> &files)
     return out;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &data, const QDateTime &mtime = QDateTime())
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(data);
-    f.flush();
-    if (mtime.isValid())
-        QVERIFY(f.setFileTime(mtime, QFileDevice::FileModificationTime));
-    f.close();
-}
-
 // A package: the length field, then one zlib stream of the data.
 QByteArray pack(const QByteArray &data, qint32 lengthField)
 {
@@ -285,7 +266,7 @@ private:
     // The settings file with the test's server first.
     void writeServers() const
     {
-        writeBytes(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n");
+        QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n"));
     }
     std::unique_ptr<TForm_Update> makeWindow() const { return std::make_unique<TForm_Update>(); }
     static QPushButton *button(TForm_Update *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
@@ -321,7 +302,7 @@ private:
             if (skip.contains(rel))
                 continue;
             const QFileInfo fi(p);
-            out[rel] = (fi.isDir() ? QByteArray("<folder>") : readBytes(p)) + " mode "
+            out[rel] = (fi.isDir() ? QByteArray("<folder>") : readFile(p)) + " mode "
                        + QByteArray::number(int(fi.permissions()), 16);
         }
         return out;
@@ -422,9 +403,9 @@ private Q_SLOTS:
     void firstStartWritesTheSettings()
     {
         QFile::remove(iniPath());
-        writeBytes(path(QStringLiteral("DLL/Reg.bat")), "tregsvr.exe  old.dll\r\n");
+        QVERIFY(writeFile(path(QStringLiteral("DLL/Reg.bat")), "tregsvr.exe  old.dll\r\n"));
         auto w = makeWindow();
-        QCOMPARE(QString::fromUtf8(readBytes(iniPath())),
+        QCOMPARE(QString::fromUtf8(readFile(iniPath())),
                  QStringLiteral("[update]\r\nQixel升级服务器=http://update.qixel.example/download/piaoju/\r\n\r\n"
                                 "[QXPD]\r\nhtm=QXPD\r\nno_update=0\r\nexe=QXPD\r\n"));
         auto *servers = w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"));
@@ -445,9 +426,9 @@ private Q_SLOTS:
 
     void serversKeepTheirFileOrder()
     {
-        writeBytes(iniPath(), QStringLiteral("[update]\r\n本地服务器=http://127.0.0.1:1/升级\\目录/\r\n"
+        QVERIFY(writeFile(iniPath(), QStringLiteral("[update]\r\n本地服务器=http://127.0.0.1:1/升级\\目录/\r\n"
                                              "Qixel升级服务器=http://old/\r\n空地址=\r\n\r\n[QXPD]\r\nhtm=Other\r\n")
-                                  .toUtf8());
+                                  .toUtf8()));
         auto w = makeWindow();
         auto *servers = w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"));
         auto *url = w->findChild<QLineEdit *>(QStringLiteral("Edt_url"));
@@ -476,7 +457,7 @@ private Q_SLOTS:
 
     void folderThatCannotBeCreatedIsReported()
     {
-        writeBytes(path(QStringLiteral("update")), "a file where the folder belongs");
+        QVERIFY(writeFile(path(QStringLiteral("update")), "a file where the folder belongs"));
         auto w = makeWindow();
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("创建目录[") + m_folder + QStringLiteral("update]失败！ ")});
         QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
@@ -625,10 +606,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, package);
         QFETCH(QByteArray, unpacked);
-        writeBytes(path(QStringLiteral("p.cab")), package);
-        writeBytes(path(QStringLiteral("p")), "OLD CONTENT");
+        QVERIFY(writeFile(path(QStringLiteral("p.cab")), package));
+        QVERIFY(writeFile(path(QStringLiteral("p")), "OLD CONTENT"));
         UnpackFile(path(QStringLiteral("p")), path(QStringLiteral("p.cab")));
-        QCOMPARE(readBytes(path(QStringLiteral("p"))), unpacked);
+        QCOMPARE(readFile(path(QStringLiteral("p"))), unpacked);
     }
 
     void unpackRefusesBadPackages_data()
@@ -652,8 +633,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, package);
         QFETCH(QString, reason);
-        writeBytes(path(QStringLiteral("p.cab")), package);
-        writeBytes(path(QStringLiteral("p")), "OLD CONTENT");
+        QVERIFY(writeFile(path(QStringLiteral("p.cab")), package));
+        QVERIFY(writeFile(path(QStringLiteral("p")), "OLD CONTENT"));
         try {
             UnpackFile(path(QStringLiteral("p")), path(QStringLiteral("p.cab")));
             QFAIL("the package was unpacked");
@@ -661,7 +642,7 @@ private Q_SLOTS:
             QVERIFY2(e.message().startsWith(QStringLiteral("升级包[p.cab]无法解开")), qPrintable(e.message()));
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
         }
-        QCOMPARE(readBytes(path(QStringLiteral("p"))), QByteArray("OLD CONTENT"));
+        QCOMPARE(readFile(path(QStringLiteral("p"))), QByteArray("OLD CONTENT"));
         QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("UpdateQXPD.ini"), QStringLiteral("p"), QStringLiteral("p.cab")}));
@@ -671,11 +652,11 @@ private Q_SLOTS:
 
     void normalRunDownloadsAndInstalls()
     {
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         QFile(path(QStringLiteral("QXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                             | QFileDevice::ExeOwner);
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
-        writeBytes(path(QStringLiteral("DLL/a.dll")), "old a", Old);
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
+        QVERIFY(writeFile(path(QStringLiteral("DLL/a.dll")), "old a", Old));
         const QByteArray help = "help text, new";
         const QByteArray list = listText({
             {QStringLiteral("QXPD"), Listed2024, QStringLiteral("\\bin\\")},
@@ -704,7 +685,7 @@ private Q_SLOTS:
                               "/download/piaoju/pkg/tool.dat.cab", "/download/piaoju/bill.frf",
                               "/download/piaoju/init.sql", "/download/piaoju/a.dll", "/download/piaoju/b.dll"}));
         QCOMPARE(m_server->userAgents.first(), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        QCOMPARE(readFile(path(QStringLiteral("update/update.ini"))), list + "\n");
         QCOMPARE(w->FileList().size(), 7);
 
         // Rows: the listed date and the local state.
@@ -721,23 +702,23 @@ private Q_SLOTS:
         QVERIFY(w->findChild<QLabel *>(QStringLiteral("Label4"))->text().startsWith(QStringLiteral("共 ")));
 
         // Installed by type.
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
         QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
-        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), help);
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("new tool"));
-        QCOMPARE(readBytes(path(QStringLiteral("Report/bill.frf"))), QByteArray("template"));
-        QCOMPARE(readBytes(path(QStringLiteral("Data/init.sql"))), QByteArray("create table x(a);"));
-        QCOMPARE(readBytes(path(QStringLiteral("DLL/a.dll"))), QByteArray("new a"));
-        QCOMPARE(readBytes(path(QStringLiteral("DLL/b.dll"))), QByteArray("new b"));
-        QCOMPARE(readBytes(path(QStringLiteral("DLL/Reg.bat"))),
+        QCOMPARE(readFile(path(QStringLiteral("help.txt"))), help);
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("new tool"));
+        QCOMPARE(readFile(path(QStringLiteral("Report/bill.frf"))), QByteArray("template"));
+        QCOMPARE(readFile(path(QStringLiteral("Data/init.sql"))), QByteArray("create table x(a);"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/a.dll"))), QByteArray("new a"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/b.dll"))), QByteArray("new b"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))),
                  QByteArray("tregsvr.exe  a.dll\r\ntregsvr.exe  b.dll\r\n"));
         QVERIFY(!QFile::exists(path(QStringLiteral("tool.dat.cab"))));
         QCOMPARE(updateFolder(), QStringList());
 
         // Backups of what was replaced.
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/tool.dat.cab.bak"))), QByteArray("old tool"));
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/a.dll.bak"))), QByteArray("old a"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/tool.dat.cab.bak"))), QByteArray("old tool"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/a.dll.bak"))), QByteArray("old a"));
         QVERIFY(!QFile::exists(path(QStringLiteral("Backup/b.dll.bak"))));
 
         // The updater ends and the main program starts again; the batch runs only on Windows.
@@ -753,9 +734,9 @@ private Q_SLOTS:
 
     void everyFileUpToDate()
     {
-        writeBytes(path(QStringLiteral("QXPD")), "main", Time2024);              // as new as listed
-        writeBytes(path(QStringLiteral("notes.txt")), "notes", Time2024.addDays(1)); // newer than listed
-        writeBytes(path(QStringLiteral("DLL/c.dll")), "c", Time2024);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "main", Time2024));              // as new as listed
+        QVERIFY(writeFile(path(QStringLiteral("notes.txt")), "notes", Time2024.addDays(1))); // newer than listed
+        QVERIFY(writeFile(path(QStringLiteral("DLL/c.dll")), "c", Time2024));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
                                                              {QStringLiteral("notes.txt"), Listed2024},
                                                              {QStringLiteral("c.dll"), Listed2024}}));
@@ -767,9 +748,9 @@ private Q_SLOTS:
             QCOMPARE(rowState(w.get(), i), int(TForm_Update::StateNotNeeded));
         }
         QVERIFY(log(w.get()).contains(QStringLiteral("QXPD文件不需要更新，跳过下载")));
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("main"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("main"));
         // The run still ends in the installation; a listed library is registered all the same.
-        QCOMPARE(readBytes(path(QStringLiteral("DLL/Reg.bat"))), QByteArray("tregsvr.exe  c.dll\r\n"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))), QByteArray("tregsvr.exe  c.dll\r\n"));
         QCOMPARE(m_terminated, 1);
         QCOMPARE(m_shell->requests.size(), 1);
         QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
@@ -788,7 +769,7 @@ private Q_SLOTS:
 
     void baseAddressGetsItsSlash()
     {
-        writeBytes(iniPath(), "[update]\r\nlocal=" + m_server->base().chopped(1).toUtf8() + "\r\n");
+        QVERIFY(writeFile(iniPath(), "[update]\r\nlocal=" + m_server->base().chopped(1).toUtf8() + "\r\n"));
         m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
         auto w = makeWindow();
         run(w.get());
@@ -830,7 +811,7 @@ private Q_SLOTS:
     void abortThenContinue()
     {
         const QByteArray big(200000, 'z');
-        writeBytes(path(QStringLiteral("big.bin")), "old big", Old);
+        QVERIFY(writeFile(path(QStringLiteral("big.bin")), "old big", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("big.bin"), Listed2024}}));
         m_server->set(QStringLiteral("big.bin"), big, TestHttpServer::Hold, 1000);
         auto w = makeWindow();
@@ -853,14 +834,14 @@ private Q_SLOTS:
         QCOMPARE(updateFolder(), QStringList());
         QTRY_VERIFY(m_server->heldSocketsClosed());
         QCOMPARE(m_terminated, 0);
-        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray("old big"));
+        QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray("old big"));
 
         // Continue: the list and the file are fetched again, and this time installed.
         m_server->set(QStringLiteral("big.bin"), big);
         run(w.get());
         QCOMPARE(page(w.get()), 1);
         QCOMPARE(m_server->requests.count(QStringLiteral("/download/piaoju/QXPD.htm")), 2);
-        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), big);
+        QCOMPARE(readFile(path(QStringLiteral("big.bin"))), big);
         QCOMPARE(m_terminated, 1);
     }
 
@@ -884,7 +865,7 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'));
         run(w.get());
         QCOMPARE(page(w.get()), 1);
-        QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray(100000, 'b'));
+        QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray(100000, 'b'));
         QCOMPARE(m_terminated, 1);
     }
 
@@ -899,8 +880,8 @@ private Q_SLOTS:
     void badPackageIsRefusedAndRolledBack()
     {
         QFETCH(QByteArray, package);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
                                                              {QStringLiteral("new.txt"), Listed2024},
                                                              {QStringLiteral("tool.dat.cab"), Listed2024}}));
@@ -915,9 +896,9 @@ private Q_SLOTS:
                  qPrintable(m_boxes->boxes[0].text));
         QVERIFY(m_boxes->boxes[0].text.endsWith(QStringLiteral("升级没有完成，已替换的文件已从备份恢复。")));
         // What was replaced before the package is back as it was; nothing is started.
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QVERIFY(!QFile::exists(path(QStringLiteral("new.txt"))));
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
         QCOMPARE(m_terminated, 0);
         QVERIFY(m_shell->requests.isEmpty());
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("复制新文件.."));
@@ -937,7 +918,7 @@ private Q_SLOTS:
     {
         QFETCH(int, how);
         QFETCH(QString, reason);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
                                                              {QStringLiteral("help.txt"), Listed2024}}));
         if (how >= 0)
@@ -956,8 +937,8 @@ private Q_SLOTS:
         QVERIFY(log(w.get()).contains(QStringLiteral("QXPD下载失败：") + reason));
         // The run went on, installed the file that came down whole, and names the other.
         QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
-        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), QByteArray("help"));
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("help.txt"))), QByteArray("help"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
         QCOMPARE(updateFolder(), QStringList());
         QCOMPARE(snapshot({QStringLiteral("help.txt"), QStringLiteral("update/update.ini")}), before);
@@ -977,9 +958,9 @@ private Q_SLOTS:
         run(w.get());
         QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/QXPD"}));
         QCOMPARE(cell(w.get(), 1, 2), QStringLiteral("不需更新"));
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
         QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/QXPD.bak"))), QByteArray("old main program"));
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_terminated, 1);
     }
@@ -1031,8 +1012,8 @@ private Q_SLOTS:
         QFETCH(qint64, cut);
         QFETCH(QString, sha256);
         QFETCH(QString, reason);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{name, Listed2024, QString(), sha256}}));
         m_server->set(name, served, TestHttpServer::Mode(how), cut);
         makeWorkFolders();
@@ -1072,15 +1053,15 @@ private Q_SLOTS:
         QFETCH(QString, sha256);
         QFETCH(QString, installed);
         QFETCH(QByteArray, content);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{name, Listed2024, QString(), sha256}}));
         m_server->set(name, served, TestHttpServer::Mode(how), -1);
         auto p = drive();
         QCOMPARE(stateOf(*p->run, name), int(TUpdateRun::StateDone));
         p->run->install();
-        QCOMPARE(readBytes(path(installed)), content);
+        QCOMPARE(readFile(path(installed)), content);
         QVERIFY(QFileInfo(path(installed)).isExecutable());
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/")) + name + QStringLiteral(".bak")), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/")) + name + QStringLiteral(".bak")), QByteArray("old main program"));
         QCOMPARE(updateFolder(), QStringList());
     }
 
@@ -1089,7 +1070,7 @@ private Q_SLOTS:
         TestHttpServer other;
         other.set(QStringLiteral("QXPD"), "a program from elsewhere");
         other.set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024}}));
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
                                                              {QStringLiteral("moved.txt"), Listed2024}}));
         m_server->set(QStringLiteral("QXPD"), other.base().toUtf8() + "QXPD", TestHttpServer::Redirect);
@@ -1107,7 +1088,7 @@ private Q_SLOTS:
         QVERIFY(other.requests.isEmpty());
         QCOMPARE(stateOf(*p->run, QStringLiteral("moved.txt")), int(TUpdateRun::StateDone));
         p->run->install();
-        QCOMPARE(readBytes(path(QStringLiteral("moved.txt"))), QByteArray("moved"));
+        QCOMPARE(readFile(path(QStringLiteral("moved.txt"))), QByteArray("moved"));
         Snapshot after = snapshot({QStringLiteral("update/update.ini"), QStringLiteral("moved.txt")});
         QCOMPARE(after, before);
 
@@ -1117,7 +1098,7 @@ private Q_SLOTS:
         QCOMPARE(q->listFailures, QStringList{QStringLiteral("服务器转向其他服务器：") + other.base() + QStringLiteral("QXPD.htm")});
         QVERIFY(other.requests.isEmpty());
         QVERIFY(q->run->entries().isEmpty());
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
     }
 
     void listIsBoundedAndMustBeText_data()
@@ -1148,7 +1129,7 @@ private Q_SLOTS:
         QFETCH(int, how);
         QFETCH(qint64, cut);
         QFETCH(QString, reason);
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), served, TestHttpServer::Mode(how), cut);
         makeWorkFolders();
         const Snapshot before = snapshot();
@@ -1205,12 +1186,12 @@ private Q_SLOTS:
                               QStringLiteral("zero<U+200B>width.txt：文件名不合法"),
                               QStringLiteral("good.txt：文件校验不符")}));
         QVERIFY(p->log.contains(QStringLiteral("文件名不合法，拒绝下载：invoice<U+202E>txt.exe")));
-        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        QCOMPARE(readFile(path(QStringLiteral("update/update.ini"))), list + "\n");
         p->run->install();
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("tool"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("tool"));
         QVERIFY(!QFile::exists(path(QStringLiteral("good.txt"))));
         QVERIFY(!QFile::exists(path(QStringLiteral("QXPD.htm"))));
-        QCOMPARE(readBytes(path(QStringLiteral("update/update.ini"))), list + "\n");
+        QCOMPARE(readFile(path(QStringLiteral("update/update.ini"))), list + "\n");
         QCOMPARE(snapshot({QStringLiteral("tool.dat"), QStringLiteral("update/update.ini")}), before);
     }
 
@@ -1232,7 +1213,7 @@ private Q_SLOTS:
         QCOMPARE(rowState(w.get(), 2), int(TForm_Update::StateDone));
         QVERIFY(!QFile::exists(outside));
         QVERIFY(!QFile::exists(path(QStringLiteral(".bashrc"))));
-        QCOMPARE(readBytes(path(QStringLiteral("good.txt"))), QByteArray("good"));
+        QCOMPARE(readFile(path(QStringLiteral("good.txt"))), QByteArray("good"));
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下文件没有下载成功，没有更新：\n../evil.txt：文件名不合法\n"
                                                               ".bashrc：文件名不合法\n\n可以按“继续下载”再试。")});
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
@@ -1241,7 +1222,7 @@ private Q_SLOTS:
 
     void unreadableDateFailsOnlyThatFile()
     {
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), QStringLiteral("not a date")},
                                                              {QStringLiteral("help.txt"), QStringLiteral("not a date")}}));
         m_server->set(QStringLiteral("help.txt"), "help");
@@ -1251,8 +1232,8 @@ private Q_SLOTS:
         // Without a local copy the date is not needed.
         QCOMPARE(stateOf(*p->run, QStringLiteral("help.txt")), int(TUpdateRun::StateDone));
         p->run->install();
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
-        QCOMPARE(readBytes(path(QStringLiteral("help.txt"))), QByteArray("help"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(readFile(path(QStringLiteral("help.txt"))), QByteArray("help"));
     }
 
     // Another user of a shared folder plants links: nothing is written through them.
@@ -1260,8 +1241,8 @@ private Q_SLOTS:
     {
         QTemporaryDir elsewhere;
         const QString victim = elsewhere.path() + QStringLiteral("/victim");
-        writeBytes(victim, "someone else's file", Old);
-        writeBytes(path(QStringLiteral("notes.txt")), "old notes", Old);
+        QVERIFY(writeFile(victim, "someone else's file", Old));
+        QVERIFY(writeFile(path(QStringLiteral("notes.txt")), "old notes", Old));
         makeWorkFolders();
         // The installed file is a link: the installation refuses it and puts back what it replaced.
         QVERIFY(QFile::link(victim, path(QStringLiteral("QXPD"))));
@@ -1277,8 +1258,8 @@ private Q_SLOTS:
         } catch (const AppError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("符号链接")), qPrintable(e.message()));
         }
-        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
-        QCOMPARE(readBytes(path(QStringLiteral("notes.txt"))), QByteArray("old notes"));
+        QCOMPARE(readFile(victim), QByteArray("someone else's file"));
+        QCOMPARE(readFile(path(QStringLiteral("notes.txt"))), QByteArray("old notes"));
         QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
         QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
 
@@ -1288,8 +1269,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(victim, path(QStringLiteral("update/QXPD"))));
         auto q = drive();
         q->run->install();
-        QCOMPARE(readBytes(victim), QByteArray("someone else's file"));
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QCOMPARE(readFile(victim), QByteArray("someone else's file"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
         QVERIFY(!QFileInfo(path(QStringLiteral("QXPD"))).isSymLink());
 
         // The work folder itself is a link elsewhere: the run does not start.
@@ -1307,7 +1288,7 @@ private Q_SLOTS:
     void streamingWriterIsWholeOrNothing()
     {
         const QString target = path(QStringLiteral("big.bin"));
-        writeBytes(target, "old");
+        QVERIFY(writeFile(target, "old"));
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QStringList files{QStringLiteral("UpdateQXPD.ini"), QStringLiteral("big.bin")};
         auto folderFiles = [this] {
@@ -1330,7 +1311,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(AppError, w.commit());
         }
         SafeFile::setDiskSpaceHandler({});
-        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(readFile(target), QByteArray("old"));
         QCOMPARE(folderFiles(), files);
 
         // A writer that is not committed leaves nothing behind.
@@ -1338,7 +1319,7 @@ private Q_SLOTS:
             SafeFile::Writer w(target);
             w.write("new");
         }
-        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(readFile(target), QByteArray("old"));
         QCOMPARE(folderFiles(), files);
 
         // Committed: the whole file, the old permissions and the execute bits asked for.
@@ -1350,7 +1331,7 @@ private Q_SLOTS:
             QCOMPARE(w.size(), qint64(11));
             w.commit();
         }
-        QCOMPARE(readBytes(target), QByteArray("new content"));
+        QCOMPARE(readFile(target), QByteArray("new content"));
         QCOMPARE(folderFiles(), files);
         const QFileDevice::Permissions perms = QFile::permissions(target);
         QVERIFY(perms & QFileDevice::ExeOwner);
@@ -1360,20 +1341,20 @@ private Q_SLOTS:
         // A copy neither reads through a link nor writes through one.
         QTemporaryDir elsewhere;
         const QString outside = elsewhere.path() + QStringLiteral("/outside");
-        writeBytes(outside, "outside");
+        QVERIFY(writeFile(outside, "outside"));
         QVERIFY(QFile::link(outside, path(QStringLiteral("link"))));
         QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(path(QStringLiteral("link")), path(QStringLiteral("copy"))));
         QVERIFY(!QFile::exists(path(QStringLiteral("copy"))));
         QVERIFY_THROWS_EXCEPTION(AppError, SafeFile::copy(target, path(QStringLiteral("link"))));
-        QCOMPARE(readBytes(outside), QByteArray("outside"));
+        QCOMPARE(readFile(outside), QByteArray("outside"));
         QFile::remove(path(QStringLiteral("link")));
     }
 
     // The cap on what a run may unpack is a setting of the settings file.
     void unpackCapIsASetting()
     {
-        writeBytes(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n[QXPD]\r\nmax_unpack_mb=1\r\n");
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n[QXPD]\r\nmax_unpack_mb=1\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
         m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(2 * 1024 * 1024, 't')));
         auto w = makeWindow();
@@ -1383,7 +1364,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 1);
         QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：解开后 2097152 字节，超过本次升级还允许解开的 ")),
                  qPrintable(m_boxes->boxes[0].text));
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
         QCOMPARE(m_terminated, 0);
         // The settings written at every start keep the operator's line.
         QCOMPARE(IniFile(iniPath()).readString(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb")), QStringLiteral("1"));
@@ -1416,8 +1397,8 @@ private Q_SLOTS:
 
     void twoDigitYearInARun()
     {
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        writeBytes(path(QStringLiteral("notes.txt")), "notes", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QVERIFY(writeFile(path(QStringLiteral("notes.txt")), "notes", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), QStringLiteral("3/5/24 2:03 PM")},
                                                              {QStringLiteral("notes.txt"), QStringLiteral("6/30/98 12:00 PM")}}));
         m_server->set(QStringLiteral("QXPD"), "new main program");
@@ -1430,8 +1411,8 @@ private Q_SLOTS:
     void fullDisk()
     {
         const QByteArray program(409600, 'p');
-        writeBytes(path(QStringLiteral("QXPD")), "old main program", Old);
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024}}));
         m_server->set(QStringLiteral("QXPD"), program);
         makeWorkFolders();
@@ -1464,7 +1445,7 @@ private Q_SLOTS:
                      qPrintable(e.message()));
             QVERIFY(e.message().endsWith(QStringLiteral("升级没有完成，已替换的文件已从备份恢复。")));
         }
-        QCOMPARE(readBytes(target), QByteArray("old main program"));
+        QCOMPARE(readFile(target), QByteArray("old main program"));
         QVERIFY(!QFile::exists(path(QStringLiteral("notes.txt"))));
 
         // A package is not unpacked when the disk lacks the room for it.
@@ -1482,14 +1463,14 @@ private Q_SLOTS:
                                       + QDir::toNativeSeparators(path(QStringLiteral("update")))
                                       + QStringLiteral(" 只剩 100 字节"));
         }
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
         // The downloads stay in update/ for another try; nothing else changed.
         QCOMPARE(updateFolder(), (QStringList{QStringLiteral("QXPD"), QStringLiteral("tool.dat.cab")}));
     }
 
     void runUnpacksAtMostItsCap()
     {
-        writeBytes(path(QStringLiteral("tool.dat")), "old tool", Old);
+        QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024},
                                                              {QStringLiteral("big.bin"), Listed2024}}));
         const QByteArray tool(100000, 't');
@@ -1517,12 +1498,12 @@ private Q_SLOTS:
             QVERIFY2(e.message().startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：解开后 100000 字节，超过本次升级还允许解开的 ")),
                      qPrintable(e.message()));
         }
-        QCOMPARE(readBytes(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
     }
 
     void everyProgramIsInstalledExecutable()
     {
-        writeBytes(path(QStringLiteral("QXPD")), "old main", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main", Old));
         QFile(path(QStringLiteral("QXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD.cab"), Listed2024},
                                                              {QStringLiteral("UpdateSelf"), Listed2024},
@@ -1534,11 +1515,11 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("readme.txt"), "read me");
         auto p = drive();
         p->run->install();
-        QCOMPARE(readBytes(path(QStringLiteral("QXPD"))), QByteArray("new main"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main"));
         QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
-        QCOMPARE(readBytes(path(QStringLiteral("UpdateSelf"))), QByteArray("self updater"));
+        QCOMPARE(readFile(path(QStringLiteral("UpdateSelf"))), QByteArray("self updater"));
         QVERIFY(QFileInfo(path(QStringLiteral("UpdateSelf"))).isExecutable());
-        QCOMPARE(readBytes(path(QStringLiteral("update/UpdateQXPD"))), QByteArray("new updater"));
+        QCOMPARE(readFile(path(QStringLiteral("update/UpdateQXPD"))), QByteArray("new updater"));
         QVERIFY(QFileInfo(path(QStringLiteral("update/UpdateQXPD"))).isExecutable());
         QVERIFY(!QFileInfo(path(QStringLiteral("readme.txt"))).isExecutable());
         QVERIFY(p->run->selfUpdate());
@@ -1619,18 +1600,18 @@ private Q_SLOTS:
         QFETCH(QString, listed);
         QFETCH(QByteArray, served);
         QFETCH(bool, selfUpdaterPresent);
-        writeBytes(path(QStringLiteral("QXPD")), "main", Old);
-        writeBytes(path(QStringLiteral("UpdateQXPD")), "old updater", Old);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "main", Old));
+        QVERIFY(writeFile(path(QStringLiteral("UpdateQXPD")), "old updater", Old));
         QFile(path(QStringLiteral("UpdateQXPD"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                   | QFileDevice::ExeOwner);
         if (selfUpdaterPresent)
-            writeBytes(path(QStringLiteral("UpdateSelf")), "self");
+            QVERIFY(writeFile(path(QStringLiteral("UpdateSelf")), "self"));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
         m_server->set(listed, served);
         auto w = makeWindow();
         run(w.get());
         QCOMPARE(m_terminated, 1);
-        QCOMPARE(readBytes(path(QStringLiteral("Backup/")) + listed + QStringLiteral(".bak")), QByteArray("old updater"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/")) + listed + QStringLiteral(".bak")), QByteArray("old updater"));
         QStringList started;
         for (const auto &r : std::as_const(m_shell->requests))
             started << r.target;
@@ -1639,13 +1620,13 @@ private Q_SLOTS:
             // The self-update program takes the new copy from update/.
             expected << path(QStringLiteral("UpdateSelf"));
             const QString unpacked = path(QStringLiteral("update/")) + listed.left(10);
-            QCOMPARE(readBytes(unpacked), QByteArray("new updater"));
+            QCOMPARE(readFile(unpacked), QByteArray("new updater"));
             QVERIFY(QFileInfo(unpacked).isExecutable());
             QCOMPARE(updateFolder(), QStringList{listed.left(10)});
-            QCOMPARE(readBytes(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
+            QCOMPARE(readFile(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
         } else {
             // The updater put its new copy in place of itself: the next start runs it.
-            QCOMPARE(readBytes(path(QStringLiteral("UpdateQXPD"))), QByteArray("new updater"));
+            QCOMPARE(readFile(path(QStringLiteral("UpdateQXPD"))), QByteArray("new updater"));
             QVERIFY(QFileInfo(path(QStringLiteral("UpdateQXPD"))).isExecutable());
             QCOMPARE(updateFolder(), QStringList());
             QVERIFY(log(w.get()).contains(QStringLiteral("升级程序已替换为新版本：")
@@ -1698,8 +1679,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(w->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
-            QCOMPARE(readBytes(path(QStringLiteral("big.bin"))), QByteArray(100000, 'c'));
-            QCOMPARE(readBytes(path(QStringLiteral("next.bin"))), QByteArray("next"));
+            QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray(100000, 'c'));
+            QCOMPARE(readFile(path(QStringLiteral("next.bin"))), QByteArray("next"));
             QCOMPARE(m_terminated, 1);
             w->hide();
         }

@@ -7,6 +7,7 @@
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
 #include "system/clock.h"
 #include "ui/datagrid.h"
 #include "ui/modal.h"
@@ -31,15 +32,6 @@ const QList<QPair<QString, QString>> BillCaptions = {
     {"BillID", "流水号"},       {"SPSheng", "收票行所在省"}, {"SPName", "收票人全称"},
     {"XiaoxieJiner", "小写金额"}, {"State", "状态"},          {"CPDate", "出票日期"},
 };
-
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
 
 void chooseEntry(TCha_WanNeng_fm *d, int entry) { child<QComboBox>(d, "cmbField")->setCurrentIndex(entry); }
 void chooseField(TCha_WanNeng_fm *d, const QString &caption)
