@@ -691,8 +691,9 @@ void BillFace::restoreDrawer()
 void BillFace::rememberDrawer()
 {
     const QString &stem = m_kind.iniStem;
-    WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"), m_window->LastDrawerID);
-    WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"), m_window->SubType);
+    // Both keys in one rewrite of the settings file: a save waits for one sync, not two.
+    WriteIniStrings(QStringLiteral("PJCreate"), {{stem + QStringLiteral("EndCustomID"), m_window->LastDrawerID},
+                                                 {stem + QStringLiteral("Type"), m_window->SubType}});
 }
 
 void BillFace::pickDrawer()

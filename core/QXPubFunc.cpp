@@ -23,6 +23,12 @@ bool WriteIniString(const QString &section, const QString &key, const QString &v
     return true;
 }
 
+bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    IniFile(AppDirs::iniPath()).writeStrings(section, values);
+    return true;
+}
+
 QString ReadAppCaption(bool setTitle)
 {
     QString caption = ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"));

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 class ClientDataSet;
 class Field;
@@ -10,6 +11,8 @@ class Field;
 // Settings file (the executable's path with ".ini").
 QString ReadIniString(const QString &section, const QString &key);
 bool WriteIniString(const QString &section, const QString &key, const QString &value);
+// Several keys of one section in one rewrite of the settings file (all or none).
+bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 // Reads AppCaption/AppCaptionName ("管理系统" written back when empty) into
 // AppCaptionText; with setTitle the application title becomes the caption.
 QString ReadAppCaption(bool setTitle);

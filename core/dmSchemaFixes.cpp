@@ -28,4 +28,15 @@ void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
         } catch (...) {
         }
     }
+    // Each row the blank-bill register adds is checked for a BillID another row has,
+    // and its rows are located by BillID: without this index both read the whole
+    // table. "If Not Exists" makes the fix harmless on a database that has the index.
+    const QString registerIndex = ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuBillIDIndex"));
+    if (registerIndex.isEmpty() || registerIndex == QLatin1String("0")) {
+        try {
+            run(QStringLiteral("Create Index If Not Exists NewPiaoJu_BillID_Index On NewPiaoJu (BillID) "));
+            WriteIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuBillIDIndex"), QStringLiteral("1"));
+        } catch (...) {
+        }
+    }
 }

@@ -247,7 +247,12 @@ CREATE TABLE MainMenuRight (
 );
 
 -- Every blank-bill row carries a BillID of its own, which the data layer uses to
--- locate the row; no program code writes it.
+-- locate the row. The register window gives each row it adds a new one; a row
+-- inserted without one, or with one another row already has, gets one here.
+-- The index keeps this check and the locating quick however long the register
+-- grows (start-up adds it to a database made before it was part of the schema).
+CREATE INDEX NewPiaoJu_BillID_Index ON NewPiaoJu (BillID);
+
 CREATE TRIGGER NewPiaoJu_BillID AFTER INSERT ON NewPiaoJu
 WHEN NEW.BillID IS NULL OR NEW.BillID = ''
   OR (SELECT count(*) FROM NewPiaoJu WHERE BillID = NEW.BillID) > 1

@@ -18,6 +18,7 @@
 #include "bills/sncCurrency.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
+#include "system/safefile.h"
 #include "system/windowfactory.h"
 #include "bills/wqLabel.h"
 
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -683,6 +685,47 @@ private slots:
         f->cdsData->post();
         click(f, "bbtnSave");
         QVERIFY(!boxes->boxes.isEmpty()); // the save's error
+        QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
+    }
+
+    // A save click rewrites the settings file once, and not at all when it holds
+    // what the save remembers already; the other remembered keys stay as they were.
+    void saveClickRewritesTheSettingsOnce()
+    {
+        WriteIniString("PJCreate", "ZhiPiaoEndCustomID", "000009");
+        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        click(w, "dbedtCPBankNameButton");
+        setAmount(w);
+        int rewrites = 0;
+        const QString ini = folder->iniPath();
+        SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
+            if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
+                ++rewrites;
+            return size;
+        });
+        click(w, "bbtnSave");
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu WHERE State = '1'").toInt(), 1);
+        QCOMPARE(rewrites, 1);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY2(text.contains("[PJCreate]\r\nZhiPiaoEndCustomID=000009\r\nDianHuiEndCustomID=000001\r\nDianHuiType=\r\n"),
+                 qPrintable(text));
+
+        // The next bill of the same drawer.
+        click(w, "bbtnAdd");
+        setAmount(w, 200.0);
+        rewrites = 0;
+        SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
+            if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
+                ++rewrites;
+            return size;
+        });
+        click(w, "bbtnSave");
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu WHERE State = '1'").toInt(), 2);
+        QCOMPARE(rewrites, 0);
         QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));
     }
 

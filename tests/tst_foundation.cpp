@@ -7,12 +7,14 @@
 #include "settings/inifile.h"
 #include "ui/msgbox.h"
 #include "settings/regstore.h"
+#include "system/safefile.h"
 #include "system/singleinstance.h"
 #include "support/testfixture.h"
 #include "ui/application.h"
 #include "core/uPubVar.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +34,10 @@ private Q_SLOTS:
     void iniValuesAreTakenAsTheyStand();
     void iniValueCannotAddLines_data();
     void iniValueCannotAddLines();
+    void iniSeveralKeysInOneRewrite_data();
+    void iniSeveralKeysInOneRewrite();
+    void iniSeveralKeysAllOrNone();
+    void iniSeveralKeysAlreadyThereNotRewritten();
     void startupDefaultsAreWrittenBack();
     void resetConnectionStringReplacesValue();
     void registryStoreRoundTrip();
@@ -131,6 +137,103 @@ void TestFoundation::iniValueCannotAddLines()
     QCOMPARE(ini.readString("Login", "LoginID"), QString("0002"));
     QCOMPARE(readAll(p), before);
     QVERIFY(refused);
+}
+
+// A bill window's save remembers two keys: they are written in one rewrite of the
+// file, which then reads exactly as after two writes one after the other.
+void TestFoundation::iniSeveralKeysInOneRewrite_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no file
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[PJCreate]\r\nZhiPiaoEndCustomID=000007\r\nZhiPiaoType=转帐\r\n");
+    QTest::newRow("no section")
+        << QByteArray("[Login]\r\nLoginID=0001\r\n")
+        << QByteArray("[Login]\r\nLoginID=0001\r\n\r\n[PJCreate]\r\nZhiPiaoEndCustomID=000007\r\nZhiPiaoType=转帐\r\n");
+    QTest::newRow("both keys there, another section after")
+        << QByteArray("[pjcreate]\r\nzhipiaotype=现金\r\nZhiPiaoEndCustomID=000001\r\nDianHuiType=电汇\r\n\r\n[Login]\r\nLoginID=0001\r\n")
+        << QByteArray("[pjcreate]\r\nzhipiaotype=转帐\r\nZhiPiaoEndCustomID=000007\r\nDianHuiType=电汇\r\n\r\n[Login]\r\nLoginID=0001\r\n");
+    QTest::newRow("one key there, blank lines kept after the section")
+        << QByteArray("[PJCreate]\r\nZhiPiaoEndCustomID=000001\r\n\r\n\r\n[Login]\r\nLoginID=0001\r\n")
+        << QByteArray("[PJCreate]\r\nZhiPiaoEndCustomID=000007\r\nZhiPiaoType=转帐\r\n\r\n\r\n[Login]\r\nLoginID=0001\r\n");
+}
+
+void TestFoundation::iniSeveralKeysInOneRewrite()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/QXPD.ini";
+    if (!before.isEmpty())
+        writeAll(p, before);
+    int rewrites = 0;
+    SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
+        if (QFileInfo(path).fileName() == QLatin1String("QXPD.ini"))
+            ++rewrites;
+        return size;
+    });
+    IniFile(p).writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("转帐")}});
+    SafeFile::setDiskSpaceHandler({});
+    QCOMPARE(rewrites, 1);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QString::fromUtf8(after));
+}
+
+// A value with a line break anywhere in the batch, or a disk that takes nothing:
+// no key of the batch is written, the file stays as it was.
+void TestFoundation::iniSeveralKeysAllOrNone()
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/QXPD.ini";
+    writeAll(p, "[PJCreate]\r\nZhiPiaoEndCustomID=000001\r\nZhiPiaoType=现金\r\n");
+    const QString before = readAll(p);
+    IniFile ini(p);
+    bool refused = false;
+    try {
+        ini.writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", "转帐\r\n[Security]"}});
+    } catch (const AppError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(readAll(p), before);
+
+    SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+    refused = false;
+    try {
+        ini.writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("转帐")}});
+    } catch (const AppError &) {
+        refused = true;
+    }
+    SafeFile::setDiskSpaceHandler({});
+    QVERIFY(refused);
+    QCOMPARE(readAll(p), before);
+    QCOMPARE(ini.readString("PJCreate", "ZhiPiaoEndCustomID"), QStringLiteral("000001"));
+}
+
+// A save that remembers the drawer and sub-kind the file holds already does not
+// rewrite it (nor wait for the disk); one value changed makes one rewrite.
+void TestFoundation::iniSeveralKeysAlreadyThereNotRewritten()
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/QXPD.ini";
+    const QByteArray before("[Login]\nLoginID=0001\n[PJCreate]\nzhipiaoendcustomid=000007\nZhiPiaoType=转帐\n");
+    writeAll(p, before);
+    int rewrites = 0;
+    SafeFile::setDiskSpaceHandler([&](const QString &, qint64 size) {
+        ++rewrites;
+        return size;
+    });
+    IniFile ini(p);
+    ini.writeStrings("pjcreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("转帐")}});
+    QCOMPARE(rewrites, 0);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    ini.writeStrings("PJCreate", {{"ZhiPiaoEndCustomID", "000007"}, {"ZhiPiaoType", QStringLiteral("现金")}});
+    SafeFile::setDiskSpaceHandler({});
+    QCOMPARE(rewrites, 1);
+    QCOMPARE(readAll(p), QStringLiteral("[Login]\r\nLoginID=0001\r\n[PJCreate]\r\nzhipiaoendcustomid=000007\r\nZhiPiaoType=现金\r\n"));
 }
 
 void TestFoundation::startupDefaultsAreWrittenBack()

@@ -896,6 +896,37 @@ private Q_SLOTS:
         QVERIFY(m_folder->value(QStringLiteral("SELECT TableName FROM BillClass WHERE BillClassSID = '003'")).isNull());
     }
 
+    void registerIndexAddedToAnOldDatabase()
+    {
+        // A database made before the blank-bill register's rows were indexed by BillID.
+        m_folder->exec(QStringLiteral("DROP INDEX NewPiaoJu_BillID_Index"));
+        m_folder->exec(QStringLiteral("INSERT INTO NewPiaoJu (SID, BillID, PJTypeID, PJSID, State) VALUES "
+                                      "('000001', 'NPA', '001', '0001', '0'), ('000002', 'NPB', '001', '0002', '0')"));
+        const QString indexCount =
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'NewPiaoJu' "
+                           "AND sql LIKE '%(BillID)%'");
+        QCOMPARE(m_folder->value(indexCount).toInt(), 0);
+
+        makeMain();
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuBillIDIndex")), QStringLiteral("1"));
+        QCOMPARE(m_folder->value(indexCount).toInt(), 1);
+        // The data layer locates a register row by BillID, letter case aside: the index serves it.
+        QString plan;
+        for (const QVariantList &r :
+             m_folder->rows(QStringLiteral("EXPLAIN QUERY PLAN DELETE FROM NewPiaoJu WHERE \"BillID\" = 'npb'")))
+            plan += r.last().toString();
+        QVERIFY2(plan.contains(QStringLiteral("NewPiaoJu_BillID_Index")), qPrintable(plan));
+
+        // The same fix again (settings lost, or a database that has the index): no
+        // second index, no failure, recorded as done; the rows are untouched.
+        WriteIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuBillIDIndex"), QStringLiteral("0"));
+        makeMain();
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuBillIDIndex")), QStringLiteral("1"));
+        QCOMPARE(m_folder->value(indexCount).toInt(), 1);
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT group_concat(BillID, ',') FROM NewPiaoJu ORDER BY SID")).toString(),
+                 QStringLiteral("NPA,NPB"));
+    }
+
     // ---- bars and timer ------------------------------------------------
 
     void timerAppliesTheBarSettings()

@@ -102,26 +102,31 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
+namespace {
+
+// A value is one line: a line break in it would add keys or sections of its own.
+void checkOneLine(const QString &section, const QString &key, const QString &value)
 {
-    // A value is one line: a line break in it would add keys or sections of its own.
     if (value.contains(u'\n') || value.contains(u'\r'))
         throw AppError(QStringLiteral("设置 [%1] %2 的值不能包含换行符").arg(section, key));
-    QStringList lines = readLines(m_path);
+}
+
+// Sets the key in the lines: replaced in place, appended to its section, or in a
+// new section at the end.
+void setValue(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
     const QString entry = key + '=' + value;
     int b, e;
     if (!findSection(lines, section, &b, &e)) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
         lines << '[' + section + ']' << entry;
-        writeLines(m_path, lines);
         return;
     }
     for (int i = b + 1; i < e; ++i) {
         const QString k = keyOf(lines[i]);
         if (!k.isNull() && same(k, key)) {
             lines[i] = k + '=' + value;
-            writeLines(m_path, lines);
             return;
         }
     }
@@ -130,6 +135,29 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     while (at > b + 1 && lines[at - 1].trimmed().isEmpty())
         --at;
     lines.insert(at, entry);
+}
+
+} // namespace
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
+{
+    checkOneLine(section, key, value);
+    QStringList lines = readLines(m_path);
+    setValue(lines, section, key, value);
+    writeLines(m_path, lines);
+}
+
+void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const
+{
+    for (const auto &[key, value] : values)
+        checkOneLine(section, key, value);
+    const QStringList before = readLines(m_path);
+    QStringList lines = before;
+    for (const auto &[key, value] : values)
+        setValue(lines, section, key, value);
+    // Values the file holds already: nothing to write, nothing to wait for.
+    if (lines == before)
+        return;
     writeLines(m_path, lines);
 }
 

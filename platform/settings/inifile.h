@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // A plain ini file, read and written one value at a time: every call opens the
 // file, does its work and closes it again, so nothing is cached between calls.
@@ -21,6 +22,11 @@ public:
     // Writes the value, creating file, section or key as needed; throws AppError when
     // the file cannot be written or the value holds a line break (nothing is written).
     void writeString(const QString &section, const QString &key, const QString &value) const;
+    // Writes several values of one section in a single rewrite of the file, with
+    // the same result as writing them one after another in the given order; when
+    // the file holds every value already, it is left untouched. When a value holds
+    // a line break or the file cannot be written, nothing is written.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values) const;
     bool sectionExists(const QString &section) const;
     QStringList sectionNames() const;
     // Keys of a section in file order.
