@@ -331,6 +331,11 @@ struct TextSearch
     struct Shared { const void *pool = nullptr; std::vector<qint8> found; };
     std::vector<Shared> shared; // per field: what a shared text gave
     std::vector<RowCell> cells;
+    // For the rows of one query result whose stored bytes do not hold the text:
+    // the fields that may hold it all the same (a shared text that holds it, a
+    // number or a date whose text may, a value of no stored kind).
+    const void *columns = nullptr;
+    std::vector<int> elsewhere;
 
     TextSearch(const QString &t, const QList<FieldDef> &defs) : text(t), utf8(t.toUtf8())
     {
@@ -354,6 +359,55 @@ struct TextSearch
             }
         shared.resize(size_t(walk));
         cells.resize(size_t(walk));
+    }
+
+    void prepareColumns(const RowValues &values, const QList<FieldDef> &defs)
+    {
+        columns = values.columnsId();
+        elsewhere.clear();
+        for (int i : fields) {
+            bool may = true;
+            switch (defs.at(i).type) {
+            case FieldType::String: {
+                const std::span<const QString> texts = values.sharedTexts(i);
+                Shared &m = shared[size_t(i)];
+                m.pool = texts.data();
+                m.found.assign(texts.size(), 0);
+                may = false;
+                for (size_t n = 0; n < texts.size(); ++n)
+                    if (texts[n].contains(text, Qt::CaseSensitive)) {
+                        m.found[n] = 1;
+                        may = true;
+                    }
+                break;
+            }
+            case FieldType::Float: may = numberLike; break;
+            case FieldType::Integer:
+            case FieldType::Date: may = digitsLike; break;
+            case FieldType::Boolean: may = inTrue || inFalse; break;
+            default: break;
+            }
+            if (may)
+                elsewhere.push_back(i);
+        }
+    }
+
+    // The fields of a row a full look must judge: all visible ones, or, for a row
+    // of a query result whose stored bytes do not hold the text, those that may
+    // hold it elsewhere.
+    const std::vector<int> &fieldsToJudge(const RowValues &values, const QList<FieldDef> &defs, bool &walked)
+    {
+        walked = false;
+        if (bytesExact && !utf8.isEmpty() && values.inColumnKinds()) {
+            if (values.columnsId() != columns)
+                prepareColumns(values, defs);
+            const QByteArrayView bytes = values.storedBytes();
+            if (!inBytes(bytes.data(), bytes.size()))
+                return elsewhere;
+        }
+        values.cells(cells.data(), walk);
+        walked = true;
+        return fields;
     }
 
     bool inBytes(const char *s, qsizetype n) const
@@ -540,10 +594,12 @@ bool ClientDataSet::anyVisibleFieldContains(const QString &text) const
         own = std::make_unique<TextSearch>(text, p->defs);
         search = own.get();
     }
-    row->values.cells(search->cells.data(), search->walk);
-    for (int i : search->fields) {
+    bool walked = false;
+    const std::vector<int> &judged = search->fieldsToJudge(row->values, p->defs, walked);
+    for (int i : judged) {
         const FieldType type = p->defs.at(i).type;
-        const std::optional<bool> found = search->find(i, type, search->cells[size_t(i)], row->values);
+        const RowCell cell = walked ? search->cells[size_t(i)] : row->values.cell(i);
+        const std::optional<bool> found = search->find(i, type, cell, row->values);
         if (found) {
             if (*found)
                 return true;

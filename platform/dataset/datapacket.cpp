@@ -413,7 +413,7 @@ RowCell cellAt(const BlockView &v, const uchar *p, int i)
             c.type = RowCell::Shared;
             c.number = quint32(h >> 1);
             c.text = &v.b->layout->texts(i).text(c.number);
-            c.pool = &v.b->layout->texts(i);
+            c.pool = v.b->layout->texts(i).texts().data();
         } else {
             c.type = RowCell::Utf8;
             c.size = qsizetype(h >> 1);
@@ -456,6 +456,32 @@ void RowValues::cells(RowCell *out, int count) const
         if (i + 1 < n)
             p = v.skip(p, i);
     }
+}
+
+const void *RowValues::columnsId() const { return m_d ? m_d->layout : nullptr; }
+
+bool RowValues::inColumnKinds() const { return m_d && m_d->layout && !(m_d->flags & HasTags); }
+
+std::span<const QString> RowValues::sharedTexts(int i) const
+{
+    if (!m_d || !m_d->layout || i < 0 || i >= m_d->count || m_d->layout->kind(i) != KText)
+        return {};
+    return m_d->layout->texts(i).texts();
+}
+
+QByteArrayView RowValues::storedBytes() const
+{
+    if (!m_d || m_d->count == 0)
+        return {};
+    const BlockView v(m_d);
+    // The end of the last entry: the last group walked.
+    const int last = v.n - 1;
+    const uchar *p = v.groupStart(last >> 3);
+    for (int j = (last >> 3) << 3; j <= last; ++j)
+        if (v.has(j))
+            p = v.skip(p, j);
+    const uchar *start = m_d->data();
+    return QByteArrayView(reinterpret_cast<const char *>(start), p - start);
 }
 
 RowCell RowValues::cell(int i) const

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <optional>
+#include <span>
 
 // Values: an invalid QVariant() means "not assigned" (Empty); Null is a valid variant
 // that holds no value. Rows keep Null as the canonical dsNull().
@@ -129,6 +130,16 @@ public:
     // Values [0, count) as they lie, in one walk over the row (count at most size()).
     void cells(RowCell *out, int count) const;
     RowCell cell(int i) const;                            // value i as it lies (Null when out of range)
+    // The rows of one query result share their columns: the same id, the same shared
+    // texts. Null for a row built value by value (an edited row).
+    const void *columnsId() const;
+    // Every value is kept in its column's own kind (no value of another type).
+    bool inColumnKinds() const;
+    // The texts column i shares among the rows of its result (RowCell::Shared
+    // numbers into them); none when the column shares none.
+    std::span<const QString> sharedTexts(int i) const;
+    // The bytes the values are kept in: a text kept as UTF-8 lies in them whole.
+    QByteArrayView storedBytes() const;
     bool operator==(const RowValues &o) const;            // same values (Null, Empty and types alike)
     bool operator!=(const RowValues &o) const { return !(*this == o); }
 
