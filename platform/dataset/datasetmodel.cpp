@@ -189,13 +189,21 @@ void DataSetModel::syncRows()
         endRemoveRows();
         r = first;
     }
-    // 2. The rows that stay take their new order.
+    // 2. The rows that stay take their new order. Which places of the new order
+    // the model already had is marked once; the runs between them come in step 3.
+    std::vector<bool> had(size_t(next.size()), false);
+    std::vector<std::pair<int, qint64>> stay;
+    stay.reserve(size_t(m_ids.size()));
+    for (qint64 id : std::as_const(m_ids)) {
+        const int at = nextRow.value(id);
+        had[size_t(at)] = true;
+        stay.emplace_back(at, id);
+    }
+    std::sort(stay.begin(), stay.end());
     QVector<qint64> staying;
-    staying.reserve(m_ids.size());
-    const RowsById had(m_ids);
-    for (qint64 id : std::as_const(next))
-        if (had.contains(id))
-            staying.append(id);
+    staying.reserve(qsizetype(stay.size()));
+    for (const auto &s : stay)
+        staying.append(s.second);
     if (staying != m_ids) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const RowsById stayRow(staying);
@@ -212,14 +220,14 @@ void DataSetModel::syncRows()
     }
     // 3. Rows that came, from the top down, a run at a time.
     for (int i = 0; i < next.size(); ++i) {
-        if (had.contains(next.at(i)))
+        if (had[size_t(i)])
             continue;
         int last = i;
-        while (last + 1 < next.size() && !had.contains(next.at(last + 1)))
+        while (last + 1 < next.size() && !had[size_t(last + 1)])
             ++last;
         beginInsertRows({}, i, last);
-        for (int k = i; k <= last; ++k)
-            m_ids.insert(k, next.at(k));
+        m_ids.insert(i, last - i + 1, 0);
+        std::copy(next.cbegin() + i, next.cbegin() + last + 1, m_ids.begin() + i);
         endInsertRows();
         i = last;
     }
