@@ -42,6 +42,7 @@ private Q_SLOTS:
     void loadedNumbersAndDatesOrderByValue();
     void keywordOverLoadedRows_data();
     void keywordOverLoadedRows();
+    void reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes();
 };
 
 namespace {
@@ -933,6 +934,30 @@ void TestDataSet::keywordOverLoadedRows()
             any = any || (f->isVisible() && f->asString().contains(keyword));
         QCOMPARE(ds.anyVisibleFieldContains(keyword), any);
     }
+}
+
+void TestDataSet::reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes()
+{
+    ClientDataSet ds;
+    loadRows(ds, {fieldDef("ID", FieldType::String)}, {{QStringLiteral("old1")}, {QStringLiteral("old2")}});
+    {
+        // A statement refused before its first row: the loader never begins.
+        DataSetLoader refused(ds, true);
+    }
+    QCOMPARE(column(ds, "ID"), (QStringList{"old1", "old2"}));
+
+    DataSetLoader loader(ds, true);
+    loader.begin({fieldDef("ID", FieldType::String), fieldDef("N", FieldType::Integer)});
+    // The old rows are gone before the first new one is added.
+    QCOMPARE(ds.recordCount(), 0);
+    QCOMPARE(ds.fieldNames(), (QStringList{"ID", "N"}));
+    RowValues::Builder b(2);
+    b.add(QStringLiteral("new"));
+    b.add(qlonglong(1));
+    loader.addRow(b.finish());
+    QCOMPARE(ds.recordCount(), 0);
+    loader.finish();
+    QCOMPARE(column(ds, "ID"), QStringList{"new"});
 }
 
 QTEST_MAIN(TestDataSet)
