@@ -297,10 +297,11 @@ void TfrmPJQuery::LoadGrid(const QString &Where)
             }
         }
     } attach{this};
-    // The rows are read first: a condition the database rejects leaves the grid as it was.
-    const DataPacket packet = QueryData(sql);
+    // The statement runs before the grid lets go of its rows: a condition the
+    // database rejects leaves the grid as it was. The old rows go before the new
+    // ones are read.
     ControlsGuard pause(cdsGrid);
-    cdsGrid->setData(packet);
+    ReloadQuery(cdsGrid, sql);
     PrepareGridFields();
     if (cdsGrid->indexFieldNames() != QLatin1String("BillID"))
         cdsGrid->setIndexFieldNames(QStringLiteral("BillID"));

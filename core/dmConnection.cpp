@@ -54,6 +54,11 @@ ClientDataSet *OpenQuery(const QString &sql)
     return dm().OpenClientDataSet(DBConnectionString, sql);
 }
 
+void ReloadQuery(ClientDataSet *dataSet, const QString &sql)
+{
+    dm().ReloadClientDataSet(DBConnectionString, sql, *dataSet);
+}
+
 void QueryValue(const QString &sql, QVariant &value)
 {
     std::unique_ptr<ClientDataSet> ds(OpenQuery(sql));

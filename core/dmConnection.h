@@ -19,6 +19,10 @@ DataPacket QueryData(const QString &sql);
 void QueryDataForUpdate(const QString &sql, const QStringList &noUpdateFields, DataPacket &data);
 // A new dataset without parent holding the query's result; the caller deletes it.
 ClientDataSet *OpenQuery(const QString &sql);
+// The query's result in place of the dataset's rows: the statement is run before
+// the old rows are let go (a refused statement leaves them), and the two are never
+// held together.
+void ReloadQuery(ClientDataSet *dataSet, const QString &sql);
 // The first field of the first row; Null (dsNull()) when there is no row.
 void QueryValue(const QString &sql, QVariant &value);
 QVariant QueryValue(const QString &sql);

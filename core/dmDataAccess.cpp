@@ -158,6 +158,17 @@ ClientDataSet *TfrmDataAccess::OpenClientDataSet(const QString &connStr, const Q
     return ds.release();
 }
 
+void TfrmDataAccess::ReloadClientDataSet(const QString &connStr, const QString &sql, ClientDataSet &dataSet)
+{
+    try {
+        DataSetLoader loader(dataSet, true);
+        connectionFor(connStr).query(sql, {}, loader);
+        loader.finish();
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
+    }
+}
+
 QString TfrmDataAccess::GetTableList(const QString &connStr)
 {
     try {

@@ -56,6 +56,10 @@ public:
                           const QStringList &noUpdateFields);
     // GetDataSet loaded into a new dataset without parent; the caller deletes it.
     ClientDataSet *OpenClientDataSet(const QString &connStr, const QString &sql);
+    // GetDataSet loaded into a dataset in place of its rows: they are let go once
+    // the statement ran, so a refused statement leaves them and the old and the new
+    // rows are never held together.
+    void ReloadClientDataSet(const QString &connStr, const QString &sql, ClientDataSet &dataSet);
     // User tables and views that can be queried, as comma text; never raises (empty on failure).
     QString GetTableList(const QString &connStr);
     // Draws the next bill number (DrawNewBillID of dmDataAccessBillID, on the module's

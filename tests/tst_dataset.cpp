@@ -3,6 +3,8 @@
 #include "system/apperror.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
+#include "dataset/datasetloader.h"
+#include "dataset/rowvalues_p.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +38,11 @@ private Q_SLOTS:
     void navigation();
     void readOnlyRefusesEdits();
     void asStringContainsAgreesWithAsString();
+    void loadedTextsOrderAsTextDoes();
+    void loadedNumbersAndDatesOrderByValue();
+    void keywordOverLoadedRows_data();
+    void keywordOverLoadedRows();
+    void reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes();
 };
 
 namespace {
@@ -757,6 +764,200 @@ void TestDataSet::asStringContainsAgreesWithAsString()
     ds.setFiltered(true);
     QCOMPARE(ds.recordCount(), 1);
     QCOMPARE(ds.fieldByName("Amount")->asFloat(), 7.0);
+}
+
+namespace {
+
+FieldDef fieldDef(const char *name, FieldType type)
+{
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    return f;
+}
+
+// Rows loaded as a query result is: one column layout, texts as UTF-8, the
+// repeated ones shared (a column stops sharing after its first 32 distinct texts).
+void loadRows(ClientDataSet &ds, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
+{
+    DataSetLoader loader(ds);
+    loader.begin(fields);
+    auto *layout = new rowstore::RowLayout(fields);
+    {
+        RowValues::Builder b(int(fields.size()), layout);
+        for (const QVariantList &r : rows) {
+            for (const QVariant &v : r) {
+                if (v.typeId() == QMetaType::QString) {
+                    const QByteArray u = v.toString().toUtf8();
+                    b.addUtf8(u.constData(), u.size());
+                } else {
+                    b.add(v);
+                }
+            }
+            loader.addRow(b.finish());
+        }
+    }
+    layout->freeze();
+    loader.finish();
+}
+
+QStringList column(ClientDataSet &ds, const char *name)
+{
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.fieldByName(QString::fromLatin1(name))->asString();
+    return out;
+}
+
+} // namespace
+
+void TestDataSet::loadedTextsOrderAsTextDoes()
+{
+    // 40 fillers first, so that the texts after them are kept as UTF-8 and the
+    // ones before them shared: both are ordered alike.
+    QList<QVariantList> rows;
+    QStringList fillers;
+    for (int i = 0; i < 40; ++i) {
+        fillers << QStringLiteral("~%1").arg(i, 2, 10, QLatin1Char('0'));
+        rows << QVariantList{QStringLiteral("F%1").arg(i), fillers.last()};
+    }
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    rows << QVariantList{QStringLiteral("W1"), QStringLiteral("\uFF21")}      // fullwidth A, above the surrogates
+         << QVariantList{QStringLiteral("W2"), emoji}                          // a surrogate pair
+         << QVariantList{QStringLiteral("W3"), QStringLiteral("a")}
+         << QVariantList{QStringLiteral("W4"), QStringLiteral("中")}
+         << QVariantList{QStringLiteral("W5"), QVariant(dsNull())}
+         << QVariantList{QStringLiteral("W6"), QStringLiteral("B")}
+         << QVariantList{QStringLiteral("W7"), QStringLiteral("é")}
+         << QVariantList{QStringLiteral("W8"), QStringLiteral("ab")}
+         << QVariantList{QStringLiteral("W9"), QStringLiteral("a")}
+         << QVariantList{QStringLiteral("WA"), QString()};
+    ClientDataSet ds;
+    ds.setIndexFieldNames(QStringLiteral("T"));
+    loadRows(ds, {fieldDef("ID", FieldType::String), fieldDef("T", FieldType::String)}, rows);
+    // Null first; then by UTF-16 code units as QString compares; equal texts in
+    // the order read.
+    const QStringList expected = QStringList{"W5", "WA", "W6", "W3", "W9", "W8"}
+                                 + [] {
+                                       QStringList f;
+                                       for (int i = 0; i < 40; ++i)
+                                           f << QStringLiteral("F%1").arg(i);
+                                       return f;
+                                   }()
+                                 + QStringList{"W7", "W4", "W2", "W1"};
+    QCOMPARE(column(ds, "ID"), expected);
+
+    // Filtered and cleared, the order stays; an edit takes its new place.
+    ds.setOnFilterRecord([](ClientDataSet &d) { return !d.fieldByName(QStringLiteral("ID"))->asString().startsWith('F'); });
+    ds.setFiltered(true);
+    QCOMPARE(column(ds, "ID"), (QStringList{"W5", "WA", "W6", "W3", "W9", "W8", "W7", "W4", "W2", "W1"}));
+    QVERIFY(ds.locate(QStringLiteral("ID"), QStringLiteral("W6")));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("T"))->setAsString(QStringLiteral("zz"));
+    ds.post();
+    QCOMPARE(ds.fieldByName(QStringLiteral("ID"))->asString(), QStringLiteral("W6"));
+    QCOMPARE(column(ds, "ID"), (QStringList{"W5", "WA", "W3", "W9", "W8", "W6", "W7", "W4", "W2", "W1"}));
+    ds.setFiltered(false);
+    QCOMPARE(ds.recordCount(), 50);
+    ds.last();
+    QCOMPARE(ds.fieldByName(QStringLiteral("ID"))->asString(), QStringLiteral("W1"));
+}
+
+void TestDataSet::loadedNumbersAndDatesOrderByValue()
+{
+    const QList<QVariantList> rows = {{QStringLiteral("A"), 10.5, QDate(2024, 3, 1), qlonglong(7)},
+                                      {QStringLiteral("B"), qlonglong(-3), QDate(2023, 12, 31), qlonglong(-1)},
+                                      {QStringLiteral("C"), dsNull(), dsNull(), dsNull()},
+                                      {QStringLiteral("D"), 2.0, QDate(2024, 3, 1), qlonglong(100)},
+                                      {QStringLiteral("E"), 10.5, QDate(2000, 1, 1), qlonglong(7)}};
+    const QList<FieldDef> fields{fieldDef("ID", FieldType::String), fieldDef("Amount", FieldType::Float),
+                                 fieldDef("Day", FieldType::Date), fieldDef("N", FieldType::Integer)};
+    ClientDataSet ds;
+    ds.setIndexFieldNames(QStringLiteral("Amount"));
+    loadRows(ds, fields, rows);
+    QCOMPARE(column(ds, "ID"), (QStringList{"C", "B", "D", "A", "E"}));
+    ds.setIndexFieldNames(QStringLiteral("Day"));
+    QCOMPARE(column(ds, "ID"), (QStringList{"C", "E", "B", "A", "D"}));
+    ds.setIndexFieldNames(QStringLiteral("N"));
+    QCOMPARE(column(ds, "ID"), (QStringList{"C", "B", "A", "E", "D"}));
+    ds.setIndexFieldNames(QStringLiteral("Day;ID"));
+    QCOMPARE(column(ds, "ID"), (QStringList{"C", "E", "B", "A", "D"}));
+}
+
+void TestDataSet::keywordOverLoadedRows_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("a payee, shared") << "客户7号" << QStringList{"B07"};
+    QTest::newRow("a payee, kept as UTF-8") << "客户36号" << QStringList{"B36"};
+    QTest::newRow("part of a name") << "户3" << QStringList{"B03", "B30", "B31", "B32", "B33", "B34", "B35", "B36", "B37", "B38", "B39"};
+    QTest::newRow("mixed case") << "b3" << QStringList{};
+    QTest::newRow("key") << "B4" << QStringList{"B40"};
+    QTest::newRow("an amount") << "1017.5" << QStringList{"B17"};
+    QTest::newRow("part of amounts") << "40.5" << QStringList{"B40"};
+    QTest::newRow("a date") << "2023-03-05" << QStringList{"B05", "B33"};
+    // B12 by its key, amount and name, B20 by its count, B40 by its day (03-12).
+    QTest::newRow("a count") << "12" << QStringList{"B12", "B20", "B40"};
+    QTest::newRow("a hidden field is not searched") << "secret" << QStringList{};
+    QTest::newRow("a flag") << "Tru" << QStringList{"B02", "B04", "B06", "B08", "B10", "B12", "B14", "B16", "B18", "B20",
+                                                    "B22", "B24", "B26", "B28", "B30", "B32", "B34", "B36", "B38", "B40"};
+    QTest::newRow("nothing") << "无此内容" << QStringList{};
+}
+
+void TestDataSet::keywordOverLoadedRows()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    // 40 bills: key, payee (distinct: shared for the first 32, UTF-8 after),
+    // amount, day, a count, a flag, and a hidden field.
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows << QVariantList{QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户%1号").arg(i),
+                             1000 + i + 0.5, QDate(2023, 3, (i - 1) % 28 + 1), qlonglong(i == 20 ? 12 : 0),
+                             i % 2 == 0, QStringLiteral("secret")};
+    ClientDataSet ds;
+    ds.setIndexFieldNames(QStringLiteral("ID"));
+    loadRows(ds,
+             {fieldDef("ID", FieldType::String), fieldDef("Payee", FieldType::String), fieldDef("Amount", FieldType::Float),
+              fieldDef("Day", FieldType::Date), fieldDef("N", FieldType::Integer), fieldDef("Flag", FieldType::Boolean),
+              fieldDef("Hidden", FieldType::String)},
+             rows);
+    ds.fieldByName(QStringLiteral("Hidden"))->setVisible(false);
+    ds.setOnFilterRecord([keyword](ClientDataSet &d) { return d.anyVisibleFieldContains(keyword); });
+    ds.setFiltered(true);
+    QCOMPARE(column(ds, "ID"), found);
+    // Row by row, outside a pass, the same answer as the fields give.
+    ds.setFiltered(false);
+    for (ds.first(); !ds.eof(); ds.next()) {
+        bool any = false;
+        for (Field *f : ds.fields())
+            any = any || (f->isVisible() && f->asString().contains(keyword));
+        QCOMPARE(ds.anyVisibleFieldContains(keyword), any);
+    }
+}
+
+void TestDataSet::reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes()
+{
+    ClientDataSet ds;
+    loadRows(ds, {fieldDef("ID", FieldType::String)}, {{QStringLiteral("old1")}, {QStringLiteral("old2")}});
+    {
+        // A statement refused before its first row: the loader never begins.
+        DataSetLoader refused(ds, true);
+    }
+    QCOMPARE(column(ds, "ID"), (QStringList{"old1", "old2"}));
+
+    DataSetLoader loader(ds, true);
+    loader.begin({fieldDef("ID", FieldType::String), fieldDef("N", FieldType::Integer)});
+    // The old rows are gone before the first new one is added.
+    QCOMPARE(ds.recordCount(), 0);
+    QCOMPARE(ds.fieldNames(), (QStringList{"ID", "N"}));
+    RowValues::Builder b(2);
+    b.add(QStringLiteral("new"));
+    b.add(qlonglong(1));
+    loader.addRow(b.finish());
+    QCOMPARE(ds.recordCount(), 0);
+    loader.finish();
+    QCOMPARE(column(ds, "ID"), QStringList{"new"});
 }
 
 QTEST_MAIN(TestDataSet)

@@ -333,6 +333,49 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), 4, 2000);
     }
 
+    // The keyword picks the same bills however the list is held: amounts and
+    // dates by their stored value's text, text case-sensitive, over every kind.
+    void keywordPicksTheBills_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("an amount") << "34.5"
+                                   << QStringList{"K003", "K004", "K005", "K006", "K007", "K008", "K009", "K010", "K011"};
+        QTest::newRow("a whole amount") << "200" << QStringList{"JZ-C", "ZP-A"};
+        QTest::newRow("an amount as shown is not its stored text") << "200.00" << QStringList{};
+        QTest::newRow("a month") << "2024-05" << QStringList{"JZ-C", "JZ-D", "ZP-A", "ZP-B"};
+        QTest::newRow("a day") << "2024-06-02" << QStringList{"JZ-E"};
+        QTest::newRow("lower case") << "abc" << QStringList{"JZ-F"};
+        QTest::newRow("upper case") << "ABC" << QStringList{};
+        QTest::newRow("mixed case") << "aBc" << QStringList{};
+        QTest::newRow("part of payees") << "收款单位01" << QStringList{"K010", "K011"};
+        QTest::newRow("a kind's name") << "进帐" << QStringList{"JZ-C", "JZ-D", "JZ-E", "JZ-F"};
+        QTest::newRow("a state's text is not its code") << "作废" << QStringList{};
+    }
+
+    void keywordPicksTheBills()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, found);
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        w->dateBegin->setDate(QDate(2024, 4, 1));
+        w->dateEnd->setDate(QDate(2024, 7, 31));
+        w->SpeedButton1->click();
+        QCOMPARE(w->cdsGrid->recordCount(), 15);
+        w->edtPosition->setText(keyword);
+        w->timChangeTimer();
+        QCOMPARE(gridKeys(w->cdsGrid), found);
+        QCOMPARE(w->dbgData->footerText(), QString::number(found.size()));
+        // Cleared, every bill again, in the order of their numbers.
+        w->edtPosition->clear();
+        w->timChangeTimer();
+        QCOMPARE(gridKeys(w->cdsGrid).size(), 15);
+        QCOMPARE(gridKeys(w->cdsGrid).first(), QString("JZ-C"));
+        QCOMPARE(gridKeys(w->cdsGrid).last(), QString("ZP-B"));
+    }
+
     void builderCondition()
     {
         makeMain("0001");

@@ -9,9 +9,13 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QHash>
 #include <atomic>
 #include <QFile>
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
@@ -176,6 +180,124 @@ QString textOf(FieldType type, const QVariant &v)
     }
 }
 
+// Order of two UTF-8 texts as QString::compare orders them case-sensitively (by
+// UTF-16 code units): byte order, except that a character above U+FFFF (a
+// surrogate pair in UTF-16) comes before one of U+E000..U+FFFF.
+int compareUtf8(const char *a, qsizetype na, const char *b, qsizetype nb)
+{
+    const qsizetype n = std::min(na, nb);
+    const int c = n > 0 ? std::memcmp(a, b, size_t(n)) : 0;
+    if (c == 0)
+        return na == nb ? 0 : (na < nb ? -1 : 1);
+    qsizetype k = 0;
+    while (a[k] == b[k])
+        ++k;
+    const uchar x = uchar(a[k]), y = uchar(b[k]);
+    // Both lead bytes of three- or four-byte characters, one of each kind.
+    if (x >= 0xEE && y >= 0xEE && (x >= 0xF0) != (y >= 0xF0))
+        return x >= 0xF0 ? -1 : 1;
+    return x < y ? -1 : 1;
+}
+
+// The rows of a store ordered by the values of one field compared where they lie:
+// texts as UTF-8, numbers, dates. Null first, equal values in their natural order,
+// the order compareValues() gives. False when the field holds values of mixed
+// kinds (the caller orders them by their decoded values).
+bool sortByStoredValues(std::vector<StoreRow *> &rows, int field)
+{
+    enum Sort { None, Text, Number, Day, Moment, Flag } sort = None;
+    auto kindOf = [](RowCell::Type t) {
+        switch (t) {
+        case RowCell::Utf8: case RowCell::Shared: case RowCell::Utf16: return Text;
+        case RowCell::Int: case RowCell::Double: return Number;
+        case RowCell::Date: return Day;
+        case RowCell::DateTime: return Moment;
+        case RowCell::Bool: return Flag;
+        default: return None;
+        }
+    };
+    struct Key
+    {
+        const char *s; // Text: UTF-8
+        union {
+            qint64 n;  // Text: length; Day, Moment, Flag: the value
+            double d;  // Number
+        };
+        quint32 at;    // natural position
+        bool null;
+    };
+    std::vector<Key> keys(rows.size());
+    // Texts not kept as UTF-8 (shared texts, texts of edited rows) converted once each.
+    std::vector<QByteArray> converted;
+    QHash<const QString *, qsizetype> sharedAt;
+    std::vector<std::pair<size_t, size_t>> pending; // key, converted text
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const RowCell c = rows[r]->values.cell(field);
+        Key &k = keys[r];
+        k.at = quint32(r);
+        k.null = c.type == RowCell::Null;
+        k.s = nullptr;
+        k.n = 0;
+        if (k.null)
+            continue;
+        const Sort kind = kindOf(c.type);
+        if (kind == None || (sort != None && kind != sort))
+            return false;
+        sort = kind;
+        switch (c.type) {
+        case RowCell::Utf8:
+            k.s = c.bytes;
+            k.n = c.size;
+            break;
+        case RowCell::Shared: {
+            auto it = sharedAt.constFind(c.text);
+            if (it == sharedAt.cend()) {
+                it = sharedAt.insert(c.text, qsizetype(converted.size()));
+                converted.push_back(c.text->toUtf8());
+            }
+            pending.emplace_back(r, size_t(*it));
+            break;
+        }
+        case RowCell::Utf16: {
+            QString t(c.size, Qt::Uninitialized);
+            std::memcpy(t.data(), c.bytes, size_t(c.size) * 2);
+            pending.emplace_back(r, converted.size());
+            converted.push_back(t.toUtf8());
+            break;
+        }
+        case RowCell::Int: k.d = double(c.i); break;
+        case RowCell::Double: k.d = c.d; break;
+        default: k.n = c.i; break;
+        }
+    }
+    for (const auto &[r, t] : pending) {
+        keys[r].s = converted[t].constData();
+        keys[r].n = converted[t].size();
+    }
+    auto compare = [sort](const Key &a, const Key &b) {
+        if (a.null || b.null)
+            return a.null == b.null ? 0 : (a.null ? -1 : 1);
+        switch (sort) {
+        case Text: return compareUtf8(a.s, a.n, b.s, b.n);
+        case Number: return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+        default: return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
+        }
+    };
+    // Rows read in the order of the key (the common case) are seen to be so in one walk.
+    bool ordered = true;
+    for (size_t i = 1; i < keys.size() && ordered; ++i)
+        ordered = compare(keys[i - 1], keys[i]) <= 0;
+    if (ordered)
+        return true;
+    // Stable, and safe with values that do not order (NaN).
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) { return compare(a, b) < 0; });
+    std::vector<StoreRow *> sorted(rows.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = rows[keys[i].at];
+    rows.swap(sorted);
+    return true;
+}
+
 QStringList splitNames(const QString &names)
 {
     QStringList out;
@@ -188,6 +310,193 @@ QStringList splitNames(const QString &names)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- TextSearch
+
+// A text looked for in the value texts (Field::asString) of many rows: prepared
+// once for a filter pass, then asked row by row. Texts stored as UTF-8 are
+// searched where they lie; a text shared by many rows is searched once; numbers
+// and dates are turned into text only when the text looked for could occur in
+// one. Whatever is not covered is judged through the value's text, as before.
+struct TextSearch
+{
+    QString text;
+    quint64 pass = 0;
+    QByteArray utf8;
+    bool bytesExact = false; // a miss in the UTF-8 is a miss in the text
+    std::unique_ptr<std::boyer_moore_horspool_searcher<const char *>> searcher;
+    bool numberLike = false; // could occur in a number's text ("1.5e+20", "-inf", "nan")
+    bool digitsLike = false; // could occur in an integer's or a date's text
+    bool inTrue = false, inFalse = false;
+    std::vector<int> fields;  // the visible fields
+    int walk = 0;             // values read per row: up to the last visible field
+    struct Shared { const void *pool = nullptr; std::vector<qint8> found; };
+    std::vector<Shared> shared; // per field: what a shared text gave
+    std::vector<RowCell> cells;
+    // For the rows of one query result whose stored bytes do not hold the text:
+    // the fields that may hold it all the same (a shared text that holds it, a
+    // number or a date whose text may, a value of no stored kind).
+    const void *columns = nullptr;
+    std::vector<int> elsewhere;
+
+    TextSearch(const QString &t, const QList<FieldDef> &defs) : text(t), utf8(t.toUtf8())
+    {
+        bytesExact = !t.contains(QChar::ReplacementCharacter) && QString::fromUtf8(utf8) == t;
+        if (!utf8.isEmpty())
+            searcher = std::make_unique<std::boyer_moore_horspool_searcher<const char *>>(
+                utf8.constData(), utf8.constData() + utf8.size());
+        numberLike = digitsLike = true;
+        for (QChar c : t) {
+            if (!QStringView(u"0123456789.-+einfa").contains(c))
+                numberLike = false;
+            if (!QStringView(u"0123456789-").contains(c))
+                digitsLike = false;
+        }
+        inTrue = QStringLiteral("True").contains(t);
+        inFalse = QStringLiteral("False").contains(t);
+        for (int i = 0; i < defs.size(); ++i)
+            if (defs.at(i).visible) {
+                fields.push_back(i);
+                walk = i + 1;
+            }
+        shared.resize(size_t(walk));
+        cells.resize(size_t(walk));
+    }
+
+    void prepareColumns(const RowValues &values, const QList<FieldDef> &defs)
+    {
+        columns = values.columnsId();
+        elsewhere.clear();
+        for (int i : fields) {
+            bool may = true;
+            switch (defs.at(i).type) {
+            case FieldType::String: {
+                const std::span<const QString> texts = values.sharedTexts(i);
+                Shared &m = shared[size_t(i)];
+                m.pool = texts.data();
+                m.found.assign(texts.size(), 0);
+                may = false;
+                for (size_t n = 0; n < texts.size(); ++n)
+                    if (texts[n].contains(text, Qt::CaseSensitive)) {
+                        m.found[n] = 1;
+                        may = true;
+                    }
+                break;
+            }
+            case FieldType::Float: may = numberLike; break;
+            case FieldType::Integer:
+            case FieldType::Date: may = digitsLike; break;
+            case FieldType::Boolean: may = inTrue || inFalse; break;
+            default: break;
+            }
+            if (may)
+                elsewhere.push_back(i);
+        }
+    }
+
+    // The fields of a row a full look must judge: all visible ones, or, for a row
+    // of a query result whose stored bytes do not hold the text, those that may
+    // hold it elsewhere.
+    const std::vector<int> &fieldsToJudge(const RowValues &values, const QList<FieldDef> &defs, bool &walked)
+    {
+        walked = false;
+        if (bytesExact && !utf8.isEmpty() && values.inColumnKinds()) {
+            if (values.columnsId() != columns)
+                prepareColumns(values, defs);
+            const QByteArrayView bytes = values.storedBytes();
+            if (!inBytes(bytes.data(), bytes.size()))
+                return elsewhere;
+        }
+        values.cells(cells.data(), walk);
+        walked = true;
+        return fields;
+    }
+
+    bool inBytes(const char *s, qsizetype n) const
+    {
+        if (!searcher)
+            return true;
+        return std::search(s, s + n, *searcher) != s + n;
+    }
+    bool inAscii(const char *s, qsizetype n) const { return inBytes(s, n); }
+
+    // Whether the text occurs in the value text of field i (of type type) whose
+    // stored value is c; nullopt when the caller judges it through the value.
+    std::optional<bool> find(int i, FieldType type, const RowCell &c, const RowValues &values)
+    {
+        if (c.type == RowCell::Null)
+            return text.isEmpty();
+        switch (type) {
+        case FieldType::String:
+            if (c.type == RowCell::Utf8) {
+                if (!bytesExact)
+                    return std::nullopt;
+                if (!inBytes(c.bytes, c.size))
+                    return false;
+                // A hit in well-formed UTF-8 is one in the text; the text decides.
+                return values.textContains(i, text, Qt::CaseSensitive);
+            }
+            if (c.type == RowCell::Shared) {
+                Shared &m = shared[size_t(i)];
+                if (m.pool != c.pool) {
+                    m.pool = c.pool;
+                    m.found.clear();
+                }
+                if (m.found.size() <= c.number)
+                    m.found.resize(size_t(c.number) + 1, -1);
+                qint8 &f = m.found[c.number];
+                if (f < 0)
+                    f = c.text->contains(text, Qt::CaseSensitive) ? 1 : 0;
+                return f == 1;
+            }
+            return std::nullopt;
+        case FieldType::Float:
+            if (c.type != RowCell::Double && c.type != RowCell::Int)
+                return std::nullopt;
+            if (!numberLike)
+                return false;
+            return QString::number(c.type == RowCell::Double ? c.d : double(c.i), 'g', 15).contains(text);
+        case FieldType::Integer: {
+            if (c.type != RowCell::Int)
+                return std::nullopt;
+            if (!digitsLike)
+                return false;
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, c.i);
+            return inAscii(buf, r.ptr - buf);
+        }
+        case FieldType::Date: {
+            if (c.type != RowCell::Date)
+                return std::nullopt;
+            if (!digitsLike)
+                return false;
+            int y = 0, m = 0, d = 0;
+            QDate::fromJulianDay(c.i).getDate(&y, &m, &d);
+            if (y < 1000 || y > 9999)
+                return std::nullopt;
+            // The program's date text, "yyyy-MM-dd".
+            const char buf[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                                  char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                                  char('0' + d / 10), char('0' + d % 10)};
+            return inAscii(buf, 10);
+        }
+        case FieldType::Boolean:
+            if (c.type != RowCell::Bool)
+                return std::nullopt;
+            return c.i ? inTrue : inFalse;
+        default:
+            return std::nullopt;
+        }
+    }
+};
+
+ClientDataSet::Private::~Private() = default;
+
+quint64 newGeneration()
+{
+    static std::atomic<quint64> next{1};
+    return next++;
+}
 
 // ---------------------------------------------------------------- Field
 
@@ -261,6 +570,50 @@ bool Field::asStringContains(const QString &needle, Qt::CaseSensitivity cs) cons
     }
     return asString().contains(needle, cs);
 }
+bool ClientDataSet::anyVisibleFieldContains(const QString &text) const
+{
+    // The row judged: the one under test in a filter pass, else the current row.
+    const StoreRow *row = p->testRow;
+    if (!row && p->state == DataSetState::Browse && p->recNo >= 0 && p->recNo < p->view.size())
+        row = p->view.at(p->recNo);
+    if (!row) {
+        for (const auto &f : p->fields)
+            if (f->isVisible() && f->asStringContains(text, Qt::CaseSensitive))
+                return true;
+        return false;
+    }
+    // Prepared once per filter pass; outside one (a row may change between two
+    // calls) for this call alone.
+    std::unique_ptr<TextSearch> own;
+    TextSearch *search = nullptr;
+    if (p->pass && p->testRow) {
+        if (!p->search || p->search->pass != p->pass || p->search->text != text) {
+            p->search = std::make_unique<TextSearch>(text, p->defs);
+            p->search->pass = p->pass;
+        }
+        search = p->search.get();
+    } else {
+        own = std::make_unique<TextSearch>(text, p->defs);
+        search = own.get();
+    }
+    bool walked = false;
+    const std::vector<int> &judged = search->fieldsToJudge(row->values, p->defs, walked);
+    for (int i : judged) {
+        const FieldType type = p->defs.at(i).type;
+        const RowCell cell = walked ? search->cells[size_t(i)] : row->values.cell(i);
+        const std::optional<bool> found = search->find(i, type, cell, row->values);
+        if (found) {
+            if (*found)
+                return true;
+            continue;
+        }
+        const QVariant v = row->values.at(i);
+        if (textOf(type, v.isValid() ? normalised(v) : dsNull()).contains(text))
+            return true;
+    }
+    return false;
+}
+
 void Field::setAsString(const QString &s)
 {
     if (dataType() == FieldType::String)
@@ -373,8 +726,11 @@ void ClientDataSet::detachStore()
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [this](const std::unique_ptr<StoreRow> &r) { return r->pendingOwner == this; }),
                rows.end());
+    p->store->changed();
     p->store->cursors.removeAll(this);
     p->store.reset();
+    std::vector<StoreRow *>().swap(p->order);
+    p->orderStore = nullptr;
 }
 
 QVariant ClientDataSet::currentValue(int index) const
@@ -439,6 +795,44 @@ qint64 newRowId()
     return next++;
 }
 
+const std::vector<StoreRow *> &ClientDataSet::indexOrder()
+{
+    if (p->orderStore == p->store.get() && p->orderGeneration == p->store->generation
+        && p->orderFields == p->indexFields)
+        return p->order;
+    std::vector<StoreRow *> rows;
+    rows.reserve(p->store->rows.size());
+    for (const auto &r : p->store->rows)
+        rows.push_back(r.get());
+    if (p->indexFields.size() != 1 || !sortByStoredValues(rows, p->indexFields.first())) {
+        // Several fields, or values of mixed kinds: keys decoded once per row.
+        std::vector<std::pair<QVariantList, StoreRow *>> keyed;
+        keyed.reserve(rows.size());
+        for (StoreRow *r : rows) {
+            QVariantList key;
+            key.reserve(p->indexFields.size());
+            for (int f : std::as_const(p->indexFields))
+                key << r->values.value(f);
+            keyed.emplace_back(std::move(key), r);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            for (qsizetype i = 0; i < a.first.size(); ++i) {
+                const int c = compareValues(a.first.at(i), b.first.at(i));
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            rows[i] = keyed[i].second;
+    }
+    p->order.swap(rows);
+    p->orderStore = p->store.get();
+    p->orderGeneration = p->store->generation;
+    p->orderFields = p->indexFields;
+    return p->order;
+}
+
 void ClientDataSet::rebuildView(qint64 keepId)
 {
     // Where the kept row was, so that a row that leaves the view hands the
@@ -455,36 +849,24 @@ void ClientDataSet::rebuildView(qint64 keepId)
     if (!p->store)
         return;
     p->view.reserve(int(p->store->rows.size()));
-    for (const auto &r : p->store->rows) {
+    // One pass of the filter over the rows, in the order of the index when there is one.
+    p->pass = newGeneration();
+    struct EndPass { Private *p; ~EndPass() { p->pass = 0; p->search.reset(); } } endPass{p.get()};
+    auto take = [this](StoreRow *r) {
         if (r->status == RowStatus::Deleted)
-            continue;
+            return;
         if (r->pendingOwner && r->pendingOwner != this)
-            continue;
-        if (!r->pendingOwner && !accepts(r.get()))
-            continue;
-        p->view.push_back(r.get());
-    }
-    if (!p->indexFields.isEmpty()) {
-        // Keys decoded once per row, not once per comparison.
-        std::vector<std::pair<QVariantList, StoreRow *>> keyed;
-        keyed.reserve(size_t(p->view.size()));
-        for (StoreRow *r : std::as_const(p->view)) {
-            QVariantList key;
-            key.reserve(p->indexFields.size());
-            for (int f : std::as_const(p->indexFields))
-                key << r->values.value(f);
-            keyed.emplace_back(std::move(key), r);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            for (qsizetype i = 0; i < a.first.size(); ++i) {
-                const int c = compareValues(a.first.at(i), b.first.at(i));
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
-        });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            p->view[qsizetype(i)] = keyed[i].second;
+            return;
+        if (!r->pendingOwner && !accepts(r))
+            return;
+        p->view.push_back(r);
+    };
+    if (p->indexFields.isEmpty()) {
+        for (const auto &r : p->store->rows)
+            take(r.get());
+    } else {
+        for (StoreRow *r : indexOrder())
+            take(r);
     }
     int pos = -1;
     if (keepId > 0)
@@ -716,6 +1098,7 @@ void ClientDataSet::mergeChangeLog()
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const std::unique_ptr<StoreRow> &r) { return r->status == RowStatus::Deleted; }),
                rows.end());
+    p->store->changed();
     for (auto &r : rows) {
         if (r->pendingOwner)
             continue;
@@ -735,6 +1118,7 @@ void ClientDataSet::cancelUpdates()
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [](const std::unique_ptr<StoreRow> &r) { return r->status == RowStatus::Inserted; }),
                rows.end());
+    p->store->changed();
     for (auto &r : rows) {
         if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted)
             r->values = r->original;
@@ -777,6 +1161,7 @@ void ClientDataSet::emptyDataSet()
     if (p->state == DataSetState::Edit || p->state == DataSetState::Insert)
         cancel();
     p->store->rows.clear();
+    p->store->changed();
     rebuildView(0);
     resetSignals();
     notifyOthers();
@@ -1026,6 +1411,7 @@ void ClientDataSet::beginInsert(bool atEnd)
     } else {
         rows.push_back(std::move(row));
     }
+    p->store->changed();
     p->view.insert(viewPos, raw);
     p->recNo = viewPos;
     p->bof = p->eof = false;
@@ -1108,6 +1494,7 @@ void ClientDataSet::post()
         row->logSeq = p->store->nextSeq++;
         row->values = RowValues(p->buffer);
     }
+    p->store->changed();
     const qint64 id = row->id;
     setState(DataSetState::Browse);
     // The row takes its place in the index; a row the filter rejects leaves the view.
@@ -1138,6 +1525,7 @@ void ClientDataSet::cancel()
         auto &rows = p->store->rows;
         rows.erase(std::remove_if(rows.begin(), rows.end(), [row](const auto &r) { return r.get() == row; }),
                    rows.end());
+        p->store->changed();
         p->recNo = p->view.isEmpty() ? -1 : qBound(0, pos, int(p->view.size()) - 1);
         p->bof = p->eof = p->view.isEmpty();
         setState(DataSetState::Browse);
@@ -1179,6 +1567,7 @@ void ClientDataSet::remove()
         row->logSeq = p->store->nextSeq++;
         row->status = RowStatus::Deleted;
     }
+    p->store->changed();
     p->recNo = p->view.isEmpty() ? -1 : qBound(0, pos, int(p->view.size()) - 1);
     p->bof = p->eof = p->view.isEmpty();
     if (!controlsDisabled()) {

@@ -195,6 +195,12 @@ public:
     void refilter();             // re-evaluates the filter on every row (same as off and on)
     void setIndexFieldNames(const QString &names); // orders rows by fields ("A;B"), ascending, case-sensitive; empty = natural order
     QString indexFieldNames() const;               // the current order
+    // Whether text occurs (case-sensitive) in the value text (Field::asString) of a
+    // visible field of the current row (in a filter: the row under test), Null
+    // counting as empty text. A filter that looks for one text in every row asks
+    // this rather than each field: what it works out for the text is kept for the
+    // rest of the pass.
+    bool anyVisibleFieldContains(const QString &text) const;
     // Moves to the first row whose fields (names separated by ';') equal values (one value,
     // or a QVariantList for several fields). Returns false and stays when none matches.
     bool locate(const QString &fieldNames, const QVariant &values, LocateOptions options = {});
@@ -234,6 +240,7 @@ private:
     void buildFields();
     bool accepts(StoreRow *row);
     void rebuildView(qint64 keepId);
+    const std::vector<StoreRow *> &indexOrder();
     void notifyOthers();
     void resetSignals();
     void moveTo(int row, bool bof, bool eof);

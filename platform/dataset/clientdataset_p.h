@@ -3,6 +3,8 @@
 #include "dataset/clientdataset.h"
 
 #include <array>
+#include <memory>
+#include <vector>
 
 // One stored row. Rows live in a store shared by a dataset and its clones.
 struct StoreRow
@@ -20,13 +22,23 @@ struct StoreRow
 // the other.
 qint64 newRowId();
 
+// A number no other change of any store has had: a store's generation, renewed at
+// every change of its rows or their values, so that what was worked out from the
+// rows (the order of an index) is known to be current.
+quint64 newGeneration();
+
 struct DataSetStore
 {
     QList<FieldDef> fields;
     std::vector<std::unique_ptr<StoreRow>> rows; // natural order
     qint64 nextSeq = 1;
     QList<ClientDataSet *> cursors; // datasets sharing this store
+    quint64 generation = newGeneration(); // renewed by every change of the rows or their values
+    void changed() { generation = newGeneration(); }
 };
+
+// A text looked for in the rows of one filter pass (anyVisibleFieldContains).
+struct TextSearch;
 
 struct ClientDataSet::Private
 {
@@ -50,4 +62,15 @@ struct ClientDataSet::Private
     QString indexFieldNames;
     QList<int> indexFields;
     std::array<DataSetHook, 13> hooks;
+    // Every row of the store in the order of the index, worked out once and kept
+    // while the store's generation and the index stay the same: a filter pass
+    // walks it without sorting again.
+    std::vector<StoreRow *> order;
+    QList<int> orderFields;
+    const DataSetStore *orderStore = nullptr;
+    quint64 orderGeneration = 0;
+    // The filter pass under way (0: none) and the text prepared for it.
+    quint64 pass = 0;
+    std::unique_ptr<TextSearch> search;
+    ~Private();
 };

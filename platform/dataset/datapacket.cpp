@@ -378,6 +378,122 @@ std::optional<bool> RowValues::textContains(int i, QStringView needle, Qt::CaseS
     return inUtf8(p, qsizetype(h >> 1));
 }
 
+namespace {
+
+RowCell cellAt(const BlockView &v, const uchar *p, int i)
+{
+    RowCell c;
+    if (v.isTagged(i)) {
+        switch (*p++) {
+        case TEmpty: break;
+        case TInt: c.type = RowCell::Int; c.i = readRaw<qint64>(p); break;
+        case TDouble: c.type = RowCell::Double; c.d = readRaw<double>(p); break;
+        case TFalse: c.type = RowCell::Bool; c.i = 0; break;
+        case TTrue: c.type = RowCell::Bool; c.i = 1; break;
+        case TDate: c.type = RowCell::Date; c.i = readRaw<qint32>(p); break;
+        case TDateTime: c.type = RowCell::DateTime; c.i = readRaw<qint64>(p); break;
+        case TText16:
+            c.type = RowCell::Utf16;
+            c.size = qsizetype(readVarint(p));
+            c.bytes = reinterpret_cast<const char *>(p);
+            break;
+        case TUtf8:
+        case TBytes:
+            c.type = p[-1] == TUtf8 ? RowCell::Utf8 : RowCell::Bytes;
+            c.size = qsizetype(readVarint(p));
+            c.bytes = reinterpret_cast<const char *>(p);
+            break;
+        }
+        return c;
+    }
+    switch (v.kind(i)) {
+    case KText: {
+        const quint64 h = readVarint(p);
+        if (h & 1) {
+            c.type = RowCell::Shared;
+            c.number = quint32(h >> 1);
+            c.text = &v.b->layout->texts(i).text(c.number);
+            c.pool = v.b->layout->texts(i).texts().data();
+        } else {
+            c.type = RowCell::Utf8;
+            c.size = qsizetype(h >> 1);
+            c.bytes = reinterpret_cast<const char *>(p);
+        }
+        break;
+    }
+    case KInt: c.type = RowCell::Int; c.i = readRaw<qint64>(p); break;
+    case KDouble: c.type = RowCell::Double; c.d = readRaw<double>(p); break;
+    case KBool: c.type = RowCell::Bool; c.i = *p != 0; break;
+    case KDate: c.type = RowCell::Date; c.i = readRaw<qint32>(p); break;
+    case KDateTime: c.type = RowCell::DateTime; c.i = readRaw<qint64>(p); break;
+    case KBytes:
+        c.type = RowCell::Bytes;
+        c.size = qsizetype(readVarint(p));
+        c.bytes = reinterpret_cast<const char *>(p);
+        break;
+    case KVariant: break;
+    }
+    return c;
+}
+
+} // namespace
+
+void RowValues::cells(RowCell *out, int count) const
+{
+    const int n = qMin(count, size());
+    for (int i = n; i < count; ++i)
+        out[i] = RowCell();
+    if (n <= 0)
+        return;
+    const BlockView v(m_d);
+    const uchar *p = v.payload;
+    for (int i = 0; i < n; ++i) {
+        if (!v.has(i)) {
+            out[i] = RowCell();
+            continue;
+        }
+        out[i] = cellAt(v, p, i);
+        if (i + 1 < n)
+            p = v.skip(p, i);
+    }
+}
+
+const void *RowValues::columnsId() const { return m_d ? m_d->layout : nullptr; }
+
+bool RowValues::inColumnKinds() const { return m_d && m_d->layout && !(m_d->flags & HasTags); }
+
+std::span<const QString> RowValues::sharedTexts(int i) const
+{
+    if (!m_d || !m_d->layout || i < 0 || i >= m_d->count || m_d->layout->kind(i) != KText)
+        return {};
+    return m_d->layout->texts(i).texts();
+}
+
+QByteArrayView RowValues::storedBytes() const
+{
+    if (!m_d || m_d->count == 0)
+        return {};
+    const BlockView v(m_d);
+    // The end of the last entry: the last group walked.
+    const int last = v.n - 1;
+    const uchar *p = v.groupStart(last >> 3);
+    for (int j = (last >> 3) << 3; j <= last; ++j)
+        if (v.has(j))
+            p = v.skip(p, j);
+    const uchar *start = m_d->data();
+    return QByteArrayView(reinterpret_cast<const char *>(start), p - start);
+}
+
+RowCell RowValues::cell(int i) const
+{
+    if (!m_d || i < 0 || i >= m_d->count)
+        return {};
+    const BlockView v(m_d);
+    if (!v.has(i))
+        return {};
+    return cellAt(v, v.entry(i), i);
+}
+
 bool RowValues::isNull(int i) const
 {
     if (!m_d || i < 0 || i >= m_d->count)

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <optional>
+#include <span>
 
 // Values: an invalid QVariant() means "not assigned" (Empty); Null is a valid variant
 // that holds no value. Rows keep Null as the canonical dsNull().
@@ -72,6 +73,32 @@ class RowLayout;
 struct RowBlock;
 } // namespace rowstore
 
+// One value where it lies in its row, read without building a QVariant: for
+// sorting and searching many rows. Pointers stay valid while the row is unchanged.
+struct RowCell
+{
+    enum Type : quint8 {
+        Null,     // Null or not assigned
+        Utf8,     // text as UTF-8: bytes, size (in bytes)
+        Shared,   // text shared by the rows of a query result: text, its number in pool
+        Utf16,    // text as UTF-16, possibly unaligned: bytes, size (in characters)
+        Int,      // i
+        Double,   // d
+        Bool,     // i (0 or 1)
+        Date,     // i: the Julian day
+        DateTime, // i: milliseconds since the epoch
+        Bytes,    // bytes, size
+    };
+    Type type = Null;
+    const char *bytes = nullptr;
+    qsizetype size = 0;
+    const QString *text = nullptr;
+    const void *pool = nullptr; // the shared texts a Shared text belongs to
+    quint32 number = 0;         // a Shared text's number among them
+    qint64 i = 0;
+    double d = 0;
+};
+
 // The values of one row, kept compact in one implicitly shared block: a bit per value
 // for Null, values of a column's own type without a tag or length where the width is
 // known, texts as UTF-8 (or, for texts repeated in a column of a query result, a number
@@ -100,6 +127,19 @@ public:
     // without building a string per call; nullopt when value i is no text (Null
     // and Empty included), so the caller decides.
     std::optional<bool> textContains(int i, QStringView needle, Qt::CaseSensitivity cs) const;
+    // Values [0, count) as they lie, in one walk over the row (count at most size()).
+    void cells(RowCell *out, int count) const;
+    RowCell cell(int i) const;                            // value i as it lies (Null when out of range)
+    // The rows of one query result share their columns: the same id, the same shared
+    // texts. Null for a row built value by value (an edited row).
+    const void *columnsId() const;
+    // Every value is kept in its column's own kind (no value of another type).
+    bool inColumnKinds() const;
+    // The texts column i shares among the rows of its result (RowCell::Shared
+    // numbers into them); none when the column shares none.
+    std::span<const QString> sharedTexts(int i) const;
+    // The bytes the values are kept in: a text kept as UTF-8 lies in them whole.
+    QByteArrayView storedBytes() const;
     bool operator==(const RowValues &o) const;            // same values (Null, Empty and types alike)
     bool operator!=(const RowValues &o) const { return !(*this == o); }
 

@@ -9,7 +9,12 @@
 class DataSetLoader : public RowSink
 {
 public:
-    explicit DataSetLoader(ClientDataSet &dataSet);
+    // With replacing, the dataset lets go of its rows when the first of the new
+    // ones comes (the statement was prepared and ran): a refused statement leaves
+    // the dataset as it was, and the old and the new rows are never held together.
+    // A read that fails after that leaves the dataset open on the new fields
+    // without rows.
+    explicit DataSetLoader(ClientDataSet &dataSet, bool replacing = false);
     ~DataSetLoader() override;
     void begin(const QList<FieldDef> &fields) override;
     void addRow(RowValues &&values) override;
@@ -20,4 +25,5 @@ public:
 private:
     ClientDataSet &m_ds;
     std::shared_ptr<DataSetStore> m_store;
+    bool m_replacing = false;
 };

@@ -1,6 +1,7 @@
 #include "dataset/datasetmodel.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QScopeGuard>
 #include <QSet>
 #include <QScopedValueRollback>
@@ -159,15 +160,14 @@ void DataSetModel::syncRows()
             emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
         return;
     }
-    QHash<qint64, int> nextRow;
-    nextRow.reserve(next.size());
-    for (int i = 0; i < next.size(); ++i)
-        nextRow.insert(next.at(i), i);
+    m_dataSetRows.assign(next);
+    const RowsById &nextRow = m_dataSetRows;
     int common = 0;
     for (qint64 id : std::as_const(m_ids))
         if (nextRow.contains(id))
             ++common;
     if (common == 0) {
+        m_dataSetRows.clear();
         beginResetModel();
         m_ids = next;
         endResetModel();
@@ -177,7 +177,6 @@ void DataSetModel::syncRows()
     }
 
     m_inTransition = true;
-    m_dataSetRows = nextRow;
     // 1. Rows that went, from the bottom up, a run at a time.
     for (int r = int(m_ids.size()) - 1; r >= 0; --r) {
         if (nextRow.contains(m_ids.at(r)))
@@ -190,24 +189,29 @@ void DataSetModel::syncRows()
         endRemoveRows();
         r = first;
     }
-    // 2. The rows that stay take their new order.
+    // 2. The rows that stay take their new order. Which places of the new order
+    // the model already had is marked once; the runs between them come in step 3.
+    std::vector<bool> had(size_t(next.size()), false);
+    std::vector<std::pair<int, qint64>> stay;
+    stay.reserve(size_t(m_ids.size()));
+    for (qint64 id : std::as_const(m_ids)) {
+        const int at = nextRow.value(id);
+        had[size_t(at)] = true;
+        stay.emplace_back(at, id);
+    }
+    std::sort(stay.begin(), stay.end());
     QVector<qint64> staying;
-    staying.reserve(m_ids.size());
-    QSet<qint64> had(m_ids.cbegin(), m_ids.cend());
-    for (qint64 id : std::as_const(next))
-        if (had.contains(id))
-            staying.append(id);
+    staying.reserve(qsizetype(stay.size()));
+    for (const auto &s : stay)
+        staying.append(s.second);
     if (staying != m_ids) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        QHash<qint64, int> stayRow;
-        stayRow.reserve(staying.size());
-        for (int i = 0; i < staying.size(); ++i)
-            stayRow.insert(staying.at(i), i);
+        const RowsById stayRow(staying);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex &ix : from) {
-            const int row = stayRow.value(m_ids.value(ix.row(), -1), -1);
+            const int row = stayRow.value(m_ids.value(ix.row(), -1));
             to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
         }
         m_ids = staying;
@@ -216,14 +220,14 @@ void DataSetModel::syncRows()
     }
     // 3. Rows that came, from the top down, a run at a time.
     for (int i = 0; i < next.size(); ++i) {
-        if (had.contains(next.at(i)))
+        if (had[size_t(i)])
             continue;
         int last = i;
-        while (last + 1 < next.size() && !had.contains(next.at(last + 1)))
+        while (last + 1 < next.size() && !had[size_t(last + 1)])
             ++last;
         beginInsertRows({}, i, last);
-        for (int k = i; k <= last; ++k)
-            m_ids.insert(k, next.at(k));
+        m_ids.insert(i, last - i + 1, 0);
+        std::copy(next.cbegin() + i, next.cbegin() + last + 1, m_ids.begin() + i);
         endInsertRows();
         i = last;
     }
@@ -235,12 +239,47 @@ void DataSetModel::syncRows()
     showCursorRow();
 }
 
+void DataSetModel::RowsById::assign(const QVector<qint64> &ids)
+{
+    clear();
+    if (ids.isEmpty())
+        return;
+    const auto [lo, hi] = std::minmax_element(ids.cbegin(), ids.cend());
+    const qint64 span = *hi - *lo + 1;
+    if (span <= 4 * qint64(ids.size()) + 64) {
+        m_base = *lo;
+        m_table.assign(size_t(span), -1);
+        for (int i = 0; i < ids.size(); ++i)
+            m_table[size_t(ids.at(i) - m_base)] = i;
+        return;
+    }
+    m_hash.reserve(ids.size());
+    for (int i = 0; i < ids.size(); ++i)
+        m_hash.insert(ids.at(i), i);
+}
+
+int DataSetModel::RowsById::value(qint64 id) const
+{
+    if (!m_table.empty()) {
+        const qint64 at = id - m_base;
+        return at >= 0 && at < qint64(m_table.size()) ? m_table[size_t(at)] : -1;
+    }
+    return m_hash.value(id, -1);
+}
+
+void DataSetModel::RowsById::clear()
+{
+    m_base = 0;
+    std::vector<int>().swap(m_table);
+    m_hash.clear();
+}
+
 int DataSetModel::dataSetRow(int modelRow) const
 {
     if (modelRow < 0 || modelRow >= m_ids.size())
         return -1;
     if (m_inTransition)
-        return m_dataSetRows.value(m_ids.at(modelRow), -1);
+        return m_dataSetRows.value(m_ids.at(modelRow));
     return modelRow;
 }
 

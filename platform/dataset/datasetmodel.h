@@ -12,6 +12,7 @@
 // rows or other fields resets the model.
 #include <QAbstractTableModel>
 #include <QHash>
+#include <vector>
 #include <QPointer>
 #include <QStringList>
 
@@ -96,7 +97,24 @@ private:
     // While the rows are being brought in line with the dataset, the model's rows
     // differ from the dataset's: data is read through the identity.
     bool m_inTransition = false;
-    QHash<qint64, int> m_dataSetRows; // identity -> dataset row, during a transition
+    // Positions by row identity: a table over the range of the ids when they lie
+    // close together (the rows of one load have consecutive ids), a hash otherwise.
+    class RowsById
+    {
+    public:
+        RowsById() = default;
+        explicit RowsById(const QVector<qint64> &ids) { assign(ids); }
+        void assign(const QVector<qint64> &ids); // the id at i is at position i
+        int value(qint64 id) const;              // -1 when absent
+        bool contains(qint64 id) const { return value(id) >= 0; }
+        void clear();
+
+    private:
+        qint64 m_base = 0;
+        std::vector<int> m_table;
+        QHash<qint64, int> m_hash;
+    };
+    RowsById m_dataSetRows; // identity -> dataset row, during a transition
     bool m_readOnly = false;
     bool m_allFields = false;
     bool m_syncing = false; // the view and the cursor are being brought together

@@ -15,6 +15,7 @@
 #include "dataset/datapacket.h"
 
 #include <QAtomicInt>
+#include <span>
 #include <vector>
 
 namespace rowstore {
@@ -37,6 +38,7 @@ public:
     // Number of the text (added when new); -1 when the column does not share texts.
     int find(const char *s, qsizetype len);
     const QString &text(quint32 n) const { return m_texts[n]; }
+    std::span<const QString> texts() const { return {m_texts.data(), m_texts.size()}; }
     void freeze();             // drops the lookup table: no further texts are added
     qsizetype count() const { return qsizetype(m_texts.size()); }
 

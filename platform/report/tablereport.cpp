@@ -2,6 +2,7 @@
 
 #include "ui/datagrid.h"
 #include "ui/modal.h"
+#include "ui/waitcursor.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -9,12 +10,14 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -184,6 +187,13 @@ void TableReport::drawPage(QPainter &p, const Layout &l, int page) const
                QStringLiteral("第 %1 页  共 %2 页").arg(page + 1).arg(l.pages()));
 }
 
+void TableReport::paintPage(QPainter &painter, QPrinter *printer, int page) const
+{
+    const Layout l = layout(printer, nullptr);
+    if (page >= 0 && page < l.pages())
+        drawPage(painter, l, page);
+}
+
 void TableReport::printPages(QPrinter *printer) const
 {
     QPainter p(printer);
@@ -197,6 +207,210 @@ void TableReport::printPages(QPrinter *printer) const
 
 // ---------------------------------------------------------------------------
 
+namespace {
+constexpr int PageGap = 12;          // around the pages, screen pixels
+constexpr int CachedPages = 6;
+constexpr qsizetype CachedPageBytes = 8 * 1024 * 1024; // a larger page is drawn in part, uncached
+constexpr double MinZoom = 0.1, MaxZoom = 8.0;
+} // namespace
+
+TablePreviewView::TablePreviewView(const TableReport *report, QPrinter *printer, QWidget *parent)
+    : QAbstractScrollArea(parent), m_report(report), m_printer(printer)
+{
+    m_pages = m_report->pageCount(m_printer);
+    m_current = m_pages > 0 ? 1 : 0;
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    verticalScrollBar()->setSingleStep(40);
+    horizontalScrollBar()->setSingleStep(40);
+    applyFit();
+}
+
+QSizeF TablePreviewView::paperPixels() const
+{
+    const QSizeF mm = m_printer->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    return mm / 25.4 * ScreenDpi;
+}
+
+QSize TablePreviewView::pageSize() const
+{
+    const QSizeF s = paperPixels() * m_zoom;
+    return QSize(std::max(1, int(std::lround(s.width()))), std::max(1, int(std::lround(s.height()))));
+}
+
+int TablePreviewView::pageTop(int page) const { return PageGap + page * (pageSize().height() + PageGap); }
+
+void TablePreviewView::applyFit()
+{
+    const QSizeF paper = paperPixels();
+    const QSize room = viewport()->size();
+    double zoom = m_zoom;
+    if (m_fit == Fit::Width)
+        zoom = (room.width() - 2.0 * PageGap) / paper.width();
+    else if (m_fit == Fit::Page)
+        zoom = std::min((room.width() - 2.0 * PageGap) / paper.width(), (room.height() - 2.0 * PageGap) / paper.height());
+    zoom = std::clamp(zoom, MinZoom, MaxZoom);
+    if (!qFuzzyCompare(zoom, m_zoom)) {
+        // The same page stays in sight.
+        const int page = currentPage();
+        m_zoom = zoom;
+        m_cache.clear();
+        m_cacheOrder.clear();
+        m_paging = true;
+        updateScrollBars();
+        m_paging = false;
+        setCurrentPage(page);
+    } else {
+        m_paging = true;
+        updateScrollBars();
+        m_paging = false;
+    }
+    viewport()->update();
+}
+
+void TablePreviewView::updateScrollBars()
+{
+    const QSize page = pageSize();
+    const qint64 height = PageGap + qint64(m_pages) * (page.height() + PageGap);
+    const int width = page.width() + 2 * PageGap;
+    const QSize room = viewport()->size();
+    verticalScrollBar()->setPageStep(room.height());
+    verticalScrollBar()->setRange(0, int(std::clamp<qint64>(height - room.height(), 0, INT_MAX)));
+    horizontalScrollBar()->setPageStep(room.width());
+    horizontalScrollBar()->setRange(0, std::max(0, width - room.width()));
+}
+
+int TablePreviewView::pageInSight() const
+{
+    if (m_pages <= 0)
+        return 0;
+    const int top = verticalScrollBar()->value(), bottom = top + viewport()->height();
+    const int height = pageSize().height(), step = height + PageGap;
+    int best = std::clamp(top / step + 1, 1, m_pages), seen = -1;
+    for (int i = std::max(0, top / step); i < m_pages && pageTop(i) < bottom; ++i) {
+        const int shown = std::min(bottom, pageTop(i) + height) - std::max(top, pageTop(i));
+        if (shown > seen) {
+            seen = shown;
+            best = i + 1;
+        }
+    }
+    return best;
+}
+
+void TablePreviewView::setCurrentPage(int page)
+{
+    if (m_pages <= 0)
+        return;
+    m_current = std::clamp(page, 1, m_pages);
+    m_paging = true;
+    verticalScrollBar()->setValue(pageTop(m_current - 1) - PageGap);
+    m_paging = false;
+    viewport()->update();
+}
+
+void TablePreviewView::setZoomFactor(double zoom)
+{
+    m_fit = Fit::None;
+    const double z = std::clamp(zoom, MinZoom, MaxZoom);
+    if (qFuzzyCompare(z, m_zoom))
+        return;
+    const int page = currentPage();
+    m_zoom = z;
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_paging = true;
+    updateScrollBars();
+    m_paging = false;
+    setCurrentPage(page);
+}
+
+void TablePreviewView::zoomIn() { setZoomFactor(m_zoom * 1.25); }
+void TablePreviewView::zoomOut() { setZoomFactor(m_zoom / 1.25); }
+
+void TablePreviewView::fitToWidth()
+{
+    m_fit = Fit::Width;
+    applyFit();
+}
+
+void TablePreviewView::fitInView()
+{
+    m_fit = Fit::Page;
+    applyFit();
+}
+
+void TablePreviewView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    applyFit();
+}
+
+void TablePreviewView::scrollContentsBy(int, int)
+{
+    if (!m_paging)
+        m_current = pageInSight();
+    viewport()->update();
+}
+
+QImage TablePreviewView::drawPage(int page, const QRect &part) const
+{
+    // Drawn at the printer's resolution (fonts take their size from it) and
+    // scaled to the screen, so the preview is the print.
+    const int dpi = m_printer->resolution();
+    QImage image(part.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double scale = m_zoom * ScreenDpi / dpi;
+    p.translate(-part.topLeft());
+    p.scale(scale, scale);
+    const QMarginsF margins = m_printer->pageLayout().marginsPixels(dpi);
+    p.translate(margins.left(), margins.top());
+    m_report->paintPage(p, m_printer, page);
+    return image;
+}
+
+void TablePreviewView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(viewport());
+    p.fillRect(event->rect(), palette().color(QPalette::Dark));
+    if (m_pages <= 0)
+        return;
+    const QSize page = pageSize();
+    const int step = page.height() + PageGap;
+    const int top = verticalScrollBar()->value();
+    const int left = PageGap - horizontalScrollBar()->value()
+                     + std::max(0, (viewport()->width() - page.width() - 2 * PageGap) / 2);
+    const int first = std::max(0, (top - PageGap) / step);
+    const int last = std::min(m_pages - 1, (top + viewport()->height()) / step);
+    auto *self = const_cast<TablePreviewView *>(this);
+    for (int i = first; i <= last; ++i) {
+        const QRect onScreen(QPoint(left, pageTop(i) - top), page);
+        const QRect seen = onScreen.intersected(event->rect());
+        if (seen.isEmpty())
+            continue;
+        p.setPen(Qt::black);
+        p.drawRect(onScreen.adjusted(-1, -1, 0, 0));
+        if (qsizetype(page.width()) * page.height() * 4 > CachedPageBytes) {
+            // A page larger than the cache takes: only the part in sight.
+            const QRect part = seen.translated(-onScreen.topLeft());
+            p.drawImage(seen.topLeft(), drawPage(i, part));
+            continue;
+        }
+        auto it = self->m_cache.find(i);
+        if (it == self->m_cache.end()) {
+            it = self->m_cache.insert(i, drawPage(i, QRect(QPoint(0, 0), page)));
+            self->m_cacheOrder.append(i);
+            while (self->m_cacheOrder.size() > CachedPages)
+                self->m_cache.remove(self->m_cacheOrder.takeFirst());
+        }
+        p.drawImage(onScreen.topLeft(), *it);
+    }
+}
+
 TablePreviewDialog::TablePreviewDialog(const TableReport *report, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , m_report(report)
@@ -208,9 +422,8 @@ TablePreviewDialog::TablePreviewDialog(const TableReport *report, QWidget *paren
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("PreviewBar"));
-    m_view = new QPrintPreviewWidget(m_printer.get(), this);
+    m_view = new TablePreviewView(m_report, m_printer.get(), this);
     m_view->setObjectName(QStringLiteral("PreviewView"));
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { m_report->printPages(printer); });
 
     auto action = [&](const char *name, const QString &text, auto fn) {
         QAction *a = bar->addAction(text);
@@ -247,6 +460,7 @@ bool TablePreviewDialog::print()
 {
     if (!Modal::printDialog(m_printer.get(), this))
         return false;
+    WaitCursor wait;
     m_report->printPages(m_printer.get());
     m_printed = true;
     return true;

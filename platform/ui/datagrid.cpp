@@ -742,15 +742,7 @@ QString KeywordFilter::keyword() const { return m_edit ? m_edit->text() : QStrin
 
 bool KeywordFilter::matches(const ClientDataSet &dataSet, const QString &keyword)
 {
-    if (keyword.isEmpty())
-        return true;
-    const int n = dataSet.fieldCount();
-    for (int i = 0; i < n; ++i) {
-        const Field *f = dataSet.field(i);
-        if (f->isVisible() && f->asStringContains(keyword, Qt::CaseSensitive))
-            return true;
-    }
-    return false;
+    return keyword.isEmpty() || dataSet.anyVisibleFieldContains(keyword);
 }
 
 #include "moc_datagrid.cpp"
