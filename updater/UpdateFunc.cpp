@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace UpdateFunc {
 
@@ -240,18 +239,11 @@ bool ParseUpdateList(const QByteArray &bytes, QList<ListedFile> *files, QString 
         *why = QStringLiteral("升级列表超过 %1 字节的上限").arg(MaxListBytes);
         return false;
     }
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
-        text = gbk.isValid() ? gbk.decode(data) : QString();
-        if (!gbk.isValid() || gbk.hasError()) {
-            *why = QStringLiteral("升级列表不是文本");
-            return false;
-        }
+    bool decoded = false;
+    const QString text = IniFile::decode(bytes, &decoded);
+    if (!decoded) {
+        *why = QStringLiteral("升级列表不是文本");
+        return false;
     }
     for (const QChar c : std::as_const(text)) {
         if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))

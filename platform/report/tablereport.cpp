@@ -251,15 +251,7 @@ void TablePreviewView::applyFit()
         zoom = std::min((room.width() - 2.0 * PageGap) / paper.width(), (room.height() - 2.0 * PageGap) / paper.height());
     zoom = std::clamp(zoom, MinZoom, MaxZoom);
     if (!qFuzzyCompare(zoom, m_zoom)) {
-        // The same page stays in sight.
-        const int page = currentPage();
-        m_zoom = zoom;
-        m_cache.clear();
-        m_cacheOrder.clear();
-        m_paging = true;
-        updateScrollBars();
-        m_paging = false;
-        setCurrentPage(page);
+        changeZoom(zoom);
     } else {
         m_paging = true;
         updateScrollBars();
@@ -312,10 +304,15 @@ void TablePreviewView::setZoomFactor(double zoom)
 {
     m_fit = Fit::None;
     const double z = std::clamp(zoom, MinZoom, MaxZoom);
-    if (qFuzzyCompare(z, m_zoom))
-        return;
+    if (!qFuzzyCompare(z, m_zoom))
+        changeZoom(z);
+}
+
+void TablePreviewView::changeZoom(double zoom)
+{
+    // The same page stays in sight; pages drawn at the old zoom are dropped.
     const int page = currentPage();
-    m_zoom = z;
+    m_zoom = zoom;
     m_cache.clear();
     m_cacheOrder.clear();
     m_paging = true;

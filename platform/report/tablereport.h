@@ -100,6 +100,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void changeZoom(double zoom);
     enum class Fit { None, Width, Page };
     QSizeF paperPixels() const;   // the paper at zoom 1
     QSize pageSize() const;       // the paper on screen at the zoom

@@ -13,17 +13,9 @@ QStringList readLines(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
     // A file that is not UTF-8 was written by the old program in the Chinese
     // code page (GBK); it is read as such and written as UTF-8 from then on.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
-        text = gbk.isValid() ? gbk.decode(data) : QString::fromLocal8Bit(data);
-    }
+    QString text = IniFile::decode(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -217,4 +209,26 @@ void IniFile::eraseSection(const QString &section) const
         return;
     lines.erase(lines.begin() + b, lines.begin() + e);
     writeLines(m_path, lines);
+}
+
+QString IniFile::decode(QByteArray bytes, bool *ok)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (ok)
+        *ok = true;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
+    if (!gbk.isValid()) {
+        if (ok)
+            *ok = false;
+        return QString::fromLocal8Bit(bytes);
+    }
+    text = gbk.decode(bytes);
+    if (ok && gbk.hasError())
+        *ok = false;
+    return text;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -35,6 +36,11 @@ public:
     void deleteKey(const QString &section, const QString &key) const;
     // Removes a whole section with its keys.
     void eraseSection(const QString &section) const;
+
+    // The text of an ini file's bytes: UTF-8 (a leading byte-order mark
+    // dropped), or else the Chinese code page (GB18030, a superset of GBK).
+    // ok (when given) is false when the bytes are neither.
+    static QString decode(QByteArray bytes, bool *ok = nullptr);
 
 private:
     QString m_path;
