@@ -1,5 +1,6 @@
 #include "core/TreeGridFrm.h"
 
+#include "core/MasterDataKinds.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFunc.h"
 #include "core/SharedEdits.h"
@@ -97,9 +98,14 @@ void undeleteRows(ClientDataSet *ds, const QString &keyField, const QStringList 
 
 } // namespace
 
-TfrmTreeGrid::TfrmTreeGrid(QWidget *owner)
+TfrmTreeGrid::TfrmTreeGrid(QWidget *owner, const char *windowClass)
     : TfrmBaseTool(owner)
+    , m_kind(MasterDataKinds::byWindowClass(QString::fromLatin1(windowClass)))
 {
+    if (!m_kind)
+        throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
+    Columns.columns = m_kind->columns;
+
     cdsLeft = new ClientDataSet(this);
     cdsLeft->setObjectName(QStringLiteral("cdsLeft"));
     cdsGrid = new ClientDataSet(this);
@@ -146,6 +152,12 @@ TfrmTreeGrid::~TfrmTreeGrid()
 
 void TfrmTreeGrid::FormCreate()
 {
+    setWindowTitle(m_kind->caption);
+    TreeTable = m_kind->table;
+    KeyField = m_kind->keyField;
+    ListField = m_kind->listField;
+    RootCaption = m_kind->rootCaption;
+    LinkButtons(m_kind->linkedButtons(BarItems()));
     TfrmBaseTool::FormCreate();
     dbtvTree->setRootValue(QStringLiteral("0"));
     dbtvTree->setKeyField(KeyField);
@@ -163,7 +175,7 @@ void TfrmTreeGrid::FormCreate()
     selectNode(QStringLiteral("0"));
 }
 
-QList<int> TfrmTreeGrid::GetCodeLevels() const { return {3, 3, 3, 3, 3}; }
+QList<int> TfrmTreeGrid::GetCodeLevels() const { return m_kind->codeLevels; }
 
 void TfrmTreeGrid::LoadData()
 {
