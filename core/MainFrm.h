@@ -1,16 +1,16 @@
 #pragma once
 // The main window: the frame of the program with its menus, bars, status panels
 // and the child windows it opens. Its commands and their rights are the table of
-// MainCommands.h, the routines they run are MainRoutines.h, its tray icon is
-// MainTray.h; the program block (main()) is QXPD.cpp.
+// MainCommands.h and the routines they run MainRoutines.h; its tray icon
+// (MainTray.h), background (MainBackground.h), status bar (MainStatusBar.h) and
+// window list (MainWindowList.h) are parts of their own. The program block
+// (main()) is QXPD.cpp.
 #include "core/MainCommands.h"
 #include "core/MainRoutines.h"
 #include "core/dmConnectionBackup.h"
 
-#include <QDate>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
