@@ -6,22 +6,10 @@
 
 QX_REGISTER_WINDOW(TfrmCPDanWei)
 
-TfrmCPDanWei::TfrmCPDanWei(QWidget *owner) : TfrmCustomer(owner)
+TfrmCPDanWei::TfrmCPDanWei(QWidget *owner) : TfrmCustomer(owner, staticMetaObject.className())
 {
     // The record page is the customers' only.
     pcMain->setTabVisible(pcMain->indexOf(tbsTwo), false);
-}
-
-void TfrmCPDanWei::FormCreate()
-{
-    setWindowTitle(QStringLiteral("本单位信息"));
-    GridTable = QStringLiteral("CPDanWei");
-    GridKeyField = QStringLiteral("CustomID");
-    KeyField = QStringLiteral("KHTypeID");
-    TreeTable.clear();
-    SetUnitColumns(true);
-    LinkButtons({bbtnAdd, bbtnDelete, bbtnRefresh, bbtnSave, bbtnExit});
-    TfrmTreeGridDouble::FormCreate();
 }
 
 #include "moc_CPDanWeiFrm.cpp"

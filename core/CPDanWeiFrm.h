@@ -1,6 +1,7 @@
 #pragma once
 // The company's own accounts (the drawers of the bills): the customers' list
-// over CPDanWei, the payment password shown masked, no record page.
+// over CPDanWei, the payment password shown masked, no record page. Its strings
+// and columns are its row of MasterDataKinds.h.
 #include "core/CustomerFrm.h"
 
 class TfrmCPDanWei : public TfrmCustomer
@@ -8,7 +9,4 @@ class TfrmCPDanWei : public TfrmCustomer
     Q_OBJECT
 public:
     explicit TfrmCPDanWei(QWidget *owner = nullptr);
-
-protected:
-    void FormCreate() override;
 };

@@ -28,9 +28,19 @@ bool guardedPick(const std::function<bool()> &pick)
 }
 } // namespace
 
-TfrmCustomer::TfrmCustomer(QWidget *owner)
-    : TfrmTreeGridDouble(owner)
+TfrmCustomer::TfrmCustomer(QWidget *owner) : TfrmCustomer(owner, staticMetaObject.className()) {}
+
+TfrmCustomer::TfrmCustomer(QWidget *owner, const char *windowClass)
+    : TfrmTreeGridDouble(owner, windowClass)
 {
+    // The column buttons: a head-office bank, a region as the bank's province or city.
+    Columns.setPick(QStringLiteral("ZongBankName"),
+                    [this] { return guardedPick([this] { return dbgDataZongBankNamePropertiesButtonClick(); }); });
+    Columns.setPick(QStringLiteral("SPSheng"),
+                    [this] { return guardedPick([this] { return dbgDataSPShengPropertiesButtonClick(); }); });
+    Columns.setPick(QStringLiteral("SPShi"),
+                    [this] { return guardedPick([this] { return dbgDataSPShiPropertiesButtonClick(); }); });
+
     tbsTwo = new QWidget;
     tbsTwo->setObjectName(QStringLiteral("tbsTwo"));
     auto *page = new QVBoxLayout(tbsTwo);
@@ -92,58 +102,6 @@ TfrmCustomer::TfrmCustomer(QWidget *owner)
     connect(btnPrior, &QPushButton::clicked, this, [move] { move(&ClientDataSet::prior); });
     connect(btnNext, &QPushButton::clicked, this, [move] { move(&ClientDataSet::next); });
     connect(btnLast, &QPushButton::clicked, this, [move] { move(&ClientDataSet::last); });
-}
-
-void TfrmCustomer::FormCreate()
-{
-    setWindowTitle(QStringLiteral("客户信息"));
-    GridTable = QStringLiteral("SPDanWei");
-    GridKeyField = QStringLiteral("CustomID");
-    KeyField = QStringLiteral("KHTypeID");
-    TreeTable.clear();
-    SetUnitColumns(false);
-    LinkButtons({bbtnAdd, bbtnDelete, bbtnRefresh, bbtnSave, bbtnExit});
-    TfrmTreeGridDouble::FormCreate();
-}
-
-void TfrmCustomer::SetUnitColumns(bool ownAccounts)
-{
-    auto col = [](const char *field, const QString &caption, bool readOnly = false, bool hidden = false,
-                  TListColumn::Editor editor = TListColumn::Text, std::function<bool()> pick = {}) {
-        return TListColumn{QString::fromLatin1(field), caption, readOnly, hidden, editor, std::move(pick)};
-    };
-    QList<TListColumn> c{
-        col("CustomID", QStringLiteral("编号"), true),
-        col("CustomName", QStringLiteral("名称")),
-        col("SimpName", QStringLiteral("简称"), false, true),
-        col("ZongBankName", QStringLiteral("银行总行名称"), false, false, TListColumn::Pick,
-            [this] { return guardedPick([this] { return dbgDataZongBankNamePropertiesButtonClick(); }); }),
-        col("BankName", QStringLiteral("开户银行名称")),
-        col("BankAcc", QStringLiteral("开户银行账号")),
-        col("SPSheng", QStringLiteral("银行所属省份"), false, false, TListColumn::Pick,
-            [this] { return guardedPick([this] { return dbgDataSPShengPropertiesButtonClick(); }); }),
-        col("SPShi", QStringLiteral("银行所属城市"), false, false, TListColumn::Pick,
-            [this] { return guardedPick([this] { return dbgDataSPShiPropertiesButtonClick(); }); }),
-        col("BankHangHao", QStringLiteral("银行行号")),
-    };
-    // The payment password is a secret in both lists: masked, never searched.
-    const QList<TListColumn> contact{
-        col("Mobile", QStringLiteral("手机号"), false, true),
-        col("Tel", QStringLiteral("联系电话"), false, true),
-        col("ContactMan", QStringLiteral("联系人"), false, true),
-        col("Post", QStringLiteral("邮编"), false, true),
-        col("Address", QStringLiteral("地址"), false, true),
-        col("Email", QStringLiteral("电子邮箱"), false, true),
-        col("SuiAcc", QStringLiteral("税号"), false, true),
-    };
-    if (ownAccounts) {
-        c << col("ZFPassword", QStringLiteral("支付密码"), false, false, TListColumn::Password)
-          << col("Remark", QStringLiteral("备注")) << contact;
-    } else {
-        c << col("ZFPassword", QStringLiteral("支付密码"), false, true, TListColumn::Password) << contact
-          << col("Remark", QStringLiteral("备注"));
-    }
-    Columns.columns = c;
 }
 
 void TfrmCustomer::LoadData()

@@ -1,6 +1,7 @@
 #pragma once
 // The customers (the payees of the bills): a keyword-filtered list with a page
-// that shows one record at a time.
+// that shows one record at a time. Its strings and columns are its row of
+// MasterDataKinds.h.
 #include "core/TreeGridDoubleFrm.h"
 
 class QLineEdit;
@@ -41,10 +42,9 @@ public:
     QPushButton *btnLast = nullptr;  // "末条"
 
 protected:
-    void FormCreate() override;
-    // The grid columns of customers and own accounts: the same up to the bank
-    // number, then the payment password and the contact columns.
-    void SetUnitColumns(bool ownAccounts);
+    // The list of another window class with the customers' columns and record
+    // page (the own accounts).
+    TfrmCustomer(QWidget *owner, const char *windowClass);
 
 private:
     bool pickRegion(const QString &field);

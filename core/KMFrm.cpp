@@ -10,25 +10,7 @@
 
 QX_REGISTER_WINDOW(TfrmKM)
 
-TfrmKM::TfrmKM(QWidget *owner) : TfrmTreeGridDouble(owner) {}
-
-void TfrmKM::FormCreate()
-{
-    setWindowTitle(QStringLiteral("会计科目"));
-    GridTable = QStringLiteral("KM");
-    GridKeyField = QStringLiteral("SID");
-    KeyField = QStringLiteral("KHTypeID");
-    TreeTable.clear();
-    // column, caption: all editable
-    Columns.columns = {
-        {QStringLiteral("SID"), QStringLiteral("编号")},
-        {QStringLiteral("KMName"), QStringLiteral("名称")},
-        {QStringLiteral("KMZJM"), QStringLiteral("简称")},
-        {QStringLiteral("Remark"), QStringLiteral("备注")},
-    };
-    LinkButtons({bbtnAdd, bbtnDelete, bbtnRefresh, bbtnSave, bbtnExit});
-    TfrmTreeGridDouble::FormCreate();
-}
+TfrmKM::TfrmKM(QWidget *owner) : TfrmTreeGridDouble(owner, staticMetaObject.className()) {}
 
 void TfrmKM::LoadData()
 {

@@ -1,5 +1,6 @@
 #pragma once
 // The accounting subjects: a keyword-filtered flat list.
+// Its strings and columns are its row of MasterDataKinds.h.
 #include "core/TreeGridDoubleFrm.h"
 
 class TfrmKM : public TfrmTreeGridDouble
@@ -13,7 +14,4 @@ public:
     void bbtnAddClick() override;
     // Reloads only (no column fit).
     void bbtnRefreshClick() override;
-
-protected:
-    void FormCreate() override;
 };

@@ -89,6 +89,16 @@ const TListColumn *TListColumns::find(const QString &field) const
     return nullptr;
 }
 
+void TListColumns::setPick(const QString &field, std::function<bool()> onPick)
+{
+    for (TListColumn &c : columns) {
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0) {
+            c.onPick = std::move(onPick);
+            return;
+        }
+    }
+}
+
 bool TListColumns::isSecret(const QString &field) const
 {
     const TListColumn *c = find(field);

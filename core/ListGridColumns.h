@@ -1,7 +1,8 @@
 #pragma once
-// The columns of a list window's grid, given as data: each master-data window
-// lists its columns (field, caption, read-only, hidden, editor) and the list
-// bases apply the list to their dataset after every load and to their grid.
+// The columns of a list window's grid, given as data: each master-data window's
+// columns (field, caption, read-only, hidden, editor) are its row of
+// MasterDataKinds.h, and the list bases apply them to their dataset after every
+// load and to their grid.
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -18,22 +19,12 @@ struct TListColumn
         Pick,     // ellipsis button that runs onPick (true: the record was written)
         Password, // a secret: shown masked, edited without echo, never searched
     };
-    TListColumn(QString field, QString caption, bool readOnly = false, bool hidden = false, Editor editor = Text,
-                std::function<bool()> onPick = {})
-        : field(std::move(field))
-        , caption(std::move(caption))
-        , readOnly(readOnly)
-        , hidden(hidden)
-        , editor(editor)
-        , onPick(std::move(onPick))
-    {
-    }
     QString field;
     QString caption;
-    bool readOnly;
-    bool hidden; // present but not shown; the operator can show it
-    Editor editor;
-    std::function<bool()> onPick;
+    bool readOnly = false;
+    bool hidden = false; // present but not shown; the operator can show it
+    Editor editor = Text;
+    std::function<bool()> onPick{};
 };
 
 // Writes a value the program sets (a new key, a preset, a picked name) into the
@@ -62,6 +53,8 @@ public:
     bool isEmpty() const { return columns.isEmpty(); }
     const TListColumn *find(const QString &field) const; // by name without regard to case
     bool isSecret(const QString &field) const;
+    // The routine of a Pick column's button (nothing when the field is no column).
+    void setPick(const QString &field, std::function<bool()> onPick);
 
     // Field settings, lost with every load and so applied after each: captions,
     // read-only marks, the mask of the secrets; a field that is no column of the

@@ -24,8 +24,8 @@ struct MainCommand
     enum Kind {
         SubMenu,    // a sub-menu of the menu bar; runs nothing itself
         OpenWindow, // opens the child window of formClass (window key: the class name)
-        Routine,    // runs a command implemented by the main window
-        Toggle,     // a check item (the two bar toggles), implemented by the main window
+        Routine,    // runs its routine of MainRoutines.h
+        Toggle,     // a check item (the two bar toggles), run by its routine of MainRoutines.h
         WindowList, // the list of open windows in 窗口(&W), filled while that menu shows
     };
 

@@ -1,23 +1,27 @@
 #pragma once
-// The main window: the frame of the program with its menus, bars, status panels,
-// tray icon and the child windows it opens. Its commands and their rights are the
-// table of MainCommands.h; the program block (main()) is QXPD.cpp.
+// The main window: the frame of the program with its menus, bars, status panels
+// and the child windows it opens. Its commands and their rights are the table of
+// MainCommands.h and the routines they run MainRoutines.h; its tray icon
+// (MainTray.h), background (MainBackground.h), status bar (MainStatusBar.h) and
+// window list (MainWindowList.h) are parts of their own. The program block
+// (main()) is QXPD.cpp.
+#include "core/MainCommands.h"
+#include "core/MainRoutines.h"
 #include "core/dmConnectionBackup.h"
-#include <QDate>
+
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
-#include "core/MainCommands.h"
-
+class MainBackground;
+class MainStatusBar;
+class MainWindowList;
+class MainTray;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -25,7 +29,7 @@ class TfrmBase;
 
 // The main window. From its construction until its destruction it is the one
 // reached through frmMain() (below).
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public MainRoutineHost
 {
     Q_OBJECT
 public:
@@ -73,18 +77,18 @@ public:
     // Menu rights of the logged-in operator.
     void ApplyMenuRights();
     // Operator switch: closes the children, logs in anew.
-    void SwitchOperator();
+    void SwitchOperator() override;
     // The close query over all child windows; true when the main window may close.
-    bool CloseQuery();
+    bool CloseQuery() override;
 
     // A bar item of the window by its component name (nullptr when none).
-    QAction *BarItem(const QString &Name) const;
+    QAction *BarItem(const QString &Name) const override;
     // Every bar item in component order (the order of mainCommands()).
     const QList<QAction *> &BarItems() const { return m_barItems; }
     // True when the operator's rights allow the item's command.
     bool MayRun(QAction *Item) const;
     // The notice panel of the status bar (the database backup shows its progress there).
-    QLabel *NoticePanel() const { return PanelNotice; }
+    QLabel *NoticePanel() const;
 
     // The notice panel PanelNotice of the status bar. The database backup shows
     // its progress there, hiding the notice label lbNotice inside the panel, and
@@ -94,7 +98,7 @@ public:
     void setNoticeLabelVisible(bool visible);
     // How the database backup shows its progress here: its first text keeps the
     // panel's own text and hides lbNotice; its end (done or failed) puts both back.
-    BackupProgress backupProgress();
+    BackupProgress backupProgress() override;
     // The tag of Timer1: 0 until the timer ran after the last show or operator
     // switch, then 1.
     int timer1Tag() const { return Timer1Tag; }
@@ -122,21 +126,15 @@ protected:
     QMenu *createPopupMenu() override;
 
 private:
-    // Status panels (the backup shows its progress in PanelNotice).
-    QLabel *PanelOperator = nullptr;
-    QLabel *PanelRQ = nullptr;
-    QLabel *PanelNotice = nullptr;
-    QLabel *lbNotice = nullptr;
-    QWidget *PanelBackGroud = nullptr;
-    QLabel *MainImage = nullptr;
+    MainStatusBar *m_statusBar = nullptr;    // the status panels
+
+    MainBackground *PanelBackGroud = nullptr; // with MainImage and PopupMenuMain
     QToolBar *ToolBar = nullptr;     // "工具栏[2]"
     QToolBar *NavBar = nullptr;      // "导航工具栏"
-    QMenu *popTask = nullptr;        // the tray icon's menu
-    QMenu *PopupMenuMain = nullptr;  // the background's menu
     QTimer *Timer1 = nullptr;        // 100 ms after each show
     QTimer *Timer3 = nullptr;        // 30 minutes
     int Timer1Tag = 0;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    MainTray *m_tray = nullptr;      // TrayIcon and its menu popTask
 
     void buildLayout();
     void buildCommands();
@@ -147,24 +145,13 @@ private:
     void FormCreate();
     void Timer1Timer();
     void NoticeCheck();
-    void updateWindowsMenu();
 
-    // Commands implemented here.
-    void bbtnExitClick();
-    void bbtnToolBarClick();
-    void bbtnBottomToolBarClick();
-    void ChangeBackground();
-    void ContactByMail();
-    void OpenWebPage();
-    void TemplateBackup();
-    void TemplateRestore();
-    void DatabaseBackup();
-    void DatabaseRestore();
-    void UpdateOnline();
-    void ShowHelp();
-    void ShowAbout();
-    void ChangePassword();
-    void MinimizeToTaskBar();
+    // What the command routines ask of the window (MainRoutineHost).
+    QWidget *routineWindow() override { return this; }
+    void closeProgram() override { close(); }
+    void terminateProgram() override { TerminateApplication(); }
+    void showToolBar(bool shown) override;
+    void showNavBar(bool shown) override;
     bool routineMissing(bool present, const QString &caption);
 
     QMdiArea *m_area = nullptr;
@@ -173,21 +160,12 @@ private:
     MenuRights m_rights; // of the logged-in operator
     bool m_rightsApplied = false;
 
-    struct WindowEntry
-    {
-        QString caption;
-        QPointer<QWidget> window;
-    };
-    QList<WindowEntry> m_windowList;
-    QMenu *m_windowsMenu = nullptr;
-    QActionGroup *m_windowsGroup = nullptr;
+    MainWindowList *m_windowList = nullptr; // the window list of 窗口(&W)
 
     bool m_inIdle = false;
-    bool m_toTaskBar = false;
-    QPixmap m_background;
 };
 
-// The main window, reached by the tool windows (window list, navigation bar) and
-// the database backup (notice panel): the TfrmMain that exists, nullptr before it
-// is made and once its destruction has begun.
+// The main window, reached by the tool windows (window list, navigation bar):
+// the TfrmMain that exists, nullptr before it is made and once its destruction
+// has begun.
 TfrmMain *frmMain();

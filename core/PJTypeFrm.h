@@ -1,5 +1,6 @@
 #pragma once
 // The bill kinds, one level of three digits. A new kind's bills go to PiaoJu keyed by BillID.
+// Its strings and columns are its row of MasterDataKinds.h.
 #include "core/TreeGridFrm.h"
 
 class TfrmPJType : public TfrmTreeGrid
@@ -7,12 +8,7 @@ class TfrmPJType : public TfrmTreeGrid
     Q_OBJECT
 public:
     explicit TfrmPJType(QWidget *owner = nullptr);
-    // One level: codes "001" to "999" under the root.
-    QList<int> GetCodeLevels() const override;
     // The add of the base; a new kind gets TableName "PiaoJu", FieldName
     // "BillID", IsVisible "1" and IsSysDefine "0".
     void bbtnAddClick() override;
-
-protected:
-    void FormCreate() override;
 };

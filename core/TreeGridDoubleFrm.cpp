@@ -1,5 +1,6 @@
 #include "core/TreeGridDoubleFrm.h"
 
+#include "core/MasterDataKinds.h"
 #include "core/QXPubFuncKeys.h"
 #include "core/SharedEdits.h"
 
@@ -24,9 +25,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner)
+TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     : TfrmBaseTool(owner)
+    , m_kind(MasterDataKinds::byWindowClass(QString::fromLatin1(windowClass)))
 {
+    if (!m_kind)
+        throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
+    Columns.columns = m_kind->columns;
+
     cdsGrid = new ClientDataSet(this);
     cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
 
@@ -82,6 +88,10 @@ TfrmTreeGridDouble::~TfrmTreeGridDouble() { dbgDataParent->setDataSet(nullptr); 
 
 void TfrmTreeGridDouble::FormCreate()
 {
+    setWindowTitle(m_kind->caption);
+    GridTable = m_kind->table;
+    GridKeyField = m_kind->keyField;
+    LinkButtons(m_kind->linkedButtons(BarItems()));
     TfrmBaseTool::FormCreate();
     dbgDataParent->setDataSet(cdsGrid);
     dbgDataParent->setKeyFieldNames(GridKeyField);

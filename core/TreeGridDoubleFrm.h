@@ -7,6 +7,7 @@
 
 #include <QString>
 
+struct MasterDataKind;
 class ClientDataSet;
 class KeywordFilter;
 class QFrame;
@@ -16,10 +17,11 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 
-// A descendant sets, in its creation step before calling this one, the caption,
-// GridTable, GridKeyField, KeyField, its grid columns (Columns) and links its bar
-// buttons; it overrides LoadData (calling this one first, then loading its
-// table, usually with LoadGridTable) and may add pages to pcMain.
+// A descendant is constructed with its window class: its row of
+// MasterDataKinds.h gives the grid columns (Columns) at construction, and the
+// caption, GridTable, GridKeyField and the linked bar buttons in the creation
+// step. It overrides LoadData (calling this one first, then loading its table,
+// usually with LoadGridTable) and may add pages to pcMain.
 //
 // Adds, deletes and cell edits collect in cdsGrid's change log until "保存",
 // which applies them to GridTable in one transaction.
@@ -27,10 +29,11 @@ class TfrmTreeGridDouble : public TfrmBaseTool
 {
     Q_OBJECT
 public:
-    explicit TfrmTreeGridDouble(QWidget *owner = nullptr);
+    // The window of a class of the master-data table; raises when the table has none.
+    TfrmTreeGridDouble(QWidget *owner, const char *windowClass);
     ~TfrmTreeGridDouble() override;
 
-    // Strings set by the descendant before the inherited creation step.
+    // Strings of the window's row, set in the creation step.
     QString GridTable;
     QString GridKeyField;
     QString KeyField = QStringLiteral("KHTypeID"); // a new record's category: empty text
@@ -89,6 +92,7 @@ protected:
     void timChangeTimer();
 
 private:
+    const MasterDataKind *m_kind;
     KeywordFilter *m_keyword = nullptr;
     bool m_gridColumnsApplied = false;
 };

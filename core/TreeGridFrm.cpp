@@ -1,5 +1,6 @@
 #include "core/TreeGridFrm.h"
 
+#include "core/MasterDataKinds.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncText.h"
@@ -98,9 +99,14 @@ void undeleteRows(ClientDataSet *ds, const QString &keyField, const QStringList 
 
 } // namespace
 
-TfrmTreeGrid::TfrmTreeGrid(QWidget *owner)
+TfrmTreeGrid::TfrmTreeGrid(QWidget *owner, const char *windowClass)
     : TfrmBaseTool(owner)
+    , m_kind(MasterDataKinds::byWindowClass(QString::fromLatin1(windowClass)))
 {
+    if (!m_kind)
+        throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
+    Columns.columns = m_kind->columns;
+
     cdsLeft = new ClientDataSet(this);
     cdsLeft->setObjectName(QStringLiteral("cdsLeft"));
     cdsGrid = new ClientDataSet(this);
@@ -147,6 +153,12 @@ TfrmTreeGrid::~TfrmTreeGrid()
 
 void TfrmTreeGrid::FormCreate()
 {
+    setWindowTitle(m_kind->caption);
+    TreeTable = m_kind->table;
+    KeyField = m_kind->keyField;
+    ListField = m_kind->listField;
+    RootCaption = m_kind->rootCaption;
+    LinkButtons(m_kind->linkedButtons(BarItems()));
     TfrmBaseTool::FormCreate();
     dbtvTree->setRootValue(QStringLiteral("0"));
     dbtvTree->setKeyField(KeyField);
@@ -164,7 +176,7 @@ void TfrmTreeGrid::FormCreate()
     selectNode(QStringLiteral("0"));
 }
 
-QList<int> TfrmTreeGrid::GetCodeLevels() const { return {3, 3, 3, 3, 3}; }
+QList<int> TfrmTreeGrid::GetCodeLevels() const { return m_kind->codeLevels; }
 
 void TfrmTreeGrid::LoadData()
 {

@@ -6,6 +6,8 @@
 #include "core/ListGridColumns.h"
 #include "core/SharedEdits.h"
 
+struct MasterDataKind;
+
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -14,10 +16,10 @@ class ClientDataSet;
 class DBTreeView;
 class QSplitter;
 
-// A descendant sets, in its creation step before calling this one, the
-// caption, TreeTable, KeyField, ListField, ParentField, RootCaption, its grid
-// columns (Columns) and links its bar buttons; where its codes have one level it
-// overrides GetCodeLevels.
+// A descendant is constructed with its window class: its row of
+// MasterDataKinds.h gives the grid columns (Columns) at construction, and the
+// caption, TreeTable, KeyField, ListField, RootCaption, the code levels and the
+// linked bar buttons in the creation step.
 //
 // Codes are segments of three digits; a record's ParentField holds its parent's
 // code, "0" at the top. The tree's root record (code "0") lives only in the tree
@@ -27,10 +29,11 @@ class TfrmTreeGrid : public TfrmBaseTool
 {
     Q_OBJECT
 public:
-    explicit TfrmTreeGrid(QWidget *owner = nullptr);
+    // The window of a class of the master-data table; raises when the table has none.
+    TfrmTreeGrid(QWidget *owner, const char *windowClass);
     ~TfrmTreeGrid() override;
 
-    // Strings set by the descendant before the inherited creation step.
+    // Strings of the window's row, set in the creation step.
     QString TreeTable;
     QString KeyField;
     QString ListField;
@@ -52,7 +55,7 @@ public:
     // Virtual operations, in this order.
     virtual void EnsureRootRecord();
     virtual void SetTreeImages();
-    // Segment lengths of the code; the base gives five levels of three digits.
+    // Segment lengths of the code: the row's (five levels of three digits, or one).
     virtual QList<int> GetCodeLevels() const;
     // (Re)loads the table into both datasets.
     virtual void LoadData();
@@ -106,5 +109,6 @@ protected:
 
 private:
     void selectNode(const QString &code);
+    const MasterDataKind *m_kind;
     bool m_gridColumnsApplied = false;
 };

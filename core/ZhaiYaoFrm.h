@@ -1,5 +1,6 @@
 #pragma once
 // The purpose texts the bills pick from, one level of three digits.
+// Its strings and columns are its row of MasterDataKinds.h.
 #include "core/TreeGridFrm.h"
 
 class TfrmZhaiYao : public TfrmTreeGrid
@@ -7,9 +8,4 @@ class TfrmZhaiYao : public TfrmTreeGrid
     Q_OBJECT
 public:
     explicit TfrmZhaiYao(QWidget *owner = nullptr);
-    // One level: codes "001" to "999" under the root.
-    QList<int> GetCodeLevels() const override;
-
-protected:
-    void FormCreate() override;
 };

@@ -260,6 +260,46 @@ private Q_SLOTS:
         }
     }
 
+    // The header's column menu offers every column of the window, hidden ones
+    // included, in screen order and under the window's own captions; the table's
+    // other columns (codes the program keeps, levels) are never offered.
+    void columnMenusOfferEveryColumnByItsCaption_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("regions") << "TfrmDiQuType" << QStringList{"编号", "名称", "电话区号", "备注", "外码", "ParentID"};
+        QTest::newRow("purpose texts") << "TfrmZhaiYao"
+                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+        QTest::newRow("currencies") << "TfrmBiZhong"
+                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注", "ParentID"};
+        QTest::newRow("bill kinds") << "TfrmPJType" << QStringList{"编号", "名称", "是否内定", "备注", "ParentID"};
+        QTest::newRow("banks") << "TfrmBanks" << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+        QTest::newRow("customers") << "TfrmCustomer"
+                                   << QStringList{"编号",     "名称",     "简称",     "银行总行名称", "开户银行名称",
+                                                  "开户银行账号", "银行所属省份", "银行所属城市", "银行行号",
+                                                  "支付密码", "手机号",   "联系电话", "联系人",       "邮编",
+                                                  "地址",     "电子邮箱", "税号",     "备注"};
+        QTest::newRow("own accounts") << "TfrmCPDanWei"
+                                      << QStringList{"编号",     "名称",     "简称",     "银行总行名称", "开户银行名称",
+                                                     "开户银行账号", "银行所属省份", "银行所属城市", "银行行号",
+                                                     "支付密码", "备注",     "手机号",   "联系电话",     "联系人",
+                                                     "邮编",     "地址",     "电子邮箱", "税号"};
+        QTest::newRow("subjects") << "TfrmKM" << QStringList{"编号", "名称", "简称", "备注"};
+    }
+
+    void columnMenusOfferEveryColumnByItsCaption()
+    {
+        QFETCH(QString, className);
+        QFETCH(QStringList, offered);
+        TfrmBaseTool *w = open(className);
+        QVERIFY(w);
+        std::unique_ptr<QMenu> menu(gridOf(w)->createColumnMenu(nullptr));
+        QStringList captions;
+        for (QAction *a : menu->actions())
+            captions << a->text();
+        QCOMPARE(captions, offered);
+    }
+
     void mainWindowCommandsOpenTheWindows_data()
     {
         QTest::addColumn<QString>("command");

@@ -1,9 +1,8 @@
 #include "ui/datagrid.h"
 
-#include "system/apperror.h"
 #include "dataset/clientdataset.h"
 #include "dataset/datasetmodel.h"
-#include "export/xlswriter.h"
+#include "ui/gridexport.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -12,15 +11,12 @@
 #include <QJsonObject>
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -66,142 +62,6 @@ private:
     DataGrid *m_grid;
 };
 
-
-// The cell editors of the columns that are not plain text: check boxes, line
-// edits with an ellipsis button, password edits.
-class DataGridDelegate : public QStyledItemDelegate
-{
-public:
-    struct Column
-    {
-        DataGrid::ColumnEditor kind = DataGrid::ColumnEditor::Text;
-        QVariant checked, unchecked;
-        std::function<bool()> onButton;
-    };
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QHash<int, Column> columns;
-
-    Column column(int c) const { return columns.value(c); }
-
-    static bool isChecked(const QModelIndex &index, const Column &col)
-    {
-        const QVariant v = index.data(Qt::EditRole);
-        return v.isValid() && !v.isNull() && v.toString() == col.checked.toString();
-    }
-
-    static QRect checkRect(const QStyleOptionViewItem &option, const QWidget *widget)
-    {
-        QStyle *st = widget ? widget->style() : QApplication::style();
-        QStyleOptionButton probe;
-        const QRect ind = st->subElementRect(QStyle::SE_CheckBoxIndicator, &probe, widget);
-        QRect r(QPoint(0, 0), ind.size());
-        r.moveCenter(option.rect.center());
-        return r;
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const Column col = column(index.column());
-        if (col.kind != DataGrid::ColumnEditor::CheckBox) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.text.clear();
-        const QWidget *w = option.widget;
-        QStyle *st = w ? w->style() : QApplication::style();
-        st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-        QStyleOptionButton box;
-        box.rect = checkRect(option, w);
-        box.state = QStyle::State_Enabled | (isChecked(index, col) ? QStyle::State_On : QStyle::State_Off);
-        st->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        const Column col = column(index.column());
-        if (col.kind != DataGrid::ColumnEditor::CheckBox)
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
-        bool toggle = false;
-        switch (event->type()) {
-        case QEvent::MouseButtonRelease:
-            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-                     && option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
-            break;
-        case QEvent::MouseButtonDblClick:
-            return true; // no text editor on a check box
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
-            break;
-        }
-        default:
-            break;
-        }
-        if (!toggle || !(model->flags(index) & Qt::ItemIsEditable))
-            return false;
-        return model->setData(index, isChecked(index, col) ? col.unchecked : col.checked, Qt::EditRole);
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const Column col = column(index.column());
-        switch (col.kind) {
-        case DataGrid::ColumnEditor::CheckBox:
-            return nullptr;
-        case DataGrid::ColumnEditor::Password: {
-            auto *e = new QLineEdit(parent);
-            e->setEchoMode(QLineEdit::Password);
-            e->setFrame(false);
-            return e;
-        }
-        case DataGrid::ColumnEditor::Button: {
-            auto *e = new QLineEdit(parent);
-            e->setFrame(false);
-            QAction *ellipsis = e->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
-            ellipsis->setObjectName(QStringLiteral("ellipsis"));
-            ellipsis->setToolTip(QStringLiteral("..."));
-            const std::function<bool()> run = col.onButton;
-            auto *self = const_cast<DataGridDelegate *>(this);
-            const QPersistentModelIndex cellIndex(index);
-            QObject::connect(ellipsis, &QAction::triggered, e, [self, e, run, cellIndex] {
-                // The edit ends first, keeping what was typed; the routine runs
-                // afterwards from the event loop, so that its dialog never works
-                // on an editor that is being released.
-                if (cellIndex.isValid()) {
-                    const QVariant stored = cellIndex.data(Qt::EditRole);
-                    if (e->text() != (stored.isNull() ? QString() : stored.toString()))
-                        Q_EMIT self->commitData(e);
-                }
-                Q_EMIT self->closeEditor(e, QAbstractItemDelegate::NoHint);
-                QTimer::singleShot(0, self, [run] {
-                    if (run)
-                        run();
-                });
-            });
-            return e;
-        }
-        case DataGrid::ColumnEditor::Text:
-            break;
-        }
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-
-    static QIcon ellipsisIcon()
-    {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QApplication::palette().text());
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(3.5 + 4.5 * i, 11.5), 1.4, 1.4);
-        return QIcon(pm);
-    }
-};
 
 // The table of the grid. One row is highlighted, the current one: a click
 // highlights the row it made current, also when a post on the way moved the
@@ -664,56 +524,10 @@ void DataGrid::restoreLayout(const QString &layout)
 
 void DataGrid::exportToXls(const QString &fileName, const QString &sheetName) const
 {
-    XlsWriter w(sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName);
-    const QList<int> cols = visibleColumns();
-    for (int i = 0; i < cols.size(); ++i) {
-        w.setHeaderCell(0, i, columnCaption(cols.at(i)));
-        w.setColumnWidth(i, columnWidth(cols.at(i)));
-    }
-    ClientDataSet *ds = m_ds;
-    if (ds && ds->isActive()) {
-        const int rows = ds->recordCount();
-        if (rows + 1 > XlsWriter::MaxRows)
-            throw AppError(QStringLiteral("记录数 %1 超出 Excel 文件的行数上限 %2。").arg(rows).arg(XlsWriter::MaxRows - 1));
-        for (int i = 0; i < cols.size(); ++i) {
-            Field *f = ds->findField(m_fieldNames.at(cols.at(i)));
-            if (!f)
-                continue;
-            const int fi = f->index();
-            for (int r = 0; r < rows; ++r) {
-                if (f->hasOnGetText()) {
-                    w.setCell(r + 1, i, ds->displayTextAt(r, fi));
-                    continue;
-                }
-                const QVariant v = ds->valueAt(r, fi);
-                if (v.isNull()) // Null and not assigned leave the cell empty
-                    continue;
-                switch (f->dataType()) {
-                case FieldType::Integer:
-                    w.setCell(r + 1, i, v.toLongLong());
-                    break;
-                case FieldType::Float:
-                    w.setCell(r + 1, i, v.toDouble());
-                    break;
-                case FieldType::Boolean:
-                    w.setCell(r + 1, i, v.toBool());
-                    break;
-                case FieldType::Date:
-                    w.setCell(r + 1, i, v.toDate());
-                    break;
-                case FieldType::DateTime:
-                    w.setCell(r + 1, i, v.toDateTime());
-                    break;
-                case FieldType::Blob:
-                    break;
-                case FieldType::String:
-                    w.setCell(r + 1, i, v.toString());
-                    break;
-                }
-            }
-        }
-    }
-    w.save(fileName);
+    QList<GridExport::Column> columns;
+    for (int c : visibleColumns())
+        columns.append({columnFieldName(c), columnCaption(c), columnWidth(c)});
+    GridExport::writeXls(m_ds, columns, fileName, sheetName);
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)

@@ -2,7 +2,10 @@
 // The grid of the system: a table view over a client dataset with captions,
 // hidden columns, best fit, an optional footer that counts the rows, a stored
 // layout, a double-click signal for the whole data area and export to .xls.
-// Every list, picker and query window shows its rows through it.
+// Every list, picker and query window shows its rows through it. Its cell
+// editors are grideditors.h, its export gridexport.h.
+#include "ui/grideditors.h"
+
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,15 +91,10 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
 
-    // How the cells of a column are shown and edited. Text: the display text,
-    // edited in a line edit. CheckBox: a check box, checked when the value equals
-    // the checked value (anything else, Null too, shows unchecked); a click or
-    // Space on an editable cell writes the other value. Button: edited in a line
-    // edit that carries an ellipsis button ("ellipsis"); the button ends the edit
-    // (keeping what was typed) and then runs the column's routine from the event
-    // loop; the routine writes the current record itself. Password: edited in a
-    // line edit that shows no characters.
-    enum class ColumnEditor { Text, CheckBox, Button, Password };
+    // How the cells of a column are shown and edited (see GridColumnEditor in
+    // grideditors.h): Text, CheckBox, Button (an ellipsis button that runs the
+    // column's routine) or Password.
+    using ColumnEditor = GridColumnEditor;
     void setColumnCheckBox(int column, const QVariant &checkedValue, const QVariant &uncheckedValue);
     void setColumnButton(int column, std::function<bool()> onButton);
     void setColumnPasswordEditor(int column);

@@ -1,0 +1,44 @@
+#pragma once
+// The cell editors of a grid's columns: how the cells of a column are shown and
+// edited. The grid (DataGrid) keeps one DataGridDelegate for all its columns and
+// records here the columns that are not plain text.
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QVariant>
+#include <functional>
+
+// How the cells of a column are shown and edited. Text: the display text, edited
+// in a line edit. CheckBox: a check box, checked when the value equals the
+// checked value (anything else, Null too, shows unchecked); a click or Space on
+// an editable cell writes the other value. Button: edited in a line edit that
+// carries an ellipsis button ("ellipsis"); the button ends the edit (keeping what
+// was typed) and then runs the column's routine from the event loop; the routine
+// writes the current record itself. Password: edited in a line edit that shows
+// no characters.
+enum class GridColumnEditor { Text, CheckBox, Button, Password };
+
+class DataGridDelegate : public QStyledItemDelegate
+{
+public:
+    struct Column
+    {
+        GridColumnEditor kind = GridColumnEditor::Text;
+        QVariant checked, unchecked; // CheckBox
+        std::function<bool()> onButton; // Button
+    };
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The columns (by logical index) that are not plain text.
+    QHash<int, Column> columns;
+    Column column(int c) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    static bool isChecked(const QModelIndex &index, const Column &col);
+    // The check box centred in the cell.
+    static QRect checkRect(const QStyleOptionViewItem &option, const QWidget *widget);
+};
