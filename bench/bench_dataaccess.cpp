@@ -71,6 +71,7 @@ constexpr double MillionPeakTargetMb = 500;
 constexpr double RegisterAddTarget = 0.5;  // s: 10,000 numbers added with 30,000 stored
 constexpr double RegisterDeleteTarget = 0.2; // s: 200 rows deleted and saved
 constexpr double RegisterFlatTarget = 1.3; // many stored rows against few
+constexpr int RegisterDeleteRepeats = 5;   // 删行 and save taken this often in each window
 constexpr double QueryOpenTarget = 1.3;    // the query window's open against OpenQuery of its rows
 constexpr double KeywordTarget = 0.5;      // s
 constexpr double ClearTarget = 0.2;        // s
@@ -625,17 +626,23 @@ void figureRegister(const QString &dir, const Options &o)
                 throw AppError(QStringLiteral("开始添加 stored %1 rows, not %2")
                                    .arg(check.count("SELECT count(*) FROM NewPiaoJu") - stored)
                                    .arg(o.registerAdd));
-            w->cdsGrid->first();
+            // A few tens of milliseconds: the clicks and their save are taken
+            // several times over in the same window, the median kept.
             QAction *del = action(w.get(), "bbtnDelDetail");
-            r.remove = timed([&] {
-                for (int i = 0; i < o.registerDelete; ++i)
-                    del->trigger();
-                if (!w->SaveData())
-                    throw AppError(QStringLiteral("the register's save failed"));
-                settle();
-            });
-            if (check.count("SELECT count(*) FROM NewPiaoJu") != stored + o.registerAdd - o.registerDelete)
-                throw AppError(QStringLiteral("删行 and the save did not delete %1 rows").arg(o.registerDelete));
+            QList<double> removes;
+            for (int k = 0; k < RegisterDeleteRepeats; ++k) {
+                w->cdsGrid->first();
+                removes << timed([&] {
+                    for (int i = 0; i < o.registerDelete; ++i)
+                        del->trigger();
+                    if (!w->SaveData())
+                        throw AppError(QStringLiteral("the register's save failed"));
+                    settle();
+                });
+                if (check.count("SELECT count(*) FROM NewPiaoJu") != stored + o.registerAdd - (k + 1) * o.registerDelete)
+                    throw AppError(QStringLiteral("删行 and the save did not delete %1 rows").arg(o.registerDelete));
+            }
+            r.remove = median(removes);
         }
         settle();
         dm.reset();

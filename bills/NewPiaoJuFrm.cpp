@@ -27,6 +27,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 QX_REGISTER_WINDOW(TfrmNewPiaoJu)
@@ -467,6 +468,12 @@ bool TfrmNewPiaoJu::SaveData()
 
 void TfrmNewPiaoJu::AssignRegisterKeys(DbConnection &conn)
 {
+    // A save without added rows (deletions only) has nothing to number: the
+    // rows are not copied.
+    const DataPacket changes = cdsGrid->delta();
+    if (std::none_of(changes.rows().cbegin(), changes.rows().cend(),
+                     [](const PacketRow &r) { return r.status == RowStatus::Inserted; }))
+        return;
     const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
     // The rows in the order they were added: the dataset's natural order. The
     // keys are written into its content at once, the change log kept as it is,
@@ -515,9 +522,19 @@ void TfrmNewPiaoJu::bbtnDelDetailClick()
     if (!cdsGrid->isActive())
         return;
     cdsGrid->setReadOnly(false);
-    if (!cdsGrid->isEmpty())
-        cdsGrid->remove();
-    NoteChanges();
+    if (cdsGrid->isEmpty()) {
+        NoteChanges();
+        return;
+    }
+    // A stored row deleted is a change the log keeps until the next save, so the
+    // window is modified without counting the log's rows; only an added row not
+    // yet saved leaves no trace and may leave the log empty.
+    const bool stored = cdsGrid->state() == DataSetState::Browse && cdsGrid->updateStatus() != RowStatus::Inserted;
+    cdsGrid->remove();
+    if (stored)
+        SetModified(true);
+    else
+        NoteChanges();
 }
 
 void TfrmNewPiaoJu::bbtnExcelClick() { ExportToExcel(ui->dbgData); }

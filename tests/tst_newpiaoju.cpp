@@ -347,6 +347,39 @@ private slots:
         QCOMPARE(stored(), QStringList({"000002 70", "000006 1", "000008 10"}));
     }
 
+    // 删行 marks the window modified at once when a stored row goes; deleting the
+    // added rows a failed save left in the grid takes their changes away again.
+    void deleteMarksModified()
+    {
+        insertRow("000001", "001", "80");
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        QVERIFY(!w->Modified());
+        chooseRow(w, "000001");
+        click(w, "bbtnDelDetail");
+        QVERIFY(w->Modified());
+        QCOMPARE(w->cdsGrid->changeCount(), 1);
+        click(w, "bbtnSave");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(storedCount(), 0);
+        QVERIFY(!w->Modified());
+
+        folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON NewPiaoJu BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        addRange(w, "1", "2");
+        QCOMPARE(boxes->texts(), QStringList({"refused,不能保存!"}));
+        QVERIFY(w->Modified());
+        chooseRow(w, "000001");
+        click(w, "bbtnDelDetail");
+        QVERIFY(w->Modified());
+        QCOMPARE(w->cdsGrid->changeCount(), 1);
+        chooseRow(w, "000002");
+        click(w, "bbtnDelDetail");
+        QVERIFY(!w->Modified());
+        QCOMPARE(w->cdsGrid->changeCount(), 0);
+        QCOMPARE(w->cdsGrid->recordCount(), 0);
+        QCOMPARE(storedCount(), 0);
+    }
+
     // A failed save keeps its rows in the grid and the range in the boxes; 保存
     // stores them later, and the next range follows their keys.
     void failedSaveKeepsRows()
