@@ -104,6 +104,6 @@ struct ClientDataSet::Private
     // The filter pass under way (0: none) and the text prepared for it.
     quint64 pass = 0;
     std::unique_ptr<TextSearch> search;
-    Private();  // both where TextSearch is complete
+    Private();  // both in datasetfilter.cpp, where TextSearch is complete
     ~Private();
 };

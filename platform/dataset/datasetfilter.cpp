@@ -188,7 +188,7 @@ struct TextSearch
     }
 };
 
-// Here, where the text search is complete.
+// Made and destroyed here, where TextSearch is a complete type.
 ClientDataSet::Private::Private() = default;
 ClientDataSet::Private::~Private() = default;
 
