@@ -40,6 +40,38 @@ struct DataSetStore
 // A text looked for in the rows of one filter pass (anyVisibleFieldContains).
 struct TextSearch;
 
+// Field values, shared by the units of the dataset.
+namespace fieldvalue {
+
+inline bool isNumericType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Converts a value to the in-memory type of a field. Null and Empty become Null.
+QVariant convertValue(FieldType type, const QVariant &v, const QString &fieldName);
+
+// Normalises a value read from a packet: a typed null becomes the canonical Null.
+inline QVariant normalised(const QVariant &v) { return v.isValid() && v.isNull() ? dsNull() : v; }
+
+// Order of two values for an index: Null first; numbers, dates by value; text case-sensitive.
+int compareValues(const QVariant &a, const QVariant &b);
+
+// Both Null, or the same value (numbers of any type by value).
+bool sameValue(const QVariant &a, const QVariant &b);
+
+// A value's text as the field shows it (Field::asString).
+QString textOf(FieldType type, const QVariant &v);
+
+} // namespace fieldvalue
+
 struct ClientDataSet::Private
 {
     std::shared_ptr<DataSetStore> store;
@@ -72,5 +104,6 @@ struct ClientDataSet::Private
     // The filter pass under way (0: none) and the text prepared for it.
     quint64 pass = 0;
     std::unique_ptr<TextSearch> search;
+    Private();  // both in datasetfilter.cpp, where TextSearch is complete
     ~Private();
 };
