@@ -13,6 +13,7 @@
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "db/dbconnection.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTextStream>
+#include <QScopeGuard>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -157,6 +159,9 @@ private Q_SLOTS:
 
     void windowOpenedWhileTheDatabaseIsLocked()
     {
+        // The lock is held throughout: a short wait proves the same as the 5 s one.
+        DbConnection::setBusyTimeout(300);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto lock = std::make_unique<DatabaseLock>(m_folder->dbPath());
         m_win = openCheque();
         QVERIFY(m_win);
