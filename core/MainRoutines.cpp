@@ -166,26 +166,29 @@ MainRoutine findMainRoutine(const QString &name)
 
 void ShowHelp() { ShowHtmlHelp(AppDirs::programDir() + HelpFileName); }
 
-void ShowAbout(QWidget *parent)
+namespace {
+// Shows the registered window className modally with dialogParent as its parent, or
+// tells the user (over parent) that the part named caption is not there.
+void execRegisteredDialog(const QString &className, const QString &caption, QWidget *parent, QWidget *dialogParent)
 {
-    if (!WindowFactory::isRegistered(QStringLiteral("TfrmVersion"))) {
-        MsgBox::warning(parent, QString(), WindowFactory::notAvailableText(QStringLiteral("关于版本")));
+    if (!WindowFactory::isRegistered(className)) {
+        MsgBox::warning(parent, QString(), WindowFactory::notAvailableText(caption));
         return;
     }
-    std::unique_ptr<QWidget> w(WindowFactory::construct(QStringLiteral("TfrmVersion"), parent));
+    std::unique_ptr<QWidget> w(WindowFactory::construct(className, dialogParent));
     if (auto *dlg = qobject_cast<QDialog *>(w.get()))
         Modal::exec(dlg);
+}
+} // namespace
+
+void ShowAbout(QWidget *parent)
+{
+    execRegisteredDialog(QStringLiteral("TfrmVersion"), QStringLiteral("关于版本"), parent, parent);
 }
 
 void ChangePassword(QWidget *parent)
 {
-    if (!WindowFactory::isRegistered(QStringLiteral("TfrmChangePass"))) {
-        MsgBox::warning(parent, QString(), WindowFactory::notAvailableText(QStringLiteral("更改密码")));
-        return;
-    }
-    std::unique_ptr<QWidget> w(WindowFactory::construct(QStringLiteral("TfrmChangePass"), nullptr));
-    if (auto *dlg = qobject_cast<QDialog *>(w.get()))
-        Modal::exec(dlg);
+    execRegisteredDialog(QStringLiteral("TfrmChangePass"), QStringLiteral("更改密码"), parent, nullptr);
 }
 
 void ContactByMail() { Shell::openUrl(ContactMail); }
