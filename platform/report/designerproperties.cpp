@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <initializer_list>
+
 using ReportDesign::snap;
 using ReportDesign::snapRect;
 
@@ -164,14 +166,11 @@ DesignerProperties::DesignerProperties(const QStringList &columns, QWidget *pare
         cmbInsertColumn->setCurrentIndex(0);
         Q_EMIT itemEdited();
     });
-    connect(spnPageW, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (!loading)
-            Q_EMIT pageEdited();
-    });
-    connect(spnPageH, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (!loading)
-            Q_EMIT pageEdited();
-    });
+    for (QDoubleSpinBox *s : {spnPageW, spnPageH})
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (!loading)
+                Q_EMIT pageEdited();
+        });
 }
 
 void DesignerProperties::load(const ReportTemplate &doc, const QString &selected)
@@ -198,22 +197,17 @@ void DesignerProperties::loadEditors(const ReportItem *it)
     const bool has = it != nullptr;
     const auto kind = has ? it->kind : ReportItem::Text;
     const bool chars = has && (kind == ReportItem::Text || kind == ReportItem::Digits);
-    for (QWidget *w : {static_cast<QWidget *>(edtName), static_cast<QWidget *>(lblKind), static_cast<QWidget *>(spnX),
-                       static_cast<QWidget *>(spnY), static_cast<QWidget *>(spnW), static_cast<QWidget *>(spnH),
-                       static_cast<QWidget *>(chkVisible)})
+    for (QWidget *w : std::initializer_list<QWidget *>{edtName, lblKind, spnX, spnY, spnW, spnH, chkVisible})
         setRowVisible(w, has);
-    for (QWidget *w : {static_cast<QWidget *>(cmbFont), static_cast<QWidget *>(spnFontSize),
-                       static_cast<QWidget *>(styleRow), static_cast<QWidget *>(cmbVAlign)})
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbFont, spnFontSize, styleRow, cmbVAlign})
         setRowVisible(w, chars);
     // Digits are centred in their cells; alignment and spacing are for texts.
     setRowVisible(cmbAlign, has && kind == ReportItem::Text);
     setRowVisible(spnSpacing, has && kind == ReportItem::Text);
     setRowVisible(edtColor, has && kind != ReportItem::Picture);
-    for (QWidget *w : {static_cast<QWidget *>(edtText), static_cast<QWidget *>(cmbInsertColumn),
-                       static_cast<QWidget *>(cmbFormat), static_cast<QWidget *>(chkWrap)})
+    for (QWidget *w : std::initializer_list<QWidget *>{edtText, cmbInsertColumn, cmbFormat, chkWrap})
         setRowVisible(w, has && kind == ReportItem::Text);
-    for (QWidget *w : {static_cast<QWidget *>(cmbField), static_cast<QWidget *>(spnCells),
-                       static_cast<QWidget *>(spnPitch), static_cast<QWidget *>(edtCurrency)})
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbField, spnCells, spnPitch, edtCurrency})
         setRowVisible(w, has && kind == ReportItem::Digits);
     setRowVisible(edtFile, has && kind == ReportItem::Picture);
     setRowVisible(chkKeepAspect, has && kind == ReportItem::Picture);
