@@ -100,16 +100,24 @@ void RunSQL(const QString &sql) { dm().ExecSQL(DBConnectionString, sql); }
 
 void RunSQLs(const QList<SqlStatement> &statements) { dm().ExecSQLs(DBConnectionString, statements); }
 
-void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames)
+namespace {
+// The deltas of the datasets (GetDelta of each), in their order.
+QVariantList deltasOf(const QList<ClientDataSet *> &dataSets)
 {
-    WaitCursor wait;
     QVariantList deltas;
     for (ClientDataSet *ds : dataSets) {
         QVariant delta;
         GetDelta(ds, delta);
         deltas << delta;
     }
-    dm().ApplyDeltas(DBConnectionString, deltas, tableNames);
+    return deltas;
+}
+} // namespace
+
+void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames)
+{
+    WaitCursor wait;
+    dm().ApplyDeltas(DBConnectionString, deltasOf(dataSets), tableNames);
 }
 
 void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames,
@@ -122,13 +130,7 @@ void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringLi
         [&](DbConnection &conn) {
             if (before)
                 before(conn);
-            QVariantList deltas;
-            for (ClientDataSet *ds : dataSets) {
-                QVariant delta;
-                GetDelta(ds, delta);
-                deltas << delta;
-            }
-            return QVariant(deltas);
+            return QVariant(deltasOf(dataSets));
         },
         tableNames, after);
 }
