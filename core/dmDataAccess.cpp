@@ -146,22 +146,21 @@ void TfrmDataAccess::GetDataForUpdate(const QString &connStr, const QString &sql
 
 ClientDataSet *TfrmDataAccess::OpenClientDataSet(const QString &connStr, const QString &sql)
 {
-    // GetDataSet's rows go straight into the dataset, without a packet in between.
     auto ds = std::make_unique<ClientDataSet>();
-    try {
-        DataSetLoader loader(*ds);
-        connectionFor(connStr).query(sql, {}, loader);
-        loader.finish();
-    } catch (const std::exception &e) {
-        throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
-    }
+    loadDataSet(connStr, sql, *ds, false);
     return ds.release();
 }
 
 void TfrmDataAccess::ReloadClientDataSet(const QString &connStr, const QString &sql, ClientDataSet &dataSet)
 {
+    loadDataSet(connStr, sql, dataSet, true);
+}
+
+void TfrmDataAccess::loadDataSet(const QString &connStr, const QString &sql, ClientDataSet &dataSet, bool replacing)
+{
+    // GetDataSet's rows go straight into the dataset, without a packet in between.
     try {
-        DataSetLoader loader(dataSet, true);
+        DataSetLoader loader(dataSet, replacing);
         connectionFor(connStr).query(sql, {}, loader);
         loader.finish();
     } catch (const std::exception &e) {

@@ -111,6 +111,8 @@ public:
     ClientDataSet *cdsRestore();      // the restore dataset (backup and restore)
 
 private:
+    // GetDataSet read into dataSet (DataSetLoader; replacing lets the old rows go first).
+    void loadDataSet(const QString &connStr, const QString &sql, ClientDataSet &dataSet, bool replacing);
     // Applies the deltas of the list to the tables of the same index (Null or
     // Empty elements skipped) on conn, inside its open transaction.
     static void applyAll(DbConnection &conn, const QVariantList &list, const QStringList &tableNames);
