@@ -157,9 +157,7 @@ void TUpdateRun::listDone(bool ok, const QString &why)
         // Kept as received, for the record; the run never reads it back.
         try {
             EnsureFolder(m_folder + QStringLiteral("update"));
-            SafeFile::Writer list(m_folder + QStringLiteral("update/update.ini"));
-            list.write(m_listText + '\n');
-            list.commit();
+            SafeFile::write(m_folder + QStringLiteral("update/update.ini"), m_listText + '\n');
         } catch (const std::exception &e) {
             ok = false;
             reason = exceptionMessage(e);
@@ -553,9 +551,7 @@ void appendRegLine(const QString &folder, const QString &line)
         bytes = f.readAll();
     }
     bytes += line.toLocal8Bit() + "\r\n";
-    SafeFile::Writer out(path, QStringLiteral("无法写入文件[%1]：%2"));
-    out.write(bytes);
-    out.commit();
+    SafeFile::write(path, bytes, QStringLiteral("无法写入文件[%1]：%2"));
 }
 
 QFileDevice::Permissions programBits(const QString &path)

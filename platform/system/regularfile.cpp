@@ -22,28 +22,44 @@ QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code
 
 namespace RegularFile {
 
-Kind kindAt(const QString &path)
+Kind kindAt(const QString &path, int *mode, int *error)
 {
+    if (error)
+        *error = 0;
 #ifdef Q_OS_WIN
     const DWORD attrs = ::GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES)
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = ::GetLastError();
+        if (error && e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND)
+            *error = EACCES;
         return Kind::Missing;
+    }
+    // Symbolic links and junctions are reparse points.
     if (attrs & FILE_ATTRIBUTE_REPARSE_POINT)
         return Kind::Link;
     if (attrs & FILE_ATTRIBUTE_DIRECTORY)
         return Kind::Folder;
     if (attrs & FILE_ATTRIBUTE_DEVICE)
         return Kind::Other;
+    if (mode)
+        *mode = (attrs & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     return Kind::Regular;
 #else
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error && errno != ENOENT)
+            *error = errno;
         return Kind::Missing;
+    }
     if (S_ISLNK(st.st_mode))
         return Kind::Link;
     if (S_ISDIR(st.st_mode))
         return Kind::Folder;
-    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+    if (!S_ISREG(st.st_mode))
+        return Kind::Other;
+    if (mode)
+        *mode = int(st.st_mode & 07777);
+    return Kind::Regular;
 #endif
 }
 

@@ -7,9 +7,12 @@
 
 namespace RegularFile {
 
-// What stands at a path; a link is reported as a link, not followed.
+// What stands at a path; a link is reported as a link, not followed. mode, when
+// given, receives a regular file's permission bits. error, when given, receives
+// 0, or the system's error code when the path could not be looked at for a
+// reason other than its absence (the answer is then Missing as well).
 enum class Kind { Missing, Regular, Link, Folder, Other };
-Kind kindAt(const QString &path);
+Kind kindAt(const QString &path, int *mode = nullptr, int *error = nullptr);
 
 // The whole of a regular file. A named pipe, device or folder is refused before
 // it is opened for reading (and one swapped in meanwhile is never waited on);

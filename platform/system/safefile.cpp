@@ -1,6 +1,7 @@
 #include "system/safefile.h"
 
 #include "system/apperror.h"
+#include "system/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,47 +53,19 @@ std::wstring nativePath(const QString &path) { return QDir::toNativeSeparators(p
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 #endif
 
-// What is at a path, without following a link.
+// What is at a path, without following a link; Unknown when it could not be looked at.
 enum class Entry { Missing, Regular, Link, Folder, Other, Unknown };
 
 Entry entryAt(const QString &path, int *mode, int *err)
 {
-    *err = 0;
-#ifdef Q_OS_WIN
-    const DWORD attrs = ::GetFileAttributesW(nativePath(path).c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) {
-        const DWORD e = ::GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
-            return Entry::Missing;
-        *err = EACCES;
-        return Entry::Unknown;
+    switch (RegularFile::kindAt(path, mode, err)) {
+    case RegularFile::Kind::Missing: return *err ? Entry::Unknown : Entry::Missing;
+    case RegularFile::Kind::Regular: return Entry::Regular;
+    case RegularFile::Kind::Link: return Entry::Link;
+    case RegularFile::Kind::Folder: return Entry::Folder;
+    case RegularFile::Kind::Other: return Entry::Other;
     }
-    // Symbolic links and junctions are reparse points.
-    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Entry::Link;
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY)
-        return Entry::Folder;
-    if (attrs & FILE_ATTRIBUTE_DEVICE)
-        return Entry::Other;
-    *mode = (attrs & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    return Entry::Regular;
-#else
-    struct stat st;
-    if (::lstat(nativePath(path).constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return Entry::Missing;
-        *err = errno;
-        return Entry::Unknown;
-    }
-    if (S_ISLNK(st.st_mode))
-        return Entry::Link;
-    if (S_ISDIR(st.st_mode))
-        return Entry::Folder;
-    if (!S_ISREG(st.st_mode))
-        return Entry::Other;
-    *mode = int(st.st_mode & 07777);
-    return Entry::Regular;
-#endif
+    return Entry::Other;
 }
 
 // Creates a new file of our own beside the target; never opens one that is there.
@@ -193,76 +166,9 @@ namespace SafeFile {
 
 void write(const QString &path, const QByteArray &data, const QString &failureText)
 {
-    const QString text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
-    auto fail = [&](const QString &why) {
-        throw AppError(text.arg(QDir::toNativeSeparators(path), why));
-    };
-
-    // Only a regular file is replaced; a link is refused, not followed.
-    int oldMode = 0;
-    int err = 0;
-    const Entry entry = entryAt(path, &oldMode, &err);
-    switch (entry) {
-    case Entry::Link: fail(QStringLiteral("这是一个符号链接，不能写入")); break;
-    case Entry::Folder: fail(QStringLiteral("这是一个文件夹")); break;
-    case Entry::Other: fail(QStringLiteral("这不是一个普通文件")); break;
-    case Entry::Unknown: fail(systemError(err)); break;
-    case Entry::Missing:
-    case Entry::Regular: break;
-    }
-    // The new file keeps the old one's permissions; a new file gets the usual ones.
-    const int mode = entry == Entry::Regular ? oldMode : 0644;
-
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    QString tmpPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmpPath = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-                  + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
-        fd = createExclusive(tmpPath);
-        if (fd < 0 && errno != EEXIST)
-            fail(systemError(errno));
-    }
-    if (fd < 0)
-        fail(systemError(EEXIST));
-
-    auto abandon = [&](int code) {
-        closeFile(fd);
-        removeFile(tmpPath);
-        fail(systemError(code));
-    };
-
-    qint64 room = data.size();
-    if (g_diskSpace)
-        room = qBound<qint64>(0, g_diskSpace(path, data.size()), data.size());
-    if (!writeAllBytes(fd, data.constData(), room))
-        abandon(errno);
-    if (room < data.size())
-        abandon(ENOSPC);
-    // Every byte must have reached the disk.
-    if (!syncFile(fd))
-        abandon(errno);
-#ifndef Q_OS_WIN
-    if (::fchmod(fd, mode_t(mode)) != 0)
-        abandon(errno);
-#endif
-    if (!closeFile(fd)) {
-        const int code = errno;
-        removeFile(tmpPath);
-        fail(systemError(code));
-    }
-#ifdef Q_OS_WIN
-    if (!(mode & 0222))
-        ::_wchmod(nativePath(tmpPath).c_str(), _S_IREAD);
-#endif
-
-    if (!renameOver(tmpPath, path)) {
-        const int code = errno;
-        removeFile(tmpPath);
-        fail(systemError(code));
-    }
-    syncFolder(folder);
+    Writer out(path, failureText);
+    out.write(data);
+    out.commit();
 }
 
 void setDiskSpaceHandler(DiskSpaceHandler handler) { g_diskSpace = std::move(handler); }
