@@ -115,7 +115,6 @@ public:
     // Why the bill may not be issued, or an empty text (amount above zero and
     // within the kind's digit cells; the cash slip's denominations within theirs).
     QString amountRefusal() const;
-    static QString AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive);
 
     // The outcome of a save.
     enum class SaveResult { Saved, Refused };

@@ -70,11 +70,6 @@ void TBill::completeBill(const QString &action)
     }
 }
 
-QString TBill::AmountRefusal(double amount, int cells, const QString &what, bool mustBePositive)
-{
-    return BillRules::amountRefusal(amount, cells, what, mustBePositive);
-}
-
 QString TBill::amountRefusal() const
 {
     // The form's digit cells; a bill without a kind: as many as the capital
@@ -82,7 +77,7 @@ QString TBill::amountRefusal() const
     const int cells = m_kind ? m_kind->amountCells : 14;
     const Field *f = m_data->findField(QStringLiteral("XiaoxieJiner"));
     const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
-    const QString refusal = AmountRefusal(amount, cells, QStringLiteral("出票金额"), true);
+    const QString refusal = BillRules::amountRefusal(amount, cells, QStringLiteral("出票金额"), true);
     if (!refusal.isEmpty() || !m_kind || m_kind->denominationCells <= 0)
         return refusal;
     return BillRules::denominationRefusal(m_data, m_kind->denominationCells);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,20 @@ int floorMod(int a, int b)
 // ---- exact decimal text --------------------------------------------------
 // A magnitude is kept as text: integer digits without leading zeros ("0" for
 // none), optionally "." and fraction digits without trailing zeros.
+
+// A fixed text with 'decimals' fraction digits split into its integer and
+// fraction digits, and put together again ("" fraction: no point).
+std::pair<QString, QString> splitFixed(const QString &t, int decimals)
+{
+    if (decimals <= 0)
+        return {t, QString()};
+    return {t.left(t.size() - decimals - 1), t.right(decimals)};
+}
+
+QString joinFixed(const QString &ip, const QString &fp)
+{
+    return fp.isEmpty() ? ip : ip + QLatin1Char('.') + fp;
+}
 
 QString canonical(const QString &text)
 {
@@ -31,7 +46,7 @@ QString canonical(const QString &text)
         ip = QStringLiteral("0");
     while (!fp.isEmpty() && fp.endsWith(QLatin1Char('0')))
         fp.chop(1);
-    return fp.isEmpty() ? ip : ip + QLatin1Char('.') + fp;
+    return joinFixed(ip, fp);
 }
 
 bool isDigits(const QString &s)
@@ -316,9 +331,7 @@ std::optional<SncAmountEntry::Change> SncAmountEntry::edit(Edit key) const
 
     const int U = unitsCell();
     const int k = m_decimals;
-    const QString t = numberText();
-    QString ip = k > 0 ? t.left(t.size() - k - 1) : t;
-    QString fp = k > 0 ? t.right(k) : QString();
+    auto [ip, fp] = splitFixed(numberText(), k);
     const int F = U - ip.size() + 1;
     int c = m_caret;
 
@@ -360,7 +373,7 @@ std::optional<SncAmountEntry::Change> SncAmountEntry::edit(Edit key) const
     case Edit::Minus:
         break;
     }
-    return Change{c, fp.isEmpty() ? ip : ip + QLatin1Char('.') + fp, m_sign};
+    return Change{c, joinFixed(ip, fp), m_sign};
 }
 
 std::optional<SncAmountEntry::Change> SncAmountEntry::typeDigit(QChar digit) const
@@ -370,9 +383,7 @@ std::optional<SncAmountEntry::Change> SncAmountEntry::typeDigit(QChar digit) con
 
     const int U = unitsCell();
     const int k = m_decimals;
-    const QString t = numberText();
-    QString ip = k > 0 ? t.left(t.size() - k - 1) : t;
-    QString fp = k > 0 ? t.right(k) : QString();
+    auto [ip, fp] = splitFixed(numberText(), k);
     const int F = U - ip.size() + 1;
     int c = m_caret;
     if (c <= U && ip == QLatin1String("0")) {
@@ -395,7 +406,7 @@ std::optional<SncAmountEntry::Change> SncAmountEntry::typeDigit(QChar digit) con
         if (c < m_digits - 1)
             ++c;
     }
-    return Change{c, fp.isEmpty() ? ip : ip + QLatin1Char('.') + fp, m_sign};
+    return Change{c, joinFixed(ip, fp), m_sign};
 }
 
 std::optional<int> SncAmountEntry::clickCaret(int hit, bool focusing) const

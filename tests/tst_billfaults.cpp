@@ -14,6 +14,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "support/billfields.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
@@ -44,18 +45,6 @@ TfrmBaseToolPiaoJu *openCheque()
     }
     bill->Create(QStringLiteral("TfrmZhiPiao"));
     return bill;
-}
-
-void setField(TfrmBaseToolPiaoJu *w, const char *name, const QVariant &v)
-{
-    w->cdsData->edit();
-    w->cdsData->fieldByName(QLatin1String(name))->setValue(v);
-    w->cdsData->post();
-}
-
-QString fieldText(TfrmBaseToolPiaoJu *w, const char *name)
-{
-    return w->cdsData->fieldByName(QLatin1String(name))->asString();
 }
 
 // A click as the operator makes it: after the idle pass enabled the bar.

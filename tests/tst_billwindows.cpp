@@ -675,13 +675,17 @@ private slots:
         setAmount(w);
         int rewrites = 0;
         const QString ini = folder->iniPath();
-        SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
-            if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
-                ++rewrites;
-            return size;
-        });
-        click(w, "bbtnSave");
-        SafeFile::setDiskSpaceHandler({});
+        // Saves, counting the writes of the settings file.
+        const auto save = [&] {
+            SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
+                if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
+                    ++rewrites;
+                return size;
+            });
+            click(w, "bbtnSave");
+            SafeFile::setDiskSpaceHandler({});
+        };
+        save();
         QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu WHERE State = '1'").toInt(), 1);
         QCOMPARE(rewrites, 1);
         QFile f(ini);
@@ -694,13 +698,7 @@ private slots:
         click(w, "bbtnAdd");
         setAmount(w, 200.0);
         rewrites = 0;
-        SafeFile::setDiskSpaceHandler([&](const QString &path, qint64 size) {
-            if (QFileInfo(path).fileName() == QFileInfo(ini).fileName())
-                ++rewrites;
-            return size;
-        });
-        click(w, "bbtnSave");
-        SafeFile::setDiskSpaceHandler({});
+        save();
         QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu WHERE State = '1'").toInt(), 2);
         QCOMPARE(rewrites, 0);
         QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QStringLiteral("000001"));

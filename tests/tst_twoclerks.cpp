@@ -16,6 +16,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "support/billfields.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
@@ -143,18 +144,6 @@ int registeringProgram(const QString &folder, const QString &begin, const QStrin
 }
 
 // ---- bills ------------------------------------------------------------------------
-
-void setField(TfrmBaseToolPiaoJu *w, const char *name, const QVariant &v)
-{
-    w->cdsData->edit();
-    w->cdsData->fieldByName(QLatin1String(name))->setValue(v);
-    w->cdsData->post();
-}
-
-QString fieldText(TfrmBaseToolPiaoJu *w, const char *name)
-{
-    return w->cdsData->fieldByName(QLatin1String(name))->asString();
-}
 
 // Another program on the same database file, through a connection of its own.
 struct OtherProgram
