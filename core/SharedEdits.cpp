@@ -4,8 +4,10 @@
 #include "core/PubConstant.h"
 #include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
 #include "dataset/clientdataset.h"
 #include "db/sqldialect.h"
+#include "system/apperror.h"
 #include "ui/msgbox.h"
 
 #include <memory>
@@ -98,6 +100,31 @@ bool OfferFreeKeys(TfrmBase *window, ClientDataSet *ds, const QList<TakenKey> &t
         SetRowKey(ds, t.bookmark, keyField, free);
     }
     return true;
+}
+
+bool SaveOfferingFreeKeys(TfrmBase *window, ClientDataSet *ds, const QString &table, const QString &keyField,
+                          const std::function<void()> &save,
+                          const std::function<QString(const TakenKey &)> &nextFree)
+{
+    for (int attempt = 0;; ++attempt) {
+        QList<TakenKey> taken;
+        try {
+            save();
+            return true;
+        } catch (const SaveRefusal &e) {
+            throw AppError(e.message());
+        } catch (const std::exception &e) {
+            try {
+                taken = attempt < 3 ? AddedRowsWithStoredKeys(ds, table, keyField) : QList<TakenKey>();
+            } catch (const std::exception &) {
+                taken.clear();
+            }
+            if (taken.isEmpty())
+                throw AppError(exceptionMessage(e));
+        }
+        if (!OfferFreeKeys(window, ds, taken, keyField, nextFree))
+            return false;
+    }
 }
 
 bool AskBeforeDropping(TfrmBase *window, bool changed)

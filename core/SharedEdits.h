@@ -34,6 +34,15 @@ void SetRowKey(ClientDataSet *ds, qint64 bookmark, const QString &keyField, cons
 bool OfferFreeKeys(TfrmBase *window, ClientDataSet *ds, const QList<TakenKey> &taken, const QString &keyField,
                    const std::function<QString(const TakenKey &)> &nextFree);
 
+// Runs save; when it fails because another program stored the keys of rows
+// added here, offers those rows free keys (OfferFreeKeys) and runs it again, up
+// to three times. Any other failure, and a SaveRefusal, is raised as an AppError
+// with its message. True when save ran through; false when the operator
+// declined a free key or was told to refresh.
+bool SaveOfferingFreeKeys(TfrmBase *window, ClientDataSet *ds, const QString &table, const QString &keyField,
+                          const std::function<void()> &save,
+                          const std::function<QString(const TakenKey &)> &nextFree);
+
 // The save question of the window before its unsaved changes are dropped (刷新):
 // asked only when changed; Yes saves, No drops, Cancel keeps. True when the
 // window may go on.

@@ -191,30 +191,19 @@ bool TfrmTreeGridDouble::SaveData()
         throw AppError(exceptionMessage(e));
     }
     CheckTextWidths(dbgDataParent);
-    for (int attempt = 0;; ++attempt) {
-        QList<TakenKey> taken;
-        try {
+    // Keys added here that another program has stored meanwhile: the rows are
+    // offered the next free keys and saved again.
+    return SaveOfferingFreeKeys(
+        this, cdsGrid, GridTable, GridKeyField,
+        [this] {
             PostEdits();
             if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
                 ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
             if (cdsGrid->isActive())
                 cdsGrid->mergeChangeLog();
             SetModified(false);
-            return true;
-        } catch (const std::exception &e) {
-            // Keys added here that another program has stored meanwhile: the
-            // rows are offered the next free keys and saved again.
-            try {
-                taken = attempt < 3 ? AddedRowsWithStoredKeys(cdsGrid, GridTable, GridKeyField) : QList<TakenKey>();
-            } catch (const std::exception &) {
-                taken.clear();
-            }
-            if (taken.isEmpty())
-                throw AppError(exceptionMessage(e));
-        }
-        if (!OfferFreeKeys(this, cdsGrid, taken, GridKeyField, [this](const TakenKey &) { return NextFreeKey(); }))
-            return false;
-    }
+        },
+        [this](const TakenKey &) { return NextFreeKey(); });
 }
 
 QString TfrmTreeGridDouble::NextFreeKey() const

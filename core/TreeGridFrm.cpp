@@ -378,32 +378,19 @@ bool TfrmTreeGrid::SaveData()
         throw AppError(exceptionMessage(e));
     }
     CheckTextWidths(dbgDataParent);
-    for (int attempt = 0;; ++attempt) {
-        QList<TakenKey> taken;
-        try {
+    // Codes added here that another program has stored meanwhile: the rows are
+    // offered the next free codes and saved again.
+    return SaveOfferingFreeKeys(
+        this, cdsGrid, TreeTable, KeyField,
+        [this] {
             dbgDataParent->postEditor();
             cdsGrid->checkBrowseMode();
             if (cdsGrid->changeCount() > 0)
                 ApplyGridChanges();
             cdsGrid->mergeChangeLog();
             SetModified(false);
-            return true;
-        } catch (const SaveRefusal &e) {
-            throw AppError(e.message());
-        } catch (const std::exception &e) {
-            // Codes added here that another program has stored meanwhile: the
-            // rows are offered the next free codes and saved again.
-            try {
-                taken = attempt < 3 ? AddedRowsWithStoredKeys(cdsGrid, TreeTable, KeyField) : QList<TakenKey>();
-            } catch (const std::exception &) {
-                taken.clear();
-            }
-            if (taken.isEmpty())
-                throw AppError(exceptionMessage(e));
-        }
-        if (!OfferFreeKeys(this, cdsGrid, taken, KeyField, [this](const TakenKey &t) { return FreeCodeFor(t); }))
-            return false;
-    }
+        },
+        [this](const TakenKey &t) { return FreeCodeFor(t); });
 }
 
 void TfrmTreeGrid::ApplyGridChanges()

@@ -5,6 +5,7 @@
 #include "core/UserEditFrm.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
+#include "db/sqldialect.h"
 #include "system/windowfactory.h"
 #include "ui/application.h"
 #include "ui/dbtreeview.h"
@@ -389,10 +390,8 @@ void TfrmUserAndGroup::bbtnDeleteClick()
         return;
     // A row that is not stored under the key shown (changed or removed meanwhile)
     // is not silently skipped: the clerk is told and sees the list again.
-    QString quoted = key;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (QueryValue(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + keyField
-                   + QStringLiteral(" = '") + quoted + QLatin1Char('\''))
+                   + QStringLiteral(" = ") + SqlDialect::quote(key))
             .toLongLong()
         == 0) {
         MsgBox::warning(this, MsgTitleHint,
