@@ -2,7 +2,9 @@
 #include "dataset/clientdataset.h"
 #include "ui/datagrid.h"
 #include "ui/dbtreeview.h"
+#include "ui/gridrowheader.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void layoutRoundTrip();
     void layoutIgnoresUnknownAndKeepsMissingCaption();
     void bestFitWidensToContent();
+    void rowsGoneKeepTheRowHeightsOfTheirRecords();
+    void scatteredFilterKeepsTheCurrentRecord();
     void keywordMatches_data();
     void keywordMatches();
     void keywordTimerWaitsForTheLastKeystroke();
@@ -66,6 +70,131 @@ static void fillCities(ClientDataSet &ds)
     }
     ds.mergeChangeLog();
     ds.first();
+}
+
+// Numbered rows: N is the row's number from 0, T its text.
+static void fillNumbers(ClientDataSet &ds, int rows)
+{
+    ds.addFieldDef("N", FieldType::Integer);
+    ds.addFieldDef("T", FieldType::String, 10);
+    ds.createDataSet();
+    for (int i = 0; i < rows; ++i) {
+        ds.append();
+        ds.field(0)->setValue(i);
+        ds.field(1)->setValue(QStringLiteral("r%1").arg(i));
+        ds.post();
+    }
+    ds.mergeChangeLog();
+    ds.first();
+}
+
+// The numbers the grid shows, top to bottom.
+static QList<int> shownNumbers(const DataGrid &g)
+{
+    QList<int> out;
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        out << g.model()->index(r, 0).data(Qt::EditRole).toInt();
+    return out;
+}
+
+void TestDataGrid::rowsGoneKeepTheRowHeightsOfTheirRecords()
+{
+    ClientDataSet ds;
+    fillNumbers(ds, 12);
+    DataGrid g;
+    g.resize(400, 600);
+    g.setDataSet(&ds);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto *rows = qobject_cast<GridRowHeader *>(g.view()->verticalHeader());
+    QVERIFY(rows);
+    QVERIFY(rows->takesRemovals());
+    const int h = rows->defaultSectionSize();
+
+    // Alike rows: a row deleted anywhere leaves every row where it belongs.
+    QVERIFY(ds.locate("N", 3));
+    ds.remove();
+    QVERIFY(ds.locate("N", 0));
+    ds.remove();
+    QCOMPARE(shownNumbers(g), (QList<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
+    QCOMPARE(rows->count(), 10);
+    QCOMPARE(rows->length(), 10 * h);
+    QCOMPARE(g.view()->rowViewportPosition(9), 9 * h);
+    QCOMPARE(g.view()->currentIndex().row(), 0);
+    QCOMPARE(g.view()->visualRect(g.view()->currentIndex()).top(), 0);
+
+    // A row the clerk made taller and a hidden row keep to their records when
+    // rows above them go.
+    g.setRowSizing(true);
+    rows->resizeSection(5, 3 * h); // N = 7
+    g.view()->setRowHidden(7, true); // N = 9
+    QVERIFY(ds.locate("N", 2));
+    ds.remove();
+    QCOMPARE(shownNumbers(g), (QList<int>{1, 4, 5, 6, 7, 8, 9, 10, 11}));
+    QCOMPARE(rows->sectionSize(4), 3 * h);
+    QCOMPARE(rows->sectionSize(5), h);
+    QVERIFY(g.view()->isRowHidden(6));
+    QVERIFY(!g.view()->isRowHidden(7));
+    QCOMPARE(rows->length(), 7 * h + 3 * h);
+    QCOMPARE(g.view()->rowViewportPosition(5), 4 * h + 3 * h);
+
+    // The same again once the rows are alike again.
+    g.view()->setRowHidden(6, false);
+    rows->resizeSection(4, h);
+    QVERIFY(ds.locate("N", 4));
+    ds.remove();
+    QCOMPARE(shownNumbers(g), (QList<int>{1, 5, 6, 7, 8, 9, 10, 11}));
+    QCOMPARE(rows->length(), 8 * h);
+    QCOMPARE(g.view()->rowViewportPosition(7), 7 * h);
+    while (!ds.isEmpty())
+        ds.remove();
+    QCOMPARE(rows->count(), 0);
+    QCOMPARE(rows->length(), 0);
+}
+
+void TestDataGrid::scatteredFilterKeepsTheCurrentRecord()
+{
+    ClientDataSet ds;
+    fillNumbers(ds, 200);
+    DataGrid g;
+    g.resize(400, 600);
+    g.setDataSet(&ds);
+    QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(ds.locate("N", 150));
+    const QPersistentModelIndex kept = g.model()->index(150, 1), gone = g.model()->index(151, 1);
+    QSignalSpy removed(g.model(), &QAbstractItemModel::rowsRemoved);
+
+    // Every third row stays: one change for the views, not one per row.
+    ds.setOnFilterRecord([](ClientDataSet &d) { return d.fieldByName("N")->asInteger() % 3 == 0; });
+    ds.setFiltered(true);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(g.model()->rowCount(), 67);
+    QCOMPARE(g.view()->verticalHeader()->count(), 67);
+    QCOMPARE(shownNumbers(g).mid(0, 4), (QList<int>{0, 3, 6, 9}));
+    QCOMPARE(shownNumbers(g).last(), 198);
+    QCOMPARE(ds.fieldByName("N")->asInteger(), 150);
+    QCOMPARE(g.view()->currentIndex().row(), 50);
+    QCOMPARE(kept.row(), 50);
+    QCOMPARE(kept.data().toString(), QStringLiteral("r150"));
+    QVERIFY(!gone.isValid());
+
+    // Back to every row, still on the same record.
+    ds.setFiltered(false);
+    QCOMPARE(g.model()->rowCount(), 200);
+    QCOMPARE(g.view()->verticalHeader()->count(), 200);
+    QCOMPARE(shownNumbers(g).mid(148, 4), (QList<int>{148, 149, 150, 151}));
+    QCOMPARE(g.view()->currentIndex().row(), 150);
+    QCOMPARE(kept.row(), 150);
+
+    // The current record filtered out: the cursor and the grid agree on its neighbour.
+    ds.setOnFilterRecord([](ClientDataSet &d) { return d.fieldByName("N")->asInteger() % 2 == 1; });
+    ds.setFiltered(true);
+    QCOMPARE(g.model()->rowCount(), 100);
+    QVERIFY(ds.fieldByName("N")->asInteger() % 2 == 1);
+    QCOMPARE(g.view()->currentIndex().row(), ds.recNo());
+    QVERIFY(!kept.isValid());
 }
 
 void TestDataGrid::columnsFollowFields()

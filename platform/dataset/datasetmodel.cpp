@@ -176,6 +176,46 @@ void DataSetModel::syncRows()
         return;
     }
 
+    // Which places of the new order the model already has; the runs between
+    // them are the rows that came.
+    std::vector<bool> had(size_t(next.size()), false);
+    int runs = 0;
+    for (int r = 0; r < m_ids.size(); ++r) {
+        const int at = nextRow.value(m_ids.at(r));
+        if (at >= 0)
+            had[size_t(at)] = true;
+        else if (r == 0 || nextRow.contains(m_ids.at(r - 1)))
+            ++runs;
+    }
+    for (size_t i = 0; i < had.size(); ++i)
+        if (!had[i] && (i == 0 || had[i - 1]))
+            ++runs;
+    // A view pays a pass over all its rows for every run it is told of, so a
+    // scattered change (a filter that keeps every other row) is told as one
+    // change of layout: the rows that stay keep their persistent indexes, the
+    // others lose them.
+    if (runs > ScatteredRuns) {
+        m_inTransition = true;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &ix : from) {
+            const int row = nextRow.value(m_ids.value(ix.row(), -1));
+            to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
+        }
+        m_ids = next;
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        m_inTransition = false;
+        m_dataSetRows.clear();
+        if (!m_ids.isEmpty() && !m_columns.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
+        m_syncing = false;
+        showCursorRow();
+        return;
+    }
+
     m_inTransition = true;
     // 1. Rows that went, from the bottom up, a run at a time.
     for (int r = int(m_ids.size()) - 1; r >= 0; --r) {
@@ -189,16 +229,11 @@ void DataSetModel::syncRows()
         endRemoveRows();
         r = first;
     }
-    // 2. The rows that stay take their new order. Which places of the new order
-    // the model already had is marked once; the runs between them come in step 3.
-    std::vector<bool> had(size_t(next.size()), false);
+    // 2. The rows that stay take their new order.
     std::vector<std::pair<int, qint64>> stay;
     stay.reserve(size_t(m_ids.size()));
-    for (qint64 id : std::as_const(m_ids)) {
-        const int at = nextRow.value(id);
-        had[size_t(at)] = true;
-        stay.emplace_back(at, id);
-    }
+    for (qint64 id : std::as_const(m_ids))
+        stay.emplace_back(nextRow.value(id), id);
     std::sort(stay.begin(), stay.end());
     QVector<qint64> staying;
     staying.reserve(qsizetype(stay.size()));

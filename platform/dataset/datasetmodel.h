@@ -97,6 +97,8 @@ private:
     // While the rows are being brought in line with the dataset, the model's rows
     // differ from the dataset's: data is read through the identity.
     bool m_inTransition = false;
+    // More runs of rows gone and come than this are told as one layout change.
+    static constexpr int ScatteredRuns = 16;
     // Positions by row identity: a table over the range of the ids when they lie
     // close together (the rows of one load have consecutive ids), a hash otherwise.
     class RowsById

@@ -1,4 +1,5 @@
 #include "ui/datagrid.h"
+#include "ui/gridrowheader.h"
 
 #include "dataset/clientdataset.h"
 #include "dataset/datasetmodel.h"
@@ -89,6 +90,7 @@ DataGrid::DataGrid(QWidget *parent)
 {
     m_view = new DataGridTableView(this);
     m_view->setObjectName(QStringLiteral("view"));
+    m_view->setVerticalHeader(new GridRowHeader(m_view));
     // Every field is a column, so a column's number is its field's position;
     // the grid hides the columns of hidden fields itself.
     m_model = new DataSetModel(this);
@@ -148,6 +150,9 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, noteFocus);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, keepFocus);
     connect(m_model, &QAbstractItemModel::modelReset, this, keepFocus);
+    connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, noteFocus);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, keepFocus);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_columnChooser)
