@@ -218,12 +218,11 @@ int main(int argc, char **argv)
         out << "data: " << o.rows << " and " << o.big << " realistic bills (distinct amounts and capital words, payees "
             << "from 20,000 customers, distinct bill and paper numbers), registers of " << o.registerFew << " and "
             << o.registerMany << " blank bills, made in " << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s; "
-            << o.rounds << " rounds (" << qMin(o.rounds, 3) << " over the large register and for the list print), "
+            << o.rounds << " rounds, "
             << o.saves << " saves\n";
         out.flush();
 
         const QString rounds = QString::number(o.rounds);
-        const QString bigRounds = QString::number(qMin(o.rounds, 3)); // the figures over the large register
         auto figure = [&](const QString &name, const QString &db, const QString &n, QStringList more = {}) {
             const QString figureDir = dir + QLatin1Char('/') + name
                                       + QLatin1String(more.contains(QStringLiteral("--million")) ? "-big" : "");
@@ -235,7 +234,7 @@ int main(int argc, char **argv)
         if (wanted("load"))
             figure(QStringLiteral("load"), rowsDb, rounds);
         if (wanted("million"))
-            figure(QStringLiteral("load"), bigDb, bigRounds, {QStringLiteral("--million")});
+            figure(QStringLiteral("load"), bigDb, rounds, {QStringLiteral("--million")});
         if (wanted("register")) {
             const QString regDir = dir + QStringLiteral("/register");
             QDir().mkpath(regDir);
@@ -248,10 +247,10 @@ int main(int argc, char **argv)
                    QString::number(o.registerDelete)});
         }
         if (wanted("query"))
-            figure(QStringLiteral("query"), bigDb, bigRounds);
+            figure(QStringLiteral("query"), bigDb, rounds);
         if (wanted("print"))
             child({QStringLiteral("--figure"), QStringLiteral("print"), QStringLiteral("--db"), rowsDb,
-                   QStringLiteral("--dir"), dir + QStringLiteral("/print"), QStringLiteral("--rounds"), bigRounds});
+                   QStringLiteral("--dir"), dir + QStringLiteral("/print"), QStringLiteral("--rounds"), rounds});
         if (wanted("save"))
             figure(QStringLiteral("save"), rowsDb, rounds, {QStringLiteral("--saves"), QString::number(o.saves)});
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")

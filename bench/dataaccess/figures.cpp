@@ -47,6 +47,7 @@ constexpr int RegisterDeleteRepeats = 5;   // 删行 and save taken this often i
 constexpr double QueryOpenTarget = 1.3;    // the query window's open against OpenQuery of its rows
 constexpr double KeywordTarget = 0.5;      // s
 constexpr double ClearTarget = 0.2;        // s
+constexpr int KeywordRepeats = 7;          // keyword passes and clearings taken in the window
 constexpr double RefreshPeakTarget = 1.3;  // peak after 刷新 against the peak after opening
 constexpr double PreviewTarget = 1.0;      // s from 打印 to the first page shown
 constexpr double QuestionTarget = 0.2;     // s from 打印 to a question about the page count ("at once")
@@ -316,7 +317,9 @@ void figureQuery(const QString &dbFile, int rounds)
     auto *box = control<QLineEdit>(w.get(), "edtPosition");
     QList<double> passes, clears;
     int found = 0;
-    for (int r = 0; r < rounds; ++r) {
+    // A pass and its clearing take a few tenths of a second: taken several
+    // times over whatever the rounds, the medians kept.
+    for (int r = 0; r < KeywordRepeats; ++r) {
         box->setText(keyword);
         passes << timed([&] {
             w->timChangeTimer();

@@ -14,7 +14,7 @@ struct Options
 {
     int rows = 100000;
     int big = 1000000;
-    int rounds = 5;
+    int rounds = 7;
     int registerFew = 3000;
     int registerMany = 30000;
     int registerAdd = 10000;
