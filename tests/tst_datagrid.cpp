@@ -329,6 +329,14 @@ void TestDataGrid::bestFitWidensToContent()
     g.setColumnWidth(1, 20);
     g.bestFit();
     QVERIFY(g.columnWidth(1) > g.view()->fontMetrics().horizontalAdvance(QString(50, QChar(0x5317))));
+
+    // Every fit measures afresh: the long name gone, the column narrows to the others.
+    ds.setRecNo(0);
+    ds.edit();
+    ds.fieldByName("Name")->setValue(QStringLiteral("北京市"));
+    ds.post();
+    g.bestFit();
+    QVERIFY(g.columnWidth(1) < g.view()->fontMetrics().horizontalAdvance(QString(10, QChar(0x5317))));
 }
 
 void TestDataGrid::keywordMatches_data()

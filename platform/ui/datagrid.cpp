@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -336,6 +337,8 @@ void DataGrid::bestFit()
     const bool stretch = m_autoWidth;
     if (stretch)
         h->setSectionResizeMode(QHeaderView::Interactive);
+    m_delegate->beginMeasure();
+    const auto measured = qScopeGuard([this] { m_delegate->endMeasure(); });
     m_view->resizeColumnsToContents();
     if (stretch)
         h->setSectionResizeMode(QHeaderView::Stretch);

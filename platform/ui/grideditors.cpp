@@ -90,6 +90,31 @@ bool DataGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     return model->setData(index, isChecked(index, col) ? col.unchecked : col.checked, Qt::EditRole);
 }
 
+QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!m_measuring)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QPair<int, QString> key(index.column(), index.data(Qt::DisplayRole).toString());
+    const auto known = m_measured.constFind(key);
+    if (known != m_measured.cend())
+        return *known;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    m_measured.insert(key, size);
+    return size;
+}
+
+void DataGridDelegate::beginMeasure()
+{
+    m_measured.clear();
+    m_measuring = true;
+}
+
+void DataGridDelegate::endMeasure()
+{
+    m_measuring = false;
+    m_measured.clear();
+}
+
 QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                         const QModelIndex &index) const
 {

@@ -36,8 +36,17 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // While a best fit measures the cells, a text met again in a column is
+    // not laid out again: the cells of a column differ only in their text.
+    void beginMeasure();
+    void endMeasure();
 
 private:
+    bool m_measuring = false;
+    mutable QHash<QPair<int, QString>, QSize> m_measured;
+
     static bool isChecked(const QModelIndex &index, const Column &col);
     // The check box centred in the cell.
     static QRect checkRect(const QStyleOptionViewItem &option, const QWidget *widget);
