@@ -97,15 +97,21 @@ static QList<int> shownNumbers(const DataGrid &g)
     return out;
 }
 
+// The grid over ds, shown in a window of its own.
+static bool showOn(DataGrid &g, ClientDataSet &ds)
+{
+    g.resize(400, 600);
+    g.setDataSet(&ds);
+    g.show();
+    return QTest::qWaitForWindowExposed(&g);
+}
+
 void TestDataGrid::rowsGoneKeepTheRowHeightsOfTheirRecords()
 {
     ClientDataSet ds;
     fillNumbers(ds, 12);
     DataGrid g;
-    g.resize(400, 600);
-    g.setDataSet(&ds);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(showOn(g, ds));
     auto *rows = qobject_cast<GridRowHeader *>(g.view()->verticalHeader());
     QVERIFY(rows);
     QVERIFY(rows->takesRemovals());
@@ -157,11 +163,8 @@ void TestDataGrid::scatteredFilterKeepsTheCurrentRecord()
     ClientDataSet ds;
     fillNumbers(ds, 200);
     DataGrid g;
-    g.resize(400, 600);
-    g.setDataSet(&ds);
+    QVERIFY(showOn(g, ds));
     QAbstractItemModelTester tester(g.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
     QVERIFY(ds.locate("N", 150));
     const QPersistentModelIndex kept = g.model()->index(150, 1), gone = g.model()->index(151, 1);
     QSignalSpy removed(g.model(), &QAbstractItemModel::rowsRemoved);

@@ -194,77 +194,47 @@ void DataSetModel::syncRows()
     // scattered change (a filter that keeps every other row) is told as one
     // change of layout: the rows that stay keep their persistent indexes, the
     // others lose them.
-    if (runs > ScatteredRuns) {
-        m_inTransition = true;
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex &ix : from) {
-            const int row = nextRow.value(m_ids.value(ix.row(), -1));
-            to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
-        }
-        m_ids = next;
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        m_inTransition = false;
-        m_dataSetRows.clear();
-        if (!m_ids.isEmpty() && !m_columns.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
-        m_syncing = false;
-        showCursorRow();
-        return;
-    }
-
     m_inTransition = true;
-    // 1. Rows that went, from the bottom up, a run at a time.
-    for (int r = int(m_ids.size()) - 1; r >= 0; --r) {
-        if (nextRow.contains(m_ids.at(r)))
-            continue;
-        int first = r;
-        while (first > 0 && !nextRow.contains(m_ids.at(first - 1)))
-            --first;
-        beginRemoveRows({}, first, r);
-        m_ids.remove(first, r - first + 1);
-        endRemoveRows();
-        r = first;
-    }
-    // 2. The rows that stay take their new order.
-    std::vector<std::pair<int, qint64>> stay;
-    stay.reserve(size_t(m_ids.size()));
-    for (qint64 id : std::as_const(m_ids))
-        stay.emplace_back(nextRow.value(id), id);
-    std::sort(stay.begin(), stay.end());
-    QVector<qint64> staying;
-    staying.reserve(qsizetype(stay.size()));
-    for (const auto &s : stay)
-        staying.append(s.second);
-    if (staying != m_ids) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const RowsById stayRow(staying);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex &ix : from) {
-            const int row = stayRow.value(m_ids.value(ix.row(), -1));
-            to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
+    if (runs > ScatteredRuns) {
+        relayout(next, nextRow);
+    } else {
+        // 1. Rows that went, from the bottom up, a run at a time.
+        for (int r = int(m_ids.size()) - 1; r >= 0; --r) {
+            if (nextRow.contains(m_ids.at(r)))
+                continue;
+            int first = r;
+            while (first > 0 && !nextRow.contains(m_ids.at(first - 1)))
+                --first;
+            beginRemoveRows({}, first, r);
+            m_ids.remove(first, r - first + 1);
+            endRemoveRows();
+            r = first;
         }
-        m_ids = staying;
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-    // 3. Rows that came, from the top down, a run at a time.
-    for (int i = 0; i < next.size(); ++i) {
-        if (had[size_t(i)])
-            continue;
-        int last = i;
-        while (last + 1 < next.size() && !had[size_t(last + 1)])
-            ++last;
-        beginInsertRows({}, i, last);
-        m_ids.insert(i, last - i + 1, 0);
-        std::copy(next.cbegin() + i, next.cbegin() + last + 1, m_ids.begin() + i);
-        endInsertRows();
-        i = last;
+        // 2. The rows that stay take their new order.
+        std::vector<std::pair<int, qint64>> stay;
+        stay.reserve(size_t(m_ids.size()));
+        for (qint64 id : std::as_const(m_ids))
+            stay.emplace_back(nextRow.value(id), id);
+        std::sort(stay.begin(), stay.end());
+        QVector<qint64> staying;
+        staying.reserve(qsizetype(stay.size()));
+        for (const auto &s : stay)
+            staying.append(s.second);
+        if (staying != m_ids)
+            relayout(staying, RowsById(staying));
+        // 3. Rows that came, from the top down, a run at a time.
+        for (int i = 0; i < next.size(); ++i) {
+            if (had[size_t(i)])
+                continue;
+            int last = i;
+            while (last + 1 < next.size() && !had[size_t(last + 1)])
+                ++last;
+            beginInsertRows({}, i, last);
+            m_ids.insert(i, last - i + 1, 0);
+            std::copy(next.cbegin() + i, next.cbegin() + last + 1, m_ids.begin() + i);
+            endInsertRows();
+            i = last;
+        }
     }
     m_inTransition = false;
     m_dataSetRows.clear();
@@ -272,6 +242,23 @@ void DataSetModel::syncRows()
         emit dataChanged(index(0, 0), index(int(m_ids.size()) - 1, int(m_columns.size()) - 1));
     m_syncing = false;
     showCursorRow();
+}
+
+// The rows become 'ids' in one change of layout; persistent indexes follow
+// their rows to where 'rowOf' puts them, and are lost with the rows not there.
+void DataSetModel::relayout(const QVector<qint64> &ids, const RowsById &rowOf)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &ix : from) {
+        const int row = rowOf.value(m_ids.value(ix.row(), -1));
+        to.append(row < 0 ? QModelIndex() : createIndex(row, ix.column()));
+    }
+    m_ids = ids;
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void DataSetModel::RowsById::assign(const QVector<qint64> &ids)

@@ -117,6 +117,7 @@ private:
         QHash<qint64, int> m_hash;
     };
     RowsById m_dataSetRows; // identity -> dataset row, during a transition
+    void relayout(const QVector<qint64> &ids, const RowsById &rowOf);
     bool m_readOnly = false;
     bool m_allFields = false;
     bool m_syncing = false; // the view and the cursor are being brought together
