@@ -48,7 +48,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
-#include <unistd.h>
 #include <memory>
 
 using namespace bench;
@@ -216,10 +215,6 @@ int main(int argc, char **argv)
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-many.db")), o.registerMany);
         }
-        // What was just written (over a gigabyte at the default sizes) reaches the
-        // disk before anything is timed: while the system writes it back, whatever
-        // allocates memory is slowed, OpenQuery far more than the floor.
-        ::sync();
         out << "data: " << o.rows << " and " << o.big << " realistic bills (distinct amounts and capital words, payees "
             << "from 20,000 customers, distinct bill and paper numbers), registers of " << o.registerFew << " and "
             << o.registerMany << " blank bills, made in " << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s; "
