@@ -9,14 +9,16 @@
 
 namespace bench {
 
-// An SQLite connection of its own, for writing the data and for the yardsticks.
+// An SQLite connection of its own, for writing the data and for the yardsticks. It is
+// opened as sqlite3_open_v2 opens by default (each call locks the connection) unless
+// told to open it without that locking, as the program's own connections are.
 class RawDb
 {
 public:
-    explicit RawDb(const QString &file, bool readOnly = false)
+    explicit RawDb(const QString &file, bool readOnly = false, bool locking = true)
     {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                            nullptr)
+        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (locking ? 0 : SQLITE_OPEN_NOMUTEX);
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, flags, nullptr)
             != SQLITE_OK)
             throw AppError(QStringLiteral("cannot open ") + file);
         sqlite3_busy_timeout(m_db, 5000);

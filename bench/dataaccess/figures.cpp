@@ -145,11 +145,14 @@ T *control(QWidget *w, const char *name)
 
 // ---------------------------------------------------------------- the figures (each in a process of its own)
 
-// OpenQuery of every bill against the floor and the shell; the process's peak.
+// OpenQuery of every bill against the floor and the shell; the process's peak. The
+// floor is also given on a connection without SQLite's per-call locking, the way the
+// program's connections are opened: that is what reading the cells alone costs.
 void figureLoad(const QString &dbFile, int rounds, bool million)
 {
     const QString sql = QStringLiteral("SELECT * FROM PiaoJu");
     RawDb raw(dbFile, true);
+    RawDb unlocked(dbFile, true, false);
     qint64 rows = 0;
     floorSeconds(raw.db(), sql.toUtf8(), &rows); // warms the file cache
     std::unique_ptr<ClientDataSet>(OpenQuery(QStringLiteral("SELECT * FROM BillClass")));
@@ -161,7 +164,8 @@ void figureLoad(const QString &dbFile, int rounds, bool million)
                                                return s;
                                            },
                                            [&] { return floorSeconds(raw.db(), sql.toUtf8()); },
-                                           [&] { return shellSeconds(dbFile, sql); }});
+                                           [&] { return shellSeconds(dbFile, sql); },
+                                           [&] { return floorSeconds(unlocked.db(), sql.toUtf8()); }});
     if (loaded != rows)
         throw AppError(QStringLiteral("OpenQuery loaded %1 of %2 rows").arg(loaded).arg(rows));
     const double peak = peakMb();
@@ -173,6 +177,8 @@ void figureLoad(const QString &dbFile, int rounds, bool million)
         << " the shell)\n";
     out << "  the floor (sqlite3_step over every cell): " << secs(median(times[1])) << "; the sqlite3 shell to /dev/null: "
         << secs(median(times[2])) << "; " << rounds << " rounds, medians of the paired ratios\n";
+    out << "  the floor without SQLite's per-call locking (the program's connections are opened so): "
+        << secs(median(times[3])) << ", OpenQuery " << ratio(median(ratios(times[0], times[3]))) << " that (no target)\n";
     out << (million ? "  peak memory of that process: " : "peak memory of the process: ") << mb(peak) << " (target "
         << target << " MB: " << verdict(peak <= target, QStringLiteral("peak memory at %1 bills").arg(rows)) << ")\n";
 }
