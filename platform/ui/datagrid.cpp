@@ -127,6 +127,7 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, repaintFooter);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     // Rows that go (a delete, a filter, a reload) close an editor on them; the
     // keyboard stays in the grid when it was there.
     auto noteFocus = [this] { m_focusInView = m_view->isAncestorOf(QApplication::focusWidget()) || m_view->hasFocus(); };
@@ -153,7 +154,6 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, keepFocus);
     connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, noteFocus);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, keepFocus);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (!m_columnChooser)

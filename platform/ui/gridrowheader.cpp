@@ -17,9 +17,8 @@ GridRowHeader::GridRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent
 
 void GridRowHeader::setModel(QAbstractItemModel *model)
 {
-    if (m_model)
-        disconnect(m_model, &QAbstractItemModel::rowsRemoved, this, nullptr);
-    m_model = model;
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, &QAbstractItemModel::rowsRemoved, this, &GridRowHeader::rowsGone);
     m_takesRemovals = false;
     m_uniform = -1;
     if (model)

@@ -6,7 +6,6 @@
 // rows differ (a row resized or hidden, rows moved) Qt's own handling runs.
 #include <QHeaderView>
 #include <QMetaMethod>
-#include <QPointer>
 
 class GridRowHeader : public QHeaderView
 {
@@ -26,7 +25,6 @@ private:
     void rowsGone(const QModelIndex &parent, int first, int last);
     bool uniform() const;
 
-    QPointer<QAbstractItemModel> m_model;
     QMetaMethod m_qtRemoval;            // QHeaderView's own handling of removed rows
     bool m_takesRemovals = false;
     mutable int m_uniform = -1;         // every row of the default height and shown: 1, 0, unknown -1
