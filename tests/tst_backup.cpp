@@ -790,8 +790,8 @@ private Q_SLOTS:
             QCOMPARE(::renameat2(AT_FDCWD, day.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE), 0);
 
         QVERIFY(swaps > 100);
-        QVERIFY2(done > 0, qPrintable(QStringLiteral("%1 backups refused").arg(refused)));
         QCOMPARE(folderState(attacker.path()), attackersBefore);
+        QVERIFY2(done > 0, qPrintable(QStringLiteral("%1 backups refused").arg(refused)));
         QDirIterator it(m_out->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         int files = 0;
         while (it.hasNext()) {
