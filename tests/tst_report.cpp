@@ -161,7 +161,7 @@ private Q_SLOTS:
     void designerFailedSaveKeepsEdits();
     void noLinkBelowTheProgramFolder_data();
     void noLinkBelowTheProgramFolder();
-    void designerSavesOnlyIntoTheFolderItOpened();
+    void designerNeverSavesThroughALink();
     void picturesAndTemplatesAreRegularFilesOnly_data();
     void picturesAndTemplatesAreRegularFilesOnly();
     void aTemplateOfManyItemsLoadsInLinearTime();
@@ -1417,10 +1417,11 @@ void TestReport::noLinkBelowTheProgramFolder()
         QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(icbc, {}));
 }
 
-// The designer saves into the folder it opened the template from: a bank folder
-// swapped for a link to another bank's meanwhile never gets the other bank's
-// template rewritten.
-void TestReport::designerSavesOnlyIntoTheFolderItOpened()
+// The designer saves the way the template was opened, from the program folder
+// down without a link: a bank folder swapped for a link to another bank's while
+// the designer is open refuses the save, and the other bank's template is not
+// rewritten.
+void TestReport::designerNeverSavesThroughALink()
 {
     ProgramFolder program;
     MsgBoxRecorder boxes;
