@@ -209,6 +209,8 @@ void TForm_Update::FormCreate()
     try {
         for (const char *folder : {"Data", "Backup", "update"})
             EnsureFolder(FAppPath + QLatin1String(folder));
+        // What an updater killed while it wrote left behind.
+        RemoveStaleTemporaryFiles(FAppPath + QStringLiteral("update"));
     } catch (const std::exception &e) {
         ShowError(exceptionMessage(e));
         return;
@@ -309,6 +311,21 @@ void TForm_Update::FormClose()
     m_closing = true;
     Timer1->stop();
     m_run->stop();
+    // The main program ended itself for the update. Whatever became of the run
+    // (files that failed, an abort, no list, an installation put back), it is
+    // started again as the updater ends: the version that is installed now.
+    StartPrograms();
+}
+
+void TForm_Update::StartPrograms()
+{
+    if (m_programsStarted)
+        return;
+    m_programsStarted = true;
+    m_run->startPrograms();
+    // Without a self-update program the updater puts its new copy in place itself.
+    m_run->replaceSelf();
+    FlushLog();
 }
 
 bool TForm_Update::AskYesNo(const QString &text)
@@ -466,7 +483,7 @@ void TForm_Update::Install()
         // What came down whole is installed; the rest waits for another try.
         MsgBox::show(this, {QMessageBox::Warning, InfoCaption,
                             QStringLiteral("以下文件没有下载成功，没有更新：\n") + failed.join(QLatin1Char('\n'))
-                                + QStringLiteral("\n\n可以按“继续下载”再试。"),
+                                + QStringLiteral("\n\n可以按“继续下载”再试；关闭本窗口则启动现在安装的主程序。"),
                             QMessageBox::Ok, QMessageBox::Ok});
         ui->btn_next->setText(CaptionContinue);
         ui->btn_next->setEnabled(true);
@@ -478,10 +495,7 @@ void TForm_Update::Install()
         g_terminate();
     else
         QCoreApplication::quit();
-    m_run->startPrograms();
-    // Without a self-update program the updater puts its new copy in place itself.
-    m_run->replaceSelf();
-    FlushLog();
+    StartPrograms();
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,15 @@ void EnsureFolder(const QString &path)
         throw AppError(QStringLiteral("创建目录[") + path + QStringLiteral("]失败！ "));
 }
 
+void RemoveStaleTemporaryFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        if (SafeFile::isTemporaryName(entry.fileName()) && (entry.isFile() || entry.isSymLink()))
+            QFile::remove(entry.filePath());
+}
+
 bool GetLocalFileTime(const QString &name, QDateTime *time)
 {
     const QString path = hasSuffix(name, QLatin1String(".dll")) ? AppDirs::programDir() + QStringLiteral("DLL/") + name
@@ -206,9 +215,33 @@ QString FormatByteCount(qint64 n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+bool IsWindowsDeviceName(const QString &name)
+{
+    // The device is named by the part before the first dot, blanks after it aside:
+    // "NUL", "nul.txt" and "Com1 .dll" all open the device.
+    QString stem = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (devices.contains(stem))
+        return true;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+        const QChar n = stem.at(3);
+        return (n >= QLatin1Char('0') && n <= QLatin1Char('9')) || n == QChar(0x00B9) || n == QChar(0x00B2)
+               || n == QChar(0x00B3);
+    }
+    return false;
+}
+
 bool IsPlainFileName(const QString &name)
 {
     if (name.isEmpty() || name != name.trimmed() || name.startsWith(QLatin1Char('.')))
+        return false;
+    // Windows drops a trailing dot ("UpdateQXPD.ini." is "UpdateQXPD.ini") and
+    // opens a device for a device's name.
+    if (name.endsWith(QLatin1Char('.')) || IsWindowsDeviceName(name))
         return false;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
         || name.contains(QLatin1String("..")))
@@ -335,6 +368,20 @@ QString InstallTarget(const QString &name)
 void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra)
 {
     SafeFile::copy(source, dest, QStringLiteral("无法写入文件[%1]：%2"), extra);
+}
+
+bool IsBatchSafeName(const QString &name)
+{
+    static const QString special = QStringLiteral("&|<>^%\"");
+    for (const QChar c : name)
+        if (special.contains(c))
+            return false;
+    return true;
+}
+
+QString RegLine(const QString &name)
+{
+    return QStringLiteral("tregsvr.exe  \"") + name.trimmed() + QLatin1Char('"');
 }
 
 bool IsProgramName(const QString &name)

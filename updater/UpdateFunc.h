@@ -31,6 +31,11 @@ void WriteDefaultSettings();
 // Creates the folder when missing; throws AppError "创建目录[<path>]失败！ " when it cannot.
 void EnsureFolder(const QString &path);
 
+// Removes from folder the temporary files the checked writer left there when an
+// updater was killed while it downloaded or unpacked (the folder's own entries
+// only; a link of such a name is removed itself, never what it points to).
+void RemoveStaleTemporaryFiles(const QString &folder);
+
 // The local copy of a listed file: "DLL/" + name for libraries, else the program
 // folder + name. False when there is none; else its modification time (local).
 bool GetLocalFileTime(const QString &name, QDateTime *time);
@@ -52,10 +57,21 @@ bool IsNewer(const QDateTime &listed, const QDateTime &local);
 QString FormatByteCount(qint64 n);
 
 // A name from the server is used only when it is a plain file name: not empty,
-// no "/" or "\", no "..", no drive or stream colon, no leading dot, no control
-// characters and no invisible or direction-changing format characters (U+202E
-// and its kind would show the name disguised).
+// no "/" or "\", no "..", no drive or stream colon, no leading dot, no trailing
+// dot or blank, no name of a Windows device, no control characters and no
+// invisible or direction-changing format characters (U+202E and its kind would
+// show the name disguised).
 bool IsPlainFileName(const QString &name);
+// True for a name Windows opens as a device: CON, PRN, AUX, NUL, COM0-9, LPT0-9
+// (and COM/LPT with a superscript 1-3), CONIN$, CONOUT$, in any letter case,
+// with or without an extension.
+bool IsWindowsDeviceName(const QString &name);
+// True when a name may stand in a batch file: none of & | < > ^ % " (which the
+// command shell would read as commands, redirections or variables).
+bool IsBatchSafeName(const QString &name);
+// The line of DLL/Reg.bat that registers a library: the registration tool, two
+// blanks and the name in double quotes.
+QString RegLine(const QString &name);
 // The name as it may be shown: a control or format character is written as
 // "<U+202E>", so the name cannot pass for another.
 QString DisplayName(const QString &name);

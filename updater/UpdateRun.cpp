@@ -20,7 +20,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace UpdateFunc;
 
@@ -38,14 +44,52 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 // The address without its user name and password, for the log.
 QString shown(const QUrl &url) { return url.toDisplayString(QUrl::RemoveUserInfo); }
 
+// The part of an address that the list gives (folder and name) as the characters
+// of a path: a "%", "#" or "?" there belongs to the name, and is never read as an
+// escape ("%2e%2e%2f" would become "../"), a fragment or a query.
+QString literalPath(const QString &part)
+{
+    QString out;
+    out.reserve(part.size());
+    for (const QChar c : part) {
+        if (c == QLatin1Char('%'))
+            out += QLatin1String("%25");
+        else if (c == QLatin1Char('#'))
+            out += QLatin1String("%23");
+        else if (c == QLatin1Char('?'))
+            out += QLatin1String("%3F");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The name a listed file is downloaded to in update/. The updater itself always
+// takes its own name, in whatever letter case the list writes it: the
+// self-update program and the updater's replacement of itself look for that.
+QString downloadName(const QString &name)
+{
+    return KindOf(name) == InstallKind::SelfUpdate ? UpdaterProgramName() : name;
+}
+
 int defaultPort(const QString &scheme) { return scheme == QLatin1String("https") ? 443 : 80; }
 
 } // namespace
 
+QString TUpdateRun::hideUserInfo(const QString &text) const
+{
+    QString out = text;
+    for (const QString &info : m_userInfo)
+        out.replace(info + QLatin1Char('@'), QString());
+    return out;
+}
+
+void TUpdateRun::log(const QString &line) { Q_EMIT logLine(hideUserInfo(line)); }
+
 void TUpdateRun::setReadTimeout(int ms) { g_readTimeoutMs = ms > 0 ? ms : 5000; }
 int TUpdateRun::readTimeout() { return g_readTimeoutMs; }
 
-TUpdateRun::TUpdateRun(QObject *parent) : QObject(parent)
+TUpdateRun::TUpdateRun(QObject *parent) : QObject(parent), m_folder(AppDirs::programDir())
 {
     m_http = new QNetworkAccessManager(this);
     m_http->setObjectName(QStringLiteral("HTTPFiles"));
@@ -83,6 +127,23 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     ++m_generation;
     m_base = base;
     m_listName = listName;
+    // A user name and password in the server's address are shown nowhere: every
+    // form they may take in a text is taken out of what is logged or reported.
+    m_userInfo.clear();
+    const QUrl baseUrl(base, QUrl::TolerantMode);
+    if (baseUrl.isValid() && !baseUrl.userInfo().isEmpty()) {
+        const qsizetype scheme = base.indexOf(QLatin1String("//"));
+        const qsizetype at = scheme < 0 ? -1 : base.indexOf(QLatin1Char('@'), scheme + 2);
+        if (at > scheme)
+            m_userInfo << base.mid(scheme + 2, at - scheme - 2);
+        for (const auto format : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+            m_userInfo << baseUrl.userInfo(format);
+        m_userInfo.removeDuplicates();
+        m_userInfo.removeAll(QString());
+        // The longest first, so that no part of one is left behind by a shorter one.
+        std::sort(m_userInfo.begin(), m_userInfo.end(),
+                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    }
     m_folder = AppDirs::programDir();
     m_entries.clear();
     m_claimed.clear();
@@ -101,14 +162,14 @@ void TUpdateRun::start(const QString &base, const QString &listName)
             return;
         }
     }
-    if (!startTransfer(Transfer::List, base + listName + QStringLiteral(".htm")))
+    if (!startTransfer(Transfer::List, QUrl(base + listName + QStringLiteral(".htm"), QUrl::TolerantMode)))
         listDone(false, QStringLiteral("服务器地址不合法：") + base);
 }
 
 void TUpdateRun::abort()
 {
     m_aborted = true;
-    Q_EMIT logLine(QStringLiteral("已中断下载;"));
+    log(QStringLiteral("已中断下载;"));
     if (isTransferring())
         cancelTransfer(QStringLiteral("下载被中断"));
 }
@@ -165,8 +226,9 @@ void TUpdateRun::listDone(bool ok, const QString &why)
     }
     m_listText.clear();
     if (!ok) {
+        reason = hideUserInfo(reason);
         m_running = false;
-        Q_EMIT logLine(QStringLiteral("取得升级信息出错：") + reason);
+        log(QStringLiteral("取得升级信息出错：") + reason);
         Q_EMIT listFailed(reason);
         return;
     }
@@ -209,6 +271,9 @@ QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
     const QString name = m_entries[row].listed.name;
     if (!IsPlainFileName(name))
         return QStringLiteral("文件名不合法");
+    // A library's name goes into the registration batch.
+    if (KindOf(name) == InstallKind::Library && !IsBatchSafeName(name))
+        return QStringLiteral("文件名不合法");
     const QString lower = name.toLower();
     // The updater's own files and its work folders.
     const QStringList working{QStringLiteral("update.ini"), (m_listName + QStringLiteral(".htm")).toLower(),
@@ -240,12 +305,13 @@ bool TUpdateRun::processFile(int i)
     const QString why = refusal(i, &m_claimed);
     if (!why.isEmpty()) {
         e.refused = true;
-        Q_EMIT logLine(why + QStringLiteral("，拒绝下载：") + DisplayName(name));
+        log(why + QStringLiteral("，拒绝下载：") + DisplayName(name));
         failFile(i, why, false);
         return false;
     }
-    const QUrl address(m_base + CleanUpdatePath(e.listed.updatePath) + name, QUrl::TolerantMode);
-    Q_EMIT logLine(QStringLiteral("连接远程文件：") + m_base + CleanUpdatePath(e.listed.updatePath) + name);
+    // The address exactly as built: what the list gives is taken literally.
+    const QUrl address(m_base + literalPath(CleanUpdatePath(e.listed.updatePath) + name), QUrl::TolerantMode);
+    log(QStringLiteral("连接远程文件：") + m_base + CleanUpdatePath(e.listed.updatePath) + name);
     if (!address.isValid() || !sameServer(address)) {
         failFile(i, QStringLiteral("地址不在所配置的服务器上：") + shown(address), true);
         return false;
@@ -259,14 +325,14 @@ bool TUpdateRun::processFile(int i)
         const QDateTime time = *cached;
         if (!time.isValid()) {
             const QString reason = QStringLiteral("有效日期[") + e.listed.datetime + QStringLiteral("]无法识别");
-            Q_EMIT logLine(DisplayName(name) + QStringLiteral("的") + reason + QStringLiteral("，跳过该文件"));
+            log(DisplayName(name) + QStringLiteral("的") + reason + QStringLiteral("，跳过该文件"));
             failFile(i, reason, false);
             return false;
         }
         if (!IsNewer(time, local)) {
             e.localState = QStringLiteral("不需更新");
             e.state = StateNotNeeded;
-            Q_EMIT logLine(name + QStringLiteral("文件不需要更新，跳过下载"));
+            log(name + QStringLiteral("文件不需要更新，跳过下载"));
             Q_EMIT fileChanged(i);
             return false;
         }
@@ -278,7 +344,7 @@ bool TUpdateRun::processFile(int i)
 
     // The download goes to update/ through the checked writer, and takes the
     // place of update/<name> only when it is whole.
-    const QString target = m_folder + QStringLiteral("update/") + name;
+    const QString target = m_folder + QStringLiteral("update/") + downloadName(name);
     QFile::remove(target);
     try {
         m_download = std::make_unique<SafeFile::Writer>(target);
@@ -292,7 +358,7 @@ bool TUpdateRun::processFile(int i)
     m_sha256 = e.listed.sha256.trimmed().toLower();
     m_hash.reset(m_sha256.isEmpty() ? nullptr : new QCryptographicHash(QCryptographicHash::Sha256));
     m_redirects = 0;
-    if (startTransfer(Transfer::File, address.toString()))
+    if (startTransfer(Transfer::File, address))
         return true;
     m_download.reset();
     failFile(i, QStringLiteral("地址不合法"), true);
@@ -303,9 +369,9 @@ void TUpdateRun::failFile(int row, const QString &why, bool connectionLine)
 {
     Entry &e = m_entries[row];
     e.state = StateFailed;
-    e.failure = why;
+    e.failure = hideUserInfo(why);
     if (connectionLine)
-        Q_EMIT logLine(ConnectionFailed);
+        log(ConnectionFailed);
     Q_EMIT fileChanged(row);
 }
 
@@ -326,9 +392,8 @@ bool TUpdateRun::sameServer(const QUrl &url) const
 // ---------------------------------------------------------------------------
 // Transfers
 
-bool TUpdateRun::startTransfer(Transfer kind, const QString &address)
+bool TUpdateRun::startTransfer(Transfer kind, const QUrl &url)
 {
-    const QUrl url(address, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return false;
@@ -401,13 +466,16 @@ void TUpdateRun::readyRead()
 
 void TUpdateRun::cancelTransfer(const QString &why)
 {
-    if (!m_reply)
+    QNetworkReply *reply = m_reply;
+    if (!reply)
         return;
     if (m_failure.isEmpty())
         m_failure = why;
-    // The reply ends with "operation canceled"; replyFinished takes the reason.
-    m_reply->abort();
-    if (m_reply)
+    // The reply ends with "operation canceled" and replyFinished takes the reason.
+    // Aborting finishes it at once, and its end may start the next file already:
+    // only this transfer is finished here, never the one that follows it.
+    reply->abort();
+    if (m_reply == reply)
         replyFinished();
 }
 
@@ -419,10 +487,10 @@ void TUpdateRun::replyFinished()
         m_deferredFinish = true;
         return;
     }
-    readyRead();
-    if (!m_reply)
-        return; // the data just read ended the transfer already
     QNetworkReply *reply = m_reply;
+    readyRead();
+    if (m_reply != reply)
+        return; // the data just read ended this transfer already (the next may be running)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // Only the configured server: a redirect to the same scheme, host and port is
     // followed (a few times at most), any other fails the transfer.
@@ -434,14 +502,14 @@ void TUpdateRun::replyFinished()
             m_reply = nullptr;
             ++m_redirects;
             const Transfer kind = m_transfer;
-            if (startTransfer(kind, next.toString()))
+            if (startTransfer(kind, next))
                 return;
             m_transfer = kind;
             m_failure = QStringLiteral("地址不合法：") + shown(next);
         } else if (next.isValid() && sameServer(next)) {
             m_failure = QStringLiteral("服务器转向的次数太多");
         } else {
-            Q_EMIT logLine(QStringLiteral("服务器把 %1 转向 %2，不是所配置的服务器，已拒绝").arg(shown(reply->url()), shown(next)));
+            log(QStringLiteral("服务器把 %1 转向 %2，不是所配置的服务器，已拒绝").arg(shown(reply->url()), shown(next)));
             m_failure = QStringLiteral("服务器转向其他服务器：") + shown(next);
         }
     }
@@ -482,13 +550,13 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
 {
     const int row = m_index;
     Entry &e = m_entries[row];
-    const QString target = m_folder + QStringLiteral("update/") + e.listed.name;
+    const QString target = m_folder + QStringLiteral("update/") + downloadName(e.listed.name);
     bool connection = !ok;
     if (ok && m_hash) {
         if (QString::fromLatin1(m_hash->result().toHex()) != m_sha256) {
             ok = false;
             why = QStringLiteral("文件校验不符");
-            Q_EMIT logLine(DisplayName(e.listed.name) + QStringLiteral("文件校验不符，下载的文件已丢弃"));
+            log(DisplayName(e.listed.name) + QStringLiteral("文件校验不符，下载的文件已丢弃"));
         }
     }
     if (ok) {
@@ -522,11 +590,11 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
     if (ok) {
         e.downloaded = true;
         e.state = StateDone;
-        Q_EMIT logLine(native(target) + QStringLiteral("文件下载完成"));
+        log(native(target) + QStringLiteral("文件下载完成"));
         Q_EMIT fileChanged(row);
     } else {
         if (!m_aborted && why != QStringLiteral("文件校验不符"))
-            Q_EMIT logLine(DisplayName(e.listed.name) + QStringLiteral("下载失败：") + why);
+            log(DisplayName(e.listed.name) + QStringLiteral("下载失败：") + why);
         failFile(row, m_aborted ? QStringLiteral("下载被中断") : why, connection);
     }
     processNext();
@@ -537,7 +605,7 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
 
 namespace {
 
-void appendRegLine(const QString &folder, const QString &line)
+void appendRegLines(const QString &folder, const QStringList &lines)
 {
     EnsureFolder(folder + QStringLiteral("DLL"));
     const QString path = folder + QStringLiteral("DLL/Reg.bat");
@@ -550,8 +618,29 @@ void appendRegLine(const QString &folder, const QString &line)
             throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(native(path), f.errorString()));
         bytes = f.readAll();
     }
-    bytes += line.toLocal8Bit() + "\r\n";
+    for (const QString &line : lines)
+        bytes += line.toLocal8Bit() + "\r\n";
     SafeFile::write(path, bytes, QStringLiteral("无法写入文件[%1]：%2"));
+}
+
+// Gives a file the modification time it had; the file is opened without
+// following a link.
+void setModified(const QString &path, const QDateTime &time)
+{
+    if (!time.isValid())
+        return;
+    QFile f;
+#ifdef Q_OS_WIN
+    f.setFileName(path);
+    const bool opened = f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const bool opened = fd >= 0 && f.open(fd, QIODevice::WriteOnly | QIODevice::ExistingOnly, QFileDevice::AutoCloseHandle);
+    if (fd >= 0 && !opened)
+        ::close(fd);
+#endif
+    if (!opened || !f.setFileTime(time, QFileDevice::FileModificationTime))
+        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2").arg(native(path), f.errorString()));
 }
 
 QFileDevice::Permissions programBits(const QString &path)
@@ -567,8 +656,11 @@ void TUpdateRun::install()
     {
         QString target, backup;
         bool existed;
+        QDateTime modified; // the replaced file's time, which a restored copy gets back
     };
     QList<Replaced> replaced;
+    QStringList unpacked; // what this installation unpacked into update/ and still stands there
+    QStringList regLines;
     const QString update = m_folder + QStringLiteral("update/");
     const QString backupDir = m_folder + QStringLiteral("Backup/");
     m_selfUpdate = false;
@@ -591,15 +683,19 @@ void TUpdateRun::install()
             if (QFileInfo(target).isFile())
                 CopyFileReplacing(target, backupOf(e));
         }
+        // A copy that fails leaves its target as it was: only a file that was
+        // really replaced is put back.
         auto replace = [&](const Entry &e, const QString &source, const QString &target) {
-            replaced.append({target, backupOf(e), QFileInfo(target).isFile()});
+            const QFileInfo old(target);
+            const Replaced r{target, backupOf(e), old.isFile(), old.isFile() ? old.lastModified() : QDateTime()};
             CopyFileReplacing(source, target, programBits(target));
+            replaced.append(r);
         };
         for (const Entry &e : std::as_const(m_entries)) {
             const QString name = e.listed.name.trimmed();
             if (e.refused)
                 continue;
-            const QString source = update + name;
+            const QString source = update + downloadName(name);
             const InstallKind kind = KindOf(name);
             switch (kind) {
             case InstallKind::SelfUpdate:
@@ -608,8 +704,10 @@ void TUpdateRun::install()
                 break;
             case InstallKind::SelfUpdatePackage:
                 if (e.downloaded) {
-                    const QString unpacked = source.left(source.size() - 4);
-                    UnpackFile(unpacked, source, &budget, ExecutePermissions);
+                    // The new updater lands in update/ under the updater's own name.
+                    const QString fresh = update + UpdaterProgramName();
+                    unpacked << fresh;
+                    UnpackFile(fresh, source, &budget, ExecutePermissions);
                     QFile::remove(source);
                     m_selfUpdate = true;
                 }
@@ -624,32 +722,48 @@ void TUpdateRun::install()
                     replace(e, source, target);
                     QFile::remove(source);
                 }
-                // Every listed library is registered, also one not downloaded now.
-                if (kind == InstallKind::Library)
-                    appendRegLine(m_folder, QStringLiteral("tregsvr.exe  ") + name);
+                // A library is registered when it stands installed as listed: put
+                // in place now, or found as new as the list's. One whose download
+                // failed or whose name was refused is not.
+                if (kind == InstallKind::Library && (e.downloaded || e.state == StateNotNeeded))
+                    regLines << RegLine(name);
                 break;
             case InstallKind::Package:
                 if (e.downloaded) {
-                    const QString unpacked = source.left(source.size() - 4);
-                    UnpackFile(unpacked, source, &budget, programBits(unpacked));
-                    replace(e, unpacked, InstallTarget(name));
-                    QFile::remove(unpacked);
+                    const QString file = source.left(source.size() - 4);
+                    const QString target = InstallTarget(name);
+                    unpacked << file;
+                    // The disk must take the unpacked file and its copy to the target.
+                    UnpackFile(file, source, &budget, programBits(file), target);
+                    replace(e, file, target);
+                    QFile::remove(file);
+                    unpacked.removeAll(file);
                     QFile::remove(source);
                 }
                 break;
             }
         }
+        if (!regLines.isEmpty())
+            appendRegLines(m_folder, regLines);
     } catch (const std::exception &ex) {
-        // Put back what was replaced: newest first, so the oldest copy wins.
+        // What was unpacked is of no further use: a failed installation takes no room.
+        for (const QString &file : std::as_const(unpacked))
+            QFile::remove(file);
+        // Put back what was replaced: newest first, so the oldest copy wins. A
+        // restored file gets its old time back, so that the next run compares the
+        // list with the file that is really there and fetches the update again.
         for (auto it = replaced.crbegin(); it != replaced.crend(); ++it) {
             try {
-                if (it->existed)
+                if (it->existed) {
                     CopyFileReplacing(it->backup, it->target);
-                else
+                    log(QStringLiteral("已恢复文件：") + native(it->target));
+                    setModified(it->target, it->modified);
+                } else {
                     QFile::remove(it->target);
-                Q_EMIT logLine(QStringLiteral("已恢复文件：") + native(it->target));
+                    log(QStringLiteral("已删除新文件：") + native(it->target));
+                }
             } catch (const std::exception &restoreError) {
-                Q_EMIT logLine(exceptionMessage(restoreError));
+                log(exceptionMessage(restoreError));
             }
         }
         m_selfUpdate = false;
@@ -672,7 +786,7 @@ void TUpdateRun::startPrograms()
         Shell::openDocument(regBat);
         Clock::sleep(1000);
 #else
-        Q_EMIT logLine(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + native(regBat));
+        log(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + native(regBat));
 #endif
     }
     const QString mainProgram = m_folder + MainProgramName();
@@ -693,7 +807,7 @@ bool TUpdateRun::replaceSelf()
     const QString self = m_folder + UpdaterProgramName();
     const QFileInfo info(fresh);
     if (!info.isFile() || info.isSymLink() || QFileInfo(self).isSymLink()) {
-        Q_EMIT logLine(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(fresh)));
+        log(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(fresh)));
         return false;
     }
     // The running program keeps its open copy; the next start runs the new one.
@@ -707,11 +821,11 @@ bool TUpdateRun::replaceSelf()
 #endif
     std::filesystem::rename(from, to, ec);
     if (ec) {
-        Q_EMIT logLine(QStringLiteral("无法替换升级程序 %1：%2").arg(native(self), QString::fromLocal8Bit(ec.message().c_str())));
+        log(QStringLiteral("无法替换升级程序 %1：%2").arg(native(self), QString::fromLocal8Bit(ec.message().c_str())));
         return false;
     }
     QFile::setPermissions(self, QFile::permissions(self) | ExecutePermissions);
-    Q_EMIT logLine(QStringLiteral("升级程序已替换为新版本：") + native(self));
+    log(QStringLiteral("升级程序已替换为新版本：") + native(self));
     m_selfUpdate = false;
     return true;
 }

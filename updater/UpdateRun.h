@@ -26,6 +26,7 @@
 class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 namespace SafeFile {
 class Writer;
@@ -108,8 +109,11 @@ private:
     void processNext();
     bool processFile(int row);
     void failFile(int row, const QString &why, bool connectionLine);
+    // Every line of the log goes through here, without the address's user name and password.
+    void log(const QString &line);
+    QString hideUserInfo(const QString &text) const;
     void finishRun();
-    bool startTransfer(Transfer kind, const QString &address);
+    bool startTransfer(Transfer kind, const QUrl &url);
     void readyRead();
     void replyFinished();
     void cancelTransfer(const QString &why);
@@ -125,6 +129,7 @@ private:
 
     QString m_base;
     QString m_listName;
+    QStringList m_userInfo; // the base address's user name and password, in each form a text may hold them
     QString m_folder;
     QList<Entry> m_entries;
     QSet<QString> m_claimed; // working names in update/ (lower case) taken by earlier entries

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -106,20 +107,35 @@ qint64 inflateFrom(QFile &in, const QString &source, qint64 want, qint64 limit, 
     return total;
 }
 
+// True when the folders of two paths are on one disk.
+bool onOneDisk(const QString &a, const QString &b)
+{
+    const QStorageInfo da(QFileInfo(a).absolutePath());
+    const QStorageInfo db(QFileInfo(b).absolutePath());
+    return da.isValid() && db.isValid() && da.rootPath() == db.rootPath() && da.device() == db.device();
+}
+
 } // namespace
 
-void UnpackFile(const QString &dest, const QString &source, qint64 *budget, QFileDevice::Permissions extra)
+void UnpackFile(const QString &dest, const QString &source, qint64 *budget, QFileDevice::Permissions extra,
+                const QString &copyTo)
 {
     QFile in(source);
     const qint32 length = openPackage(in, source);
     if (budget && length > *budget)
         refuse(source, QStringLiteral("解开后 %1 字节，超过本次升级还允许解开的 %2 字节").arg(length).arg(*budget));
-    const qint64 free = SafeFile::freeSpace(dest, length);
-    if (free >= 0 && free < length)
-        refuse(source, QStringLiteral("磁盘空间不足：需要 %1 字节，%2 只剩 %3 字节")
-                           .arg(length)
-                           .arg(QDir::toNativeSeparators(QFileInfo(dest).absolutePath()))
-                           .arg(free));
+    auto checkRoom = [&source](const QString &path, qint64 need) {
+        const qint64 free = SafeFile::freeSpace(path, need);
+        if (free >= 0 && free < need)
+            refuse(source, QStringLiteral("磁盘空间不足：需要 %1 字节，%2 只剩 %3 字节")
+                               .arg(need)
+                               .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
+                               .arg(free));
+    };
+    checkRoom(dest, length);
+    // The copy to the target is written while the unpacked file still stands.
+    if (!copyTo.isEmpty())
+        checkRoom(copyTo, onOneDisk(dest, copyTo) ? 2 * qint64(length) : qint64(length));
 
     SafeFile::Writer out(dest, QStringLiteral("无法写入文件[%1]：%2"));
     out.addPermissions(extra);
