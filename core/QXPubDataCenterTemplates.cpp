@@ -5,7 +5,8 @@
 #include "core/dmConnection.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
-#include "system/regularfile.h"
+#include "report/reporttemplate.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
 #include <QCoreApplication>
@@ -23,27 +24,29 @@ namespace {
     throw AppError(QStringLiteral("创建目录[") + QDir::toNativeSeparators(folder) + QStringLiteral("]失败！ "));
 }
 
-// The folder, made when missing. A link in its place is refused, not followed:
-// the copies never land outside Report/ and Backup/.
-void forceFolder(const QString &folder)
+// The folder name below parent, made when missing, opened without following a
+// link: the copies never land outside Report/ and Backup/. A link in its place
+// (Report/ itself included) is refused, not followed.
+SafeDir forceFolder(const SafeDir &parent, const QString &name)
 {
-    switch (RegularFile::kindAt(folder)) {
-    case RegularFile::Kind::Folder: return;
-    case RegularFile::Kind::Link:
-        throw AppError(QStringLiteral("目录[") + QDir::toNativeSeparators(folder) + QStringLiteral("]是一个符号链接，不能使用！"));
-    case RegularFile::Kind::Missing:
-        if (QDir().mkpath(folder) && RegularFile::kindAt(folder) == RegularFile::Kind::Folder)
-            return;
-        folderFailed(folder);
-    default: folderFailed(folder);
+    const QString folder = parent.filePath(name);
+    try {
+        if (parent.entry(name).kind != SafeDir::Kind::Link) {
+            parent.makeFolder(name);
+            return parent.folder(name);
+        }
+    } catch (const AppError &) {
+        if (parent.entry(name).kind != SafeDir::Kind::Link)
+            folderFailed(folder);
     }
+    throw AppError(QStringLiteral("目录[") + QDir::toNativeSeparators(folder) + QStringLiteral("]是一个符号链接，不能使用！"));
 }
 
-// A bank name that names one folder right below Report/ and Backup/: no path
-// separator, not "." or "..", no character a folder name cannot hold.
+// A bank name that names one folder right below Report/ and Backup/: not empty,
+// no path separator, not "." or "..", no character a folder name cannot hold.
 bool isFolderName(const QString &name)
 {
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -56,16 +59,23 @@ bool isFolderName(const QString &name)
     return true;
 }
 
-// Copies Source over Target. A missing source is no error (the bank has no such
-// template); any other failure raises and leaves the target as it was. Neither
-// is read or written through a link: a source or target that is a link, a pipe,
-// a device or a folder is refused, naming it.
-void copyOver(const QString &source, const QString &target)
+// Copies name from one folder over the file of the same name in the other. A
+// missing source is no error (the bank has no such template); any other failure
+// raises and leaves the target as it was. Neither is read or written through a
+// link: a source or target that is a link, a pipe, a device or a folder is
+// refused, naming it; a read-only target is left as it is, as a copy by hand
+// would leave it.
+void copyOver(const SafeDir &from, const SafeDir &to, const QString &name)
 {
-    if (RegularFile::kindAt(source) == RegularFile::Kind::Missing)
-        return;
+    const QString source = from.filePath(name);
+    const QString target = to.filePath(name);
     try {
-        SafeFile::write(target, RegularFile::read(source, false));
+        if (from.entry(name).kind == SafeDir::Kind::Missing)
+            return;
+        const SafeDir::Entry old = to.entry(name);
+        if (old.kind == SafeDir::Kind::Regular && !(old.mode & 0200))
+            throw AppError(QStringLiteral("无法写入文件 %1：文件是只读的，不能覆盖").arg(QDir::toNativeSeparators(target)));
+        SafeFile::write(to, name, from.readFile(name, ReportTemplate::MaxFileSize));
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("复制模版文件[") + QDir::toNativeSeparators(source) + QStringLiteral("]到[")
                        + QDir::toNativeSeparators(target) + QStringLiteral("]失败！") + exceptionMessage(e));
@@ -110,24 +120,24 @@ QStringList TemplateNames()
 void CopyTemplateFile(const QString &Bank, const QString &Name, bool ToBackup)
 {
     const QString program = AppDirs::programDir();
+    QString why;
+    const SafeDir root = SafeDir::tryOpen(program, SafeDir::Links::Follow, &why);
+    if (!root.isValid())
+        folderFailed(program + QStringLiteral("Backup"));
     // 1.
-    const QString backupRoot = program + QStringLiteral("Backup");
-    forceFolder(backupRoot);
+    const SafeDir backupRoot = forceFolder(root, QStringLiteral("Backup"));
     // 2.
-    const QString backupBank = backupRoot + QLatin1Char('/') + Bank;
     if (!isFolderName(Bank))
-        folderFailed(backupBank);
-    forceFolder(backupBank);
+        folderFailed(backupRoot.filePath(Bank));
+    const SafeDir backupBank = forceFolder(backupRoot, Bank);
     // 3.
-    const QString reportBank = program + QStringLiteral("Report/") + Bank;
-    forceFolder(reportBank);
+    const SafeDir reportBank = forceFolder(forceFolder(root, QStringLiteral("Report")), Bank);
     // 4.
-    const QString templateFile = reportBank + QLatin1Char('/') + Name + QStringLiteral(".rmf");
-    const QString backupFile = backupBank + QLatin1Char('/') + Name + QStringLiteral(".rmf");
+    const QString file = Name + QStringLiteral(".rmf");
     if (ToBackup)
-        copyOver(templateFile, backupFile);
+        copyOver(reportBank, backupBank, file);
     else
-        copyOver(backupFile, templateFile);
+        copyOver(backupBank, reportBank, file);
 }
 
 bool BackupTemplates() { return copyTemplates(true); }

@@ -8,7 +8,7 @@
 #include "db/transaction.h"
 #include "system/apperror.h"
 #include "system/clock.h"
-#include "system/regularfile.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 #include "ui/msgbox.h"
 #include "ui/waitcursor.h"
@@ -19,12 +19,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -38,8 +41,8 @@ const QString KeyBackupPathDirectory = QStringLiteral("BackupPathDirectory");
 
 // Backups hold operators' and payment passwords: the day folder and its files
 // are the owner's alone.
-constexpr QFile::Permissions OwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions OwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr int OwnerFolder = 0700;
+constexpr int OwnerFile = 0600;
 
 // The engine's wording of a database another program holds (db/dberror.cpp).
 const QString BusyText = QStringLiteral("数据库正被其他程序使用");
@@ -58,38 +61,52 @@ QString quoteIdentifier(const QString &name)
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
-// An existing day folder is used only when it is a folder of the operator's own
-// that no one else can write to; otherwise another user could swap or remove
-// the files, or place links among them. Raises naming the folder.
-void requireOwnFolder(const QString &folder)
+// The day folder is used only when it is a folder of the operator's own that
+// no one else can write to; otherwise another user could swap or remove the
+// files, or place links among them. Looked at through its handle, so it is the
+// folder the files go to. Raises naming the folder.
+void requireOwnFolder(const SafeDir &day)
 {
-    switch (RegularFile::kindAt(folder)) {
-    case RegularFile::Kind::Folder: break;
-    case RegularFile::Kind::Link:
-        throw AppError(QStringLiteral("备份目录 %1 是一个符号链接，不能在其中备份").arg(native(folder)));
-    default: throw AppError(QStringLiteral("Cannot create ") + native(folder));
-    }
+    const SafeDir::Entry e = day.info();
+    if (e.owner != SafeDir::currentUser())
+        throw AppError(QStringLiteral("备份目录 %1 不属于当前用户，不能在其中备份").arg(native(day.path())));
 #ifndef Q_OS_WIN
-    struct stat st;
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw AppError(QStringLiteral("Cannot create ") + native(folder));
-    if (st.st_uid != ::geteuid())
-        throw AppError(QStringLiteral("备份目录 %1 不属于当前用户，不能在其中备份").arg(native(folder)));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        throw AppError(QStringLiteral("备份目录 %1 其他用户可以写入，不能在其中备份").arg(native(folder)));
+    if (e.mode & (S_IWGRP | S_IWOTH))
+        throw AppError(QStringLiteral("备份目录 %1 其他用户可以写入，不能在其中备份").arg(native(day.path())));
 #endif
 }
 
-// The day folder: made for the owner alone, or an existing one of the owner's
-// own closed again to others.
-void prepareDayFolder(const QString &folder)
+// The day folder, opened once: made for the owner alone, or an existing one of
+// the owner's own closed again to others. The chosen folder may be shared with
+// other users: from here on the day folder is used through its handle only, so
+// a folder swapped for a link meanwhile never receives a file.
+SafeDir openDayFolder(const QString &dayFolder)
 {
-    if (RegularFile::kindAt(folder) == RegularFile::Kind::Missing && !QDir().mkdir(folder, OwnerFolder)
-        && RegularFile::kindAt(folder) == RegularFile::Kind::Missing)
-        throw AppError(QStringLiteral("Cannot create ") + native(folder));
-    requireOwnFolder(folder);
+    const QString name = QFileInfo(dayFolder).fileName();
+    const QString chosen = dayFolder.left(dayFolder.size() - name.size());
+    QString why;
+    const SafeDir parent = SafeDir::tryOpen(chosen, SafeDir::Links::Follow, &why);
+    if (!parent.isValid())
+        throw AppError(QStringLiteral("Cannot create ") + native(dayFolder));
+    const QString isLink = QStringLiteral("备份目录 %1 是一个符号链接，不能在其中备份").arg(native(dayFolder));
+    SafeDir day;
+    try {
+        if (parent.entry(name).kind == SafeDir::Kind::Link)
+            throw AppError(isLink);
+        parent.makeFolder(name, OwnerFolder);
+        day = parent.folder(name);
+    } catch (const AppError &e) {
+        if (e.message() == isLink || parent.entry(name).kind == SafeDir::Kind::Link)
+            throw AppError(isLink);
+        throw AppError(QStringLiteral("Cannot create ") + native(dayFolder));
+    }
+    requireOwnFolder(day);
     // A file system without modes keeps its own.
-    QFile::setPermissions(folder, OwnerFolder);
+    try {
+        day.setOwnMode(OwnerFolder);
+    } catch (const AppError &) {
+    }
+    return day;
 }
 
 // The tables and views to back up, as the data layer lists them: user tables and
@@ -176,31 +193,55 @@ bool looksNumeric(const QString &text)
     return number.match(text).hasMatch();
 }
 
-// Whether a column keeps a value of the file as it is: a number never goes into
-// a text column (it would come back as text), a text that reads as a number
-// never into a number column (it would come back as a number), a blob only into
-// a column that takes any value.
-bool columnTakes(Affinity a, const QVariant &v)
+// What a value of a file is, as far as a column's storage tells values apart:
+// a number and a text that reads as a number are stored alike, a REAL that is
+// a whole number becomes an INTEGER in an integer column.
+enum class ValueClass { Null, Text, NumericText, Bytes, DateOrTime, WholeDouble, Double, Integer, Bool, Unknown };
+
+ValueClass classOf(const QVariant &v)
 {
     if (!v.isValid())
-        return false;
+        return ValueClass::Unknown;
     if (v.isNull())
-        return true;
+        return ValueClass::Null;
     switch (v.typeId()) {
-    case QMetaType::QString:
-        return a == Affinity::Text || a == Affinity::None || !looksNumeric(v.toString());
-    case QMetaType::QByteArray:
-        return a == Affinity::None;
+    case QMetaType::QString: return looksNumeric(v.toString()) ? ValueClass::NumericText : ValueClass::Text;
+    case QMetaType::QByteArray: return ValueClass::Bytes;
     case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return true; // stored as their text
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::Bool:
-        return a != Affinity::Text;
-    default:
-        return false;
+    case QMetaType::QDateTime: return ValueClass::DateOrTime;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        // The engine keeps a REAL that an INTEGER holds exactly as that INTEGER.
+        const bool whole = std::isfinite(d) && std::floor(d) == d && d >= -9223372036854775808.0
+                           && d < 9223372036854775808.0;
+        return whole ? ValueClass::WholeDouble : ValueClass::Double;
     }
+    case QMetaType::LongLong: return ValueClass::Integer;
+    case QMetaType::Bool: return ValueClass::Bool;
+    default: return ValueClass::Unknown;
+    }
+}
+
+// Whether a column keeps a value of the file as it is: a number never goes into
+// a text column (it would come back as text), a text that reads as a number
+// never into a number column (it would come back as a number), a whole number
+// as REAL never into an integer column (it would come back as an integer), a
+// blob only into a column that takes any value.
+bool columnTakes(Affinity a, ValueClass c)
+{
+    switch (c) {
+    case ValueClass::Null:
+    case ValueClass::Text:
+    case ValueClass::DateOrTime: return true; // dates are stored as their text
+    case ValueClass::NumericText: return a == Affinity::Text || a == Affinity::None;
+    case ValueClass::Bytes: return a == Affinity::None;
+    case ValueClass::WholeDouble: return a == Affinity::Real || a == Affinity::None;
+    case ValueClass::Double:
+    case ValueClass::Integer:
+    case ValueClass::Bool: return a != Affinity::Text;
+    case ValueClass::Unknown: return false;
+    }
+    return false;
 }
 
 struct Column
@@ -247,6 +288,11 @@ QString kindName(const QVariant &v)
     }
 }
 
+// A restore file above this size is refused before it is read. A backup
+// file holds one table; the bill register of a long-running office (a million
+// bills) takes well under a gigabyte.
+constexpr qint64 MaxRestoreFile = qint64(2) * 1024 * 1024 * 1024;
+
 RestoreOutcome restore(const QString &wanted, const QString &fileName)
 {
     RestoreOutcome out;
@@ -255,46 +301,53 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         return out;
     };
 
-    // The file: a regular file that no one but its owner can have changed. The
+    // The file: a regular file of the operator's own (or root's) that no one
+    // else can have changed, opened once and read through that handle. The
     // reasons are shown after the file's name, so they do not repeat it.
-    switch (RegularFile::kindAt(fileName)) {
-    case RegularFile::Kind::Missing: return refuse(QStringLiteral("文件不存在"));
-    case RegularFile::Kind::Link: return refuse(QStringLiteral("这是一个符号链接，不予还原"));
-    case RegularFile::Kind::Folder:
-    case RegularFile::Kind::Other: return refuse(QStringLiteral("这不是一个普通文件，不予还原"));
-    case RegularFile::Kind::Regular: break;
-    }
-    int mode = 0;
-    QByteArray bytes;
+    const QFileInfo info(fileName);
+    QString why;
+    const SafeDir folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
+    if (!folder.isValid())
+        return refuse(QStringLiteral("文件不存在"));
+    std::unique_ptr<QFile> file;
+    SafeDir::Entry entry;
     try {
-        bytes = RegularFile::read(fileName, false, &mode);
+        entry = folder.entry(info.fileName());
+        switch (entry.kind) {
+        case SafeDir::Kind::Missing: return refuse(QStringLiteral("文件不存在"));
+        case SafeDir::Kind::Link: return refuse(QStringLiteral("这是一个符号链接，不予还原"));
+        case SafeDir::Kind::Folder:
+        case SafeDir::Kind::Other: return refuse(QStringLiteral("这不是一个普通文件，不予还原"));
+        case SafeDir::Kind::Regular: break;
+        }
+        if (entry.size > MaxRestoreFile)
+            return refuse(QStringLiteral("文件大于 %1，不予还原").arg(SafeDir::sizeText(MaxRestoreFile)));
+        file = folder.openFile(info.fileName(), MaxRestoreFile, &entry);
     } catch (const AppError &e) {
         return refuse(e.message());
     }
 #ifndef Q_OS_WIN
-    if (mode & (S_IWGRP | S_IWOTH))
+    if (entry.owner != SafeDir::currentUser() && entry.owner != 0)
+        return refuse(QStringLiteral("这个文件属于用户 %1，不是当前用户的文件，不予还原").arg(SafeDir::userName(entry.owner)));
+    if (entry.mode & (S_IWGRP | S_IWOTH))
         return refuse(QStringLiteral("其他用户可以修改这个文件，不予还原"));
-#else
-    Q_UNUSED(mode);
 #endif
 
-    // Read whole once before the database is touched: every row plain and complete.
+    // Read whole once before the database is touched, a row at a time: every row
+    // plain and complete, and of every value what a column's storage tells apart.
     QList<FieldDef> fields;
-    QHash<int, QVariant> firstOfKind; // per field and kind: one value, for the checks below
-    QList<QSet<int>> kinds;
+    QList<QMap<int, QVariant>> classes; // per field: one value of each class it holds
     try {
-        DataSetFileReader in(bytes, DataSetFileReader::PlainRows);
+        DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
         fields = in.fields();
-        kinds.resize(fields.size());
+        classes.resize(fields.size());
         PacketRow row;
         while (in.next(row))
             for (int c = 0; c < fields.size(); ++c) {
-                const QVariant v = row.values.at(c);
-                const int kind = v.isNull() ? -1 : v.typeId();
-                if (!kinds[c].contains(kind)) {
-                    kinds[c].insert(kind);
-                    firstOfKind.insert(c * 1024 + (kind & 1023), v);
-                }
+                const QVariant &v = row.values.at(c);
+                const int k = int(classOf(v));
+                if (!classes[c].contains(k))
+                    classes[c].insert(k, v);
             }
     } catch (const AppError &e) {
         return refuse(e.message());
@@ -330,14 +383,13 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
                 return refuse(QStringLiteral("字段 %1 在文件中出现了两次").arg(f.name));
             names << col->name;
             affinities << col->affinity;
-            for (int kind : std::as_const(kinds[c])) {
-                const QVariant v = firstOfKind.value(c * 1024 + (kind & 1023));
-                if (!columnTakes(col->affinity, v))
-                    return refuse(QStringLiteral("字段 %1 不能存放文件中的%2值").arg(f.name, kindName(v)));
-            }
+            for (auto it = classes[c].cbegin(); it != classes[c].cend(); ++it)
+                if (!columnTakes(col->affinity, ValueClass(it.key())))
+                    return refuse(QStringLiteral("字段 %1 不能存放文件中的%2值").arg(f.name, kindName(it.value())));
         }
 
-        // All of the file's rows, or the table as it was.
+        // All of the file's rows, or the table as it was. The file is read a second
+        // time; should it differ from the first reading, the restore fails whole.
         conn.execNative(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
         QStringList quoted, marks;
         for (const QString &n : std::as_const(names)) {
@@ -346,10 +398,18 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         }
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        DataSetFileReader in(bytes, DataSetFileReader::PlainRows);
+        if (!file->seek(0))
+            throw AppError(file->errorString());
+        DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
+        if (in.fields().size() != fields.size())
+            throw AppError(QStringLiteral("文件在还原时改变了"));
         PacketRow row;
-        while (in.next(row))
+        while (in.next(row)) {
+            for (int c = 0; c < fields.size(); ++c)
+                if (!columnTakes(affinities.at(c), classOf(row.values.at(c))))
+                    throw AppError(QStringLiteral("文件在还原时改变了"));
             conn.execNative(insert, row.values.toList());
+        }
         tr.commit();
     } catch (const std::exception &e) {
         out.reason = exceptionMessage(e);
@@ -405,8 +465,8 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     const QDate today = Clock::today();
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
     const QString dayFolder = BackupDayFolder(chosen, today);
-    prepareDayFolder(dayFolder);
-    const QString filePrefix = dayFolder + QLatin1Char('/') + day + QLatin1Char('_');
+    const SafeDir folder = openDayFolder(dayFolder);
+    const QString filePrefix = day + QLatin1Char('_');
 
     // 6. The progress is shown while the backup works; whichever way it ends, the
     // panel's own notice comes back.
@@ -442,21 +502,20 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
         // but a regular file.
         for (const QString &table : tables) {
             const QString file = filePrefix + table + QStringLiteral(".cds");
-            const RegularFile::Kind kind = RegularFile::kindAt(file);
-            if (kind == RegularFile::Kind::Link)
-                throw AppError(QStringLiteral("备份文件 %1 是一个符号链接，不能写入").arg(native(file)));
-            if (kind != RegularFile::Kind::Missing && kind != RegularFile::Kind::Regular)
-                throw AppError(QStringLiteral("备份文件 %1 不是一个普通文件，不能写入").arg(native(file)));
+            const SafeDir::Kind kind = folder.entry(file).kind;
+            if (kind == SafeDir::Kind::Link)
+                throw AppError(QStringLiteral("备份文件 %1 是一个符号链接，不能写入").arg(native(folder.filePath(file))));
+            if (kind != SafeDir::Kind::Missing && kind != SafeDir::Kind::Regular)
+                throw AppError(QStringLiteral("备份文件 %1 不是一个普通文件，不能写入").arg(native(folder.filePath(file))));
         }
-        // 8.
+        // 8. Each file made for the owner alone from the start, in the folder opened above.
         for (const QString &table : tables) {
             notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
             processPaint();
             const QByteArray bytes = DataSetFile::encode(readTable(conn, table));
-            const QString file = filePrefix + table + QStringLiteral(".cds");
-            requireOwnFolder(dayFolder);
-            SafeFile::write(file, bytes, QStringLiteral("Cannot write file \"%1\". %2"));
-            QFile::setPermissions(file, OwnerFile);
+            requireOwnFolder(folder);
+            SafeFile::write(folder, filePrefix + table + QStringLiteral(".cds"), bytes,
+                            QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
         }
         snapshot.commit();
     } catch (const std::exception &e) {

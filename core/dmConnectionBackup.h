@@ -17,7 +17,9 @@ using BackupProgress = std::function<void(const std::optional<QString> &text)>;
 // table from one snapshot of the database and every value as the database holds
 // it. The day folder must be the operator's own: an existing one that another
 // user owns, that others may write to, or that is a link is refused (naming it);
-// a new one is made for the owner alone. A file of the day that is a link or no
+// a new one is made for the owner alone. It is opened once and every file is
+// made in it through that handle, readable by the owner only from the start, so
+// a day folder swapped for a link meanwhile never receives one. A file of the day that is a link or no
 // regular file is refused before anything is written. Progress goes to progress.
 // False when the dialog was cancelled (nothing written); failures raise ("Cannot
 // create <folder>", the refusal of the folder, or "数据导出失败！" followed by
@@ -35,10 +37,11 @@ struct RestoreOutcome
 
 // Replaces every row of the table by the rows of a backup file, all in one
 // transaction. The file is checked whole before anything is written: a regular
-// file (no link, pipe, device or folder) that only its owner can write, of this
-// very table, every row a plain row with exactly the file's fields and values
-// that the table's columns take; its counts are bounded by its size. The table
-// as it was on any failure. Never raises.
+// file (no link, pipe, device or folder) of the operator's own (or root's) that
+// only its owner can write, no larger than 2 GB, of this very table, every row a
+// plain row with exactly the file's fields and every value one that the table's
+// column keeps as it is; its counts are bounded by its size. It is read a row at
+// a time, never held whole. The table as it was on any failure. Never raises.
 RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName);
 // As TryRestoreTable: true when the table now holds the file's rows.
 bool RestoreTable(const QString &TableName, const QString &FileName);

@@ -33,9 +33,13 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #ifndef Q_OS_WIN
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -725,6 +729,81 @@ private Q_SLOTS:
         QCOMPARE(folderState(elsewhere.path()), other);
     }
 
+    // In a backup folder shared with other users (no sticky bit), another user
+    // swaps the day folder for a link to a folder of his own, again and again,
+    // while the operator backs up: nothing is ever written into his folder, its
+    // mode is never changed, and every file the backup wrote is the operator's
+    // alone. Backups that meet the link are refused; the others go through.
+    void backupNeverFollowsADayFolderSwappedForALink()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("folders are used by path on Windows");
+#else
+        backup();
+        QVERIFY(QFile::setPermissions(m_out->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | GroupOrOther));
+        QTemporaryDir attacker;
+        QVERIFY(QFile::setPermissions(attacker.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                           | QFile::ExeOther));
+        if (runningAsRoot())
+            QCOMPARE(::chown(QFile::encodeName(attacker.path()).constData(), 65534, 65534), 0);
+        const QStringList attackersBefore = folderState(attacker.path());
+        const QByteArray day = QFile::encodeName(dayFolder());
+        const QByteArray swap = QFile::encodeName(m_out->path() + QStringLiteral("/swap"));
+        const QByteArray real = QFile::encodeName(m_out->path() + QStringLiteral("/real"));
+        QVERIFY(QFile::link(attacker.path(), m_out->path() + QStringLiteral("/swap")));
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread other([&] {
+            while (!stop) {
+                // The folder and the link change places at once; where the system
+                // cannot exchange two names, in two renames.
+                if (::renameat2(AT_FDCWD, day.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0) {
+                    ++swaps;
+                } else if (::rename(day.constData(), real.constData()) == 0) {
+                    ::rename(swap.constData(), day.constData());
+                    ::rename(day.constData(), swap.constData());
+                    ::rename(real.constData(), day.constData());
+                    ++swaps;
+                }
+            }
+        });
+        int done = 0;
+        int refused = 0;
+        for (int i = 0; i < 200; ++i) {
+            FolderAnswer a;
+            a.pick = m_out->path();
+            auto h = answerFolder(a);
+            try {
+                if (BackupDatabase(false))
+                    ++done;
+            } catch (const std::exception &) {
+                ++refused;
+            }
+        }
+        stop = true;
+        other.join();
+        // The day folder back in its place.
+        struct stat st;
+        if (::lstat(day.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            QCOMPARE(::renameat2(AT_FDCWD, day.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE), 0);
+
+        QVERIFY(swaps > 100);
+        QVERIFY2(done > 0, qPrintable(QStringLiteral("%1 backups refused").arg(refused)));
+        QCOMPARE(folderState(attacker.path()), attackersBefore);
+        QDirIterator it(m_out->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QVERIFY2(!f.contains(QStringLiteral("/.")), qPrintable(f)); // no temporary file left behind
+            QCOMPARE(QFileInfo(f).permissions() & GroupOrOther, QFile::Permissions());
+            ++files;
+        }
+        QVERIFY(files > 0);
+#endif
+    }
+
     void newDayFolderIsTheOwnersAlone()
     {
         backup();
@@ -748,6 +827,10 @@ private Q_SLOTS:
         QTest::newRow("template is a link, restoring") << "restore target" << false;
         QTest::newRow("template is a link, backing up") << "backup source" << true;
         QTest::newRow("bank's backup folder is a link") << "backup folder" << true;
+        QTest::newRow("Report/ itself is a link, restoring") << "report folder" << false;
+        QTest::newRow("Report/ itself is a link, backing up") << "report folder" << true;
+        QTest::newRow("a read-only template, restoring") << "read-only template" << false;
+        QTest::newRow("a read-only backup copy, backing up") << "read-only copy" << true;
     }
 
     void templateCopiesRefuseLinks()
@@ -780,14 +863,31 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(report));
             QVERIFY(QFile::link(secret, report));
             expected = QStringLiteral("复制模版文件[%1]到[%2]失败！无法读取文件 %1：这是一个符号链接");
+        } else if (kind == "report folder") {
+            // Another bank's templates (or anyone's folder) behind a link in Report/'s place.
+            QVERIFY(writeFile(copy, "the backup copy"));
+            QVERIFY(QDir().rename(dir + "Report", elsewhere.path() + "/Report"));
+            QVERIFY(QFile::link(elsewhere.path() + "/Report", dir + "Report"));
+            expected = QStringLiteral("目录[%1]是一个符号链接，不能使用！");
+        } else if (kind == "read-only template" || kind == "read-only copy") {
+            // Kept as it is, as a copy by hand would keep it.
+            const QString target = kind == "read-only template" ? report : copy;
+            QVERIFY(writeFile(copy, "the backup copy"));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther));
+            expected = kind == "read-only template"
+                           ? QStringLiteral("复制模版文件[%2]到[%1]失败！无法写入文件 %1：文件是只读的，不能覆盖")
+                           : QStringLiteral("复制模版文件[%1]到[%2]失败！无法写入文件 %2：文件是只读的，不能覆盖");
         } else {
             QVERIFY(QDir(dir + "Backup/" + bank).removeRecursively());
             QVERIFY(QFile::link(elsewhere.path(), dir + "Backup/" + bank));
             expected = QStringLiteral("目录[%1]是一个符号链接，不能使用！");
         }
-        expected = kind == "backup folder"
-                       ? expected.arg(QDir::toNativeSeparators(dir + "Backup/" + bank))
-                       : expected.arg(QDir::toNativeSeparators(report), QDir::toNativeSeparators(copy));
+        if (kind == "backup folder")
+            expected = expected.arg(QDir::toNativeSeparators(dir + "Backup/" + bank));
+        else if (kind == "report folder")
+            expected = expected.arg(QDir::toNativeSeparators(dir + "Report"));
+        else
+            expected = expected.arg(QDir::toNativeSeparators(report), QDir::toNativeSeparators(copy));
         auto w = makeMain();
         const QStringList program = folderState(dir);
         const QStringList other = folderState(elsewhere.path());
@@ -833,6 +933,15 @@ private Q_SLOTS:
         QTest::newRow("the group may write it") << "group" << QStringLiteral("其他用户可以修改这个文件，不予还原");
         QTest::newRow("anyone may write it") << "world" << QStringLiteral("其他用户可以修改这个文件，不予还原");
         QTest::newRow("no such file") << "missing" << QStringLiteral("文件不存在");
+        // Every value is checked, not the first of its kind: a text that is no
+        // number hides neither a number as text nor a number with an exponent.
+        QTest::newRow("texts in a number column, the second a number")
+            << "texts" << QStringLiteral("字段 LevelNum 不能存放文件中的文本值");
+        // 2.0 and 3.0 would come back as the integers 2 and 3.
+        QTest::newRow("whole numbers as REAL in an integer column")
+            << "whole reals" << QStringLiteral("字段 LevelNum 不能存放文件中的小数值");
+        // It could carry someone else's operators and passwords.
+        QTest::newRow("another user's file") << "foreign" << QStringLiteral("这个文件属于用户 nobody，不是当前用户的文件，不予还原");
     }
 
     void restoreRefusesABadFile()
@@ -914,12 +1023,32 @@ private Q_SLOTS:
             QVERIFY(QFile::link(good, file));
         } else if (kind == "dangling") {
             QVERIFY(QFile::link(m_out->path() + QStringLiteral("/gone.cds"), file));
+        } else if (kind == "texts") {
+            change([](DataPacket &pk) {
+                pk.rowsRef()[0].values.set(4, QStringLiteral("abc"));
+                pk.rowsRef()[1].values.set(4, QStringLiteral("123"));
+                pk.rowsRef()[2].values.set(4, QStringLiteral("4.5e1"));
+            });
+        } else if (kind == "whole reals") {
+            change([](DataPacket &pk) {
+                pk.rowsRef()[0].values.set(4, 2.0);
+                pk.rowsRef()[1].values.set(4, 3.0);
+            });
+        } else if (kind == "foreign") {
+            if (!runningAsRoot())
+                QSKIP("only root can give a file to another user");
+            writeDataSetFile(banks, file);
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+#ifndef Q_OS_WIN
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+#endif
         } else if (kind == "group" || kind == "world") {
             writeDataSetFile(banks, file);
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                     | (kind == "group" ? QFile::WriteGroup : QFile::WriteOther)));
         }
-        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink() && kind != "group" && kind != "world")
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink() && kind != "group" && kind != "world"
+            && kind != "foreign")
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
         // The good file restores: what goes wrong is the file, not the table.
         QVERIFY(RestoreTable(QStringLiteral("Banks"), good));
@@ -938,6 +1067,63 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder->dbPath()), db);
         QCOMPARE(folderState(m_out->path()), out);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A restore file is read a row at a time: a file of 120 MB that proves
+    // damaged at its end is refused without the program ever holding it whole.
+    void restoreReadsALargeFileRowByRow()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the peak memory is read from /proc");
+#else
+        const QString file = m_out->path() + QStringLiteral("/20260305_Banks.cds");
+        const QStringList fields{"SID", "BankName", "ZYZJM", "ParentID", "LevelNum", "IsSysDefine", "Remark"};
+        constexpr int Rows = 60000;
+        {
+            RawDataSetFile raw(QStringLiteral("Banks"), fields);
+            raw.out << quint32(Rows);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(raw.bytes) == raw.bytes.size());
+            const QString remark(1000, u'备');
+            for (int i = 1; i <= Rows; ++i) {
+                // Status, change order, the values (2: a text, 1: NULL), no original values.
+                QByteArray bytes;
+                QDataStream row(&bytes, QIODevice::WriteOnly);
+                row.setVersion(QDataStream::Qt_6_0);
+                row << qint32(0) << qint64(0) << quint32(i == Rows ? 6 : 7);
+                row << quint8(2) << QStringLiteral("%1").arg(i % 1000, 3, 10, QLatin1Char('0')) << quint8(2)
+                    << QStringLiteral("银行") << quint8(1) << quint8(1) << quint8(1) << quint8(2) << QStringLiteral("0");
+                if (i != Rows)
+                    row << quint8(2) << remark;
+                row << quint32(0);
+                QVERIFY(out.write(bytes) == bytes.size());
+            }
+            QVERIFY(out.size() > 120 * 1000 * 1000);
+        }
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        // The peak so far forgotten, so that the restore's own shows.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the peak memory of this process cannot be reset here");
+        clear.close();
+        auto peakKB = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').first().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = peakKB();
+        QVERIFY(before > 0);
+        const RestoreOutcome outcome = TryRestoreTable(QStringLiteral("Banks"), file);
+        const qint64 grew = peakKB() - before;
+        QVERIFY(!outcome.restored);
+        QCOMPARE(outcome.reason, QStringLiteral("文件已损坏：第 60000 行有 6 个值，文件有 7 个字段"));
+        QVERIFY2(grew < 40 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KB").arg(grew)));
+#endif
     }
 
     // Every kind of value comes back exactly: a date with its time, a time, a
@@ -1121,6 +1307,9 @@ private Q_SLOTS:
         QTest::newRow("separator") << "evil/x" << false;
         QTest::newRow("backslash") << "evil\\x" << true;
         QTest::newRow("control character") << "evil\x01" << true;
+        // Trimmed, nothing is left: Report/ and Backup/ themselves would be the bank's folders.
+        QTest::newRow("only blanks, restoring") << "   " << false;
+        QTest::newRow("only blanks, backing up") << "   " << true;
     }
 
     void templateBankOutsideItsFolderIsRefused()
@@ -1161,7 +1350,8 @@ private Q_SLOTS:
         w->BarItem(toBackup ? QStringLiteral("dxBarLargeButton51") : QStringLiteral("dxBarLargeButton52"))->trigger();
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
-        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("创建目录[") + QDir::toNativeSeparators(dir + "Backup/" + bank)
+        QCOMPARE(m_boxes->boxes[1].text, QStringLiteral("创建目录[")
+                                             + QDir::toNativeSeparators(dir + "Backup/" + bank.trimmed())
                                              + QStringLiteral("]失败！ "));
         QCOMPARE(outside(), before);
         QCOMPARE(readFile(dir + QStringLiteral("evil/现金支票.rmf")), QByteArray("outside"));

@@ -18,6 +18,7 @@
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 #include "ui/modal.h"
 
@@ -376,6 +377,206 @@ private Q_SLOTS:
         QStringList after = filesBelow(root);
         after.removeAll(QStringLiteral(".filler"));
         QCOMPARE(after, before);
+    }
+
+    // A folder opened through SafeDir is reached one folder at a time, never
+    // through a link: a link at any step of the path, a "..", a file where a
+    // folder should be is refused, naming the path and the reason.
+    void safeDirRefusesALinkAnywhereBelowItsRoot_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("refused"); // the path named, relative to the root
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the first folder a link") << "Linked/bank" << "Linked" << QStringLiteral("这是一个符号链接");
+        QTest::newRow("a folder further down a link") << "Report/Linked" << "Report/Linked"
+                                                      << QStringLiteral("这是一个符号链接");
+        QTest::newRow("up and out") << "Report/../../elsewhere" << "Report/.."
+                                    << QStringLiteral("路径中不能有 \".\" 或 \"..\"");
+        QTest::newRow("a file on the way") << "Report/file.rmf/x" << "Report/file.rmf"
+                                           << QStringLiteral("这不是一个文件夹");
+    }
+
+    void safeDirRefusesALinkAnywhereBelowItsRoot()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, refused);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(root.path() + "/Report"));
+        QVERIFY(QDir().mkpath(elsewhere.path() + "/bank"));
+        QVERIFY(writeFile(root.path() + "/Report/file.rmf", "{}"));
+        QVERIFY(QFile::link(elsewhere.path(), root.path() + "/Linked"));
+        QVERIFY(QFile::link(elsewhere.path(), root.path() + "/Report/Linked"));
+        QString error;
+        try {
+            SafeDir::openBelow(root.path(), relative, true);
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("无法打开文件夹 %1：%2")
+                            .arg(QDir::toNativeSeparators(root.path() + u'/' + refused), reason));
+        QCOMPARE(filesBelow(elsewhere.path()), QStringList());
+        QVERIFY(QFileInfo(elsewhere.path() + "/bank").isDir());
+    }
+
+    // Missing folders are made on the way when asked, with the mode asked.
+    void safeDirMakesTheFoldersOnTheWay()
+    {
+        QTemporaryDir root;
+        const SafeDir bank = SafeDir::openBelow(root.path(), "Backup/中国银行", true, 0700);
+        SafeFile::write(bank, "现金支票.rmf", "{}");
+        QCOMPARE(readFile(root.path() + "/Backup/中国银行/现金支票.rmf"), QByteArray("{}"));
+#ifndef Q_OS_WIN
+        QCOMPARE(QFileInfo(root.path() + "/Backup/中国银行").permissions() & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                     | QFileDevice::WriteUser | QFileDevice::ExeUser);
+#endif
+        // Without being asked, nothing is made.
+        QVERIFY_THROWS_EXCEPTION(AppError, SafeDir::openBelow(root.path(), "Backup/交通银行"));
+        QVERIFY(!QFileInfo::exists(root.path() + "/Backup/交通银行"));
+    }
+
+    // A folder renamed away and replaced by a link after it was opened: what
+    // the writer writes still lands in the folder it opened, never in the
+    // link's folder. This holds for a writer given a path as well.
+    void writerStaysInTheFolderItOpened_data()
+    {
+        QTest::addColumn<bool>("byPath");
+        QTest::newRow("writer on a folder handle") << false;
+        QTest::newRow("writer on a path") << true;
+    }
+
+    void writerStaysInTheFolderItOpened()
+    {
+        QFETCH(bool, byPath);
+#ifdef Q_OS_WIN
+        QSKIP("folders are used by path on Windows");
+#endif
+        QTemporaryDir shared;
+        QTemporaryDir elsewhere;
+        const QString day = shared.path() + "/20260305";
+        QVERIFY(QDir().mkpath(day));
+        std::unique_ptr<SafeFile::Writer> out;
+        if (byPath)
+            out = std::make_unique<SafeFile::Writer>(day + "/20260305_PUBOperator.cds");
+        else
+            out = std::make_unique<SafeFile::Writer>(SafeDir::open(day), "20260305_PUBOperator.cds", QString(), 0600);
+        QVERIFY(QDir().rename(day, shared.path() + "/moved"));
+        QVERIFY(QFile::link(elsewhere.path(), day));
+        out->write("operators and their passwords");
+        out->commit();
+        QCOMPARE(filesBelow(elsewhere.path()), QStringList());
+        QCOMPARE(readFile(shared.path() + "/moved/20260305_PUBOperator.cds"),
+                 QByteArray("operators and their passwords"));
+    }
+
+    // The temporary file is made with the mode the file is to have: a file of
+    // the owner alone is never readable by others, not even while it is written.
+    void temporaryFileHasItsFinalModeFromTheStart_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("old"); // -1: no old file
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a new file of the owner alone") << 0600 << -1 << 0600;
+        QTest::newRow("an old file opened to all, made the owner's alone") << 0600 << 0644 << 0600;
+        QTest::newRow("an old file keeps its mode") << int(SafeFile::KeepMode) << 0640 << 0640;
+        QTest::newRow("a new file, the usual mode") << int(SafeFile::KeepMode) << -1 << 0644;
+    }
+
+    void temporaryFileHasItsFinalModeFromTheStart()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, old);
+        QFETCH(int, expected);
+#ifdef Q_OS_WIN
+        QSKIP("no modes on Windows");
+#endif
+        QTemporaryDir dir;
+        const SafeDir folder = SafeDir::open(dir.path());
+        if (old >= 0) {
+            QVERIFY(writeFile(dir.path() + "/a.cds", "old"));
+            folder.setMode("a.cds", old);
+        }
+        SafeFile::Writer out(folder, "a.cds", QString(), asked);
+        QStringList temporary = folder.entryNames();
+        temporary.removeAll("a.cds");
+        QCOMPARE(temporary.size(), 1);
+        QCOMPARE(folder.entry(temporary.first()).mode, expected);
+        out.write("new");
+        out.commit();
+        QCOMPARE(folder.entry("a.cds").mode, expected);
+        QCOMPARE(folder.entryNames(), QStringList{"a.cds"});
+    }
+
+    // A file is read only when it is a regular file, below the size the caller
+    // states, and never through a link; a named pipe is refused without waiting.
+    void safeDirReadsOnlyARegularFileBelowItsCap_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << "fifo" << QStringLiteral("这不是一个普通文件");
+        QTest::newRow("link to a device") << "device" << QStringLiteral("这是一个符号链接");
+        QTest::newRow("link to a file") << "link" << QStringLiteral("这是一个符号链接");
+        QTest::newRow("folder") << "folder" << QStringLiteral("这不是一个普通文件");
+        QTest::newRow("above the cap") << "big" << QStringLiteral("文件过大（超过 1 KB）");
+        QTest::newRow("missing") << "missing" << QStringLiteral("文件不存在");
+    }
+
+    void safeDirReadsOnlyARegularFileBelowItsCap()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/picture.png";
+        QVERIFY(writeFile(dir.path() + "/good.png", "a picture"));
+        if (kind == "fifo") {
+            if (!makePipe(path))
+                QSKIP("no named pipes here");
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(dir.path() + "/good.png", path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "big") {
+            QVERIFY(writeFile(path, QByteArray(1025, 'x')));
+        }
+        PipeWatch watch({path});
+        const SafeDir folder = SafeDir::open(dir.path());
+        QString error;
+        try {
+            folder.readFile("picture.png", 1024);
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        QVERIFY(!watch.waited());
+        QCOMPARE(error, QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), reason));
+        QCOMPARE(folder.readFile("good.png", 1024), QByteArray("a picture"));
+    }
+
+    // A mode is set and a name removed on the entry itself, never on what a link
+    // points to.
+    void safeDirChangesNothingThroughALink()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no modes on Windows");
+#endif
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + "/PJMain.db";
+        QVERIFY(writeFile(victim, "every bill"));
+        QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        QVERIFY(QFile::link(victim, dir.path() + "/link"));
+        const SafeDir folder = SafeDir::open(dir.path());
+        QVERIFY_THROWS_EXCEPTION(AppError, folder.setMode("link", 0777));
+        QCOMPARE(QFile::permissions(victim) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ReadOther);
+        QVERIFY(folder.remove("link"));
+        QCOMPARE(readFile(victim), QByteArray("every bill"));
+        QVERIFY(!folder.remove("link"));
+        QCOMPARE(folder.entryNames(), QStringList());
     }
 
     void settingsFileOfTheOldProgramInGBK()

@@ -89,7 +89,15 @@ DataSetFileReader::DataSetFileReader(const QByteArray &bytes, Mode mode)
     : m_bytes(bytes), m_buffer(std::make_unique<QBuffer>(&m_bytes)), m_mode(mode)
 {
     m_buffer->open(QIODevice::ReadOnly);
-    m_in.setDevice(m_buffer.get());
+    m_device = m_buffer.get();
+    start();
+}
+
+DataSetFileReader::DataSetFileReader(QIODevice *device, Mode mode) : m_device(device), m_mode(mode) { start(); }
+
+void DataSetFileReader::start()
+{
+    m_in.setDevice(m_device);
     m_in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
     quint16 version = 0;
@@ -130,7 +138,7 @@ void DataSetFileReader::damaged(const QString &why) const
     throw AppError(QStringLiteral("文件已损坏：%1").arg(why));
 }
 
-qint64 DataSetFileReader::left() const { return m_buffer->size() - m_buffer->pos(); }
+qint64 DataSetFileReader::left() const { return m_device->size() - m_device->pos(); }
 
 // A text or byte array as QDataStream writes them (a 32-bit byte count, all ones for
 // null, then the bytes), its count checked against the bytes left before anything

@@ -3,6 +3,7 @@
 // loadFromFile reads, and a reader that takes such a file apart row by row.
 //
 //     DataSetFileReader in(RegularFile::read(path), DataSetFileReader::PlainRows);
+//     DataSetFileReader in(file.get(), DataSetFileReader::PlainRows); // streamed
 //     PacketRow row;
 //     while (in.next(row)) ...
 //
@@ -19,6 +20,7 @@
 #include <memory>
 
 class QBuffer;
+class QIODevice;
 
 namespace DataSetFile {
 // The file's bytes for a packet: its fields, then its rows with their change state.
@@ -39,6 +41,9 @@ public:
     // Reads the fields. Raises AppError (no file name in its text) when the bytes
     // are no dataset file or their start is damaged.
     DataSetFileReader(const QByteArray &bytes, Mode mode);
+    // Reads from an open device (a file too large to be held whole), from its
+    // current position; the device must give its size. It stays the caller's.
+    DataSetFileReader(QIODevice *device, Mode mode);
     ~DataSetFileReader();
     DataSetFileReader(const DataSetFileReader &) = delete;
     DataSetFileReader &operator=(const DataSetFileReader &) = delete;
@@ -51,6 +56,7 @@ public:
     bool next(PacketRow &row);
 
 private:
+    void start();
     [[noreturn]] void damaged(const QString &why) const;
     qint64 left() const;
     bool readBlock(QByteArray &out, bool *isNull);
@@ -59,6 +65,7 @@ private:
 
     QByteArray m_bytes;
     std::unique_ptr<QBuffer> m_buffer;
+    QIODevice *m_device = nullptr;
     QDataStream m_in;
     Mode m_mode;
     QList<FieldDef> m_fields;

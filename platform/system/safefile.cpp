@@ -1,16 +1,16 @@
 #include "system/safefile.h"
 
 #include "system/apperror.h"
-#include "system/regularfile.h"
+#include "system/safedir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -27,56 +27,27 @@ namespace {
 
 SafeFile::DiskSpaceHandler g_diskSpace;
 
-// The reason of a failed call as the operator reads it: our wording for the
-// usual causes, the system's own text beside it.
-QString systemError(int code)
-{
-    const QString system = QString::fromLocal8Bit(std::strerror(code));
-    QString ours;
-    switch (code) {
-    case ENOSPC: ours = QStringLiteral("磁盘空间不足"); break;
-#ifdef EDQUOT
-    case EDQUOT: ours = QStringLiteral("超出磁盘配额"); break;
-#endif
-    case EACCES:
-    case EPERM: ours = QStringLiteral("没有写入权限"); break;
-    case EROFS: ours = QStringLiteral("文件系统是只读的"); break;
-    case ENOENT: ours = QStringLiteral("文件夹不存在"); break;
-    case EIO: ours = QStringLiteral("磁盘读写错误"); break;
-    default: break;
-    }
-    return ours.isEmpty() ? system : QStringLiteral("%1 (%2)").arg(ours, system);
-}
+QString systemError(int code) { return SafeDir::systemError(code); }
 
-#ifdef Q_OS_WIN
-std::wstring nativePath(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
-#else
-QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
-#endif
-
-// What is at a path, without following a link; Unknown when it could not be looked at.
-enum class Entry { Missing, Regular, Link, Folder, Other, Unknown };
-
-Entry entryAt(const QString &path, int *mode, int *err)
-{
-    switch (RegularFile::kindAt(path, mode, err)) {
-    case RegularFile::Kind::Missing: return *err ? Entry::Unknown : Entry::Missing;
-    case RegularFile::Kind::Regular: return Entry::Regular;
-    case RegularFile::Kind::Link: return Entry::Link;
-    case RegularFile::Kind::Folder: return Entry::Folder;
-    case RegularFile::Kind::Other: return Entry::Other;
-    }
-    return Entry::Other;
-}
-
-// Creates a new file of our own beside the target; never opens one that is there.
-int createExclusive(const QString &path)
+// Creates a new file of our own in the folder, with its mode; never opens one
+// that is there.
+int createExclusive(const SafeDir &folder, const QString &name, int mode)
 {
 #ifdef Q_OS_WIN
-    return ::_wopen(nativePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
+    return ::_wopen(QDir::toNativeSeparators(folder.filePath(name)).toStdWString().c_str(),
+                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
-    return ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder.handle(), QFile::encodeName(name).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
+    // Exactly the mode asked for, whatever the umask took away.
+    if (fd >= 0 && ::fchmod(fd, mode_t(mode & 0777)) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlinkat(folder.handle(), QFile::encodeName(name).constData(), 0);
+        errno = err;
+        return -1;
+    }
+    return fd;
 #endif
 }
 
@@ -124,43 +95,6 @@ bool closeFile(int handle)
 #endif
 }
 
-void removeFile(const QString &path)
-{
-#ifdef Q_OS_WIN
-    ::_wunlink(nativePath(path).c_str());
-#else
-    ::unlink(nativePath(path).constData());
-#endif
-}
-
-// Puts the finished file in place of the target; a link there is replaced, never followed.
-bool renameOver(const QString &from, const QString &to)
-{
-#ifdef Q_OS_WIN
-    if (::MoveFileExW(nativePath(from).c_str(), nativePath(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    return false;
-#else
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
-#endif
-}
-
-// Makes a rename in the folder durable; failures are of no consequence for the file itself.
-void syncFolder(const QString &folder)
-{
-#ifndef Q_OS_WIN
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
 } // namespace
 
 namespace SafeFile {
@@ -172,6 +106,13 @@ void write(const QString &path, const QByteArray &data, const QString &failureTe
     out.commit();
 }
 
+void write(const SafeDir &folder, const QString &name, const QByteArray &data, const QString &failureText, int mode)
+{
+    Writer out(folder, name, failureText, mode);
+    out.write(data);
+    out.commit();
+}
+
 void setDiskSpaceHandler(DiskSpaceHandler handler) { g_diskSpace = std::move(handler); }
 
 } // namespace SafeFile
@@ -179,29 +120,19 @@ void setDiskSpaceHandler(DiskSpaceHandler handler) { g_diskSpace = std::move(han
 // ---------------------------------------------------------------------------
 // Streaming
 
-#include <QStorageInfo>
-
-namespace {
-
-[[noreturn]] void unreadable(const QString &source, const QString &why)
-{
-    throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), why));
-}
-
-} // namespace
-
 namespace SafeFile {
 
 struct Writer::Private
 {
-    QString target;
+    SafeDir folder;
+    QString name;
+    QString target; // for messages and the disk-space handler
     QString text;
-    QString tmpPath;
+    QString tmpName;
     int fd = -1;
     int mode = 0644;
     qint64 size = 0;
     bool done = false; // committed or discarded
-    QFileDevice::Permissions extra;
 
     // Removes the temporary file; the target stays as it was.
     void abandon()
@@ -210,8 +141,13 @@ struct Writer::Private
             closeFile(fd);
             fd = -1;
         }
-        if (!tmpPath.isEmpty() && !done)
-            removeFile(tmpPath);
+        if (!tmpName.isEmpty() && !done) {
+            try {
+                folder.remove(tmpName);
+            } catch (const AppError &) {
+                // the folder keeps a stray temporary file; the target is untouched
+            }
+        }
         done = true;
     }
     [[noreturn]] void fail(const QString &why)
@@ -220,19 +156,42 @@ struct Writer::Private
         throw AppError(text.arg(QDir::toNativeSeparators(target), why));
     }
     // Only a regular file (or none) is replaced; a link is refused, not followed.
+    // The old file's mode, or the usual one for a new file.
     int checkTarget()
     {
-        int oldMode = 0;
-        int err = 0;
-        switch (entryAt(target, &oldMode, &err)) {
-        case Entry::Link: fail(QStringLiteral("这是一个符号链接，不能写入"));
-        case Entry::Folder: fail(QStringLiteral("这是一个文件夹"));
-        case Entry::Other: fail(QStringLiteral("这不是一个普通文件"));
-        case Entry::Unknown: fail(systemError(err));
-        case Entry::Missing: return 0644;
-        case Entry::Regular: break;
+        SafeDir::Entry e;
+        try {
+            e = folder.entry(name);
+        } catch (const AppError &) {
+            fail(QStringLiteral("文件名无效或无法访问"));
         }
-        return oldMode;
+        switch (e.kind) {
+        case SafeDir::Kind::Link: fail(QStringLiteral("这是一个符号链接，不能写入"));
+        case SafeDir::Kind::Folder: fail(QStringLiteral("这是一个文件夹"));
+        case SafeDir::Kind::Other: fail(QStringLiteral("这不是一个普通文件"));
+        case SafeDir::Kind::Missing: return 0644;
+        case SafeDir::Kind::Regular: break;
+        }
+        return e.mode & 0777;
+    }
+    void open(int wanted)
+    {
+        const int old = checkTarget();
+        mode = wanted == KeepMode ? old : (wanted & 0777);
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            tmpName = QStringLiteral(".") + name + QLatin1Char('.')
+                      + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
+            fd = createExclusive(folder, tmpName, mode);
+            if (fd < 0 && errno != EEXIST) {
+                const int code = errno;
+                tmpName.clear();
+                fail(systemError(code));
+            }
+        }
+        if (fd < 0) {
+            tmpName.clear();
+            fail(systemError(EEXIST));
+        }
     }
 };
 
@@ -240,22 +199,23 @@ Writer::Writer(const QString &target, const QString &failureText) : d(new Privat
 {
     d->target = target;
     d->text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
-    d->mode = d->checkTarget();
     const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100 && d->fd < 0; ++attempt) {
-        d->tmpPath = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-                     + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
-        d->fd = createExclusive(d->tmpPath);
-        if (d->fd < 0 && errno != EEXIST) {
-            const int code = errno;
-            d->tmpPath.clear();
-            d->fail(systemError(code));
-        }
-    }
-    if (d->fd < 0) {
-        d->tmpPath.clear();
-        d->fail(systemError(EEXIST));
-    }
+    d->name = info.fileName();
+    // The folder as it stands now; from here on the file goes there and nowhere else.
+    QString why;
+    d->folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
+    if (!d->folder.isValid())
+        d->fail(why);
+    d->open(KeepMode);
+}
+
+Writer::Writer(const SafeDir &folder, const QString &name, const QString &failureText, int mode) : d(new Private)
+{
+    d->folder = folder;
+    d->name = name;
+    d->target = folder.filePath(name);
+    d->text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
+    d->open(mode);
 }
 
 Writer::~Writer()
@@ -268,7 +228,23 @@ const QString &Writer::target() const { return d->target; }
 
 qint64 Writer::size() const { return d->size; }
 
-void Writer::addPermissions(QFileDevice::Permissions extra) { d->extra |= extra; }
+void Writer::addPermissions(QFileDevice::Permissions extra)
+{
+    int mode = d->mode;
+    if (extra & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
+        mode |= 0100;
+    if (extra & QFileDevice::ExeGroup)
+        mode |= 0010;
+    if (extra & QFileDevice::ExeOther)
+        mode |= 0001;
+    if (mode == d->mode || d->done)
+        return;
+    d->mode = mode;
+#ifndef Q_OS_WIN
+    if (::fchmod(d->fd, mode_t(mode)) != 0)
+        d->fail(systemError(errno));
+#endif
+}
 
 void Writer::write(const char *data, qint64 size)
 {
@@ -293,66 +269,44 @@ void Writer::commit()
     // Every byte must have reached the disk.
     if (!syncFile(d->fd))
         d->fail(systemError(errno));
-    // The new file keeps the old one's permissions (a new file the usual ones), plus the extra ones.
-    int mode = d->mode;
-    const QFileDevice::Permissions x = d->extra;
-    if (x & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
-        mode |= 0100;
-    if (x & QFileDevice::ExeGroup)
-        mode |= 0010;
-    if (x & QFileDevice::ExeOther)
-        mode |= 0001;
-#ifndef Q_OS_WIN
-    if (::fchmod(d->fd, mode_t(mode)) != 0)
-        d->fail(systemError(errno));
-#endif
     const int fd = d->fd;
     d->fd = -1;
     if (!closeFile(fd))
         d->fail(systemError(errno));
 #ifdef Q_OS_WIN
-    if (!(mode & 0222))
-        ::_wchmod(nativePath(d->tmpPath).c_str(), _S_IREAD);
+    if (!(d->mode & 0222))
+        ::_wchmod(QDir::toNativeSeparators(d->folder.filePath(d->tmpName)).toStdWString().c_str(), _S_IREAD);
 #endif
     // The target may have become a link or a folder since the writer was opened.
     d->checkTarget();
-    if (!renameOver(d->tmpPath, d->target))
+#ifdef Q_OS_WIN
+    try {
+        d->folder.rename(d->tmpName, d->name);
+    } catch (const AppError &) {
+        d->fail(systemError(EACCES));
+    }
+#else
+    // A link that took the target's place is replaced, never followed.
+    if (::renameat(d->folder.handle(), QFile::encodeName(d->tmpName).constData(), d->folder.handle(),
+                   QFile::encodeName(d->name).constData())
+        != 0)
         d->fail(systemError(errno));
+#endif
     d->done = true;
-    syncFolder(QFileInfo(d->target).absolutePath());
+    d->folder.sync();
 }
 
 void Writer::discard() { d->abandon(); }
 
-void copy(const QString &source, const QString &target, const QString &failureText, QFileDevice::Permissions extra)
+namespace {
+
+[[noreturn]] void unreadable(const QString &source, const QString &why)
 {
-    int mode = 0;
-    int err = 0;
-    switch (entryAt(source, &mode, &err)) {
-    case Entry::Regular: break;
-    case Entry::Link: unreadable(source, QStringLiteral("这是一个符号链接，不能读取"));
-    case Entry::Missing: unreadable(source, QStringLiteral("文件不存在"));
-    case Entry::Unknown: unreadable(source, systemError(err));
-    case Entry::Folder:
-    case Entry::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
-    }
-    QFile in;
-#ifdef Q_OS_WIN
-    in.setFileName(source);
-    if (!in.open(QIODevice::ReadOnly))
-        unreadable(source, in.errorString());
-#else
-    // Opened without following a link that took the file's place since the check.
-    const int fd = ::open(nativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        unreadable(source, systemError(errno));
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        unreadable(source, in.errorString());
-    }
-#endif
-    Writer out(target, failureText);
-    out.addPermissions(extra);
+    throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(source), why));
+}
+
+void copyFrom(QFile &in, const QString &source, Writer &out)
+{
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(chunk.data(), chunk.size());
@@ -363,6 +317,45 @@ void copy(const QString &source, const QString &target, const QString &failureTe
         out.write(chunk.constData(), n);
     }
     out.commit();
+}
+
+// The source opened as a regular file of its folder, never through a link;
+// the reasons worded as a copy words them.
+std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name)
+{
+    const QString source = folder.filePath(name);
+    switch (folder.entry(name).kind) {
+    case SafeDir::Kind::Regular: break;
+    case SafeDir::Kind::Link: unreadable(source, QStringLiteral("这是一个符号链接，不能读取"));
+    case SafeDir::Kind::Missing: unreadable(source, QStringLiteral("文件不存在"));
+    case SafeDir::Kind::Folder:
+    case SafeDir::Kind::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
+    }
+    return folder.openFile(name, -1);
+}
+
+} // namespace
+
+void copy(const QString &source, const QString &target, const QString &failureText, QFileDevice::Permissions extra)
+{
+    const QFileInfo info(source);
+    QString why;
+    const SafeDir folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
+    if (!folder.isValid())
+        unreadable(source, why);
+    const std::unique_ptr<QFile> in = openSource(folder, info.fileName());
+    Writer out(target, failureText);
+    out.addPermissions(extra);
+    copyFrom(*in, source, out);
+}
+
+void copy(const SafeDir &fromFolder, const QString &from, const SafeDir &toFolder, const QString &to,
+          const QString &failureText, QFileDevice::Permissions extra)
+{
+    const std::unique_ptr<QFile> in = openSource(fromFolder, from);
+    Writer out(toFolder, to, failureText);
+    out.addPermissions(extra);
+    copyFrom(*in, fromFolder.filePath(from), out);
 }
 
 qint64 freeSpace(const QString &path, qint64 wanted)

@@ -14,16 +14,33 @@
 // system's (e.g. "磁盘空间不足 (No space left on device)"). (QSaveFile alone is
 // not enough: on a full disk its commit() can answer true after a failed write
 // and replace the file with an empty one.)
+//
+// The folder is opened once and the temporary file is created, checked and
+// renamed relative to that handle (system/safedir.h), so a folder swapped for
+// a link meanwhile never receives the file. Where the caller holds the folder
+// open already (a folder other users can reach, a tree below the program
+// folder), it passes the folder and the file's name instead of a path. The
+// temporary file is made with the mode the file is to have and its mode is
+// only ever set on the open file, never by name.
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
+class SafeDir;
+
 namespace SafeFile {
+
+// The mode of a written file: the old file's, or 0644 for a new file.
+constexpr int KeepMode = -1;
 
 // Replaces path with data. On failure raises AppError with failureText, whose %1
 // is the file (native separators) and %2 the reason; the default text is
 // "无法写入文件 %1：%2".
 void write(const QString &path, const QByteArray &data, const QString &failureText = QString());
+// The same for the file name in folder; mode is the file's mode (e.g. 0600),
+// or KeepMode.
+void write(const SafeDir &folder, const QString &name, const QByteArray &data,
+           const QString &failureText = QString(), int mode = KeepMode);
 
 // Test seam: a full disk. The handler is asked with the target's path and the
 // size to be written and answers how many bytes the disk still takes; fewer
@@ -54,6 +71,8 @@ class Writer
 public:
     // Opens the temporary file; raises AppError when it cannot be created.
     explicit Writer(const QString &target, const QString &failureText = QString());
+    // The file name in folder; mode as for write().
+    Writer(const SafeDir &folder, const QString &name, const QString &failureText = QString(), int mode = KeepMode);
     // A writer that was not committed removes its temporary file.
     ~Writer();
     Writer(const Writer &) = delete;
@@ -66,7 +85,7 @@ public:
     // Bytes written so far.
     qint64 size() const;
     // Permissions the new file gets beyond the old file's (or the usual ones for a
-    // new file), e.g. the execute bits of a program.
+    // new file), e.g. the execute bits of a program; set on the open file at once.
     void addPermissions(QFileDevice::Permissions extra);
     // Flushes, syncs and renames the temporary file over the target.
     void commit();
@@ -85,6 +104,9 @@ private:
 // (failureText); the target is then as it was.
 void copy(const QString &source, const QString &target, const QString &failureText = QString(),
           QFileDevice::Permissions extra = {});
+// The same from the file from in fromFolder to the file to in toFolder.
+void copy(const SafeDir &fromFolder, const QString &from, const SafeDir &toFolder, const QString &to,
+          const QString &failureText = QString(), QFileDevice::Permissions extra = {});
 
 // The bytes the disk holding path still takes (the disk-space handler's answer
 // when one is set, asked with path and wanted); -1 when unknown.
