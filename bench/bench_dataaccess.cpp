@@ -22,7 +22,8 @@
 // (OpenQuery of --big bills), register (blank-bill register: numbers added, rows
 // deleted, with few and many rows stored), query (the bill query window over --big
 // bills: open, keyword pass, clearing, peak after 刷新), print (the bill query's
-// list print of --rows bills), save (saving one bill against a raw insert).
+// list print of --rows bills), save (saving one bill against a raw insert),
+// template (a bill template of 100,000 items loaded and prepared, as 预览 does).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -30,10 +31,12 @@
 #include "bench/dataaccess/data.h"
 #include "bench/dataaccess/figures.h"
 #include "bench/dataaccess/harness.h"
+#include "bench/dataaccess/templatefigure.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "core/dmSchemaFixes.h"
 #include "core/uPubVar.h"
+#include "settings/regstore.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
 
@@ -78,6 +81,9 @@ int runFigure(const QStringList &args)
     AppDirs::setProgramDir(dir + QStringLiteral("/prog/"));
     AppDirs::setExeName(QStringLiteral("QXPD"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir + QStringLiteral("/prog/registry"));
+#ifndef Q_OS_WIN
+    RegStore::setConfigFolder(dir + QStringLiteral("/prog/registry"));
+#endif
     CurrentOperatorID = QStringLiteral("0001");
     CurrentOperatorName = QStringLiteral("系统管理员");
     DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + db;
@@ -99,6 +105,8 @@ int runFigure(const QStringList &args)
         figurePrint(db, rounds);
     else if (figure == QLatin1String("save"))
         figureSave(db, arg("--saves").toInt());
+    else if (figure == QLatin1String("template"))
+        figureTemplate(dir, rounds, 100000);
     else
         throw AppError(QStringLiteral("no figure ") + figure);
     out.flush();
@@ -207,7 +215,7 @@ int main(int argc, char **argv)
         const QString bigDb = copyOf(o.source, dir + QStringLiteral("/bills-big.db"));
         QElapsedTimer t;
         t.start();
-        if (wanted("load") || wanted("print") || wanted("save"))
+        if (wanted("load") || wanted("print") || wanted("save") || wanted("template"))
             fillBills(rowsDb, o.rows);
         if (wanted("million") || wanted("query"))
             fillBills(bigDb, o.big);
@@ -253,6 +261,8 @@ int main(int argc, char **argv)
                    QStringLiteral("--dir"), dir + QStringLiteral("/print"), QStringLiteral("--rounds"), rounds});
         if (wanted("save"))
             figure(QStringLiteral("save"), rowsDb, rounds, {QStringLiteral("--saves"), QString::number(o.saves)});
+        if (wanted("template"))
+            figure(QStringLiteral("template"), rowsDb, rounds);
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")
                                                 : QStringLiteral("not met: ") + missed.join(QStringLiteral("; ")))
             << "\n";

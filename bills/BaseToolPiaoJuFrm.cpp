@@ -8,6 +8,7 @@
 #include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncText.h"
 #include "system/appdirs.h"
+#include "system/safedir.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "dataset/controlsguard.h"
@@ -433,16 +434,21 @@ QString TfrmBaseToolPiaoJu::ResolveTemplatePath(const QString &templateFile)
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (rel.isEmpty() || QDir::isAbsolutePath(rel))
         return {};
-    const QString reportDir = AppDirs::programDir() + QStringLiteral("Report");
-    const QFileInfo file(reportDir + QLatin1Char('/') + rel);
-    if (!file.exists() || !file.isFile())
+    // The file must lie inside Report/, whatever the text (bank, sub-kind) held:
+    // every folder from Report/ down is opened without following a link, and the
+    // template must be a regular file there. A link anywhere below Report/ (to
+    // another bank's template, out of the folder) is no template.
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    try {
+        QString name;
+        const SafeDir folder = SafeDir::openBelow(AppDirs::programDir(), QStringLiteral("Report"))
+                                   .parentOf(parts.join(QLatin1Char('/')), &name);
+        if (folder.entry(name).kind != SafeDir::Kind::Regular)
+            return {};
+    } catch (const AppError &) {
         return {};
-    // The file must lie inside Report/, whatever the text (bank, sub-kind) held.
-    const QString root = QFileInfo(reportDir).canonicalFilePath();
-    const QString path = file.canonicalFilePath();
-    if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
-        return {};
-    return path;
+    }
+    return AppDirs::programDir() + QStringLiteral("Report/") + parts.join(QLatin1Char('/'));
 }
 
 ReportRowLookup TfrmBaseToolPiaoJu::ReportRow(const ClientDataSet *bill) const

@@ -144,7 +144,8 @@ public:
     void FillDrawer(ClientDataSet *Drawer);
 
     // The full path of a template below the program folder's Report folder, or
-    // an empty text when the file does not exist or lies outside that folder.
+    // an empty text when the file does not exist, lies outside that folder or
+    // is reached through a link anywhere below Report/ (Report/ itself included).
     static QString ResolveTemplatePath(const QString &templateFile);
     // The text of "报表模板文件不存在！".
     static QString MsgTemplateMissing();

@@ -640,21 +640,44 @@ private slots:
     }
 
     // Preview, print and design look for the template below Report/ only.
+    // A link anywhere below Report/ is no template: designing through it would
+    // rewrite what it points to (another bank's template).
     void missingTemplate_data()
     {
         QTest::addColumn<QString>("templateFile");
         QTest::addColumn<bool>("createOutside");
-        QTest::newRow("not there") << QStringLiteral("中国工商银行\\转帐票样.rmf") << false;
-        QTest::newRow("outside Report") << QStringLiteral("..\\Data\\x.rmf") << true;
-        QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << false;
+        QTest::addColumn<QString>("link");
+        QTest::newRow("not there") << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QString();
+        QTest::newRow("outside Report") << QStringLiteral("..\\Data\\x.rmf") << true << QString();
+        QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << false << QString();
+        QTest::newRow("a link to another bank's template")
+            << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("template");
+        QTest::newRow("a bank folder that is a link")
+            << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("bank");
+        QTest::newRow("Report/ a link") << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("report");
     }
     void missingTemplate()
     {
         QFETCH(QString, templateFile);
         QFETCH(bool, createOutside);
+        QFETCH(QString, link);
         if (createOutside)
             writeTemplate(folder->path() + "Data", "x.rmf");
         QDir().mkpath(folder->path() + "Report");
+        QTemporaryDir elsewhere;
+        const QString other = folder->path() + QStringLiteral("Report/中国银行");
+        writeTemplate(other, QStringLiteral("转帐票样.rmf"));
+        if (link == "template") {
+            QDir().mkpath(folder->path() + "Report/" + kBank);
+            QVERIFY(QFile::link(QStringLiteral("../中国银行/转帐票样.rmf"), folder->path() + "Report/" + kBank + "/转帐票样.rmf"));
+        } else if (link == "bank") {
+            QVERIFY(QFile::link(other, folder->path() + "Report/" + kBank));
+        } else if (link == "report") {
+            QVERIFY(QDir().rename(folder->path() + "Report", elsewhere.path() + "/Report"));
+            QVERIFY(QDir().mkpath(elsewhere.path() + "/Report/" + kBank));
+            writeTemplate(elsewhere.path() + "/Report/" + kBank, QStringLiteral("转帐票样.rmf"));
+            QVERIFY(QFile::link(elsewhere.path() + "/Report", folder->path() + "Report"));
+        }
         TfrmTestBill *w = open();
         setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);

@@ -3,10 +3,18 @@
 #include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncSettings.h"
 #include "core/QXPubFuncText.h"
+#include "core/BaseToolFrm.h"
+#include "core/PubConstant.h"
 #include "system/apperror.h"
 #include "settings/regstore.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestQXPubFunc : public QObject
@@ -30,6 +38,11 @@ private Q_SLOTS:
     void nextChildCodeRaisesOnNonNumericSegment();
     void writeRegString_data();
     void writeRegString();
+    void settingsFileMustBeARegularFile_data();
+    void settingsFileMustBeARegularFile();
+    void gridLayoutsNeverWrittenThroughALink_data();
+    void gridLayoutsNeverWrittenThroughALink();
+    void gridLayoutsKeepTheirFormat();
 };
 
 void TestQXPubFunc::nvl()
@@ -222,6 +235,134 @@ void TestQXPubFunc::writeRegString()
     QVERIFY(!RegStore::valueExists(RegStore::Root::CurrentUser, keyPath, valueName));
     if (name.contains('\\')) // split into key and value, not one value of that name
         QVERIFY(!RegStore::valueExists(RegStore::Root::LocalMachine, "SoftWare\\QXERP\\PJ", name));
+}
+
+// The settings file is read only when it is a regular file of at most 4 MB,
+// never through a link and never waiting on a named pipe; otherwise the
+// program says in Chinese why (the start-up shows it and ends) instead of
+// never showing a window or running out of memory.
+void TestQXPubFunc::settingsFileMustBeARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a named pipe") << "fifo" << QStringLiteral("它不是一个普通文件");
+    QTest::newRow("a link to /dev/zero") << "zero" << QStringLiteral("它是一个符号链接");
+    QTest::newRow("a link to a good file") << "link" << QStringLiteral("它是一个符号链接");
+    QTest::newRow("100 MB") << "big" << QStringLiteral("文件过大（超过 4 MB）");
+    QTest::newRow("a folder") << "folder" << QStringLiteral("它是一个文件夹");
+}
+
+void TestQXPubFunc::settingsFileMustBeARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestProgramFolder folder;
+    QTemporaryDir elsewhere;
+    const QString ini = folder.iniPath();
+    if (kind == "fifo") {
+        if (!makePipe(ini))
+            QSKIP("no named pipes here");
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ini));
+    } else if (kind == "link") {
+        QVERIFY(writeFile(elsewhere.path() + QStringLiteral("/QXPD.ini"), "[AppCaption]\r\nAppCaptionName=票据\r\n"));
+        QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/QXPD.ini"), ini));
+    } else if (kind == "big") {
+        QFile big(ini);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.write("[AppCaption]\r\nAppCaptionName=票据\r\n") > 0);
+        QVERIFY(big.resize(100 * 1024 * 1024));
+    } else {
+        QVERIFY(QDir().mkpath(ini));
+    }
+    PipeWatch watch({ini});
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        ReadAppCaption(false);
+    } catch (const std::exception &e) {
+        error = exceptionMessage(e);
+    }
+    QVERIFY(!watch.waited());
+    QCOMPARE(error, QStringLiteral("设置文件 %1 不能使用：%2").arg(QDir::toNativeSeparators(ini), reason));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    // Writing is refused the same way, and changes nothing.
+    QVERIFY_THROWS_EXCEPTION(AppError, WriteIniString(QStringLiteral("Login"), QStringLiteral("LoginID"), QStringLiteral("0001")));
+    QVERIFY(!watch.waited());
+    if (kind == "link")
+        QCOMPARE(readFile(elsewhere.path() + QStringLiteral("/QXPD.ini")), QByteArray("[AppCaption]\r\nAppCaptionName=票据\r\n"));
+}
+
+// The grid layouts (and the program folder written at every start) live in
+// <config>/QXERP/PJ.conf. A link there, or a QXERP folder that is a link, is
+// never written through: the file it points to stays as it was. A named pipe
+// there is never waited on.
+void TestQXPubFunc::gridLayoutsNeverWrittenThroughALink_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("the store a link to a file") << "file";
+    QTest::newRow("the store's folder a link") << "folder";
+    QTest::newRow("the store a named pipe") << "fifo";
+}
+
+void TestQXPubFunc::gridLayoutsNeverWrittenThroughALink()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the store is the registry on Windows");
+#else
+    QFETCH(QString, kind);
+    TestProgramFolder folder;
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.path() + QStringLiteral("/PJ.conf");
+    const QByteArray victimText = "another user's file\n";
+    QVERIFY(writeFile(victim, victimText));
+    const QString store = RegStore::filePath();
+    const QString storeFolder = QFileInfo(store).absolutePath();
+    if (kind == "file") {
+        QVERIFY(QDir().mkpath(storeFolder));
+        QVERIFY(QFile::link(victim, store));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(QFileInfo(storeFolder).absolutePath()));
+        QVERIFY(QFile::link(elsewhere.path(), storeFolder));
+    } else {
+        if (!makePipe(store))
+            QSKIP("no named pipes here");
+    }
+    PipeWatch watch({store});
+    TfrmBaseTool::StoreLayout(QStringLiteral("TfrmPJQuery"), QStringLiteral("layout of the bill query"));
+    WriteRegString(QStringLiteral("Path"), folder.path());
+    QCOMPARE(TfrmBaseTool::StoredLayout(QStringLiteral("TfrmPJQuery")), QString());
+    QVERIFY(!watch.waited());
+    QCOMPARE(readFile(victim), victimText);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("PJ.conf")});
+#endif
+}
+
+// The store keeps the format the settings files of Qt programs have: a store
+// written before is read, and what is written reads the same through QSettings.
+void TestQXPubFunc::gridLayoutsKeepTheirFormat()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the store is the registry on Windows");
+#else
+    TestProgramFolder folder;
+    const QString store = RegStore::filePath();
+    QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+    {
+        QSettings before(store, QSettings::IniFormat);
+        before.setValue(QStringLiteral("HKCU/SoftWare/QXERP/PJ/Column/TfrmPJQuery"), QStringLiteral("列=宽,\"引号\"; 100"));
+    }
+    QCOMPARE(TfrmBaseTool::StoredLayout(QStringLiteral("TfrmPJQuery")), QStringLiteral("列=宽,\"引号\"; 100"));
+    TfrmBaseTool::StoreLayout(QStringLiteral("TfrmBillQuery2"), QStringLiteral("第二个\\窗口"));
+    QSettings after(store, QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("HKCU/SoftWare/QXERP/PJ/Column/TfrmPJQuery")).toString(),
+             QStringLiteral("列=宽,\"引号\"; 100"));
+    QCOMPARE(after.value(QStringLiteral("HKCU/SoftWare/QXERP/PJ/Column/TfrmBillQuery2")).toString(),
+             QStringLiteral("第二个\\窗口"));
+    // Written by the program's own writer: only the store itself is there.
+    QCOMPARE(QDir(QFileInfo(store).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("PJ.conf")});
+#endif
 }
 
 QTEST_MAIN(TestQXPubFunc)

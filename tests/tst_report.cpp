@@ -14,11 +14,13 @@
 #include "support/pdftext.h"
 #include "support/files.h"
 #include "support/testfixture.h"
+#include "system/appdirs.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
@@ -157,6 +159,12 @@ private Q_SLOTS:
     void designEntryPoint();
     void designerAddsPictureBesideTemplate();
     void designerFailedSaveKeepsEdits();
+    void noLinkBelowTheProgramFolder_data();
+    void noLinkBelowTheProgramFolder();
+    void designerSavesOnlyIntoTheFolderItOpened();
+    void picturesAndTemplatesAreRegularFilesOnly_data();
+    void picturesAndTemplatesAreRegularFilesOnly();
+    void aTemplateOfManyItemsLoadsInLinearTime();
 };
 
 void TestReport::initTestCase()
@@ -1314,6 +1322,214 @@ void TestReport::designerFailedSaveKeepsEdits()
     // The designer refuses to open what is not a template.
     QVERIFY(writeFile(path(QStringLiteral("junk.rmf")), "junk"));
     QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(path(QStringLiteral("junk.rmf")), {}));
+}
+
+namespace {
+
+// A program folder of its own for a test: Report/<bank>/ with a template over a
+// picture, for two banks; AppDirs points at it while the object lives.
+struct ProgramFolder
+{
+    QTemporaryDir dir;
+    QString root;
+    ProgramFolder()
+    {
+        root = dir.path() + QLatin1Char('/');
+        AppDirs::setProgramDir(root);
+        for (const char *bank : {"中国工商银行", "中国银行"}) {
+            const QString folder = root + QStringLiteral("Report/") + QString::fromUtf8(bank);
+            QDir().mkpath(folder);
+            QImage red(200, 100, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            red.save(folder + QStringLiteral("/blank.png"));
+            writeFile(folder + QStringLiteral("/现金支票.rmf"), QByteArray(kBillTemplate).replace("ACME", bank));
+        }
+    }
+    ~ProgramFolder() { AppDirs::reset(); }
+    QString report(const QString &relative) const { return root + QStringLiteral("Report/") + relative; }
+};
+
+QString loadFailure(const QString &file)
+{
+    try {
+        ReportEngine e;
+        e.loadFromFile(file);
+        e.setRow(billRow());
+        e.prepare();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// Below the program folder a template and its pictures are reached folder by
+// folder from the program folder down, never through a link: a template that
+// is a link to another bank's, a bank folder or Report/ itself that is a link,
+// a picture in a linked subfolder. Each is refused, naming the reason.
+void TestReport::noLinkBelowTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("template a link to another bank's") << "template" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("bank folder a link") << "bank" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("Report/ a link") << "report" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("picture in a linked subfolder") << "picture folder" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("picture a link") << "picture" << QStringLiteral("这是一个符号链接");
+}
+
+void TestReport::noLinkBelowTheProgramFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ProgramFolder program;
+    QTemporaryDir elsewhere;
+    const QString icbc = program.report(QStringLiteral("中国工商银行/现金支票.rmf"));
+    if (kind == "template") {
+        QVERIFY(QFile::remove(icbc));
+        QVERIFY(QFile::link(QStringLiteral("../中国银行/现金支票.rmf"), icbc));
+    } else if (kind == "bank") {
+        QVERIFY(QDir(program.report(QStringLiteral("中国工商银行"))).removeRecursively());
+        QVERIFY(QFile::link(program.report(QStringLiteral("中国银行")), program.report(QStringLiteral("中国工商银行"))));
+    } else if (kind == "report") {
+        QVERIFY(QDir().rename(program.root + QStringLiteral("Report"), elsewhere.path() + QStringLiteral("/Report")));
+        QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/Report"), program.root + QStringLiteral("Report")));
+    } else {
+        // A picture named "sub/shadow" where sub leads out of the bank's folder.
+        QImage secret(20, 10, QImage::Format_RGB32);
+        secret.fill(Qt::green);
+        QVERIFY(secret.save(elsewhere.path() + QStringLiteral("/shadow"), "PNG"));
+        QByteArray t = kBillTemplate;
+        if (kind == "picture folder") {
+            QVERIFY(QFile::link(elsewhere.path(), program.report(QStringLiteral("中国工商银行/sub"))));
+            t.replace("\"file\": \"blank.png\"", "\"file\": \"sub/shadow\"");
+        } else {
+            QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/shadow"), program.report(QStringLiteral("中国工商银行/shadow"))));
+            t.replace("\"file\": \"blank.png\"", "\"file\": \"shadow\"");
+        }
+        QVERIFY(writeFile(icbc, t));
+    }
+    const QString error = loadFailure(icbc);
+    QVERIFY2(error.endsWith(reason), qPrintable(error));
+    // The designer does not open it either.
+    if (kind != "picture folder" && kind != "picture")
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(icbc, {}));
+}
+
+// The designer saves into the folder it opened the template from: a bank folder
+// swapped for a link to another bank's meanwhile never gets the other bank's
+// template rewritten.
+void TestReport::designerSavesOnlyIntoTheFolderItOpened()
+{
+    ProgramFolder program;
+    MsgBoxRecorder boxes;
+    const QString boc = program.report(QStringLiteral("中国银行/现金支票.rmf"));
+    const QByteArray other = readFile(boc);
+    ReportDesigner d(program.report(QStringLiteral("中国工商银行/现金支票.rmf")), {});
+    d.selectItem(QStringLiteral("Memo1"));
+    d.moveSelected(1, 0);
+    QVERIFY(QDir().rename(program.report(QStringLiteral("中国工商银行")), program.report(QStringLiteral("old"))));
+    QVERIFY(QFile::link(program.report(QStringLiteral("中国银行")), program.report(QStringLiteral("中国工商银行"))));
+    QVERIFY(!d.save());
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.endsWith(QStringLiteral("这是一个符号链接")), qPrintable(boxes.boxes[0].text));
+    QCOMPARE(readFile(boc), other);
+    QVERIFY(d.isModified());
+}
+
+// Pictures are opened as templates are: regular files only, without waiting
+// on a named pipe, up to a size; the same for the template itself. Preview
+// (prepare) and the designer refuse them at once and never hang.
+void TestReport::picturesAndTemplatesAreRegularFilesOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("picture a named pipe") << "fifo picture" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("picture a link to a device") << "device picture" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("picture above 32 MB") << "big picture" << QStringLiteral("文件过大（超过 32 MB）");
+    QTest::newRow("template a named pipe") << "fifo template" << QStringLiteral("这不是一个普通文件");
+}
+
+void TestReport::picturesAndTemplatesAreRegularFilesOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("现金支票.rmf"));
+    const QString picture = dir.filePath(QStringLiteral("fifo.png"));
+    QVERIFY(writeFile(file, QByteArray(kBillTemplate).replace("blank.png", "fifo.png")));
+    if (kind == "fifo picture") {
+        if (!makePipe(picture))
+            QSKIP("no named pipes here");
+    } else if (kind == "device picture") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), picture));
+    } else if (kind == "big picture") {
+        QFile big(picture);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(33 * 1024 * 1024));
+    } else {
+        QVERIFY(QFile::remove(file));
+        if (!makePipe(file))
+            QSKIP("no named pipes here");
+    }
+    PipeWatch watch({picture, file});
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = loadFailure(file);
+    QVERIFY(!watch.waited());
+    QVERIFY2(error.endsWith(reason), qPrintable(error));
+    if (kind != "fifo template") {
+        // The designer opens the template and shows the item without its picture.
+        ReportDesigner d(file, {});
+        QVERIFY(d.document().item(QStringLiteral("Picture1")));
+        QVERIFY(!watch.waited());
+    } else {
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportDesigner(file, {}));
+        QVERIFY(!watch.waited());
+    }
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A template of 100,001 items (a file of 8 MB, within the size a template may
+// have) loads and prepares in a moment, not in a minute; a name used twice is
+// still found, at the end as well.
+void TestReport::aTemplateOfManyItemsLoadsInLinearTime()
+{
+    const int n = 100001;
+    auto json = [&](bool lastRepeatsFirst) {
+        QByteArray out = R"({"format": "qxpd-report", "version": 1, "page": {"width": 240, "height": 80}, "items": [)";
+        for (int i = 1; i <= n; ++i) {
+            out += QStringLiteral(R"({"name": "Memo%1", "kind": "text", "x": %2, "y": %3, "w": 40, "h": 5, "text": "[CPName]"})")
+                       .arg(i == n && lastRepeatsFirst ? 1 : i)
+                       .arg(i % 40 * 5)
+                       .arg(i / 40 % 70)
+                       .toUtf8();
+            out += i < n ? "," : "]}";
+        }
+        return out;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("many.rmf"));
+    QVERIFY(writeFile(file, json(false)));
+    QElapsedTimer clock;
+    clock.start();
+    ReportEngine e;
+    e.loadFromFile(file);
+    e.setRow(billRow());
+    e.prepare();
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(e.pages().first().items.size(), n);
+
+    QVERIFY(writeFile(file, json(true)));
+    clock.restart();
+    QString error;
+    try {
+        ReportTemplate::load(file);
+    } catch (const AppError &ex) {
+        error = ex.message();
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(error, QStringLiteral("报表模板文件 %1 有误：项目名称 Memo1 重复").arg(QDir::toNativeSeparators(file)));
 }
 
 QTEST_MAIN(TestReport)

@@ -4,6 +4,8 @@
 #include "report/designerproperties.h"
 #include "report/reportformat.h"
 #include "system/apperror.h"
+#include "system/regularfile.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -102,9 +105,8 @@ struct ReportDesigner::Private
         auto found = images.constFind(p);
         if (found != images.constEnd())
             return *found;
-        QImageReader reader(p);
-        reader.setAutoTransform(true);
-        const QImage img = reader.read();
+        QString why;
+        const QImage img = doc.picture(it, &why);
         images.insert(p, img);
         return img;
     }
@@ -378,27 +380,36 @@ void ReportDesigner::Private::addPicture()
                                                QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (src.isEmpty())
         return;
-    QImageReader reader(src);
-    const QImage img = reader.read();
+    // A file of the operator's choice: a regular file (a pipe or device is
+    // refused, never waited on) up to the size a picture may have.
+    QByteArray bytes;
+    QImage img;
+    QString why;
+    try {
+        bytes = RegularFile::read(src, true, nullptr, ReportTemplate::MaxPictureSize);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        img = reader.read();
+        why = reader.errorString();
+    } catch (const AppError &e) {
+        why = e.message();
+    }
     if (img.isNull()) {
-        MsgBox::warning(q, QString(), QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(src), reader.errorString()));
+        MsgBox::warning(q, QString(), QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(src), why));
         return;
     }
-    // Pictures live beside the template: copy one from elsewhere, under a free name.
-    const QDir folder(doc.folder());
+    // Pictures live beside the template: copy one from elsewhere, under a free name,
+    // into the template's folder as it was opened (never through a link).
     QFileInfo info(src);
     QString fileName = info.fileName();
-    if (QFileInfo(info.absolutePath()) != QFileInfo(folder.absolutePath())) {
-        int n = 1;
-        while (QFileInfo::exists(folder.filePath(fileName)))
-            fileName = QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(n++).arg(info.suffix());
-        const QString copy = folder.filePath(fileName);
+    if (QFileInfo(info.absolutePath()) != QFileInfo(doc.folder())) {
         try {
-            QFile in(src);
-            const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-            if (in.error() != QFileDevice::NoError)
-                throw AppError(QStringLiteral("图片文件无法复制到 %1：%2").arg(QDir::toNativeSeparators(copy), in.errorString()));
-            SafeFile::write(copy, bytes, QStringLiteral("图片文件无法复制到 %1：%2"));
+            const SafeDir folder = doc.openFolder();
+            int n = 1;
+            while (folder.entry(fileName).kind != SafeDir::Kind::Missing)
+                fileName = QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(n++).arg(info.suffix());
+            SafeFile::write(folder, fileName, bytes, QStringLiteral("图片文件无法复制到 %1：%2"));
         } catch (const std::exception &e) {
             MsgBox::warning(q, QString(), exceptionMessage(e));
             return;

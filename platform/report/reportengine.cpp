@@ -161,13 +161,11 @@ void ReportEngine::prepare()
             break;
         }
         case ReportItem::Picture: {
-            const QString path = m_template.picturePath(it);
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            p.image = reader.read();
+            QString why;
+            p.image = m_template.picture(it, &why);
             if (p.image.isNull())
                 throw AppError(context + QStringLiteral(" 的图片文件 %1 无法读取：%2")
-                                             .arg(QDir::toNativeSeparators(path), reader.errorString()));
+                                             .arg(QDir::toNativeSeparators(m_template.picturePath(it)), why));
             break;
         }
         case ReportItem::Line:

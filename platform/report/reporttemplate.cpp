@@ -2,15 +2,21 @@
 
 #include "system/apperror.h"
 #include "report/reportformat.h"
+#include "system/appdirs.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -267,17 +273,66 @@ QStringList ReportItem::columns() const
     return {};
 }
 
+namespace {
+
+// Where a file below the program folder is reached from: the program folder; any
+// other file from the template's folder. relative receives the path below that root.
+QString confinedRoot(const QString &absolute, const QString &templateFolder, QString *relative)
+{
+    const QString program = AppDirs::programDir();
+    if (absolute.startsWith(program) && absolute.size() > program.size()) {
+        *relative = absolute.mid(program.size());
+        return program;
+    }
+    const QString base = templateFolder.endsWith(u'/') ? templateFolder : templateFolder + u'/';
+    if (absolute.startsWith(base) && absolute.size() > base.size()) {
+        *relative = absolute.mid(base.size());
+        return templateFolder;
+    }
+    const QFileInfo info(absolute);
+    *relative = info.fileName();
+    return info.absolutePath();
+}
+
+// The folder holding a file, opened from its root down without following a link.
+SafeDir confinedFolder(const QString &absolute, const QString &templateFolder, QString *name)
+{
+    QString relative;
+    const QString root = confinedRoot(absolute, templateFolder, &relative);
+    return SafeDir::openBelow(root, QString()).parentOf(relative, name);
+}
+
+} // namespace
+
 ReportTemplate ReportTemplate::load(const QString &path)
 {
-    QFile f(path);
-    if (!f.exists())
-        throw AppError(QStringLiteral("报表模板文件 %1 不存在").arg(QDir::toNativeSeparators(path)));
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("报表模板文件 %1 无法打开：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
-    if (f.size() > 16 * 1024 * 1024)
-        fail(path, QStringLiteral("文件过大"));
-    ReportTemplate t = fromJson(f.readAll(), path);
-    t.fileName = QFileInfo(path).absoluteFilePath();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    auto unopened = [&](const QString &why) {
+        throw AppError(QStringLiteral("报表模板文件 %1 无法打开：%2").arg(shown, why));
+    };
+    QByteArray bytes;
+    try {
+        QString name;
+        const SafeDir folder = confinedFolder(absolute, QFileInfo(absolute).absolutePath(), &name);
+        const SafeDir::Entry e = folder.entry(name);
+        switch (e.kind) {
+        case SafeDir::Kind::Missing: throw AppError(QStringLiteral("报表模板文件 %1 不存在").arg(shown));
+        case SafeDir::Kind::Link: unopened(QStringLiteral("这是一个符号链接"));
+        case SafeDir::Kind::Folder:
+        case SafeDir::Kind::Other: unopened(QStringLiteral("这不是一个普通文件"));
+        case SafeDir::Kind::Regular: break;
+        }
+        if (e.size > MaxFileSize)
+            fail(path, QStringLiteral("文件过大"));
+        bytes = folder.readFile(name, MaxFileSize);
+    } catch (const AppError &e) {
+        if (e.message().startsWith(QStringLiteral("报表模板文件 ")))
+            throw;
+        unopened(e.message());
+    }
+    ReportTemplate t = fromJson(bytes, path);
+    t.fileName = absolute;
     return t;
 }
 
@@ -324,14 +379,15 @@ void ReportTemplate::validate(const QString &origin) const
     if (!(pageSize.width() >= 10 && pageSize.width() <= 2000 && pageSize.height() >= 10 && pageSize.height() <= 2000))
         fail(origin, QStringLiteral("页面大小 %1 x %2 mm 无效（应在 10 到 2000 mm 之间）")
                          .arg(pageSize.width()).arg(pageSize.height()));
-    QStringList seen;
+    QSet<QString> seen;
+    seen.reserve(items.size());
     for (const ReportItem &it : items) {
         const QString where = QStringLiteral("项目 %1").arg(it.name);
         if (it.name.trimmed().isEmpty())
             fail(origin, QStringLiteral("有项目没有名称"));
         if (seen.contains(it.name))
             fail(origin, QStringLiteral("项目名称 %1 重复").arg(it.name));
-        seen << it.name;
+        seen.insert(it.name);
         const QRectF &r = it.rect;
         if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || std::fabs(r.x()) > 10000 || std::fabs(r.y()) > 10000
             || std::fabs(r.width()) > 10000 || std::fabs(r.height()) > 10000)
@@ -400,7 +456,16 @@ QByteArray ReportTemplate::toJson() const
 void ReportTemplate::save(const QString &path) const
 {
     validate(path);
-    SafeFile::write(path, toJson(), QStringLiteral("报表模板文件 %1 无法保存：%2"));
+    const QString text = QStringLiteral("报表模板文件 %1 无法保存：%2");
+    QString name;
+    SafeDir folder;
+    try {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        folder = confinedFolder(absolute, QFileInfo(absolute).absolutePath(), &name);
+    } catch (const AppError &e) {
+        throw AppError(text.arg(QDir::toNativeSeparators(path), e.message()));
+    }
+    SafeFile::write(folder, name, toJson(), text);
 }
 
 QString ReportTemplate::folder() const
@@ -412,6 +477,40 @@ QString ReportTemplate::picturePath(const ReportItem &item) const
 {
     const QString f = QDir::fromNativeSeparators(item.file);
     return folder().isEmpty() ? f : QDir(folder()).filePath(f);
+}
+
+SafeDir ReportTemplate::openFolder() const
+{
+    if (fileName.isEmpty())
+        throw AppError(QStringLiteral("模板尚未保存，图片文件的位置未知"));
+    QString name;
+    return confinedFolder(fileName, folder(), &name);
+}
+
+QImage ReportTemplate::picture(const ReportItem &item, QString *why) const
+{
+    const QString path = QDir::cleanPath(picturePath(item));
+    QByteArray bytes;
+    try {
+        if (!QDir::isAbsolutePath(path))
+            throw AppError(QStringLiteral("模板尚未保存，图片文件的位置未知"));
+        QString name;
+        const SafeDir folder = confinedFolder(path, this->folder(), &name);
+        bytes = folder.readFile(name, MaxPictureSize);
+    } catch (const AppError &e) {
+        // The reason alone: the caller names the file.
+        const QString prefix = QStringLiteral("无法读取文件 %1：").arg(QDir::toNativeSeparators(path));
+        *why = e.message().startsWith(prefix) ? e.message().mid(prefix.size()) : e.message();
+        return {};
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        *why = reader.errorString();
+    return image;
 }
 
 ReportItem *ReportTemplate::item(const QString &name)

@@ -129,6 +129,8 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+class SafeDir;
 class QJsonObject;
 
 struct ReportFont
@@ -194,7 +196,16 @@ public:
     // Reads a template file; the picture files are resolved against its folder.
     // Throws AppError naming the file when it is missing, unreadable or not a
     // valid template.
+    //
+    // A template below the program folder is reached from the program folder
+    // down, folder by folder, never through a link (Report/ itself, a bank's
+    // folder, the file); any other template from its own folder. Its pictures
+    // are reached the same way, and saving writes the same way. Only a regular
+    // file is read (a named pipe or a device is refused, never waited on), a
+    // template up to MaxFileSize, a picture up to MaxPictureSize.
     static ReportTemplate load(const QString &path);
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 MaxPictureSize = 32 * 1024 * 1024;
     // Parses template text; 'origin' names the file in error messages.
     static ReportTemplate fromJson(const QByteArray &json, const QString &origin);
 
@@ -214,6 +225,11 @@ public:
     QString folder() const;
     // Absolute path of a picture item's file.
     QString picturePath(const ReportItem &item) const;
+    // The picture of an item, read as above; a null image when it cannot be
+    // read, and *why the reason.
+    QImage picture(const ReportItem &item, QString *why) const;
+    // The template's folder, opened as load() opens it (raises AppError).
+    SafeDir openFolder() const;
 
     // The item with that name (exact), or null.
     ReportItem *item(const QString &name);

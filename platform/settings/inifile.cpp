@@ -1,21 +1,53 @@
 #include "settings/inifile.h"
 
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
 
+// The file's bytes; none when there is no file. A settings file is a regular
+// file of its folder, never reached through a link and never waited on (a
+// named pipe or a device is refused), and no larger than a settings file gets.
+QByteArray readBytes(const QString &path)
+{
+    const QFileInfo info(path);
+    QString why;
+    const SafeDir folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
+    if (!folder.isValid())
+        return {};
+    auto refuse = [&](const QString &reason) {
+        throw AppError(QStringLiteral("设置文件 %1 不能使用：%2").arg(QDir::toNativeSeparators(path), reason));
+    };
+    try {
+        const SafeDir::Entry e = folder.entry(info.fileName());
+        switch (e.kind) {
+        case SafeDir::Kind::Missing: return {};
+        case SafeDir::Kind::Link: refuse(QStringLiteral("它是一个符号链接"));
+        case SafeDir::Kind::Folder: refuse(QStringLiteral("它是一个文件夹"));
+        case SafeDir::Kind::Other: refuse(QStringLiteral("它不是一个普通文件"));
+        case SafeDir::Kind::Regular: break;
+        }
+        if (e.size > IniFile::MaxFileSize)
+            refuse(QStringLiteral("文件过大（超过 %1）").arg(SafeDir::sizeText(IniFile::MaxFileSize)));
+        return folder.readFile(info.fileName(), IniFile::MaxFileSize);
+    } catch (const AppError &e) {
+        if (e.message().startsWith(QStringLiteral("设置文件 ")))
+            throw;
+        refuse(e.message());
+    }
+    return {};
+}
+
 QStringList readLines(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
     // A file that is not UTF-8 was written by the old program in the Chinese
     // code page (GBK); it is read as such and written as UTF-8 from then on.
-    QString text = IniFile::decode(f.readAll());
+    QString text = IniFile::decode(readBytes(path));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())

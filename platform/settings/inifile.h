@@ -11,10 +11,17 @@
 // quoting, no lists), and the file is written as UTF-8 (a file in the old
 // Chinese code page, GBK, is read as such). Writes go through SafeFile: a
 // failed write leaves the file as it was and raises.
+//
+// Only a regular file up to MaxFileSize is read, never through a link and never
+// waiting on a named pipe or a device: any other file raises AppError "设置文件
+// <file> 不能使用：<reason>" (for a read as for a write); a missing file reads
+// as empty.
 class IniFile
 {
 public:
     explicit IniFile(QString path) : m_path(std::move(path)) {}
+
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     const QString &path() const { return m_path; }
 

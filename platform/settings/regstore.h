@@ -3,12 +3,28 @@
 #include <QStringList>
 
 // The registry-style store: values under a key path such as "SoftWare\QXERP\PJ",
-// kept in the platform's native settings store for organisation "QXERP",
-// application "PJ". Machine-wide values (the program folder) and per-user values
-// (grid layouts) are kept apart. Tests redirect the store with
-// QSettings::setPath for the native format.
+// kept for organisation "QXERP", application "PJ": in the registry on Windows,
+// elsewhere in the settings file <config>/QXERP/PJ.conf ($XDG_CONFIG_HOME or
+// ~/.config), in the format the settings files of Qt programs have there.
+// Machine-wide values (the program folder) and per-user values (grid layouts)
+// are kept apart.
+//
+// That file is read and written as every file of the program is: only a
+// regular file up to MaxFileSize, never through a link (QXERP/ and PJ.conf
+// alike), never waiting on a named pipe, and written through SafeFile. A store
+// that is refused reads as empty and takes no value.
 namespace RegStore {
 enum class Root { LocalMachine, CurrentUser };
+
+constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+#ifndef Q_OS_WIN
+// Tests: the folder holding QXERP/PJ.conf instead of the user's config folder;
+// an empty text restores it.
+void setConfigFolder(const QString &folder);
+// The store's file.
+QString filePath();
+#endif
 
 // Writes a text value; failures are ignored, as the callers expect.
 void writeString(Root root, const QString &keyPath, const QString &name, const QString &value);

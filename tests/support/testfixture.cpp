@@ -1,5 +1,6 @@
 #include "support/testfixture.h"
 
+#include "settings/regstore.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
 #include "core/dmDataAccess.h"
@@ -48,6 +49,9 @@ TestProgramFolder::TestProgramFolder(bool withTemplates)
     AppDirs::setProgramDir(path());
     AppDirs::setExeName(QStringLiteral("QXPD"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path() + "registry");
+#ifndef Q_OS_WIN
+    RegStore::setConfigFolder(path() + "registry");
+#endif
     uPubVar::reset();
     uPubVar::DBConnectionString = connectionString();
     // The folder's own module: the data routines reach it through frmDataAccess().
@@ -58,6 +62,9 @@ TestProgramFolder::~TestProgramFolder()
 {
     m_dataAccess.reset();
     AppDirs::reset();
+#ifndef Q_OS_WIN
+    RegStore::setConfigFolder(QString());
+#endif
     uPubVar::reset();
     Clock::setNow(QDateTime());
     Clock::setSleepHandler({});
