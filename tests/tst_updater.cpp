@@ -34,6 +34,12 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+
 using namespace UpdateFunc;
 
 // ---------------------------------------------------------------------------
@@ -295,14 +301,16 @@ private:
     // Every file and folder of the program folder with its bytes and permissions,
     // less the given relative paths.
     using Snapshot = QMap<QString, QByteArray>;
-    Snapshot snapshot(const QStringList &skip = {}) const
+    Snapshot snapshot(const QStringList &skip = {}) const { return snapshotOf(m_folder, skip); }
+    // The same of any folder (given with a trailing "/"); links are not followed.
+    static Snapshot snapshotOf(const QString &folder, const QStringList &skip = {})
     {
         Snapshot out;
-        QDirIterator it(m_folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
-            const QString rel = p.mid(m_folder.size());
+            const QString rel = p.mid(folder.size());
             if (skip.contains(rel))
                 continue;
             const QFileInfo fi(p);
@@ -1271,6 +1279,105 @@ private Q_SLOTS:
         QCOMPARE(readFile(path(QStringLiteral("help.txt"))), QByteArray("help"));
     }
 
+    // Another user of a shared program folder makes its folders links to folders of
+    // his own: nothing is written, replaced or removed through them (the start's
+    // removal of DLL/Reg.bat included), and the folder outside is byte for byte as
+    // it was. The installation refuses before it changes anything.
+    void folderLinksBelowTheProgramFolderAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QLatin1Char('/');
+        QVERIFY(writeFile(outside + QStringLiteral("rep/bank9.frf"), "someone's template", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("dll/tool.dll"), "someone's library", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("dll/Reg.bat"), "someone's batch", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("data/init.sql"), "someone's script", Old));
+        const Snapshot before = snapshotOf(outside);
+        QVERIFY(QFile::link(outside + QStringLiteral("rep"), path(QStringLiteral("Report"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("dll"), path(QStringLiteral("DLL"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("data"), path(QStringLiteral("Data"))));
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("bank9.frf"), Listed2024},
+                                                             {QStringLiteral("tool.dll"), Listed2024},
+                                                             {QStringLiteral("init.sql"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("bank9.frf"), "new template");
+        m_server->set(QStringLiteral("tool.dll"), "new library");
+        m_server->set(QStringLiteral("init.sql"), "new script");
+
+        auto w = makeWindow();
+        QCOMPARE(snapshotOf(outside), before);
+        run(w.get());
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法打开文件夹 ")
+                                               + QDir::toNativeSeparators(path(QStringLiteral("Report")))
+                                               + QStringLiteral("：这是一个符号链接")});
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
+        QCOMPARE(snapshotOf(outside), before);
+        // The updater ends with the main program as it is installed.
+        QVERIFY(w->close());
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(snapshotOf(outside), before);
+
+        // A library alone, already as new as listed, writes its line to no batch outside.
+        QFile::remove(path(QStringLiteral("Report")));
+        QFile::remove(path(QStringLiteral("Data")));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dll"), Listed2024}}));
+        QVERIFY(writeFile(path(QStringLiteral("update/tool.dll")), "a download of an earlier run"));
+        auto p = drive();
+        QVERIFY_THROWS_EXCEPTION(AppError, p->run->install());
+        QCOMPARE(snapshotOf(outside), before);
+        QFile::remove(path(QStringLiteral("DLL")));
+    }
+
+    // The folder is swapped for a link to elsewhere and back, over and over, while
+    // templates are installed: each installation goes into the folder it checked
+    // (or refuses the link), never through the link.
+    void swappedFolderNeverLeadsElsewhere()
+    {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QLatin1Char('/');
+        QVERIFY(writeFile(outside + QStringLiteral("bank9.frf"), "someone's template", Old));
+        const Snapshot before = snapshotOf(outside);
+        makeWorkFolders();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("Report"))));
+        QVERIFY(QFile::link(elsewhere.path(), path(QStringLiteral("Report.swap"))));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("bank9.frf"), Listed2024}}));
+        m_server->set(QStringLiteral("bank9.frf"), "new template");
+        const QByteArray report = QFile::encodeName(path(QStringLiteral("Report")));
+        const QByteArray swap = QFile::encodeName(path(QStringLiteral("Report.swap")));
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            while (!stop) {
+                // The folder and the link change places at once: Report is never missing.
+                if (::renameat2(AT_FDCWD, report.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
+        int installed = 0;
+        int refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            auto p = drive();
+            try {
+                p->run->install();
+                ++installed;
+            } catch (const AppError &) {
+                ++refused;
+            }
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps > 0);
+        QCOMPARE(installed + refused, 60);
+        QCOMPARE(snapshotOf(outside), before);
+        // Put the folder back where it was, so the program folder can be looked at.
+        if (!QFileInfo(path(QStringLiteral("Report"))).isSymLink())
+            QVERIFY(::renameat2(AT_FDCWD, report.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0);
+        QVERIFY(QFile::remove(path(QStringLiteral("Report"))));
+        QVERIFY(QDir(path(QStringLiteral("Report.swap"))).removeRecursively());
+    }
+
     // Another user of a shared folder plants links: nothing is written through them.
     void linksAreNotFollowed()
     {
@@ -1916,26 +2023,39 @@ private Q_SLOTS:
         QCOMPARE(updateFolder(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("QXPD")}));
     }
 
-    // An installation that fails after a package was unpacked leaves no unpacked
-    // file behind; and the disk must take the copy to the target as well as the
-    // unpacked file before a package is unpacked at all.
+    // An installation that fails leaves nothing it unpacked behind (the downloads
+    // stay for another try); and a package is unpacked only when the disk takes
+    // the unpacked file and its copy to the target.
     void failedInstallLeavesNoUnpackedFile_data()
     {
-        QTest::addColumn<bool>("fullDisk");
-        QTest::newRow("the disk takes the unpacked file, not its copy") << true;
-        QTest::newRow("the target is a folder") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the disk takes the unpacked file, not its copy")
+            << "disk" << "升级包[tool.dat.cab]无法解开：磁盘空间不足：需要 819200 字节，<program folder> 只剩 ";
+        QTest::newRow("the target is a folder") << "folder" << "无法写入文件[<program folder>/tool.dat]：这是一个文件夹";
+        QTest::newRow("a later package is bad, after the updater was unpacked")
+            << "later" << "升级包[tool.dat.cab]无法解开：压缩数据只解出 409600 字节，长度字段要求 500000 字节";
     }
     void failedInstallLeavesNoUnpackedFile()
     {
-        QFETCH(bool, fullDisk);
+        QFETCH(QString, how);
+        QFETCH(QString, error);
+        error.replace(QStringLiteral("<program folder>"), QDir::toNativeSeparators(m_folder.chopped(1)));
         makeWorkFolders();
-        if (fullDisk)
-            QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
-        else
-            QVERIFY(QDir().mkpath(path(QStringLiteral("tool.dat"))));
-        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
+        QList<Listed> files{{QStringLiteral("tool.dat.cab"), Listed2024}};
         m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(409600, 't')));
-        if (fullDisk)
+        if (how == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("tool.dat"))));
+        } else {
+            QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
+        }
+        if (how == QLatin1String("later")) {
+            files.prepend({QStringLiteral("UpdateQXPD.cab"), Listed2024});
+            m_server->set(QStringLiteral("UpdateQXPD.cab"), pack("new updater"));
+            m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(409600, 't'), 500000));
+        }
+        m_server->set(QStringLiteral("QXPD.htm"), listText(files));
+        if (how == QLatin1String("disk"))
             SafeFile::setDiskSpaceHandler(diskWithRoom(614400)); // one and a half times the file
         auto p = drive();
         QCOMPARE(stateOf(*p->run, QStringLiteral("tool.dat.cab")), int(TUpdateRun::StateDone));
@@ -1943,19 +2063,14 @@ private Q_SLOTS:
             p->run->install();
             QFAIL("the installation went through");
         } catch (const AppError &e) {
-            if (fullDisk)
-                QVERIFY2(e.message().startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开：磁盘空间不足：需要 819200 字节，")
-                                                + QDir::toNativeSeparators(m_folder.chopped(1)) + QStringLiteral(" 只剩 ")),
-                         qPrintable(e.message()));
-            else
-                QVERIFY2(e.message().contains(QStringLiteral("这是一个文件夹")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
         }
-        // The download stays for another try; nothing that was unpacked does.
         QCOMPARE(updateFolder(), QStringList{QStringLiteral("tool.dat.cab")});
-        if (fullDisk)
-            QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
-        else
+        QVERIFY(!p->run->selfUpdate());
+        if (how == QLatin1String("folder"))
             QVERIFY(QFileInfo(path(QStringLiteral("tool.dat"))).isDir());
+        else
+            QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
     }
 
     void closingDuringDownload_data()

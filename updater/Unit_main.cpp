@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "ui/application.h"
 #include "ui/msgbox.h"
 #include "updater/UpdateFunc.h"
@@ -205,15 +206,35 @@ void TForm_Update::FormCreate()
     ui->ListBox_servers->clear();
     FAppPath = AppDirs::programDir();
     FListName = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("sys_id"), QString());
-    QFile::remove(FAppPath + QStringLiteral("DLL/Reg.bat"));
+    // The program folder is opened once and what is below it reached through it.
+    SafeDir program;
     try {
-        for (const char *folder : {"Data", "Backup", "update"})
-            EnsureFolder(FAppPath + QLatin1String(folder));
-        // What an updater killed while it wrote left behind.
-        RemoveStaleTemporaryFiles(FAppPath + QStringLiteral("update"));
+        program = OpenProgramFolder();
     } catch (const std::exception &e) {
         ShowError(exceptionMessage(e));
         return;
+    }
+    // A DLL folder that is a link keeps what it points to.
+    try {
+        if (program.entry(QStringLiteral("DLL")).kind == SafeDir::Kind::Folder)
+            program.folder(QStringLiteral("DLL")).remove(QStringLiteral("Reg.bat"));
+    } catch (const AppError &) {
+        // A batch that cannot be removed is written over by the installation.
+    }
+    try {
+        for (const char *folder : {"Data", "Backup", "update"})
+            EnsureFolder(program, QLatin1String(folder));
+    } catch (const std::exception &e) {
+        ShowError(exceptionMessage(e));
+        return;
+    }
+    // What an updater killed while it wrote left behind (an update/ that is a
+    // link is the run's to refuse).
+    try {
+        if (program.entry(QStringLiteral("update")).kind == SafeDir::Kind::Folder)
+            RemoveStaleTemporaryFiles(program.folder(QStringLiteral("update")));
+    } catch (const AppError &) {
+        // Left for the next start; nothing depends on them.
     }
     const IniFile ini(IniPath());
     const QStringList servers = ini.keys(QStringLiteral("update"));

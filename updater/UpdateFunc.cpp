@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
 #include <QCoreApplication>
@@ -70,33 +71,59 @@ void WriteDefaultSettings()
     ini.writeString(QStringLiteral("QXPD"), QStringLiteral("exe"), MainProgramName());
 }
 
-void EnsureFolder(const QString &path)
+SafeDir OpenProgramFolder() { return SafeDir::open(AppDirs::programDir(), SafeDir::Links::Follow); }
+
+void EnsureFolder(const SafeDir &programFolder, const QString &name)
 {
-    if (QFileInfo(path).isDir())
-        return;
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw AppError(QStringLiteral("创建目录[") + path + QStringLiteral("]失败！ "));
+    bool made = false;
+    try {
+        const SafeDir::Kind kind = programFolder.entry(name).kind;
+        if (kind == SafeDir::Kind::Folder || kind == SafeDir::Kind::Link)
+            return;
+        if (kind == SafeDir::Kind::Missing)
+            made = programFolder.makeFolder(name) || programFolder.entry(name).kind == SafeDir::Kind::Folder;
+    } catch (const AppError &) {
+        made = false;
+    }
+    if (!made)
+        throw AppError(QStringLiteral("创建目录[") + programFolder.filePath(name) + QStringLiteral("]失败！ "));
 }
 
-void RemoveStaleTemporaryFiles(const QString &folder)
+SafeDir OpenWorkFolder(const SafeDir &programFolder, const QString &name)
 {
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
-        if (SafeFile::isTemporaryName(entry.fileName()) && (entry.isFile() || entry.isSymLink()))
-            QFile::remove(entry.filePath());
+    if (name.isEmpty())
+        return programFolder;
+    if (programFolder.entry(name).kind == SafeDir::Kind::Missing)
+        EnsureFolder(programFolder, name);
+    return programFolder.folder(name);
 }
 
-bool GetLocalFileTime(const QString &name, QDateTime *time)
+void RemoveStaleTemporaryFiles(const SafeDir &folder)
 {
-    const QString path = hasSuffix(name, QLatin1String(".dll")) ? AppDirs::programDir() + QStringLiteral("DLL/") + name
-                                                                : AppDirs::programDir() + name;
-    const QFileInfo fi(path);
-    if (!fi.isFile())
-        return false;
-    *time = fi.lastModified();
-    return true;
+    for (const QString &name : folder.entryNames()) {
+        if (!SafeFile::isTemporaryName(name))
+            continue;
+        const SafeDir::Kind kind = folder.entry(name).kind;
+        if (kind == SafeDir::Kind::Regular || kind == SafeDir::Kind::Link)
+            folder.remove(name);
+    }
 }
+
+bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTime *time)
+{
+    try {
+        const SafeDir::Entry e = hasSuffix(name, QLatin1String(".dll")) ? programFolder.folder(QStringLiteral("DLL")).entry(name)
+                                                                         : programFolder.entry(name);
+        if (e.kind != SafeDir::Kind::Regular)
+            return false;
+        *time = e.modified;
+        return true;
+    } catch (const AppError &) {
+        return false; // no DLL folder, or one that is no folder of its own
+    }
+}
+
+bool GetLocalFileTime(const QString &name, QDateTime *time) { return GetLocalFileTime(OpenProgramFolder(), name, time); }
 
 QString CleanUpdatePath(const QString &updatePath)
 {
@@ -343,31 +370,28 @@ InstallKind KindOf(const QString &name)
     return InstallKind::Plain;
 }
 
-QString InstallTarget(const QString &name)
+InstallPlace PlaceOf(const QString &name)
 {
     const QString n = name.trimmed();
-    const QString dir = AppDirs::programDir();
     switch (KindOf(n)) {
     case InstallKind::SelfUpdate:
-    case InstallKind::SelfUpdatePackage:
-        return QString();
-    case InstallKind::Report:
-        return dir + QStringLiteral("Report/") + n;
-    case InstallKind::Script:
-        return dir + QStringLiteral("Data/") + n;
-    case InstallKind::Library:
-        return dir + QStringLiteral("DLL/") + n;
-    case InstallKind::Package:
-        return dir + n.left(n.size() - 4);
-    case InstallKind::Plain:
-        break;
+    case InstallKind::SelfUpdatePackage: return {QString(), UpdaterProgramName()};
+    case InstallKind::Report: return {QStringLiteral("Report"), n};
+    case InstallKind::Script: return {QStringLiteral("Data"), n};
+    case InstallKind::Library: return {QStringLiteral("DLL"), n};
+    case InstallKind::Package: return {QString(), n.left(n.size() - 4)};
+    case InstallKind::Plain: break;
     }
-    return dir + n;
+    return {QString(), n};
 }
 
-void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra)
+QString InstallTarget(const QString &name)
 {
-    SafeFile::copy(source, dest, QStringLiteral("无法写入文件[%1]：%2"), extra);
+    const InstallKind kind = KindOf(name);
+    if (kind == InstallKind::SelfUpdate || kind == InstallKind::SelfUpdatePackage)
+        return QString();
+    const InstallPlace place = PlaceOf(name);
+    return AppDirs::programDir() + (place.folder.isEmpty() ? QString() : place.folder + QLatin1Char('/')) + place.name;
 }
 
 bool IsBatchSafeName(const QString &name)

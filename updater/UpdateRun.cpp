@@ -4,6 +4,7 @@
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 #include "system/shell.h"
 #include "updater/ZipFunction.h"
@@ -21,11 +22,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <filesystem>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #endif
 
 using namespace UpdateFunc;
@@ -154,13 +154,21 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     m_budget = m_maxRunBytes;
     m_running = true;
     m_redirects = 0;
-    // The work folders are the program folder's own: one that is a link (another
+    // The program folder is opened once; everything below it is reached through
+    // that handle. The work folders are its own: one that is a link (another
     // user's doing, in a shared folder) would send every file elsewhere.
-    for (const QString &folder : {QStringLiteral("update"), QStringLiteral("Backup")}) {
-        if (QFileInfo(m_folder + folder).isSymLink()) {
-            listDone(false, QStringLiteral("文件夹 %1 是一个符号链接，不能使用").arg(native(m_folder + folder)));
-            return;
+    try {
+        m_dir = OpenProgramFolder();
+        for (const QString &folder : {QStringLiteral("update"), QStringLiteral("Backup")}) {
+            if (m_dir.entry(folder).kind == SafeDir::Kind::Link) {
+                listDone(false, QStringLiteral("文件夹 %1 是一个符号链接，不能使用").arg(native(m_dir.filePath(folder))));
+                return;
+            }
         }
+        m_update = OpenWorkFolder(m_dir, QStringLiteral("update"));
+    } catch (const std::exception &e) {
+        listDone(false, exceptionMessage(e));
+        return;
     }
     if (!startTransfer(Transfer::List, QUrl(base + listName + QStringLiteral(".htm"), QUrl::TolerantMode)))
         listDone(false, QStringLiteral("服务器地址不合法：") + base);
@@ -217,8 +225,7 @@ void TUpdateRun::listDone(bool ok, const QString &why)
     if (ok) {
         // Kept as received, for the record; the run never reads it back.
         try {
-            EnsureFolder(m_folder + QStringLiteral("update"));
-            SafeFile::write(m_folder + QStringLiteral("update/update.ini"), m_listText + '\n');
+            SafeFile::write(m_update, QStringLiteral("update.ini"), m_listText + '\n');
         } catch (const std::exception &e) {
             ok = false;
             reason = exceptionMessage(e);
@@ -318,7 +325,7 @@ bool TUpdateRun::processFile(int i)
     }
 
     QDateTime local;
-    if (GetLocalFileTime(name, &local)) {
+    if (GetLocalFileTime(m_dir, name, &local)) {
         auto cached = m_dates.constFind(e.listed.datetime);
         if (cached == m_dates.cend())
             cached = m_dates.insert(e.listed.datetime, ParseListDateTime(e.listed.datetime, m_locale));
@@ -344,10 +351,9 @@ bool TUpdateRun::processFile(int i)
 
     // The download goes to update/ through the checked writer, and takes the
     // place of update/<name> only when it is whole.
-    const QString target = m_folder + QStringLiteral("update/") + downloadName(name);
-    QFile::remove(target);
     try {
-        m_download = std::make_unique<SafeFile::Writer>(target);
+        m_update.remove(downloadName(name));
+        m_download = std::make_unique<SafeFile::Writer>(m_update, downloadName(name));
         if (IsProgramName(name))
             m_download->addPermissions(ExecutePermissions);
     } catch (const std::exception &ex) {
@@ -550,7 +556,7 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
 {
     const int row = m_index;
     Entry &e = m_entries[row];
-    const QString target = m_folder + QStringLiteral("update/") + downloadName(e.listed.name);
+    const QString target = m_update.filePath(downloadName(e.listed.name));
     bool connection = !ok;
     if (ok && m_hash) {
         if (QString::fromLatin1(m_hash->result().toHex()) != m_sha256) {
@@ -578,13 +584,17 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
         QString packageWhy;
         if (kind != InstallKind::Package && kind != InstallKind::SelfUpdatePackage)
             packageWhy = QStringLiteral("服务器没有给出文件长度，连接关闭时无法确认文件完整");
-        else if (PackageIsWhole(target, m_budget, &packageWhy))
+        else if (PackageIsWhole(m_update, e.listed.name, m_budget, &packageWhy))
             packageWhy.clear();
         if (!packageWhy.isEmpty()) {
             ok = false;
             connection = true;
             why = packageWhy;
-            QFile::remove(target);
+            try {
+                m_update.remove(e.listed.name);
+            } catch (const std::exception &ex) {
+                log(exceptionMessage(ex));
+            }
         }
     }
     if (ok) {
@@ -605,97 +615,157 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
 
 namespace {
 
-void appendRegLines(const QString &folder, const QStringList &lines)
+const QString WriteFailure = QStringLiteral("无法写入文件[%1]：%2");
+
+// The largest registration batch read back (one line per library).
+constexpr qint64 MaxRegBatBytes = qint64(4) * 1024 * 1024;
+
+// A file the installation writes: none yet, or a regular file. A link, a folder
+// or anything else there is refused, worded as the checked writer words it.
+void checkTarget(const SafeDir &folder, const QString &name)
 {
-    EnsureFolder(folder + QStringLiteral("DLL"));
-    const QString path = folder + QStringLiteral("DLL/Reg.bat");
-    QByteArray bytes;
-    if (QFileInfo(path).isSymLink())
-        throw AppError(QStringLiteral("无法写入文件[%1]：%2").arg(native(path), QStringLiteral("这是一个符号链接")));
-    if (QFileInfo(path).isFile()) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("无法读取文件[%1]：%2").arg(native(path), f.errorString()));
-        bytes = f.readAll();
+    QString why;
+    switch (folder.entry(name).kind) {
+    case SafeDir::Kind::Missing:
+    case SafeDir::Kind::Regular: return;
+    case SafeDir::Kind::Link: why = QStringLiteral("这是一个符号链接，不能写入"); break;
+    case SafeDir::Kind::Folder: why = QStringLiteral("这是一个文件夹"); break;
+    case SafeDir::Kind::Other: why = QStringLiteral("这不是一个普通文件"); break;
     }
-    for (const QString &line : lines)
-        bytes += line.toLocal8Bit() + "\r\n";
-    SafeFile::write(path, bytes, QStringLiteral("无法写入文件[%1]：%2"));
+    throw AppError(WriteFailure.arg(native(folder.filePath(name)), why));
 }
 
-// Gives a file the modification time it had; the file is opened without
-// following a link.
-void setModified(const QString &path, const QDateTime &time)
+void appendRegLines(const SafeDir &dll, const QStringList &lines)
+{
+    const QString regBat = QStringLiteral("Reg.bat");
+    QByteArray bytes;
+    if (dll.entry(regBat).kind != SafeDir::Kind::Missing)
+        bytes = dll.readFile(regBat, MaxRegBatBytes);
+    for (const QString &line : lines)
+        bytes += line.toLocal8Bit() + "\r\n";
+    SafeFile::write(dll, regBat, bytes, WriteFailure);
+}
+
+// Gives the file name of folder the modification time it had, through the
+// folder's handle and without following a link.
+void setModified(const SafeDir &folder, const QString &name, const QDateTime &time)
 {
     if (!time.isValid())
         return;
-    QFile f;
 #ifdef Q_OS_WIN
-    f.setFileName(path);
-    const bool opened = f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    QFile f(folder.filePath(name));
+    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !f.setFileTime(time, QFileDevice::FileModificationTime))
+        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2").arg(native(folder.filePath(name)), f.errorString()));
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    const bool opened = fd >= 0 && f.open(fd, QIODevice::WriteOnly | QIODevice::ExistingOnly, QFileDevice::AutoCloseHandle);
-    if (fd >= 0 && !opened)
-        ::close(fd);
+    const qint64 ms = time.toMSecsSinceEpoch();
+    qint64 seconds = ms / 1000;
+    qint64 rest = ms % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // the time of the last reading stays
+    times[1].tv_sec = time_t(seconds);
+    times[1].tv_nsec = long(rest * 1000000);
+    if (::utimensat(folder.handle(), QFile::encodeName(name).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2")
+                           .arg(native(folder.filePath(name)), SafeDir::systemError(errno)));
 #endif
-    if (!opened || !f.setFileTime(time, QFileDevice::FileModificationTime))
-        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2").arg(native(path), f.errorString()));
 }
 
-QFileDevice::Permissions programBits(const QString &path)
+QFileDevice::Permissions programBits(const QString &name)
 {
-    return IsProgramName(QFileInfo(path).fileName()) ? ExecutePermissions : QFileDevice::Permissions();
+    return IsProgramName(name) ? ExecutePermissions : QFileDevice::Permissions();
 }
 
 } // namespace
+
+SafeDir TUpdateRun::programFolder()
+{
+    if (!m_dir.isValid())
+        m_dir = OpenProgramFolder();
+    return m_dir;
+}
 
 void TUpdateRun::install()
 {
     struct Replaced
     {
-        QString target, backup;
+        SafeDir folder;
+        QString name;
+        QString backup;
         bool existed;
         QDateTime modified; // the replaced file's time, which a restored copy gets back
     };
     QList<Replaced> replaced;
     QStringList unpacked; // what this installation unpacked into update/ and still stands there
     QStringList regLines;
-    const QString update = m_folder + QStringLiteral("update/");
-    const QString backupDir = m_folder + QStringLiteral("Backup/");
     m_selfUpdate = false;
     qint64 budget = m_budget;
-    auto backupOf = [&](const Entry &e) { return backupDir + e.listed.name.trimmed() + QStringLiteral(".bak"); };
-    // The file in the program folder that installing the entry replaces.
-    auto replacedBy = [&](const Entry &e) {
-        const InstallKind kind = KindOf(e.listed.name);
-        if (kind == InstallKind::SelfUpdate || kind == InstallKind::SelfUpdatePackage)
-            return m_folder + UpdaterProgramName();
-        return InstallTarget(e.listed.name);
-    };
+    SafeDir update;
+    SafeDir backup;
     try {
+        // Every folder and file this installation writes is checked before anything
+        // is written or removed: each folder a real folder of the program folder,
+        // made when missing, never a link; each file none yet or a regular file.
+        // The folders stay open: whatever becomes of their names meanwhile, the
+        // files go into the folders checked here.
+        const SafeDir program = programFolder();
+        update = program.folder(QStringLiteral("update"));
+        backup = OpenWorkFolder(program, QStringLiteral("Backup"));
+        QHash<QString, SafeDir> folders{{QString(), program}};
+        auto folderOf = [&](const QString &name) {
+            const QString sub = PlaceOf(name).folder;
+            auto it = folders.find(sub);
+            if (it == folders.end())
+                it = folders.insert(sub, OpenWorkFolder(program, sub));
+            return *it;
+        };
+        auto backupOf = [](const QString &name) { return name + QStringLiteral(".bak"); };
+        for (const Entry &e : std::as_const(m_entries)) {
+            const QString name = e.listed.name.trimmed();
+            const InstallKind kind = KindOf(name);
+            if (e.refused)
+                continue;
+            if (kind == InstallKind::Library && (e.downloaded || e.state == StateNotNeeded))
+                checkTarget(folderOf(name), QStringLiteral("Reg.bat"));
+            if (!e.downloaded)
+                continue;
+            const InstallPlace place = PlaceOf(name);
+            const SafeDir folder = folderOf(name);
+            checkTarget(folder, place.name);
+            if (folder.entry(place.name).kind == SafeDir::Kind::Regular)
+                checkTarget(backup, backupOf(name));
+            if (kind == InstallKind::Package || kind == InstallKind::SelfUpdatePackage)
+                checkTarget(update, kind == InstallKind::Package ? name.left(name.size() - 4) : UpdaterProgramName());
+        }
+
         // Backups of the files this installation replaces, before anything is replaced.
-        EnsureFolder(m_folder + QStringLiteral("Backup"));
         for (const Entry &e : std::as_const(m_entries)) {
             if (!e.downloaded)
                 continue;
-            const QString target = replacedBy(e);
-            if (QFileInfo(target).isFile())
-                CopyFileReplacing(target, backupOf(e));
+            const QString name = e.listed.name.trimmed();
+            const InstallPlace place = PlaceOf(name);
+            const SafeDir folder = folderOf(name);
+            if (folder.entry(place.name).kind == SafeDir::Kind::Regular)
+                SafeFile::copy(folder, place.name, backup, backupOf(name), WriteFailure);
         }
         // A copy that fails leaves its target as it was: only a file that was
         // really replaced is put back.
-        auto replace = [&](const Entry &e, const QString &source, const QString &target) {
-            const QFileInfo old(target);
-            const Replaced r{target, backupOf(e), old.isFile(), old.isFile() ? old.lastModified() : QDateTime()};
-            CopyFileReplacing(source, target, programBits(target));
-            replaced.append(r);
+        auto replace = [&](const QString &name, const QString &source) {
+            const InstallPlace place = PlaceOf(name);
+            const SafeDir folder = folderOf(name);
+            const SafeDir::Entry old = folder.entry(place.name);
+            const bool existed = old.kind == SafeDir::Kind::Regular;
+            SafeFile::copy(update, source, folder, place.name, WriteFailure, programBits(place.name));
+            replaced.append({folder, place.name, backupOf(name), existed, existed ? old.modified : QDateTime()});
         };
         for (const Entry &e : std::as_const(m_entries)) {
             const QString name = e.listed.name.trimmed();
             if (e.refused)
                 continue;
-            const QString source = update + downloadName(name);
             const InstallKind kind = KindOf(name);
             switch (kind) {
             case InstallKind::SelfUpdate:
@@ -705,10 +775,9 @@ void TUpdateRun::install()
             case InstallKind::SelfUpdatePackage:
                 if (e.downloaded) {
                     // The new updater lands in update/ under the updater's own name.
-                    const QString fresh = update + UpdaterProgramName();
-                    unpacked << fresh;
-                    UnpackFile(fresh, source, &budget, ExecutePermissions);
-                    QFile::remove(source);
+                    unpacked << UpdaterProgramName();
+                    UnpackFile(update, UpdaterProgramName(), update, name, &budget, ExecutePermissions);
+                    update.remove(name);
                     m_selfUpdate = true;
                 }
                 break;
@@ -717,10 +786,8 @@ void TUpdateRun::install()
             case InstallKind::Library:
             case InstallKind::Plain:
                 if (e.downloaded) {
-                    const QString target = InstallTarget(name);
-                    EnsureFolder(QFileInfo(target).absolutePath());
-                    replace(e, source, target);
-                    QFile::remove(source);
+                    replace(name, downloadName(name));
+                    update.remove(downloadName(name));
                 }
                 // A library is registered when it stands installed as listed: put
                 // in place now, or found as new as the list's. One whose download
@@ -730,37 +797,43 @@ void TUpdateRun::install()
                 break;
             case InstallKind::Package:
                 if (e.downloaded) {
-                    const QString file = source.left(source.size() - 4);
-                    const QString target = InstallTarget(name);
+                    const QString file = name.left(name.size() - 4);
                     unpacked << file;
                     // The disk must take the unpacked file and its copy to the target.
-                    UnpackFile(file, source, &budget, programBits(file), target);
-                    replace(e, file, target);
-                    QFile::remove(file);
+                    UnpackFile(update, file, update, name, &budget, programBits(file),
+                               folderOf(name).filePath(PlaceOf(name).name));
+                    replace(name, file);
+                    update.remove(file);
                     unpacked.removeAll(file);
-                    QFile::remove(source);
+                    update.remove(name);
                 }
                 break;
             }
         }
         if (!regLines.isEmpty())
-            appendRegLines(m_folder, regLines);
+            appendRegLines(folders.value(QStringLiteral("DLL")), regLines);
     } catch (const std::exception &ex) {
         // What was unpacked is of no further use: a failed installation takes no room.
-        for (const QString &file : std::as_const(unpacked))
-            QFile::remove(file);
+        for (const QString &file : std::as_const(unpacked)) {
+            try {
+                update.remove(file);
+            } catch (const std::exception &removeError) {
+                log(exceptionMessage(removeError));
+            }
+        }
         // Put back what was replaced: newest first, so the oldest copy wins. A
         // restored file gets its old time back, so that the next run compares the
         // list with the file that is really there and fetches the update again.
         for (auto it = replaced.crbegin(); it != replaced.crend(); ++it) {
+            const QString target = native(it->folder.filePath(it->name));
             try {
                 if (it->existed) {
-                    CopyFileReplacing(it->backup, it->target);
-                    log(QStringLiteral("已恢复文件：") + native(it->target));
-                    setModified(it->target, it->modified);
+                    SafeFile::copy(backup, it->backup, it->folder, it->name, WriteFailure);
+                    log(QStringLiteral("已恢复文件：") + target);
+                    setModified(it->folder, it->name, it->modified);
                 } else {
-                    QFile::remove(it->target);
-                    log(QStringLiteral("已删除新文件：") + native(it->target));
+                    it->folder.remove(it->name);
+                    log(QStringLiteral("已删除新文件：") + target);
                 }
             } catch (const std::exception &restoreError) {
                 log(exceptionMessage(restoreError));
@@ -778,10 +851,40 @@ void TUpdateRun::install()
         e.downloaded = false;
 }
 
+namespace {
+
+// A regular file of folder, never a link planted in its place.
+bool isRegularFile(const SafeDir &folder, const QString &name)
+{
+    try {
+        return folder.entry(name).kind == SafeDir::Kind::Regular;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
+} // namespace
+
 void TUpdateRun::startPrograms()
 {
-    const QString regBat = m_folder + QStringLiteral("DLL/Reg.bat");
-    if (QFileInfo::exists(regBat)) {
+    // Only the regular files of the program folder and of its own DLL folder are
+    // started, never a link that stands in their place.
+    SafeDir program;
+    try {
+        program = programFolder();
+    } catch (const std::exception &e) {
+        log(exceptionMessage(e));
+        return;
+    }
+    SafeDir dll;
+    try {
+        if (program.entry(QStringLiteral("DLL")).kind == SafeDir::Kind::Folder)
+            dll = program.folder(QStringLiteral("DLL"));
+    } catch (const AppError &) {
+        dll = SafeDir();
+    }
+    if (dll.isValid() && isRegularFile(dll, QStringLiteral("Reg.bat"))) {
+        const QString regBat = dll.filePath(QStringLiteral("Reg.bat"));
 #ifdef Q_OS_WIN
         Shell::openDocument(regBat);
         Clock::sleep(1000);
@@ -789,43 +892,34 @@ void TUpdateRun::startPrograms()
         log(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + native(regBat));
 #endif
     }
-    const QString mainProgram = m_folder + MainProgramName();
-    if (QFileInfo(mainProgram).isFile())
-        Shell::startProgram(mainProgram);
-    if (m_selfUpdate) {
-        const QString selfProgram = m_folder + SelfUpdateProgramName();
-        if (QFileInfo(selfProgram).isFile())
-            Shell::startProgram(selfProgram);
-    }
+    if (isRegularFile(program, MainProgramName()))
+        Shell::startProgram(program.filePath(MainProgramName()));
+    if (m_selfUpdate && isRegularFile(program, SelfUpdateProgramName()))
+        Shell::startProgram(program.filePath(SelfUpdateProgramName()));
 }
 
 bool TUpdateRun::replaceSelf()
 {
-    if (!m_selfUpdate || QFileInfo(m_folder + SelfUpdateProgramName()).isFile())
+    if (!m_selfUpdate)
         return false;
-    const QString fresh = m_folder + QStringLiteral("update/") + UpdaterProgramName();
-    const QString self = m_folder + UpdaterProgramName();
-    const QFileInfo info(fresh);
-    if (!info.isFile() || info.isSymLink() || QFileInfo(self).isSymLink()) {
-        log(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(fresh)));
-        return false;
-    }
-    // The running program keeps its open copy; the next start runs the new one.
-    std::error_code ec;
-#ifdef Q_OS_WIN
-    const std::filesystem::path from(QDir::toNativeSeparators(fresh).toStdWString());
-    const std::filesystem::path to(QDir::toNativeSeparators(self).toStdWString());
-#else
-    const std::filesystem::path from(QFile::encodeName(fresh).toStdString());
-    const std::filesystem::path to(QFile::encodeName(self).toStdString());
-#endif
-    std::filesystem::rename(from, to, ec);
-    if (ec) {
-        log(QStringLiteral("无法替换升级程序 %1：%2").arg(native(self), QString::fromLocal8Bit(ec.message().c_str())));
+    const QString self = UpdaterProgramName();
+    try {
+        const SafeDir program = programFolder();
+        if (isRegularFile(program, SelfUpdateProgramName()))
+            return false;
+        const SafeDir update = program.folder(QStringLiteral("update"));
+        if (!isRegularFile(update, self) || program.entry(self).kind == SafeDir::Kind::Link) {
+            log(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(update.filePath(self))));
+            return false;
+        }
+        // The running program keeps its open copy; the next start runs the new one.
+        SafeDir::rename(update, self, program, self);
+        program.setMode(self, program.entry(self).mode | 0111);
+        log(QStringLiteral("升级程序已替换为新版本：") + native(program.filePath(self)));
+    } catch (const std::exception &e) {
+        log(QStringLiteral("升级程序没有替换：") + exceptionMessage(e));
         return false;
     }
-    QFile::setPermissions(self, QFile::permissions(self) | ExecutePermissions);
-    log(QStringLiteral("升级程序已替换为新版本：") + native(self));
     m_selfUpdate = false;
     return true;
 }

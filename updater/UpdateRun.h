@@ -10,6 +10,7 @@
 // connection closed only when the list's sha256, or a package's own length field
 // and complete zlib stream, confirm it. Nothing is fetched from another server:
 // a redirect to another scheme, host or port fails the file.
+#include "system/safedir.h"
 #include "updater/UpdateFunc.h"
 
 #include <QByteArray>
@@ -121,6 +122,8 @@ private:
     void downloadDone(bool ok, QString why, bool closeDelimited);
     bool sameServer(const QUrl &url) const;
     QString refusal(int row, QSet<QString> *claimed) const;
+    // The program folder, opened once (by the run's start, or now).
+    SafeDir programFolder();
 
     QNetworkAccessManager *m_http = nullptr;
     QLocale m_locale = QLocale::system();
@@ -131,6 +134,8 @@ private:
     QString m_listName;
     QStringList m_userInfo; // the base address's user name and password, in each form a text may hold them
     QString m_folder;
+    SafeDir m_dir;    // the program folder, opened once a run
+    SafeDir m_update; // its update/ folder
     QList<Entry> m_entries;
     QSet<QString> m_claimed; // working names in update/ (lower case) taken by earlier entries
     int m_index = -1;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class SafeDir;
+
 // The largest unpacked file a package may announce (512 MB).
 inline constexpr qint64 MaxPackageLength = qint64(512) * 1024 * 1024;
 
@@ -21,8 +23,12 @@ inline constexpr qint64 MaxPackageLength = qint64(512) * 1024 * 1024;
 // stream, or the stream yields fewer than N bytes.
 void UnpackFile(const QString &dest, const QString &source, qint64 *budget = nullptr,
                 QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
+// The same within folders opened once: the package source of sourceFolder is
+// unpacked to dest of destFolder (copyTo is a path, for the room check only).
+void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &sourceFolder, const QString &source,
+                qint64 *budget = nullptr, QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
 
-// True when the package's own length field and one complete zlib stream (its end
-// and check value reached, at least N bytes inflated, at most limit) show that
-// the file is whole; else false with the reason in *why. Nothing is written.
-bool PackageIsWhole(const QString &source, qint64 limit, QString *why);
+// True when the package name of folder is whole: its own length field and one
+// complete zlib stream (its end and check value reached, at least N bytes
+// inflated, at most limit); else false with the reason in *why. Nothing is written.
+bool PackageIsWhole(const SafeDir &folder, const QString &name, qint64 limit, QString *why);
