@@ -1,7 +1,6 @@
 #include "updater/UpdateRun.h"
 
 #include "settings/inifile.h"
-#include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/clock.h"
 #include "system/safedir.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -89,7 +87,7 @@ void TUpdateRun::log(const QString &line) { Q_EMIT logLine(hideUserInfo(line)); 
 void TUpdateRun::setReadTimeout(int ms) { g_readTimeoutMs = ms > 0 ? ms : 5000; }
 int TUpdateRun::readTimeout() { return g_readTimeoutMs; }
 
-TUpdateRun::TUpdateRun(QObject *parent) : QObject(parent), m_folder(AppDirs::programDir())
+TUpdateRun::TUpdateRun(QObject *parent) : QObject(parent)
 {
     m_http = new QNetworkAccessManager(this);
     m_http->setObjectName(QStringLiteral("HTTPFiles"));
@@ -136,15 +134,16 @@ void TUpdateRun::start(const QString &base, const QString &listName)
         const qsizetype at = scheme < 0 ? -1 : base.indexOf(QLatin1Char('@'), scheme + 2);
         if (at > scheme)
             m_userInfo << base.mid(scheme + 2, at - scheme - 2);
-        for (const auto format : {QUrl::PrettyDecoded, QUrl::FullyEncoded, QUrl::FullyDecoded})
+        for (const auto format : {QUrl::PrettyDecoded, QUrl::FullyEncoded})
             m_userInfo << baseUrl.userInfo(format);
+        const QString password = baseUrl.password(QUrl::FullyDecoded);
+        m_userInfo << baseUrl.userName(QUrl::FullyDecoded) + (password.isEmpty() ? QString() : QLatin1Char(':') + password);
         m_userInfo.removeDuplicates();
         m_userInfo.removeAll(QString());
         // The longest first, so that no part of one is left behind by a shorter one.
         std::sort(m_userInfo.begin(), m_userInfo.end(),
                   [](const QString &a, const QString &b) { return a.size() > b.size(); });
     }
-    m_folder = AppDirs::programDir();
     m_entries.clear();
     m_claimed.clear();
     m_dates.clear();

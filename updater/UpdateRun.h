@@ -133,7 +133,6 @@ private:
     QString m_base;
     QString m_listName;
     QStringList m_userInfo; // the base address's user name and password, in each form a text may hold them
-    QString m_folder;
     SafeDir m_dir;    // the program folder, opened once a run
     SafeDir m_update; // its update/ folder
     QList<Entry> m_entries;
