@@ -5,10 +5,12 @@
 #include "core/MainRoutines.h"
 #include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
+#include "system/regularfile.h"
 #include "ui/application.h"
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -58,17 +60,46 @@ MainBackground::MainBackground(QWidget *parent, std::function<void()> minimize)
     });
 }
 
+namespace {
+
+// The largest picture file taken for the background.
+constexpr qint64 MaxPictureFile = 32 * 1024 * 1024;
+
+// The picture of a file of the operator's choice: a regular file (a named pipe
+// or a device is refused, never waited on) up to the size above. A null image
+// and *why the reason when it cannot be had.
+QImage readPicture(const QString &file, QString *why)
+{
+    QByteArray bytes;
+    try {
+        bytes = RegularFile::read(file, true, nullptr, MaxPictureFile);
+    } catch (const AppError &e) {
+        *why = e.message();
+        return {};
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull())
+        *why = reader.errorString();
+    return image;
+}
+
+} // namespace
+
 void MainBackground::LoadBackground()
 {
     const QString name = ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName"));
     if (name.isEmpty())
         return;
-    QPixmap pm;
-    if (!pm.load(name)) {
+    QString why;
+    const QImage image = readPicture(name, &why);
+    if (image.isNull()) {
         ErrorBox::showMessage(QStringLiteral("背景图片不存在,无法装载！"));
         return;
     }
-    m_picture = pm;
+    m_picture = QPixmap::fromImage(image);
     MainImage->setPixmap(m_picture);
 }
 
@@ -79,11 +110,11 @@ void MainBackground::ChangeBackground()
     if (file.isEmpty())
         return;
     MainImage->clear();
-    QImageReader reader(file);
-    const QImage image = reader.read();
+    QString why;
+    const QImage image = readPicture(file, &why);
     if (image.isNull()) {
         MainImage->setPixmap(m_picture);
-        throw AppError(reader.errorString());
+        throw AppError(why);
     }
     m_picture = QPixmap::fromImage(image);
     MainImage->setPixmap(m_picture);

@@ -5,6 +5,7 @@
 #include "core/PubConstant.h"
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
 #include "system/appdirs.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHelpContentWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,21 +200,33 @@ private Q_SLOTS:
         QTest::newRow("missing") << QByteArray() << "帮助文件 %1 不存在!\n不能使用帮助!";
         QTest::newRow("not a help file") << QByteArray("MZ not a help file at all") << "帮助文件 %1 无法读取!\n不能使用帮助!";
         QTest::newRow("empty file") << QByteArray("") << "帮助文件 %1 无法读取!\n不能使用帮助!";
+        // Never reached through a link in the program folder, never waited on.
+        QTest::newRow("a link to a help file") << QByteArray("link") << "帮助文件 %1 无法读取!\n不能使用帮助!";
+        QTest::newRow("a named pipe") << QByteArray("fifo") << "帮助文件 %1 不存在!\n不能使用帮助!";
     }
 
     void missingOrUnreadableHelpFileIsReported()
     {
         QFETCH(QByteArray, contents);
         QFETCH(QString, message);
-        if (!contents.isNull()) {
+        QTemporaryDir elsewhere;
+        if (contents == "link") {
+            QVERIFY(QFile::copy(stagedProgramDir() + HelpFileName, elsewhere.filePath("help.qch")));
+            QVERIFY(QFile::link(elsewhere.filePath("help.qch"), helpPath()));
+        } else if (contents == "fifo") {
+            if (!makePipe(helpPath()))
+                QSKIP("no named pipes here");
+        } else if (!contents.isNull()) {
             QFile f(helpPath());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(contents);
         }
+        PipeWatch watch({helpPath()});
         auto w = makeMain();
         const QString status = w->findChild<QLabel *>(QStringLiteral("PanelRQ"))->text();
         w->BarItem(QStringLiteral("bbtnHelpContent"))->trigger();
         QCOMPARE(m_boxes->texts(), QStringList{message.arg(QDir::toNativeSeparators(helpPath()))});
+        QVERIFY(!watch.waited());
         QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
         QVERIFY(!HelpWindow());
         QVERIFY(w->isVisible());

@@ -12,6 +12,7 @@
 #include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "settings/regstore.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
 #include "core/uPubVar.h"
@@ -812,10 +813,35 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(*w, "PanelRQ")->text(), text);
     }
 
+    // A background that cannot be loaded is reported and the creation goes on;
+    // a named pipe or a device named there is never waited on, a huge file never
+    // read.
+    void missingBackgroundIsReportedAndCreationGoesOn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a named pipe") << "fifo";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("100 MB") << "big";
+    }
+
     void missingBackgroundIsReportedAndCreationGoesOn()
     {
-        WriteIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName"), m_folder->path() + QStringLiteral("none.bmp"));
+        QFETCH(QString, kind);
+        QString file = m_folder->path() + QStringLiteral("none.bmp");
+        if (kind == "fifo") {
+            if (!makePipe(file))
+                QSKIP("no named pipes here");
+        } else if (kind == "device") {
+            file = QStringLiteral("/dev/zero");
+        } else if (kind == "big") {
+            QFile big(file);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.write("BM") == 2 && big.resize(100 * 1024 * 1024));
+        }
+        WriteIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName"), file);
+        PipeWatch watch({file});
         auto w = makeMain();
+        QVERIFY(!watch.waited());
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("背景图片不存在,无法装载！")});
         QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver")), QStringLiteral("V1.49"));
         QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("BillClassNullField")), QStringLiteral("1"));

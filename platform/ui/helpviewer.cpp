@@ -5,6 +5,8 @@
 #include <QHelpContentItem>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
+#include "system/regularfile.h"
+
 #include <QHelpEngine>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,7 +86,14 @@ HelpViewer::~HelpViewer() = default;
 bool HelpViewer::open(const QString &helpFile, QString *error)
 {
     const QFileInfo info(helpFile);
-    if (!info.exists() || !info.isFile()) {
+    // A regular file of the program folder, never a link there (nor a named pipe
+    // the engine would wait on).
+    switch (RegularFile::kindAt(helpFile)) {
+    case RegularFile::Kind::Regular: break;
+    case RegularFile::Kind::Link:
+        *error = QStringLiteral("file is a symbolic link");
+        return false;
+    default:
         *error = QStringLiteral("file not found");
         return false;
     }
