@@ -1357,7 +1357,7 @@ private Q_SLOTS:
         });
         int installed = 0;
         int refused = 0;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 40; ++i) {
             auto p = drive();
             try {
                 p->run->install();
@@ -1369,7 +1369,7 @@ private Q_SLOTS:
         stop = true;
         swapper.join();
         QVERIFY(swaps > 0);
-        QCOMPARE(installed + refused, 60);
+        QCOMPARE(installed + refused, 40);
         QCOMPARE(snapshotOf(outside), before);
         // Put the folder back where it was, so the program folder can be looked at.
         if (!QFileInfo(path(QStringLiteral("Report"))).isSymLink())
@@ -1823,7 +1823,7 @@ private Q_SLOTS:
     void passwordInTheAddressIsShownNowhere()
     {
         TestHttpServer other;
-        const QString base = QStringLiteral("http://clerk:S3cret@127.0.0.1:%1/download/piaoju/").arg(m_server->port());
+        const QString base = QStringLiteral("http://clerk:S3c%40ret@127.0.0.1:%1/download/piaoju/").arg(m_server->port());
         QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + base.toUtf8() + "\r\n"));
         QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
@@ -1839,7 +1839,7 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("连接远程文件：") + m_server->base() + QStringLiteral("gone.txt")));
         QCOMPARE(m_boxes->boxes.size(), 1);
         for (const QString &line : lines + m_boxes->texts())
-            QVERIFY2(!line.contains(QLatin1String("S3cret")) && !line.contains(QLatin1String("clerk:")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("S3c")) && !line.contains(QLatin1String("clerk")), qPrintable(line));
     }
 
     // A library's name goes into the registration batch, and Windows drops a

@@ -121,8 +121,6 @@ bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTi
     }
 }
 
-bool GetLocalFileTime(const QString &name, QDateTime *time) { return GetLocalFileTime(OpenProgramFolder(), name, time); }
-
 QString CleanUpdatePath(const QString &updatePath)
 {
     QString p = updatePath.trimmed();

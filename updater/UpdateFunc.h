@@ -55,7 +55,6 @@ void RemoveStaleTemporaryFiles(const SafeDir &folder);
 // folder + name. False when there is none (a link is none, nor is a file below a
 // folder that is a link); else its modification time (local).
 bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTime *time);
-bool GetLocalFileTime(const QString &name, QDateTime *time);
 
 // The folder of a file on the server as the list gives it: blanks trimmed, "\"
 // taken as "/", one leading separator removed, a trailing "/" added when missing;

@@ -130,10 +130,17 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     m_userInfo.clear();
     const QUrl baseUrl(base, QUrl::TolerantMode);
     if (baseUrl.isValid() && !baseUrl.userInfo().isEmpty()) {
+        // As typed: the authority runs to the first "/", "?" or "#", the user
+        // information to its last "@".
         const qsizetype scheme = base.indexOf(QLatin1String("//"));
-        const qsizetype at = scheme < 0 ? -1 : base.indexOf(QLatin1Char('@'), scheme + 2);
-        if (at > scheme)
-            m_userInfo << base.mid(scheme + 2, at - scheme - 2);
+        if (scheme >= 0) {
+            qsizetype end = scheme + 2;
+            while (end < base.size() && !QStringLiteral("/?#").contains(base.at(end)))
+                ++end;
+            const qsizetype at = base.lastIndexOf(QLatin1Char('@'), end - 1);
+            if (at > scheme + 2)
+                m_userInfo << base.mid(scheme + 2, at - scheme - 2);
+        }
         for (const auto format : {QUrl::PrettyDecoded, QUrl::FullyEncoded})
             m_userInfo << baseUrl.userInfo(format);
         const QString password = baseUrl.password(QUrl::FullyDecoded);
