@@ -34,6 +34,12 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+
 using namespace UpdateFunc;
 
 // ---------------------------------------------------------------------------
@@ -99,7 +105,7 @@ public:
         return true;
     }
 
-    QStringList requests; // request targets, in order
+    QStringList requests; // request paths (decoded), in order
     QList<QByteArray> userAgents;
     qint64 endlessSent = 0; // bytes an endless body has sent so far
 
@@ -113,7 +119,9 @@ private:
             return;
         const QList<QByteArray> lines = buf.left(end).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        const QByteArray target = first.value(1);
+        // The path alone names the file, as on a real server: a query is not part of it.
+        const QByteArray raw = first.value(1);
+        const QByteArray target = raw.left(raw.indexOf('?') < 0 ? raw.size() : raw.indexOf('?'));
         for (const QByteArray &l : lines)
             if (l.toLower().startsWith("user-agent:"))
                 userAgents << l.mid(11).trimmed();
@@ -246,6 +254,8 @@ QString sha256Of(const QByteArray &data)
 const QDateTime Old(QDate(2020, 1, 1), QTime(8, 0, 0));
 const QString Listed2024 = QStringLiteral("2024-03-05 14:03:09");
 const QDateTime Time2024(QDate(2024, 3, 5), QTime(14, 3, 9));
+// The end of the box that names the files not updated.
+const QString RetryOrClose = QStringLiteral("\n\n可以按“继续下载”再试；关闭本窗口则启动现在安装的主程序。");
 
 } // namespace
 
@@ -291,14 +301,16 @@ private:
     // Every file and folder of the program folder with its bytes and permissions,
     // less the given relative paths.
     using Snapshot = QMap<QString, QByteArray>;
-    Snapshot snapshot(const QStringList &skip = {}) const
+    Snapshot snapshot(const QStringList &skip = {}) const { return snapshotOf(m_folder, skip); }
+    // The same of any folder (given with a trailing "/"); links are not followed.
+    static Snapshot snapshotOf(const QString &folder, const QStringList &skip = {})
     {
         Snapshot out;
-        QDirIterator it(m_folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
-            const QString rel = p.mid(m_folder.size());
+            const QString rel = p.mid(folder.size());
             if (skip.contains(rel))
                 continue;
             const QFileInfo fi(p);
@@ -350,6 +362,34 @@ private:
             if (e.listed.name == name)
                 return int(e.state);
         return -2;
+    }
+
+    // A disk that takes `room` bytes more than the program folder holds now, shared
+    // by every file written below it, as the disk-space handler answers it: the
+    // bytes a file being written holds already are its own.
+    SafeFile::DiskSpaceHandler diskWithRoom(qint64 room) const
+    {
+        const QString folder = m_folder;
+        auto used = [folder] {
+            qint64 n = 0;
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                n += it.fileInfo().size();
+            }
+            return n;
+        };
+        const qint64 before = used();
+        return [room, used, before](const QString &path, qint64) {
+            const QFileInfo target(path);
+            qint64 own = 0;
+            const QFileInfoList temporary = QDir(target.absolutePath())
+                                                .entryInfoList({QLatin1Char('.') + target.fileName() + QStringLiteral(".*")},
+                                                               QDir::Files | QDir::Hidden);
+            for (const QFileInfo &f : temporary)
+                own += f.size();
+            return room - (used() - before) + own;
+        };
     }
 
     // The files left in update/ besides the list.
@@ -711,7 +751,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(path(QStringLiteral("DLL/a.dll"))), QByteArray("new a"));
         QCOMPARE(readFile(path(QStringLiteral("DLL/b.dll"))), QByteArray("new b"));
         QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))),
-                 QByteArray("tregsvr.exe  a.dll\r\ntregsvr.exe  b.dll\r\n"));
+                 QByteArray("tregsvr.exe  \"a.dll\"\r\ntregsvr.exe  \"b.dll\"\r\n"));
         QVERIFY(!QFile::exists(path(QStringLiteral("tool.dat.cab"))));
         QCOMPARE(updateFolder(), QStringList());
 
@@ -730,6 +770,9 @@ private Q_SLOTS:
         QVERIFY(log(w.get()).last().startsWith(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：")));
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("复制新文件.."));
         QVERIFY(m_boxes->boxes.isEmpty());
+        // The window closing as the program ends starts nothing a second time.
+        QVERIFY(w->close());
+        QCOMPARE(m_shell->requests.size(), 1);
     }
 
     void everyFileUpToDate()
@@ -750,7 +793,7 @@ private Q_SLOTS:
         QVERIFY(log(w.get()).contains(QStringLiteral("QXPD文件不需要更新，跳过下载")));
         QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("main"));
         // The run still ends in the installation; a listed library is registered all the same.
-        QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))), QByteArray("tregsvr.exe  c.dll\r\n"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))), QByteArray("tregsvr.exe  \"c.dll\"\r\n"));
         QCOMPARE(m_terminated, 1);
         QCOMPARE(m_shell->requests.size(), 1);
         QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
@@ -945,8 +988,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("信息提示"));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Warning);
-        QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("以下文件没有下载成功，没有更新：\nQXPD：") + reason
-                                             + QStringLiteral("\n\n可以按“继续下载”再试。"));
+        QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("以下文件没有下载成功，没有更新：\nQXPD：") + reason + RetryOrClose);
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
         QVERIFY(button(w.get(), "btn_next")->isEnabled());
         QCOMPARE(m_terminated, 0);
@@ -1215,7 +1257,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path(QStringLiteral(".bashrc"))));
         QCOMPARE(readFile(path(QStringLiteral("good.txt"))), QByteArray("good"));
         QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下文件没有下载成功，没有更新：\n../evil.txt：文件名不合法\n"
-                                                              ".bashrc：文件名不合法\n\n可以按“继续下载”再试。")});
+                                                              ".bashrc：文件名不合法")
+                                               + RetryOrClose});
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("继续下载"));
         QCOMPARE(m_terminated, 0);
     }
@@ -1234,6 +1277,105 @@ private Q_SLOTS:
         p->run->install();
         QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QCOMPARE(readFile(path(QStringLiteral("help.txt"))), QByteArray("help"));
+    }
+
+    // Another user of a shared program folder makes its folders links to folders of
+    // his own: nothing is written, replaced or removed through them (the start's
+    // removal of DLL/Reg.bat included), and the folder outside is byte for byte as
+    // it was. The installation refuses before it changes anything.
+    void folderLinksBelowTheProgramFolderAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QLatin1Char('/');
+        QVERIFY(writeFile(outside + QStringLiteral("rep/bank9.frf"), "someone's template", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("dll/tool.dll"), "someone's library", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("dll/Reg.bat"), "someone's batch", Old));
+        QVERIFY(writeFile(outside + QStringLiteral("data/init.sql"), "someone's script", Old));
+        const Snapshot before = snapshotOf(outside);
+        QVERIFY(QFile::link(outside + QStringLiteral("rep"), path(QStringLiteral("Report"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("dll"), path(QStringLiteral("DLL"))));
+        QVERIFY(QFile::link(outside + QStringLiteral("data"), path(QStringLiteral("Data"))));
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("bank9.frf"), Listed2024},
+                                                             {QStringLiteral("tool.dll"), Listed2024},
+                                                             {QStringLiteral("init.sql"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("bank9.frf"), "new template");
+        m_server->set(QStringLiteral("tool.dll"), "new library");
+        m_server->set(QStringLiteral("init.sql"), "new script");
+
+        auto w = makeWindow();
+        QCOMPARE(snapshotOf(outside), before);
+        run(w.get());
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法打开文件夹 ")
+                                               + QDir::toNativeSeparators(path(QStringLiteral("Report")))
+                                               + QStringLiteral("：这是一个符号链接")});
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("Backup/QXPD.bak"))));
+        QCOMPARE(snapshotOf(outside), before);
+        // The updater ends with the main program as it is installed.
+        QVERIFY(w->close());
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(snapshotOf(outside), before);
+
+        // A library alone, already as new as listed, writes its line to no batch outside.
+        QFile::remove(path(QStringLiteral("Report")));
+        QFile::remove(path(QStringLiteral("Data")));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dll"), Listed2024}}));
+        QVERIFY(writeFile(path(QStringLiteral("update/tool.dll")), "a download of an earlier run"));
+        auto p = drive();
+        QVERIFY_THROWS_EXCEPTION(AppError, p->run->install());
+        QCOMPARE(snapshotOf(outside), before);
+        QFile::remove(path(QStringLiteral("DLL")));
+    }
+
+    // The folder is swapped for a link to elsewhere and back, over and over, while
+    // templates are installed: each installation goes into the folder it checked
+    // (or refuses the link), never through the link.
+    void swappedFolderNeverLeadsElsewhere()
+    {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.path() + QLatin1Char('/');
+        QVERIFY(writeFile(outside + QStringLiteral("bank9.frf"), "someone's template", Old));
+        const Snapshot before = snapshotOf(outside);
+        makeWorkFolders();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("Report"))));
+        QVERIFY(QFile::link(elsewhere.path(), path(QStringLiteral("Report.swap"))));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("bank9.frf"), Listed2024}}));
+        m_server->set(QStringLiteral("bank9.frf"), "new template");
+        const QByteArray report = QFile::encodeName(path(QStringLiteral("Report")));
+        const QByteArray swap = QFile::encodeName(path(QStringLiteral("Report.swap")));
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            while (!stop) {
+                // The folder and the link change places at once: Report is never missing.
+                if (::renameat2(AT_FDCWD, report.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0)
+                    ++swaps;
+            }
+        });
+        int installed = 0;
+        int refused = 0;
+        for (int i = 0; i < 40; ++i) {
+            auto p = drive();
+            try {
+                p->run->install();
+                ++installed;
+            } catch (const AppError &) {
+                ++refused;
+            }
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps > 0);
+        QCOMPARE(installed + refused, 40);
+        QCOMPARE(snapshotOf(outside), before);
+        // Put the folder back where it was, so the program folder can be looked at.
+        if (!QFileInfo(path(QStringLiteral("Report"))).isSymLink())
+            QVERIFY(::renameat2(AT_FDCWD, report.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE) == 0);
+        QVERIFY(QFile::remove(path(QStringLiteral("Report"))));
+        QVERIFY(QDir(path(QStringLiteral("Report.swap"))).removeRecursively());
     }
 
     // Another user of a shared folder plants links: nothing is written through them.
@@ -1594,6 +1736,9 @@ private Q_SLOTS:
         QTest::newRow("package, other letter case") << "updateqxpd.CAB" << pack("new updater") << true;
         QTest::newRow("no self-update program") << "UpdateQXPD" << QByteArray("new updater") << false;
         QTest::newRow("package, no self-update program") << "UpdateQXPD.cab" << pack("new updater") << false;
+        QTest::newRow("other letter case, no self-update program") << "updateqxpd" << QByteArray("new updater") << false;
+        QTest::newRow("package, other letter case, no self-update program") << "UPDATEQXPD.cab" << pack("new updater")
+                                                                            << false;
     }
     void selfUpdateStartsTheSelfUpdateProgram()
     {
@@ -1617,12 +1762,13 @@ private Q_SLOTS:
             started << r.target;
         QStringList expected{path(QStringLiteral("QXPD"))};
         if (selfUpdaterPresent) {
-            // The self-update program takes the new copy from update/.
+            // The self-update program takes the new copy from update/, under the
+            // updater's own name whatever the list's letter case.
             expected << path(QStringLiteral("UpdateSelf"));
-            const QString unpacked = path(QStringLiteral("update/")) + listed.left(10);
+            const QString unpacked = path(QStringLiteral("update/UpdateQXPD"));
             QCOMPARE(readFile(unpacked), QByteArray("new updater"));
             QVERIFY(QFileInfo(unpacked).isExecutable());
-            QCOMPARE(updateFolder(), QStringList{listed.left(10)});
+            QCOMPARE(updateFolder(), QStringList{QStringLiteral("UpdateQXPD")});
             QCOMPARE(readFile(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
         } else {
             // The updater put its new copy in place of itself: the next start runs it.
@@ -1633,6 +1779,298 @@ private Q_SLOTS:
                                           + QDir::toNativeSeparators(path(QStringLiteral("UpdateQXPD")))));
         }
         QCOMPARE(started, expected);
+    }
+
+    // ---- the run's own stops, names, addresses, rollback, the end, leftovers -
+
+    // The run stops a transfer itself: that file fails for its own reason, and the
+    // file after it comes down as served.
+    void stoppedTransferFailsOnlyItsFile_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("over the run's cap") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void stoppedTransferFailsOnlyItsFile()
+    {
+        QFETCH(bool, fullDisk);
+        QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n[QXPD]\r\nmax_unpack_mb=1\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("after1.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), QByteArray(fullDisk ? 409600 : 2 * 1024 * 1024, 'p'));
+        m_server->set(QStringLiteral("after1.txt"), "after");
+        const QString download = path(QStringLiteral("update/QXPD"));
+        if (fullDisk)
+            SafeFile::setDiskSpaceHandler([download](const QString &p, qint64 size) {
+                return p == download ? qint64(1000) : size;
+            });
+        auto w = makeWindow();
+        run(w.get());
+        const QString reason = fullDisk ? QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(download)
+                                              + QStringLiteral("：磁盘空间不足 (") + QString::fromLocal8Bit(std::strerror(ENOSPC))
+                                              + QLatin1Char(')')
+                                        : QStringLiteral("超过本次升级允许下载和解开的 1048576 字节");
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("以下文件没有下载成功，没有更新：\nQXPD：") + reason + RetryOrClose});
+        QCOMPARE(rowState(w.get(), 1), int(TForm_Update::StateDone));
+        QCOMPARE(readFile(path(QStringLiteral("after1.txt"))), QByteArray("after"));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(updateFolder(), QStringList());
+    }
+
+    // A user name and password in the server's address appear in no line of the
+    // log and in no message.
+    void passwordInTheAddressIsShownNowhere()
+    {
+        TestHttpServer other;
+        const QString base = QStringLiteral("http://clerk:S3c%40ret@127.0.0.1:%1/download/piaoju/").arg(m_server->port());
+        QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + base.toUtf8() + "\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("gone.txt"), Listed2024},
+                                                             {QStringLiteral("moved.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("moved.txt"), other.base().toUtf8() + "moved.txt", TestHttpServer::Redirect);
+        auto w = makeWindow();
+        run(w.get());
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        const QStringList lines = log(w.get());
+        QVERIFY(lines.contains(QStringLiteral("连接远程文件：") + m_server->base() + QStringLiteral("QXPD")));
+        QVERIFY(lines.contains(QStringLiteral("连接远程文件：") + m_server->base() + QStringLiteral("gone.txt")));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        for (const QString &line : lines + m_boxes->texts())
+            QVERIFY2(!line.contains(QLatin1String("S3c")) && !line.contains(QLatin1String("clerk")), qPrintable(line));
+    }
+
+    // A library's name goes into the registration batch, and Windows drops a
+    // trailing dot and opens a device by its name: such names are refused, and
+    // only a library that stands installed gets its line, its name quoted.
+    void namesForTheBatchAndForWindows()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("DLL/current.dll")), "current", Time2024));
+        const QByteArray settings = readFile(iniPath());
+        QList<Listed> files;
+        for (const char *name : {"current.dll", "x & calc & y.dll", "a%PATH%b.dll", "say\"hi\".dll", "up^per.dll",
+                                 "pipe|more.dll", "less<more>.dll", "good lib.dll", "gone.dll", "R&D notes.txt",
+                                 "UpdateQXPD.ini.", "CON", "nul.txt", "Com1.dll", "lpt9 .frf", "report.frf."})
+            files.append({QString::fromUtf8(name), Listed2024});
+        m_server->set(QStringLiteral("QXPD.htm"), listText(files));
+        for (const Listed &f : std::as_const(files))
+            if (f.name != QLatin1String("gone.dll"))
+                m_server->set(f.name, "served " + f.name.toUtf8());
+        makeWorkFolders();
+        auto p = drive();
+        QCOMPARE(m_server->requests, (QStringList{"/download/piaoju/QXPD.htm", "/download/piaoju/good lib.dll",
+                                                  "/download/piaoju/gone.dll", "/download/piaoju/R&D notes.txt"}));
+        const QString bad = QStringLiteral("：文件名不合法");
+        QCOMPARE(p->run->failures(),
+                 (QStringList{QStringLiteral("x & calc & y.dll") + bad, QStringLiteral("a%PATH%b.dll") + bad,
+                              QStringLiteral("say\"hi\".dll") + bad, QStringLiteral("up^per.dll") + bad,
+                              QStringLiteral("pipe|more.dll") + bad, QStringLiteral("less<more>.dll") + bad,
+                              QStringLiteral("gone.dll：服务器回答 404 Not Found"), QStringLiteral("UpdateQXPD.ini.") + bad,
+                              QStringLiteral("CON") + bad, QStringLiteral("nul.txt") + bad, QStringLiteral("Com1.dll") + bad,
+                              QStringLiteral("lpt9 .frf") + bad, QStringLiteral("report.frf.") + bad}));
+        p->run->install();
+        QCOMPARE(readFile(path(QStringLiteral("DLL/Reg.bat"))),
+                 QByteArray("tregsvr.exe  \"current.dll\"\r\ntregsvr.exe  \"good lib.dll\"\r\n"));
+        QCOMPARE(readFile(path(QStringLiteral("DLL/good lib.dll"))), QByteArray("served good lib.dll"));
+        QCOMPARE(readFile(path(QStringLiteral("R&D notes.txt"))), QByteArray("served R&D notes.txt"));
+        QStringList libraries = QDir(path(QStringLiteral("DLL"))).entryList(QDir::Files | QDir::Hidden);
+        libraries.sort();
+        QCOMPARE(libraries, (QStringList{QStringLiteral("Reg.bat"), QStringLiteral("current.dll"), QStringLiteral("good lib.dll")}));
+        QCOMPARE(readFile(iniPath()), settings);
+        for (const char *name : {"CON", "nul.txt", "UpdateQXPD.ini.", "Report/lpt9 .frf", "Report/report.frf."})
+            QVERIFY2(!QFile::exists(path(QString::fromUtf8(name))), name);
+    }
+
+    // A rollback puts the old file back with its old time, so the next run sees
+    // it as old and installs the update; a new file is removed, and said so.
+    void rolledBackFileIsUpdatedByTheNextRun()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("new.txt"), Listed2024},
+                                                             {QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("new.txt"), "new file");
+        m_server->set(QStringLiteral("tool.dat.cab"), pack("new tool", 100));
+        makeWorkFolders();
+        auto p = drive();
+        QVERIFY_THROWS_EXCEPTION(AppError, p->run->install());
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(QFileInfo(path(QStringLiteral("QXPD"))).lastModified(), Old);
+        QVERIFY(!QFile::exists(path(QStringLiteral("new.txt"))));
+        const QString qxpd = QDir::toNativeSeparators(path(QStringLiteral("QXPD")));
+        const QString newFile = QDir::toNativeSeparators(path(QStringLiteral("new.txt")));
+        QVERIFY(p->log.contains(QStringLiteral("已恢复文件：") + qxpd));
+        QVERIFY(p->log.contains(QStringLiteral("已删除新文件：") + newFile));
+        QVERIFY(!p->log.contains(QStringLiteral("已恢复文件：") + newFile));
+
+        // The package mended on the server: the next run fetches QXPD again and installs it.
+        m_server->set(QStringLiteral("tool.dat.cab"), pack("new tool"));
+        auto q = drive();
+        QCOMPARE(q->run->entries()[0].localState, QStringLiteral("需要升级"));
+        q->run->install();
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("new file"));
+        QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("new tool"));
+    }
+
+    // The address is handed over as built: what the list writes is asked for, and
+    // the address class reads no escape, fragment or query into it.
+    void addressIsTakenLiterally_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("updatePath");
+        QTest::addColumn<QString>("requested");
+        QTest::newRow("escapes in the name") << "x%2e%2e%2fy.txt" << "" << "/download/piaoju/x%2e%2e%2fy.txt";
+        QTest::newRow("escapes in the folder") << "a.txt" << "%2e%2e" << "/download/piaoju/%2e%2e/a.txt";
+        QTest::newRow("fragment sign") << "a#b.txt" << "" << "/download/piaoju/a#b.txt";
+        QTest::newRow("query sign") << "why?.txt" << "" << "/download/piaoju/why?.txt";
+    }
+    void addressIsTakenLiterally()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, updatePath);
+        QFETCH(QString, requested);
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{name, Listed2024, updatePath}}));
+        const QString served = updatePath.isEmpty() ? name : updatePath + QLatin1Char('/') + name;
+        m_server->set(served, "the listed file");
+        makeWorkFolders();
+        auto p = drive();
+        QCOMPARE(m_server->requests, (QStringList{QStringLiteral("/download/piaoju/QXPD.htm"), requested}));
+        QVERIFY(p->log.contains(QStringLiteral("连接远程文件：") + m_server->base() + served));
+        p->run->install();
+        QCOMPARE(readFile(path(name)), QByteArray("the listed file"));
+    }
+
+    // The main program ended itself for the update: however the updater ends, it
+    // starts the main program again, the version that is installed then.
+    void mainProgramStartsAgainWhateverBecameOfTheRun_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("installed");
+        QTest::newRow("a name always refused") << "refused" << QByteArray("new main program");
+        QTest::newRow("a download failed") << "failed" << QByteArray("new main program");
+        QTest::newRow("aborted") << "aborted" << QByteArray("old main program");
+        QTest::newRow("no list") << "no list" << QByteArray("old main program");
+        QTest::newRow("installation put back") << "put back" << QByteArray("old main program");
+        QTest::newRow("closed before the run") << "closed" << QByteArray("old main program");
+    }
+    void mainProgramStartsAgainWhateverBecameOfTheRun()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, installed);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QList<Listed> files{{QStringLiteral("QXPD"), Listed2024}};
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        if (how == QLatin1String("refused"))
+            files.append({QStringLiteral("update.ini"), Listed2024});
+        if (how == QLatin1String("failed"))
+            files.append({QStringLiteral("gone.txt"), Listed2024});
+        if (how == QLatin1String("put back")) {
+            files.append({QStringLiteral("tool.dat.cab"), Listed2024});
+            m_server->set(QStringLiteral("tool.dat.cab"), pack("new tool", 100));
+        }
+        if (how == QLatin1String("aborted"))
+            m_server->set(QStringLiteral("QXPD"), QByteArray(100000, 'n'), TestHttpServer::Hold, 500);
+        if (how != QLatin1String("no list"))
+            m_server->set(QStringLiteral("QXPD.htm"), listText(files));
+        auto w = makeWindow();
+        if (how == QLatin1String("aborted")) {
+            w->btn_nextClick();
+            QTRY_COMPARE(m_server->heldCount(), 1);
+            button(w.get(), "Button2")->click();
+            QVERIFY(!w->IsRunning());
+        } else if (how != QLatin1String("closed")) {
+            run(w.get());
+        }
+        if (how == QLatin1String("refused") || how == QLatin1String("failed")) {
+            // The operator is told which files were not updated.
+            QCOMPARE(m_boxes->boxes.size(), 1);
+            QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("以下文件没有下载成功，没有更新：\n")
+                                                       + (how == QLatin1String("refused") ? QStringLiteral("update.ini：")
+                                                                                          : QStringLiteral("gone.txt："))),
+                     qPrintable(m_boxes->boxes[0].text));
+        }
+        QVERIFY(m_shell->requests.isEmpty());
+        QCOMPARE(m_terminated, 0);
+
+        QVERIFY(w->close());
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests[0].kind, Shell::Request::StartProgram);
+        QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), installed);
+    }
+
+    // An updater killed while it downloaded or unpacked left its temporary files in
+    // update/: the next start removes them and keeps everything else.
+    void startRemovesStaleTemporaryFiles()
+    {
+        makeWorkFolders();
+        QVERIFY(writeFile(path(QStringLiteral("update/QXPD")), "a whole download, kept for another try"));
+        QVERIFY(writeFile(path(QStringLiteral("update/.hidden")), "not the writer's"));
+        // Two writers that never end, as in an updater that was killed.
+        auto download = std::make_unique<SafeFile::Writer>(path(QStringLiteral("update/big.bin")));
+        download->write(QByteArray(100000, 'b'));
+        auto unpack = std::make_unique<SafeFile::Writer>(path(QStringLiteral("update/tool.dat")));
+        unpack->write("part of a file");
+        QCOMPARE(updateFolder().size(), 4);
+        auto w = makeWindow();
+        QCOMPARE(updateFolder(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("QXPD")}));
+        unpack.reset();
+        download.reset();
+        QCOMPARE(updateFolder(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("QXPD")}));
+    }
+
+    // An installation that fails leaves nothing it unpacked behind (the downloads
+    // stay for another try); and a package is unpacked only when the disk takes
+    // the unpacked file and its copy to the target.
+    void failedInstallLeavesNoUnpackedFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the disk takes the unpacked file, not its copy")
+            << "disk" << "升级包[tool.dat.cab]无法解开：磁盘空间不足：需要 819200 字节，<program folder> 只剩 ";
+        QTest::newRow("the target is a folder") << "folder" << "无法写入文件[<program folder>/tool.dat]：这是一个文件夹";
+        QTest::newRow("a later package is bad, after the updater was unpacked")
+            << "later" << "升级包[tool.dat.cab]无法解开：压缩数据只解出 409600 字节，长度字段要求 500000 字节";
+    }
+    void failedInstallLeavesNoUnpackedFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, error);
+        error.replace(QStringLiteral("<program folder>"), QDir::toNativeSeparators(m_folder.chopped(1)));
+        makeWorkFolders();
+        QList<Listed> files{{QStringLiteral("tool.dat.cab"), Listed2024}};
+        m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(409600, 't')));
+        if (how == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("tool.dat"))));
+        } else {
+            QVERIFY(writeFile(path(QStringLiteral("tool.dat")), "old tool", Old));
+        }
+        if (how == QLatin1String("later")) {
+            files.prepend({QStringLiteral("UpdateQXPD.cab"), Listed2024});
+            m_server->set(QStringLiteral("UpdateQXPD.cab"), pack("new updater"));
+            m_server->set(QStringLiteral("tool.dat.cab"), pack(QByteArray(409600, 't'), 500000));
+        }
+        m_server->set(QStringLiteral("QXPD.htm"), listText(files));
+        if (how == QLatin1String("disk"))
+            SafeFile::setDiskSpaceHandler(diskWithRoom(614400)); // one and a half times the file
+        auto p = drive();
+        QCOMPARE(stateOf(*p->run, QStringLiteral("tool.dat.cab")), int(TUpdateRun::StateDone));
+        try {
+            p->run->install();
+            QFAIL("the installation went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(error), qPrintable(e.message()));
+        }
+        QCOMPARE(updateFolder(), QStringList{QStringLiteral("tool.dat.cab")});
+        QVERIFY(!p->run->selfUpdate());
+        if (how == QLatin1String("folder"))
+            QVERIFY(QFileInfo(path(QStringLiteral("tool.dat"))).isDir());
+        else
+            QCOMPARE(readFile(path(QStringLiteral("tool.dat"))), QByteArray("old tool"));
     }
 
     void closingDuringDownload_data()

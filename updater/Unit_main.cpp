@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "ui/application.h"
 #include "ui/msgbox.h"
 #include "updater/UpdateFunc.h"
@@ -13,8 +14,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLinearGradient>
@@ -205,13 +204,35 @@ void TForm_Update::FormCreate()
     ui->ListBox_servers->clear();
     FAppPath = AppDirs::programDir();
     FListName = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("sys_id"), QString());
-    QFile::remove(FAppPath + QStringLiteral("DLL/Reg.bat"));
+    // The program folder is opened once and what is below it reached through it.
+    SafeDir program;
     try {
-        for (const char *folder : {"Data", "Backup", "update"})
-            EnsureFolder(FAppPath + QLatin1String(folder));
+        program = OpenProgramFolder();
     } catch (const std::exception &e) {
         ShowError(exceptionMessage(e));
         return;
+    }
+    // A DLL folder that is a link keeps what it points to.
+    try {
+        if (program.entry(QStringLiteral("DLL")).kind == SafeDir::Kind::Folder)
+            program.folder(QStringLiteral("DLL")).remove(QStringLiteral("Reg.bat"));
+    } catch (const AppError &) {
+        // A batch that cannot be removed is written over by the installation.
+    }
+    try {
+        for (const char *folder : {"Data", "Backup", "update"})
+            EnsureFolder(program, QLatin1String(folder));
+    } catch (const std::exception &e) {
+        ShowError(exceptionMessage(e));
+        return;
+    }
+    // What an updater killed while it wrote left behind (an update/ that is a
+    // link is the run's to refuse).
+    try {
+        if (program.entry(QStringLiteral("update")).kind == SafeDir::Kind::Folder)
+            RemoveStaleTemporaryFiles(program.folder(QStringLiteral("update")));
+    } catch (const AppError &) {
+        // Left for the next start; nothing depends on them.
     }
     const IniFile ini(IniPath());
     const QStringList servers = ini.keys(QStringLiteral("update"));
@@ -309,6 +330,21 @@ void TForm_Update::FormClose()
     m_closing = true;
     Timer1->stop();
     m_run->stop();
+    // The main program ended itself for the update. Whatever became of the run
+    // (files that failed, an abort, no list, an installation put back), it is
+    // started again as the updater ends: the version that is installed now.
+    StartPrograms();
+}
+
+void TForm_Update::StartPrograms()
+{
+    if (m_programsStarted)
+        return;
+    m_programsStarted = true;
+    m_run->startPrograms();
+    // Without a self-update program the updater puts its new copy in place itself.
+    m_run->replaceSelf();
+    FlushLog();
 }
 
 bool TForm_Update::AskYesNo(const QString &text)
@@ -466,7 +502,7 @@ void TForm_Update::Install()
         // What came down whole is installed; the rest waits for another try.
         MsgBox::show(this, {QMessageBox::Warning, InfoCaption,
                             QStringLiteral("以下文件没有下载成功，没有更新：\n") + failed.join(QLatin1Char('\n'))
-                                + QStringLiteral("\n\n可以按“继续下载”再试。"),
+                                + QStringLiteral("\n\n可以按“继续下载”再试；关闭本窗口则启动现在安装的主程序。"),
                             QMessageBox::Ok, QMessageBox::Ok});
         ui->btn_next->setText(CaptionContinue);
         ui->btn_next->setEnabled(true);
@@ -478,10 +514,7 @@ void TForm_Update::Install()
         g_terminate();
     else
         QCoreApplication::quit();
-    m_run->startPrograms();
-    // Without a self-update program the updater puts its new copy in place itself.
-    m_run->replaceSelf();
-    FlushLog();
+    StartPrograms();
 }
 
 // ---------------------------------------------------------------------------

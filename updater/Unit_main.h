@@ -84,6 +84,9 @@ private:
 
     // The installation.
     void Install();
+    // What follows the updater: the registration batch, the main program and the
+    // self-update; once, whether the run installed everything or not.
+    void StartPrograms();
 
     void Log(const QString &line);
     void FlushLog();
@@ -104,5 +107,6 @@ private:
     bool m_nextEnabledBefore = false;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_programsStarted = false;
     QStringList m_logPending; // log lines not yet shown
 };

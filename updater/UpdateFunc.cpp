@@ -3,12 +3,11 @@
 #include "settings/inifile.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -70,23 +69,56 @@ void WriteDefaultSettings()
     ini.writeString(QStringLiteral("QXPD"), QStringLiteral("exe"), MainProgramName());
 }
 
-void EnsureFolder(const QString &path)
+SafeDir OpenProgramFolder() { return SafeDir::open(AppDirs::programDir(), SafeDir::Links::Follow); }
+
+void EnsureFolder(const SafeDir &programFolder, const QString &name)
 {
-    if (QFileInfo(path).isDir())
-        return;
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw AppError(QStringLiteral("创建目录[") + path + QStringLiteral("]失败！ "));
+    bool made = false;
+    try {
+        const SafeDir::Kind kind = programFolder.entry(name).kind;
+        if (kind == SafeDir::Kind::Folder || kind == SafeDir::Kind::Link)
+            return;
+        if (kind == SafeDir::Kind::Missing)
+            made = programFolder.makeFolder(name) || programFolder.entry(name).kind == SafeDir::Kind::Folder;
+    } catch (const AppError &) {
+        made = false;
+    }
+    if (!made)
+        throw AppError(QStringLiteral("创建目录[") + programFolder.filePath(name) + QStringLiteral("]失败！ "));
 }
 
-bool GetLocalFileTime(const QString &name, QDateTime *time)
+SafeDir OpenWorkFolder(const SafeDir &programFolder, const QString &name)
 {
-    const QString path = hasSuffix(name, QLatin1String(".dll")) ? AppDirs::programDir() + QStringLiteral("DLL/") + name
-                                                                : AppDirs::programDir() + name;
-    const QFileInfo fi(path);
-    if (!fi.isFile())
-        return false;
-    *time = fi.lastModified();
-    return true;
+    if (name.isEmpty())
+        return programFolder;
+    if (programFolder.entry(name).kind == SafeDir::Kind::Missing)
+        EnsureFolder(programFolder, name);
+    return programFolder.folder(name);
+}
+
+void RemoveStaleTemporaryFiles(const SafeDir &folder)
+{
+    for (const QString &name : folder.entryNames()) {
+        if (!SafeFile::isTemporaryName(name))
+            continue;
+        const SafeDir::Kind kind = folder.entry(name).kind;
+        if (kind == SafeDir::Kind::Regular || kind == SafeDir::Kind::Link)
+            folder.remove(name);
+    }
+}
+
+bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTime *time)
+{
+    try {
+        const SafeDir::Entry e = hasSuffix(name, QLatin1String(".dll")) ? programFolder.folder(QStringLiteral("DLL")).entry(name)
+                                                                         : programFolder.entry(name);
+        if (e.kind != SafeDir::Kind::Regular)
+            return false;
+        *time = e.modified;
+        return true;
+    } catch (const AppError &) {
+        return false; // no DLL folder, or one that is no folder of its own
+    }
 }
 
 QString CleanUpdatePath(const QString &updatePath)
@@ -206,9 +238,33 @@ QString FormatByteCount(qint64 n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+bool IsWindowsDeviceName(const QString &name)
+{
+    // The device is named by the part before the first dot, blanks after it aside:
+    // "NUL", "nul.txt" and "Com1 .dll" all open the device.
+    QString stem = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (devices.contains(stem))
+        return true;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+        const QChar n = stem.at(3);
+        return (n >= QLatin1Char('0') && n <= QLatin1Char('9')) || n == QChar(0x00B9) || n == QChar(0x00B2)
+               || n == QChar(0x00B3);
+    }
+    return false;
+}
+
 bool IsPlainFileName(const QString &name)
 {
     if (name.isEmpty() || name != name.trimmed() || name.startsWith(QLatin1Char('.')))
+        return false;
+    // Windows drops a trailing dot ("UpdateQXPD.ini." is "UpdateQXPD.ini") and
+    // opens a device for a device's name.
+    if (name.endsWith(QLatin1Char('.')) || IsWindowsDeviceName(name))
         return false;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
         || name.contains(QLatin1String("..")))
@@ -310,31 +366,42 @@ InstallKind KindOf(const QString &name)
     return InstallKind::Plain;
 }
 
-QString InstallTarget(const QString &name)
+InstallPlace PlaceOf(const QString &name)
 {
     const QString n = name.trimmed();
-    const QString dir = AppDirs::programDir();
     switch (KindOf(n)) {
     case InstallKind::SelfUpdate:
-    case InstallKind::SelfUpdatePackage:
-        return QString();
-    case InstallKind::Report:
-        return dir + QStringLiteral("Report/") + n;
-    case InstallKind::Script:
-        return dir + QStringLiteral("Data/") + n;
-    case InstallKind::Library:
-        return dir + QStringLiteral("DLL/") + n;
-    case InstallKind::Package:
-        return dir + n.left(n.size() - 4);
-    case InstallKind::Plain:
-        break;
+    case InstallKind::SelfUpdatePackage: return {QString(), UpdaterProgramName()};
+    case InstallKind::Report: return {QStringLiteral("Report"), n};
+    case InstallKind::Script: return {QStringLiteral("Data"), n};
+    case InstallKind::Library: return {QStringLiteral("DLL"), n};
+    case InstallKind::Package: return {QString(), n.left(n.size() - 4)};
+    case InstallKind::Plain: break;
     }
-    return dir + n;
+    return {QString(), n};
 }
 
-void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra)
+QString InstallTarget(const QString &name)
 {
-    SafeFile::copy(source, dest, QStringLiteral("无法写入文件[%1]：%2"), extra);
+    const InstallKind kind = KindOf(name);
+    if (kind == InstallKind::SelfUpdate || kind == InstallKind::SelfUpdatePackage)
+        return QString();
+    const InstallPlace place = PlaceOf(name);
+    return AppDirs::programDir() + (place.folder.isEmpty() ? QString() : place.folder + QLatin1Char('/')) + place.name;
+}
+
+bool IsBatchSafeName(const QString &name)
+{
+    static const QString special = QStringLiteral("&|<>^%\"");
+    for (const QChar c : name)
+        if (special.contains(c))
+            return false;
+    return true;
+}
+
+QString RegLine(const QString &name)
+{
+    return QStringLiteral("tregsvr.exe  \"") + name.trimmed() + QLatin1Char('"');
 }
 
 bool IsProgramName(const QString &name)

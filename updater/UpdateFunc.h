@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QString>
 
+class SafeDir;
+
 namespace UpdateFunc {
 
 // The settings file's fixed texts.
@@ -28,12 +30,31 @@ QString IniPath();
 QString ReadSetting(const QString &section, const QString &key, const QString &def);
 // Writes the default server and the "QXPD" section; an existing key keeps its place.
 void WriteDefaultSettings();
-// Creates the folder when missing; throws AppError "创建目录[<path>]失败！ " when it cannot.
-void EnsureFolder(const QString &path);
+// Every folder and file below the program folder is reached through the
+// program folder's handle (system/safedir.h), opened once: a folder of it that
+// is a link, or that another user swaps for one, never leads elsewhere.
+
+// The program folder, opened (a link at the program folder itself is followed:
+// that is where the updater was started from).
+SafeDir OpenProgramFolder();
+// Creates the folder name of the program folder when missing; throws AppError
+// "创建目录[<path>]失败！ " when it cannot (something else stands there, or no
+// right). Whatever folder or link stands there already is left as it is.
+void EnsureFolder(const SafeDir &programFolder, const QString &name);
+// The folder name of the program folder (empty: the program folder itself),
+// made when missing as EnsureFolder makes it, opened without following a link:
+// a link there, or anything but a folder, is refused with AppError.
+SafeDir OpenWorkFolder(const SafeDir &programFolder, const QString &name);
+
+// Removes from folder the temporary files the checked writer left there when an
+// updater was killed while it downloaded or unpacked (the folder's own entries
+// only; a link of such a name is removed itself, never what it points to).
+void RemoveStaleTemporaryFiles(const SafeDir &folder);
 
 // The local copy of a listed file: "DLL/" + name for libraries, else the program
-// folder + name. False when there is none; else its modification time (local).
-bool GetLocalFileTime(const QString &name, QDateTime *time);
+// folder + name. False when there is none (a link is none, nor is a file below a
+// folder that is a link); else its modification time (local).
+bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTime *time);
 
 // The folder of a file on the server as the list gives it: blanks trimmed, "\"
 // taken as "/", one leading separator removed, a trailing "/" added when missing;
@@ -52,10 +73,21 @@ bool IsNewer(const QDateTime &listed, const QDateTime &local);
 QString FormatByteCount(qint64 n);
 
 // A name from the server is used only when it is a plain file name: not empty,
-// no "/" or "\", no "..", no drive or stream colon, no leading dot, no control
-// characters and no invisible or direction-changing format characters (U+202E
-// and its kind would show the name disguised).
+// no "/" or "\", no "..", no drive or stream colon, no leading dot, no trailing
+// dot or blank, no name of a Windows device, no control characters and no
+// invisible or direction-changing format characters (U+202E and its kind would
+// show the name disguised).
 bool IsPlainFileName(const QString &name);
+// True for a name Windows opens as a device: CON, PRN, AUX, NUL, COM0-9, LPT0-9
+// (and COM/LPT with a superscript 1-3), CONIN$, CONOUT$, in any letter case,
+// with or without an extension.
+bool IsWindowsDeviceName(const QString &name);
+// True when a name may stand in a batch file: none of & | < > ^ % " (which the
+// command shell would read as commands, redirections or variables).
+bool IsBatchSafeName(const QString &name);
+// The line of DLL/Reg.bat that registers a library: the registration tool, two
+// blanks and the name in double quotes.
+QString RegLine(const QString &name);
 // The name as it may be shown: a control or format character is written as
 // "<U+202E>", so the name cannot pass for another.
 QString DisplayName(const QString &name);
@@ -88,13 +120,19 @@ enum class InstallKind {
     Plain              // anything else: the program folder
 };
 InstallKind KindOf(const QString &name);
+// Where installing a listed name puts its file: the folder of the program folder
+// ("" for the program folder itself, "Report", "Data", "DLL") and the file's name
+// there. For the updater itself, plain or packed: its own file in the program
+// folder, which the self-update replaces later.
+struct InstallPlace
+{
+    QString folder;
+    QString name;
+};
+InstallPlace PlaceOf(const QString &name);
 // The file in the program folder that installing the name replaces; empty for the
 // updater itself, which the self-update program replaces later.
 QString InstallTarget(const QString &name);
-
-// Copies source to dest through the checked file writer; an existing dest keeps
-// its permissions, plus extra. Throws AppError when it fails (dest is then as it was).
-void CopyFileReplacing(const QString &source, const QString &dest, QFileDevice::Permissions extra = {});
 
 // True for the programs of the program folder: the main program, the updater and
 // the self-update program (any letter case). They are installed executable.

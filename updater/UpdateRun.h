@@ -10,6 +10,7 @@
 // connection closed only when the list's sha256, or a package's own length field
 // and complete zlib stream, confirm it. Nothing is fetched from another server:
 // a redirect to another scheme, host or port fails the file.
+#include "system/safedir.h"
 #include "updater/UpdateFunc.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@
 class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 namespace SafeFile {
 class Writer;
@@ -108,8 +110,11 @@ private:
     void processNext();
     bool processFile(int row);
     void failFile(int row, const QString &why, bool connectionLine);
+    // Every line of the log goes through here, without the address's user name and password.
+    void log(const QString &line);
+    QString hideUserInfo(const QString &text) const;
     void finishRun();
-    bool startTransfer(Transfer kind, const QString &address);
+    bool startTransfer(Transfer kind, const QUrl &url);
     void readyRead();
     void replyFinished();
     void cancelTransfer(const QString &why);
@@ -117,6 +122,8 @@ private:
     void downloadDone(bool ok, QString why, bool closeDelimited);
     bool sameServer(const QUrl &url) const;
     QString refusal(int row, QSet<QString> *claimed) const;
+    // The program folder, opened once (by the run's start, or now).
+    SafeDir programFolder();
 
     QNetworkAccessManager *m_http = nullptr;
     QLocale m_locale = QLocale::system();
@@ -125,7 +132,9 @@ private:
 
     QString m_base;
     QString m_listName;
-    QString m_folder;
+    QStringList m_userInfo; // the base address's user name and password, in each form a text may hold them
+    SafeDir m_dir;    // the program folder, opened once a run
+    SafeDir m_update; // its update/ folder
     QList<Entry> m_entries;
     QSet<QString> m_claimed; // working names in update/ (lower case) taken by earlier entries
     int m_index = -1;

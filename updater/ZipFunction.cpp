@@ -1,16 +1,19 @@
 #include "updater/ZipFunction.h"
 
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -30,24 +33,43 @@ bool isZlibHeader(const QByteArray &h)
     return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
 }
 
-// Opens a package and reads its length field; refuses what is not a package.
-qint32 openPackage(QFile &in, const QString &source)
+// A package opened as a regular file of its folder, never through a link, with
+// its length field read; what is not a package is refused.
+struct Package
 {
-    if (QFileInfo(source).isSymLink())
-        refuse(source, QStringLiteral("这是一个符号链接"));
-    if (!in.open(QIODevice::ReadOnly))
-        refuse(source, QStringLiteral("文件无法读取（%1）").arg(in.errorString()));
+    std::unique_ptr<QFile> in;
+    qint32 length = 0;
+};
+Package openPackage(const SafeDir &folder, const QString &name)
+{
+    const QString source = folder.filePath(name);
+    Package p;
+    try {
+        switch (folder.entry(name).kind) {
+        case SafeDir::Kind::Regular: break;
+        case SafeDir::Kind::Link: refuse(source, QStringLiteral("这是一个符号链接"));
+        case SafeDir::Kind::Missing: refuse(source, QStringLiteral("文件无法读取（文件不存在）"));
+        case SafeDir::Kind::Folder:
+        case SafeDir::Kind::Other: refuse(source, QStringLiteral("这不是一个普通文件"));
+        }
+        p.in = folder.openFile(name, -1);
+    } catch (const AppError &e) {
+        if (e.message().startsWith(QStringLiteral("升级包[")))
+            throw;
+        refuse(source, e.message());
+    }
+    QFile &in = *p.in;
     const QByteArray head = in.read(4);
     if (head.size() < 4)
         refuse(source, QStringLiteral("文件长度不足，没有长度字段"));
-    const qint32 length = qFromLittleEndian<qint32>(head.constData());
-    if (length < 0)
-        refuse(source, QStringLiteral("长度字段为负数（%1）").arg(length));
-    if (length > MaxPackageLength)
-        refuse(source, QStringLiteral("长度字段（%1 字节）超过 %2 字节的上限").arg(length).arg(MaxPackageLength));
+    p.length = qFromLittleEndian<qint32>(head.constData());
+    if (p.length < 0)
+        refuse(source, QStringLiteral("长度字段为负数（%1）").arg(p.length));
+    if (p.length > MaxPackageLength)
+        refuse(source, QStringLiteral("长度字段（%1 字节）超过 %2 字节的上限").arg(p.length).arg(MaxPackageLength));
     if (!isZlibHeader(in.peek(2)))
         refuse(source, QStringLiteral("数据不是 zlib 压缩流"));
-    return length;
+    return p;
 }
 
 struct Inflater
@@ -106,46 +128,72 @@ qint64 inflateFrom(QFile &in, const QString &source, qint64 want, qint64 limit, 
     return total;
 }
 
+// True when the folders of two paths are on one disk.
+bool onOneDisk(const QString &a, const QString &b)
+{
+    const QStorageInfo da(QFileInfo(a).absolutePath());
+    const QStorageInfo db(QFileInfo(b).absolutePath());
+    return da.isValid() && db.isValid() && da.rootPath() == db.rootPath() && da.device() == db.device();
+}
+
 } // namespace
 
-void UnpackFile(const QString &dest, const QString &source, qint64 *budget, QFileDevice::Permissions extra)
+void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &sourceFolder, const QString &source,
+                qint64 *budget, QFileDevice::Permissions extra, const QString &copyTo)
 {
-    QFile in(source);
-    const qint32 length = openPackage(in, source);
+    const QString sourcePath = sourceFolder.filePath(source);
+    const QString destPath = destFolder.filePath(dest);
+    const Package package = openPackage(sourceFolder, source);
+    const qint32 length = package.length;
     if (budget && length > *budget)
-        refuse(source, QStringLiteral("解开后 %1 字节，超过本次升级还允许解开的 %2 字节").arg(length).arg(*budget));
-    const qint64 free = SafeFile::freeSpace(dest, length);
-    if (free >= 0 && free < length)
-        refuse(source, QStringLiteral("磁盘空间不足：需要 %1 字节，%2 只剩 %3 字节")
-                           .arg(length)
-                           .arg(QDir::toNativeSeparators(QFileInfo(dest).absolutePath()))
-                           .arg(free));
+        refuse(sourcePath, QStringLiteral("解开后 %1 字节，超过本次升级还允许解开的 %2 字节").arg(length).arg(*budget));
+    auto checkRoom = [&sourcePath](const QString &path, qint64 need) {
+        const qint64 free = SafeFile::freeSpace(path, need);
+        if (free >= 0 && free < need)
+            refuse(sourcePath, QStringLiteral("磁盘空间不足：需要 %1 字节，%2 只剩 %3 字节")
+                                   .arg(need)
+                                   .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()))
+                                   .arg(free));
+    };
+    checkRoom(destPath, length);
+    // The copy to the target is written while the unpacked file still stands.
+    if (!copyTo.isEmpty())
+        checkRoom(copyTo, onOneDisk(destPath, copyTo) ? 2 * qint64(length) : qint64(length));
 
-    SafeFile::Writer out(dest, QStringLiteral("无法写入文件[%1]：%2"));
+    SafeFile::Writer out(destFolder, dest, QStringLiteral("无法写入文件[%1]：%2"));
     out.addPermissions(extra);
     bool ended = false;
-    const qint64 got = inflateFrom(in, source, length, -1, &ended,
+    const qint64 got = inflateFrom(*package.in, sourcePath, length, -1, &ended,
                                    [&out](const char *data, qint64 n) { out.write(data, n); });
     if (got < length)
-        refuse(source, QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length));
+        refuse(sourcePath, QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length));
     out.commit();
     if (budget)
         *budget -= length;
 }
 
-bool PackageIsWhole(const QString &source, qint64 limit, QString *why)
+void UnpackFile(const QString &dest, const QString &source, qint64 *budget, QFileDevice::Permissions extra,
+                const QString &copyTo)
+{
+    const QFileInfo d(dest);
+    const QFileInfo s(source);
+    UnpackFile(SafeDir::open(d.absolutePath(), SafeDir::Links::Follow), d.fileName(),
+               SafeDir::open(s.absolutePath(), SafeDir::Links::Follow), s.fileName(), budget, extra, copyTo);
+}
+
+bool PackageIsWhole(const SafeDir &folder, const QString &name, qint64 limit, QString *why)
 {
     try {
-        QFile in(source);
-        const qint32 length = openPackage(in, source);
+        const QString source = folder.filePath(name);
+        const Package package = openPackage(folder, name);
         bool ended = false;
-        const qint64 got = inflateFrom(in, source, -1, limit, &ended, [](const char *, qint64) {});
+        const qint64 got = inflateFrom(*package.in, source, -1, limit, &ended, [](const char *, qint64) {});
         if (!ended) {
             *why = QStringLiteral("压缩流不完整");
             return false;
         }
-        if (got < length) {
-            *why = QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length);
+        if (got < package.length) {
+            *why = QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(package.length);
             return false;
         }
         return true;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class SafeDir;
+
 // The largest unpacked file a package may announce (512 MB).
 inline constexpr qint64 MaxPackageLength = qint64(512) * 1024 * 1024;
 
@@ -13,14 +15,20 @@ inline constexpr qint64 MaxPackageLength = qint64(512) * 1024 * 1024;
 // the checked file writer, so a bad package leaves an existing dest as it was.
 // Before anything is written, N is checked against *budget (when given: the bytes
 // the update run may still unpack, reduced by N on success) and against the free
-// space of dest's disk. dest gets the extra permissions (a program's execute
-// bits). Throws AppError when the package cannot be read, its length field is
-// negative or larger than MaxPackageLength or the budget, the disk lacks the
-// room, its data is no zlib stream, or the stream yields fewer than N bytes.
+// space of dest's disk; when the unpacked file is to be copied on to copyTo, the
+// room for that copy is checked too (2 N when both are on one disk). dest gets
+// the extra permissions (a program's execute bits). Throws AppError when the
+// package cannot be read, its length field is negative or larger than
+// MaxPackageLength or the budget, the disk lacks the room, its data is no zlib
+// stream, or the stream yields fewer than N bytes.
 void UnpackFile(const QString &dest, const QString &source, qint64 *budget = nullptr,
-                QFileDevice::Permissions extra = {});
+                QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
+// The same within folders opened once: the package source of sourceFolder is
+// unpacked to dest of destFolder (copyTo is a path, for the room check only).
+void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &sourceFolder, const QString &source,
+                qint64 *budget = nullptr, QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
 
-// True when the package's own length field and one complete zlib stream (its end
-// and check value reached, at least N bytes inflated, at most limit) show that
-// the file is whole; else false with the reason in *why. Nothing is written.
-bool PackageIsWhole(const QString &source, qint64 limit, QString *why);
+// True when the package name of folder is whole: its own length field and one
+// complete zlib stream (its end and check value reached, at least N bytes
+// inflated, at most limit); else false with the reason in *why. Nothing is written.
+bool PackageIsWhole(const SafeDir &folder, const QString &name, qint64 limit, QString *why);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -363,6 +364,13 @@ qint64 freeSpace(const QString &path, qint64 wanted)
         return g_diskSpace(path, wanted);
     const QStorageInfo storage(QFileInfo(path).absolutePath());
     return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+bool isTemporaryName(const QString &fileName)
+{
+    // The suffix is a 48-bit random number in base 36: at most ten characters.
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-z]{1,10}$"));
+    return pattern.match(fileName).hasMatch();
 }
 
 } // namespace SafeFile

@@ -112,4 +112,9 @@ void copy(const SafeDir &fromFolder, const QString &from, const SafeDir &toFolde
 // when one is set, asked with path and wanted); -1 when unknown.
 qint64 freeSpace(const QString &path, qint64 wanted);
 
+// True for a name of the kind the writer gives its temporary files: "." + the
+// target's name + "." + a random suffix of letters and digits. Such a file that
+// no writer holds any more is what a program killed while writing left behind.
+bool isTemporaryName(const QString &fileName);
+
 } // namespace SafeFile
