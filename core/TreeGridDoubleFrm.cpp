@@ -4,9 +4,6 @@
 #include "core/QXPubFuncKeys.h"
 #include "core/SharedEdits.h"
 
-#include "dataset/controlsguard.h"
-#include <QScopeGuard>
-
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
@@ -20,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -164,11 +162,49 @@ void TfrmTreeGridDouble::PostEdits()
         cdsGrid->checkBrowseMode();
 }
 
-void TfrmTreeGridDouble::bbtnAddClick()
+void TfrmTreeGridDouble::ShowEveryRecord()
+{
+    timChange->stop();
+    if (!edtFilter->text().isEmpty()) {
+        const QSignalBlocker quiet(edtFilter);
+        edtFilter->clear();
+    }
+    if (cdsGrid->isActive() && cdsGrid->filtered()) {
+        PostEdits();
+        cdsGrid->setFiltered(false);
+    }
+}
+
+bool TfrmTreeGridDouble::PrepareAdd()
 {
     if (!cdsGrid->isActive())
-        return;
+        return false;
     PostEdits();
+    // A new record holds none of the keyword: it would be hidden as soon as it
+    // is posted, and the operator's typing would go into the record shown.
+    ShowEveryRecord();
+    return true;
+}
+
+int TfrmTreeGridDouble::ShowRecordCell(qint64 bookmark, const QString &field)
+{
+    if (!cdsGrid->gotoBookmark(bookmark)) {
+        ShowEveryRecord();
+        if (!cdsGrid->gotoBookmark(bookmark))
+            return 0;
+    }
+    const int column = dbgDataParent->columnForField(field);
+    QTableView *v = dbgDataParent->view();
+    if (column >= 0 && dbgDataParent->isColumnVisible(column))
+        v->setCurrentIndex(v->model()->index(cdsGrid->recNo(), column));
+    v->setFocus();
+    return cdsGrid->recNo() + 1;
+}
+
+void TfrmTreeGridDouble::bbtnAddClick()
+{
+    if (!PrepareAdd())
+        return;
     cdsGrid->append();
     SetRecordValue(cdsGrid, KeyField, QString());
     cdsGrid->post();
