@@ -12,6 +12,7 @@
 #include "ui/datagrid.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,7 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     timChange = m_keyword->timer();
     timChange->setObjectName(QStringLiteral("timChange"));
     connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
+    edtFilter->installEventFilter(this);
 
     connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
     connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
@@ -139,6 +141,15 @@ bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
             return true;
     }
     return DataSet.fieldCount() == 0;
+}
+
+bool TfrmTreeGridDouble::eventFilter(QObject *watched, QEvent *event)
+{
+    // Filtering later would post what the operator is typing in the list by
+    // then and hide the record under the typing.
+    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive())
+        ErrorBox::guard([this] { timChangeTimer(); });
+    return TfrmBaseTool::eventFilter(watched, event);
 }
 
 void TfrmTreeGridDouble::timChangeTimer()

@@ -10,6 +10,7 @@
 struct MasterDataKind;
 class ClientDataSet;
 class KeywordFilter;
+class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -86,6 +87,9 @@ public:
 
 protected:
     void FormCreate() override;
+    // The keyword box losing the focus with its delay still running filters at
+    // once: the operator then clicks and types in the list as it will stay.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Loads "Select A.* From <GridTable> A " into cdsGrid and orders it by
     // GridKeyField (also when the query failed).
     void LoadGridTable();

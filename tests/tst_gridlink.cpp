@@ -763,6 +763,30 @@ private Q_SLOTS:
         QCOMPARE(d.view->model()->rowCount(), stored.size());
     }
 
+    // A keyword typed and, before its delay is over, a click in the list and
+    // typing: the list is filtered when the box loses the focus, so the click
+    // and the typing go to the record in sight, which stays; no other record
+    // takes a part of the typing.
+    void keywordThenTypingAtOnceStaysInOneRecord()
+    {
+        Driven d = open(QStringLiteral("TfrmCustomer"), QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        auto *edit = d.window->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("7546"));
+        d.clickCell(0, QStringLiteral("CustomName"));
+        QCOMPARE(d.view->model()->rowCount(), 1);
+        d.type(QStringLiteral("NEW"));
+        QTest::qWait(700); // longer than the keyword box's delay
+        d.type(QStringLiteral("CUST"));
+        d.key(Qt::Key_Return);
+        QCOMPARE(cellText(d, 0, QStringLiteral("CustomName")), QStringLiteral("NEWCUST"));
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(table(QStringLiteral("select CustomID, CustomName from SPDanWei order by CustomID")),
+                 (QStringList{"000001|示例材料供应有限公司", "000002|NEWCUST"}));
+    }
+
     // 会计科目: a 编号 typed that is no code, empty, or another subject's is
     // refused naming the row and the column; the cell is made current, the
     // edit stays, nothing is saved. The reported sequence: 删除, 保存, the

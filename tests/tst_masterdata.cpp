@@ -834,22 +834,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("insertSql");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("oddKey");
+        QTest::addColumn<QString>("nameField");
         QTest::addColumn<QString>("expected");
         QTest::newRow("会计科目") << "TfrmKM" << "" << "INSERT INTO KM (SID, KMName) VALUES ('zz', '坏科目')"
-                              << "KM" << "SID" << "000004";
+                              << "KM" << "SID" << "zz" << "KMName" << "000004";
         QTest::newRow("客户信息") << "TfrmCustomer" << ""
                               << "INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('ABC', '坏客户')"
-                              << "SPDanWei" << "CustomID" << "000003";
+                              << "SPDanWei" << "CustomID" << "ABC" << "CustomName" << "000003";
         QTest::newRow("本单位信息") << "TfrmCPDanWei" << ""
                                << "INSERT INTO CPDanWei (CustomID, CustomName) VALUES ('0000x9', '坏账户')"
-                               << "CPDanWei" << "CustomID" << "000002";
+                               << "CPDanWei" << "CustomID" << "0000x9" << "CustomName" << "000002";
         QTest::newRow("用途信息") << "TfrmZhaiYao" << "0"
                               << "INSERT INTO ZhaiYao (SID, ZYName, ParentID, LevelNum) VALUES ('0A1', '坏用途', '0', 1)"
-                              << "ZhaiYao" << "SID" << "004";
+                              << "ZhaiYao" << "SID" << "0A1" << "ZYName" << "004";
         QTest::newRow("地区分类 under 广东省") << "TfrmDiQuType" << "003"
                                       << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES "
                                          "('00300x', '坏地区', '003', 2)"
-                                      << "DQType" << "DQTypeID" << "003003";
+                                      << "DQType" << "DQTypeID" << "00300x" << "DQTypeName" << "003003";
     }
 
     void newKeyPassesOverKeysThatAreNoNumbers()
@@ -859,6 +861,8 @@ private Q_SLOTS:
         QFETCH(QString, insertSql);
         QFETCH(QString, table);
         QFETCH(QString, keyField);
+        QFETCH(QString, oddKey);
+        QFETCH(QString, nameField);
         QFETCH(QString, expected);
         m_folder->exec(insertSql);
         TfrmBaseTool *w = open(className);
@@ -874,6 +878,16 @@ private Q_SLOTS:
         QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3'").arg(table, keyField, expected))
                      .toInt(),
                  1);
+        // The record stored under the odd key keeps it and can still be edited.
+        QVERIFY(cds->locate(keyField, oddKey));
+        cds->edit();
+        cds->fieldByName(nameField)->setAsString(QStringLiteral("改过"));
+        cds->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(nameField, table, keyField, oddKey))
+                     .toString(),
+                 QStringLiteral("改过"));
     }
 
     void keywordFilterSearchesEveryColumnButTheSecret()
