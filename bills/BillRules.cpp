@@ -74,7 +74,8 @@ bool addPurposeText(DbConnection &conn, const QString &text)
     const DataPacket count = conn.query(QStringLiteral("Select Count(*) From ZhaiYao Where ZYName = ?"), {text});
     if (NVL(count.value(0, 0), 0).toLongLong() > 0)
         return true;
-    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ZhaiYao")).value(0, 0);
+    // Only the keys of digits count: one of other characters is passed over.
+    const QVariant largest = conn.query(MaxNumericKeySql(QStringLiteral("ZhaiYao"), QStringLiteral("SID"))).value(0, 0);
     const QString sid = NextKeyAfter(NVL(largest, QString()).toString(), 3);
     if (sid.size() > 3)
         return false;

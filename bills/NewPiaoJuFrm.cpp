@@ -474,7 +474,7 @@ void TfrmNewPiaoJu::AssignRegisterKeys(DbConnection &conn)
     if (std::none_of(changes.rows().cbegin(), changes.rows().cend(),
                      [](const PacketRow &r) { return r.status == RowStatus::Inserted; }))
         return;
-    const QVariant largest = conn.query(QStringLiteral("Select Max(SID) From ") + GridTable).value(0, 0);
+    const QVariant largest = conn.query(MaxNumericKeySql(GridTable, fSID)).value(0, 0);
     // The rows in the order they were added: the dataset's natural order. The
     // keys are written into its content at once, the change log kept as it is,
     // instead of an edit per row.

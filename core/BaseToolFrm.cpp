@@ -222,7 +222,7 @@ void TfrmBaseTool::RemoveFromWindowList()
 void TfrmBaseTool::RemoveFromNavBar()
 {
     if (TfrmMain *m = frmMain())
-        m->RemoveFromNavBar(windowTitle());
+        m->RemoveFromNavBar(this);
 }
 
 QString TfrmBaseTool::ExcelFileName(const QString &chosen)

@@ -117,9 +117,8 @@ void TfrmCustomer::LoadData()
 
 void TfrmCustomer::bbtnAddClick()
 {
-    if (!cdsGrid->isActive())
+    if (!PrepareAdd())
         return;
-    PostEdits();
     const QString id = NextFreeKey();
     cdsGrid->append();
     SetRecordValue(cdsGrid, QStringLiteral("CustomID"), id);

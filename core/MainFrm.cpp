@@ -369,6 +369,7 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
                 sub->raise();
                 m_area->setActiveSubWindow(sub);
             }
+            AddToNavBar(MenuButton, f);
             return nullptr;
         }
     }
@@ -380,6 +381,7 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
             throw AppError(WindowFactory::notAvailableText(shownName));
         form->Create(FormKey);
         form->SetFormKey(FormKey);
+        AddToNavBar(MenuButton, form);
         return form;
     } catch (...) {
         // A failure outside the window's own creation step opens nothing, silently.
@@ -391,19 +393,24 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
     }
 }
 
-void TfrmMain::AddToNavBar(QAction *Button)
+void TfrmMain::AddToNavBar(QAction *Button, TfrmBase *Window)
 {
-    if (!Button || NavBar->actions().contains(Button))
+    if (!Button)
         return;
-    NavBar->addAction(Button);
+    if (!NavBar->actions().contains(Button))
+        NavBar->addAction(Button);
+    if (Window)
+        m_navWindows.insert(Button, Window);
 }
 
-void TfrmMain::RemoveFromNavBar(const QString &Caption)
+void TfrmMain::RemoveFromNavBar(const TfrmBase *Window)
 {
+    // A button goes with the window it was opened for, never by its caption.
     for (QAction *a : NavBar->actions()) {
-        if (a->text() == Caption) {
+        const auto tied = m_navWindows.constFind(a);
+        if (tied != m_navWindows.constEnd() && tied->data() == Window) {
             NavBar->removeAction(a);
-            return;
+            m_navWindows.remove(a);
         }
     }
 }

@@ -9,8 +9,10 @@
 #include "core/MainRoutines.h"
 #include "core/dmConnectionBackup.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -46,10 +48,12 @@ public:
     // (said in a message), or its construction failed.
     TfrmBase *OpenChild(const QString &FormClass, const QString &FormKey, QAction *MenuButton);
 
-    // Navigation bar: the menu items of the open windows.
-    void AddToNavBar(QAction *Button);
-    // Removes the first button whose caption equals Caption exactly.
-    void RemoveFromNavBar(const QString &Caption);
+    // Navigation bar: the menu items of the open windows. A button is added
+    // once; given a window, it stands for that window from then on.
+    void AddToNavBar(QAction *Button, TfrmBase *Window = nullptr);
+    // Removes the buttons that stand for Window, and only those: another window
+    // of the same caption (a bill the query opened) keeps its own.
+    void RemoveFromNavBar(const TfrmBase *Window);
     QList<QAction *> NavBarButtons() const;
 
     // The window list of the menu 窗口(&W): one entry (caption, window) per tool window.
@@ -161,6 +165,7 @@ private:
     bool m_rightsApplied = false;
 
     MainWindowList *m_windowList = nullptr; // the window list of 窗口(&W)
+    QHash<QAction *, QPointer<TfrmBase>> m_navWindows; // a navigation button and the window it stands for
 
     bool m_inIdle = false;
 };

@@ -3,6 +3,9 @@
 #include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
+#include "system/apperror.h"
+
+#include <algorithm>
 
 #include <memory>
 
@@ -68,17 +71,37 @@ void NextChildCode(const QString &MaxSiblingCode, const QString &ParentCode, con
 
 // ---- Next keys of flat lists ---------------------------------------------
 
+bool IsNumericKey(const QString &Key)
+{
+    if (Key.isEmpty() || Key.size() > 18)
+        return false;
+    for (const QChar c : Key)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString MaxNumericKeySql(const QString &TableName, const QString &FieldName)
+{
+    return QStringLiteral("Select Max(CAST(%2 AS INTEGER)) From %1 Where %2 <> '' And %2 Not GLOB '*[^0-9]*' "
+                          "And length(%2) <= 18")
+        .arg(TableName, FieldName);
+}
+
 namespace {
 QString nextKey(const QString &maxValue, int width)
 {
-    const QString next = maxValue.isEmpty() ? QStringLiteral("1") : QString::number(qint64(StrToInt(maxValue)) + 1);
-    return PadLeft(next, u'0', width);
+    if (maxValue.isEmpty())
+        return PadLeft(QStringLiteral("1"), u'0', width);
+    if (!IsNumericKey(maxValue))
+        throw AppError(QStringLiteral("编号“%1”不是数字，无法编出下一个编号").arg(maxValue));
+    return PadLeft(QString::number(maxValue.toLongLong() + 1), u'0', width);
 }
 
 QString maxInDatabase(const QString &TableName, const QString &FieldName)
 {
-    const QVariant v = QueryValue(QStringLiteral("Select Max(") + FieldName + QStringLiteral(") From ") + TableName);
-    return v.isNull() ? QString() : v.toString();
+    const QVariant v = QueryValue(MaxNumericKeySql(TableName, FieldName));
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
 
 // First and last row of a cursor ordered by the field; the larger by
@@ -101,9 +124,19 @@ QString largerOfFirstAndLast(ClientDataSet &cursor, const QString &FieldName)
 
 QString NextIDInDataSet(ClientDataSet *DataSet, const QString &FieldName)
 {
-    QString maxValue;
-    GetMaxFieldValue(DataSet, FieldName, false, false, maxValue);
-    return nextKey(maxValue, DataSet->fieldByName(FieldName)->size());
+    const int width = DataSet->fieldByName(FieldName)->size();
+    // Every row counts, whatever the filter; the pending ones too.
+    ClientDataSet all;
+    all.cloneCursor(DataSet, false);
+    const int field = all.fieldByName(FieldName)->index();
+    qint64 largest = -1;
+    for (int r = 0; r < all.recordCount(); ++r) {
+        const QVariant v = all.valueAt(r, field);
+        const QString key = v.isNull() ? QString() : v.toString();
+        if (IsNumericKey(key))
+            largest = std::max(largest, key.toLongLong());
+    }
+    return nextKey(largest < 0 ? QString() : QString::number(largest), width);
 }
 
 QString NextIDForField(ClientDataSet *DataSet, const QString &TableName, const QString &FieldName)

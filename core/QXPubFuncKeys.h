@@ -24,7 +24,15 @@ inline const QString MsgCodeOverflow = QStringLiteral("超出编码最大范围�
 
 // ---- Next keys of flat lists ---------------------------------------------
 // The largest existing key + 1 ("1" when there is none), left-padded with "0".
-// The largest key is converted strictly: a non-numeric one raises.
+// Only numeric keys count (IsNumericKey): a key of other characters that an
+// older program or an outside edit stored is passed over, never converted.
+
+// A key the next-key rules count: digits only, at most 18 of them (so that it
+// is counted exactly as a number).
+bool IsNumericKey(const QString &Key);
+// The statement whose one value is the largest numeric key of FieldName in
+// TableName, as a number (Null when there is none).
+QString MaxNumericKeySql(const QString &TableName, const QString &FieldName);
 
 // Largest value among all rows of the dataset, whatever its filter; padded to
 // the field's declared width.
@@ -34,8 +42,9 @@ QString NextIDInDataSet(ClientDataSet *DataSet, const QString &FieldName);
 QString NextIDForField(ClientDataSet *DataSet, const QString &TableName, const QString &FieldName);
 // As NextIDForField, padded to Width.
 QString NextID(const QString &TableName, const QString &FieldName, int Width);
-// The key after MaxValue (the largest key, empty when there is none), padded to
-// Width; longer than Width when the keys of that width are used up.
+// The key after MaxValue (the largest numeric key, empty when there is none),
+// padded to Width; longer than Width when the keys of that width are used up.
+// A MaxValue that is no numeric key raises (in Chinese).
 QString NextKeyAfter(const QString &MaxValue, int Width);
 
 // The largest value of a field on a cloned cursor ordered by the field's text:

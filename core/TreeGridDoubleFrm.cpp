@@ -4,9 +4,6 @@
 #include "core/QXPubFuncKeys.h"
 #include "core/SharedEdits.h"
 
-#include "dataset/controlsguard.h"
-#include <QScopeGuard>
-
 #include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
@@ -15,11 +12,13 @@
 #include "ui/datagrid.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -77,6 +76,7 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     timChange = m_keyword->timer();
     timChange->setObjectName(QStringLiteral("timChange"));
     connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
+    edtFilter->installEventFilter(this);
 
     connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
     connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
@@ -143,6 +143,15 @@ bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
     return DataSet.fieldCount() == 0;
 }
 
+bool TfrmTreeGridDouble::eventFilter(QObject *watched, QEvent *event)
+{
+    // Filtering later would post what the operator is typing in the list by
+    // then and hide the record under the typing.
+    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive())
+        ErrorBox::guard([this] { timChangeTimer(); });
+    return TfrmBaseTool::eventFilter(watched, event);
+}
+
 void TfrmTreeGridDouble::timChangeTimer()
 {
     timChange->stop();
@@ -164,11 +173,49 @@ void TfrmTreeGridDouble::PostEdits()
         cdsGrid->checkBrowseMode();
 }
 
-void TfrmTreeGridDouble::bbtnAddClick()
+void TfrmTreeGridDouble::ShowEveryRecord()
+{
+    timChange->stop();
+    if (!edtFilter->text().isEmpty()) {
+        const QSignalBlocker quiet(edtFilter);
+        edtFilter->clear();
+    }
+    if (cdsGrid->isActive() && cdsGrid->filtered()) {
+        PostEdits();
+        cdsGrid->setFiltered(false);
+    }
+}
+
+bool TfrmTreeGridDouble::PrepareAdd()
 {
     if (!cdsGrid->isActive())
-        return;
+        return false;
     PostEdits();
+    // A new record holds none of the keyword: it would be hidden as soon as it
+    // is posted, and the operator's typing would go into the record shown.
+    ShowEveryRecord();
+    return true;
+}
+
+int TfrmTreeGridDouble::ShowRecordCell(qint64 bookmark, const QString &field)
+{
+    if (!cdsGrid->gotoBookmark(bookmark)) {
+        ShowEveryRecord();
+        if (!cdsGrid->gotoBookmark(bookmark))
+            return 0;
+    }
+    const int column = dbgDataParent->columnForField(field);
+    QTableView *v = dbgDataParent->view();
+    if (column >= 0 && dbgDataParent->isColumnVisible(column))
+        v->setCurrentIndex(v->model()->index(cdsGrid->recNo(), column));
+    v->setFocus();
+    return cdsGrid->recNo() + 1;
+}
+
+void TfrmTreeGridDouble::bbtnAddClick()
+{
+    if (!PrepareAdd())
+        return;
     cdsGrid->append();
     SetRecordValue(cdsGrid, KeyField, QString());
     cdsGrid->post();

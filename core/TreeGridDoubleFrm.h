@@ -10,6 +10,7 @@
 struct MasterDataKind;
 class ClientDataSet;
 class KeywordFilter;
+class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -67,7 +68,9 @@ public:
     bool SaveData() override;
 
     // The bar buttons' handlers.
-    // Appends a record with an empty KeyField and posts it.
+    // Appends a record with an empty KeyField and posts it. A keyword in the
+    // box is emptied first (every record shows again), so the new record is in
+    // sight and what the operator types goes into it.
     virtual void bbtnAddClick();
     // Deletes the grid's current record (no question; the table changes on save).
     virtual void bbtnDeleteClick();
@@ -84,11 +87,25 @@ public:
 
 protected:
     void FormCreate() override;
+    // The keyword box losing the focus with its delay still running filters at
+    // once: the operator then clicks and types in the list as it will stay.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Loads "Select A.* From <GridTable> A " into cdsGrid and orders it by
     // GridKeyField (also when the query failed).
     void LoadGridTable();
     // Posts an open cell editor and a pending edit (before the cursor moves).
     void PostEdits();
+    // Empties the keyword box and shows every record at once, without waiting
+    // for the box's delay (whose later filtering would post what is being typed).
+    void ShowEveryRecord();
+    // Before a record is added: every record shown, pending edits posted.
+    // False when there is no table to add to.
+    bool PrepareAdd();
+    // Makes the cell of field on the row of bookmark the grid's current cell
+    // (every record shown first when the keyword hides that row) and gives the
+    // grid the focus; the row's number as the grid shows it (from 1), 0 when
+    // the row is not there.
+    int ShowRecordCell(qint64 bookmark, const QString &field);
     void timChangeTimer();
 
 private:

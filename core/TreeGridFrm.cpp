@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
@@ -60,6 +61,38 @@ QStringList deletedKeys(const ClientDataSet *ds, const QString &keyField)
         if (r.status == RowStatus::Deleted && !r.original.isNull(kf))
             keys << r.original.at(kf).toString().trimmed();
     return keys;
+}
+
+// A row a save is about to store under a parent: added, or given another parent.
+struct PlacedRow
+{
+    QString code;
+    QString parent;
+};
+
+// The rows of the pending changes that are added or re-parented, with the
+// parent each is stored under.
+QList<PlacedRow> placedRows(const ClientDataSet *ds, const QString &keyField, const QString &parentField)
+{
+    QList<PlacedRow> placed;
+    const DataPacket delta = ds->delta();
+    const int kf = delta.fieldIndex(keyField);
+    const int pf = delta.fieldIndex(parentField);
+    if (kf < 0 || pf < 0)
+        return placed;
+    const auto text = [](const RowValues &v, int i) { return v.isNull(i) ? QString() : v.at(i).toString().trimmed(); };
+    for (const PacketRow &r : delta.rows()) {
+        if (r.status == RowStatus::Inserted) {
+            placed << PlacedRow{text(r.values, kf), text(r.values, pf)};
+        } else if (r.status == RowStatus::Modified && r.values.at(pf).isValid()) {
+            // A changed row carries only the values that changed (an unchanged one is Empty).
+            const QString parent = text(r.values, pf);
+            if (parent == text(r.original, pf))
+                continue;
+            placed << PlacedRow{r.values.at(kf).isValid() ? text(r.values, kf) : text(r.original, kf), parent};
+        }
+    }
+    return placed;
 }
 
 // Takes back the pending deletions of the rows whose key is one of keys: they
@@ -197,6 +230,7 @@ void TfrmTreeGrid::LoadData()
     Columns.applyToFields(cdsGrid);
     cdsGrid->setIndexFieldNames(KeyField + u';' + ParentField);
     cdsLeft->setIndexFieldNames(KeyField);
+    FindStrayRecords(packet);
     EnsureRootRecord();
     if (!m_gridColumnsApplied) {
         // The grid builds its columns when the dataset shows its new fields.
@@ -206,6 +240,24 @@ void TfrmTreeGrid::LoadData()
         m_gridColumnsApplied = true;
     }
 }
+
+void TfrmTreeGrid::FindStrayRecords(const DataPacket &stored)
+{
+    m_strays.clear();
+    const int kf = stored.fieldIndex(KeyField);
+    if (kf < 0)
+        return;
+    QSet<QString> codes;
+    for (const PacketRow &r : stored.rows())
+        codes.insert(r.values.isNull(kf) ? QString() : r.values.at(kf).toString().trimmed());
+    // A code whose parent code is not stored shows under no node: the root's
+    // grid shows it, where it can be mended or deleted.
+    for (const QString &code : std::as_const(codes))
+        if (code.size() != 3 && !codes.contains(code.left(code.size() - 3)))
+            m_strays.insert(code);
+}
+
+bool TfrmTreeGrid::IsStray(const QString &code) const { return m_strays.contains(code.trimmed()); }
 
 void TfrmTreeGrid::EnsureRootRecord()
 {
@@ -260,7 +312,7 @@ bool TfrmTreeGrid::cdsGridFilterRecord(ClientDataSet &ds) const
     Field *kf = ds.findField(KeyField);
     const QString code = kf ? kf->asString().trimmed() : QString();
     if (CurrentCode == QLatin1String("0"))
-        return code.size() == 3;
+        return code.size() == 3 || m_strays.contains(code);
     return code.startsWith(CurrentCode) && code.size() == CurrentCode.size() + 3;
 }
 
@@ -271,7 +323,8 @@ bool TfrmTreeGrid::AddChildRecord()
     dbgDataParent->postEditor();
     cdsGrid->checkBrowseMode();
     QString parent;
-    if (cdsGrid->isEmpty()) {
+    // A stray record shown under the root is no sibling of the new one.
+    if (cdsGrid->isEmpty() || IsStray(cdsGrid->fieldByName(KeyField)->asString())) {
         Field *kf = cdsLeft->findField(KeyField);
         parent = kf && cdsLeft->recNo() >= 0 ? kf->asString() : QString();
     } else {
@@ -280,7 +333,7 @@ bool TfrmTreeGrid::AddChildRecord()
     if (parent.isEmpty())
         parent = QStringLiteral("0");
     QString code, error;
-    NextFreeCode(parent, GetMaxVisibleCode(cdsGrid, KeyField), code, error);
+    NextFreeCode(parent, WindowMaxChildCode(parent), code, error);
     if (!error.isEmpty()) {
         MsgBox::warning(this, MsgTitleHint, error);
         return false;
@@ -295,13 +348,30 @@ bool TfrmTreeGrid::AddChildRecord()
     return true;
 }
 
+QString TfrmTreeGrid::WindowMaxChildCode(const QString &parent) const
+{
+    // The children of a parent: codes one segment longer that begin with it;
+    // a code of other characters than digits is passed over.
+    const bool root = parent.isEmpty() || parent == QLatin1String("0");
+    const int length = root ? 3 : int(parent.size()) + 3;
+    QString largest;
+    for (const QString &key : KeysInDataSet(cdsGrid, KeyField)) {
+        const QString code = key.trimmed();
+        if (code.size() == length && (root || code.startsWith(parent)) && IsNumericKey(code) && code > largest)
+            largest = code;
+    }
+    return largest;
+}
+
 QString TfrmTreeGrid::StoredMaxChildCode(const QString &parent) const
 {
-    // The children of a parent: codes one segment longer that begin with it.
+    // The children of a parent: codes one segment longer that begin with it,
+    // of digits only.
     const bool root = parent.isEmpty() || parent == QLatin1String("0");
     const int length = root ? 3 : int(parent.size()) + 3;
     QString sql = QStringLiteral("Select Max(") + KeyField + QStringLiteral(") From ") + TreeTable
-                  + QStringLiteral(" Where length(") + KeyField + QStringLiteral(") = ") + QString::number(length);
+                  + QStringLiteral(" Where length(") + KeyField + QStringLiteral(") = ") + QString::number(length)
+                  + QStringLiteral(" And ") + KeyField + QStringLiteral(" Not GLOB '*[^0-9]*'");
     if (!root)
         sql += QStringLiteral(" And ") + KeyField + QStringLiteral(" Like ") + likePrefix(parent);
     return NVL(QueryValue(sql), QString()).toString();
@@ -325,14 +395,8 @@ QString TfrmTreeGrid::FreeCodeFor(const TakenKey &taken) const
             return {};
     const int parentLength = GetParentCodeLength(int(code.size()), GetCodeLevels());
     const QString parent = parentLength > 0 ? code.left(parentLength) : QStringLiteral("0");
-    QString windowMax;
-    for (const QString &k : window) {
-        const QString t = k.trimmed();
-        if (t.size() == code.size() && t.startsWith(code.left(parentLength)))
-            windowMax = LargerKey(windowMax, t);
-    }
     QString next, error;
-    NextFreeCode(parent, windowMax, next, error);
+    NextFreeCode(parent, WindowMaxChildCode(parent), next, error);
     return error.isEmpty() ? next : QString();
 }
 
@@ -399,9 +463,25 @@ void TfrmTreeGrid::ApplyGridChanges()
     // the delete was checked: the check is made again inside the save, once its
     // changes are applied, and such a record stays with its children.
     const QStringList deleted = deletedKeys(cdsGrid, KeyField);
+    // A record added or moved here under a parent that another program has
+    // deleted since would be stored where no node reaches it: the parent is
+    // looked for inside the save as well.
+    const QList<PlacedRow> placed = placedRows(cdsGrid, KeyField, ParentField);
     QStringList keptParents;
+    QString strandedCode;
     try {
         ApplyDataSetsLocked({cdsGrid}, {TreeTable}, {}, [&](DbConnection &conn) {
+            for (const PlacedRow &row : placed) {
+                if (row.parent == QLatin1String("0"))
+                    continue;
+                const DataPacket n = conn.query(QStringLiteral("Select Count(*) From ") + TreeTable
+                                                + QStringLiteral(" Where ") + KeyField + QStringLiteral(" = ")
+                                                + SqlDialect::quote(row.parent));
+                if (NVL(n.value(0, 0), 0).toLongLong() > 0)
+                    continue;
+                strandedCode = row.code;
+                throw SaveRefusal(MissingParentText(row.parent));
+            }
             for (const QString &code : deleted) {
                 const DataPacket n = conn.query(QStringLiteral("Select Count(*) From ") + TreeTable
                                                 + QStringLiteral(" Where (") + KeyField + QStringLiteral(" Like ")
@@ -421,8 +501,21 @@ void TfrmTreeGrid::ApplyGridChanges()
         Columns.applyToFields(cdsGrid); // the fields were made anew
         if (!keptParents.isEmpty())
             cdsGrid->locate(KeyField, keptParents.first());
+        // The record that lost its parent is the current one where the grid shows it.
+        if (!strandedCode.isEmpty())
+            cdsGrid->locate(KeyField, strandedCode);
         throw;
     }
+}
+
+QString TfrmTreeGrid::MissingParentText(const QString &parent) const
+{
+    // The parent's name as the tree still shows it, when it was there at the load.
+    Field *kf = cdsLeft->isActive() ? cdsLeft->findField(KeyField) : nullptr;
+    const QVariant name = kf ? cdsLeft->lookup(KeyField, parent, ListField) : QVariant();
+    if (!name.isNull() && !name.toString().isEmpty())
+        return QStringLiteral("上级“%1”已被其他用户删除，不能保存！").arg(name.toString());
+    return QStringLiteral("上级编号“%1”不存在，不能保存！").arg(parent);
 }
 
 void TfrmTreeGrid::bbtnSaveClick()

@@ -10,9 +10,11 @@ struct MasterDataKind;
 
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class ClientDataSet;
+class DataPacket;
 class DBTreeView;
 class QSplitter;
 
@@ -93,8 +95,11 @@ protected:
     // The grid shows the direct children of CurrentCode ("0": the level-one codes).
     bool cdsGridFilterRecord(ClientDataSet &ds) const;
 
-    // The largest stored code among the children of parent ("0": the level-one
-    // codes); empty when it has none.
+    // The largest code of digits among the children of parent ("0": the
+    // level-one codes) in the window's rows, whatever the filter; empty when
+    // there is none.
+    QString WindowMaxChildCode(const QString &parent) const;
+    // The same among the stored children.
     QString StoredMaxChildCode(const QString &parent) const;
     // The next code under parent after the larger of windowMax and the stored
     // children's largest code (NextChildCode's code and error).
@@ -104,11 +109,22 @@ protected:
     QString FreeCodeFor(const TakenKey &taken) const;
     // Applies the grid's changes in one locked transaction; a deleted record
     // that has children inside it is kept (its deletion taken back in the grid)
-    // and the save is refused with "还有子项，不能删除！" (SaveRefusal).
+    // and the save is refused with "还有子项，不能删除！" (SaveRefusal). A
+    // record added or given another parent whose parent is not stored inside
+    // it refuses the save as well (MissingParentText), nothing stored, and is
+    // made the current record where the grid shows it.
     void ApplyGridChanges();
+    // "上级“<name>”已被其他用户删除，不能保存！" for a parent the window loaded,
+    // "上级编号“<code>”不存在，不能保存！" for any other.
+    QString MissingParentText(const QString &parent) const;
+    // The records whose parent code is not stored (an older program's or an
+    // outside edit's): they show in the root's grid. Found at every load.
+    void FindStrayRecords(const DataPacket &stored);
+    bool IsStray(const QString &code) const;
 
 private:
     void selectNode(const QString &code);
     const MasterDataKind *m_kind;
     bool m_gridColumnsApplied = false;
+    QSet<QString> m_strays;
 };

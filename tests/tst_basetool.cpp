@@ -462,23 +462,24 @@ void TestBaseTool::windowListAndNavigationBar()
         QAction menuItem(QStringLiteral("票据查询"));
         QAction otherItem(QStringLiteral("别的菜单"));
         main->AddToNavBar(&menuItem);
-        main->AddToNavBar(&otherItem);
         QPointer<TToolProbe> w = TfrmBase::construct<TToolProbe>(main.get(), "TToolProbe");
-        QCOMPARE(main->WindowListCaptions(), QStringList({"票据查询"}));
-        // The list keeps the caption of creation; the button removal uses the caption at closing.
+        QPointer<TToolProbe> other = TfrmBase::construct<TToolProbe>(main.get(), "TToolProbe2");
+        main->AddToNavBar(&otherItem, w);
+        QCOMPARE(main->WindowListCaptions(), QStringList({"票据查询", "票据查询"}));
+        // The list keeps the caption of creation.
         w->setWindowTitle(QStringLiteral("别的菜单"));
-        QCOMPARE(main->WindowListCaptions(), QStringList({"票据查询"}));
+        QCOMPARE(main->WindowListCaptions(), QStringList({"票据查询", "票据查询"}));
+        // A window of the same caption takes no button with it: a button goes
+        // with the window it stands for, whatever its caption.
+        other->close();
+        settle();
+        QVERIFY(!other);
+        QCOMPARE(main->NavBarButtons(), QList<QAction *>({&menuItem, &otherItem}));
         w->close();
         settle();
         QVERIFY(!w);
         QCOMPARE(main->WindowListCaptions(), QStringList());
         QCOMPARE(main->NavBarButtons(), QList<QAction *>({&menuItem}));
-
-        // A window closed with its own caption removes its button.
-        QPointer<TToolProbe> again = TfrmBase::construct<TToolProbe>(main.get(), "TToolProbe");
-        again->close();
-        settle();
-        QVERIFY(main->NavBarButtons().isEmpty());
 
         // Windows still open when the main window goes are freed with it.
         TfrmBase::construct<TToolProbe>(main.get(), "TToolProbe3");

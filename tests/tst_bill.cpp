@@ -259,6 +259,21 @@ private slots:
         QCOMPARE(full.at(0).at(0).toString(), QStringLiteral("列表满了一"));
     }
 
+    // A purpose key stored by an older program that is no number is passed over:
+    // the new text takes the number after the largest numeric key.
+    void purposeTextPassesOverKeysThatAreNoNumbers()
+    {
+        folder->exec(QStringLiteral("Insert Into ZhaiYao(SID,ZYName,ParentID,LevelNum) Values('zz','坏用途','0',1)"));
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        set(*bill, "ZhaiYao", QStringLiteral("差旅费预借"));
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(refusal, QString());
+        QCOMPARE(folder->value(QStringLiteral("Select SID From ZhaiYao Where ZYName = '差旅费预借'")).toString(),
+                 QStringLiteral("004"));
+    }
+
     // What another program stored since the bill was read is not saved over: the
     // save is refused inside its transaction, the bill keeps its edits and state.
     void storedRowChangedMeanwhile_data()

@@ -711,6 +711,160 @@ private Q_SLOTS:
         QVERIFY(this->table(table).contains(text.left(text.size() - 1)));
     }
 
+    // 新增 with a keyword in the box: the box is emptied and every record shows,
+    // the new record is current in 名称 and what is typed goes into it, also
+    // after the keyword box's delay has passed; the record shown before keeps
+    // its name.
+    void addUnderAKeywordTypesIntoTheNewRecord_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("tableSql");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("客户信息") << "TfrmCustomer" << "7546" << "CustomName"
+                              << "select CustomID, CustomName from SPDanWei order by CustomID"
+                              << QStringList{"000001|示例材料供应有限公司", "000002|示例科技服务有限公司",
+                                             "000003|NEWCUST"};
+        QTest::newRow("本单位信息") << "TfrmCPDanWei" << "海淀" << "CustomName"
+                               << "select CustomID, CustomName from CPDanWei order by CustomID"
+                               << QStringList{"000001|示例贸易有限公司", "000002|NEWCUST"};
+        QTest::newRow("会计科目") << "TfrmKM" << "应付" << "KMName" << "select SID, KMName from KM order by SID"
+                              << QStringList{"000001|银行存款", "000002|应付账款", "000003|库存现金",
+                                             "000004|NEWCUST"};
+    }
+
+    void addUnderAKeywordTypesIntoTheNewRecord()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, keyword);
+        QFETCH(QString, nameField);
+        QFETCH(QString, tableSql);
+        QFETCH(QStringList, stored);
+        Driven d = open(className, QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        typeKeyword(d, "edtFilter", keyword);
+        QCOMPARE(d.view->model()->rowCount(), 1);
+        d.clickCell(0, nameField);
+        d.press("bbtnAdd");
+        QCOMPARE(d.window->findChild<QLineEdit *>(QStringLiteral("edtFilter"))->text(), QString());
+        QCOMPARE(d.view->model()->rowCount(), stored.size());
+        const QModelIndex cur = d.view->currentIndex();
+        QCOMPARE(cur.row(), stored.size() - 1);
+        QCOMPARE(d.grid->columnFieldName(cur.column()), nameField);
+        QVERIFY(d.focusInGrid());
+        d.type(QStringLiteral("NEW"));
+        QTest::qWait(700); // longer than the keyword box's delay
+        d.type(QStringLiteral("CUST"));
+        d.key(Qt::Key_Return);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(table(tableSql), stored);
+        QCOMPARE(d.view->model()->rowCount(), stored.size());
+    }
+
+    // A keyword typed and, before its delay is over, a click in the list and
+    // typing: the list is filtered when the box loses the focus, so the click
+    // and the typing go to the record in sight, which stays; no other record
+    // takes a part of the typing.
+    void keywordThenTypingAtOnceStaysInOneRecord()
+    {
+        Driven d = open(QStringLiteral("TfrmCustomer"), QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        auto *edit = d.window->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("7546"));
+        d.clickCell(0, QStringLiteral("CustomName"));
+        QCOMPARE(d.view->model()->rowCount(), 1);
+        d.type(QStringLiteral("NEW"));
+        QTest::qWait(700); // longer than the keyword box's delay
+        d.type(QStringLiteral("CUST"));
+        d.key(Qt::Key_Return);
+        QCOMPARE(cellText(d, 0, QStringLiteral("CustomName")), QStringLiteral("NEWCUST"));
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(table(QStringLiteral("select CustomID, CustomName from SPDanWei order by CustomID")),
+                 (QStringList{"000001|示例材料供应有限公司", "000002|NEWCUST"}));
+    }
+
+    // 会计科目: a 编号 typed that is no code, empty, or another subject's is
+    // refused naming the row and the column; the cell is made current, the
+    // edit stays, nothing is saved. The reported sequence: 删除, 保存, the
+    // cursor on the neighbour's 编号, "zz", Enter, 保存.
+    void subjectCodeIsACode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");   // the row typed in
+        QTest::addColumn<int>("shown"); // the row the record stands in then, ordered by 编号
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters") << "zz" << 1 << 2 << "第 3 行“应付账款”：编号 只能由数字组成，不能保存！";
+        QTest::newRow("digits and a letter") << "00002a" << 1 << 2
+                                             << "第 3 行“应付账款”：编号 只能由数字组成，不能保存！";
+        QTest::newRow("blank") << " " << 2 << 0 << "第 1 行“库存现金”：编号 不能为空，不能保存！";
+        QTest::newRow("another subject's") << "000001" << 2 << 1
+                                           << "第 2 行“库存现金”：编号“000001”已被“银行存款”使用，不能保存！";
+    }
+
+    void subjectCodeIsACode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        QFETCH(int, shown);
+        QFETCH(QString, message);
+        const QString sql = QStringLiteral("select SID, KMName from KM order by SID");
+        const QStringList before = table(sql);
+        Driven d = open(QStringLiteral("TfrmKM"), QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        d.clickCell(row, QStringLiteral("SID"));
+        d.type(typed);
+        d.key(Qt::Key_Return);
+        d.clickCell(0, QStringLiteral("KMName"));
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList{message});
+        QCOMPARE(table(sql), before);
+        QCOMPARE(d.view->currentIndex().row(), shown);
+        QCOMPARE(d.grid->columnFieldName(d.view->currentIndex().column()), QStringLiteral("SID"));
+        QCOMPARE(cellText(d, shown, QStringLiteral("SID")), typed);
+        // What the clerk types next goes into that cell; a code of digits saves.
+        m_boxes->clear();
+        QVERIFY(d.focusInGrid());
+        d.type(QStringLiteral("000009"));
+        d.key(Qt::Key_Return);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(table(QStringLiteral("select SID from KM where KMName = '%1'")
+                           .arg(row == 1 ? QStringLiteral("应付账款") : QStringLiteral("库存现金"))),
+                 QStringList{"000009"});
+        // 新增 follows it.
+        d.press("bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(d.dataSet->fieldByName(QStringLiteral("SID"))->asString(), QStringLiteral("000010"));
+    }
+
+    void subjectCodeAfterDeleteAndSave()
+    {
+        Driven d = open(QStringLiteral("TfrmKM"), QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        d.clickCell(1, QStringLiteral("SID"));
+        d.press("bbtnDelete");
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        // The cursor sits in 编号 of the neighbour.
+        QCOMPARE(d.grid->columnFieldName(d.view->currentIndex().column()), QStringLiteral("SID"));
+        QCOMPARE(d.dataSet->fieldByName(QStringLiteral("SID"))->asString(), QStringLiteral("000003"));
+        d.type(QStringLiteral("zz"));
+        d.key(Qt::Key_Return);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("第 2 行“库存现金”：编号 只能由数字组成，不能保存！")});
+        QCOMPARE(table(QStringLiteral("select SID, KMName from KM order by SID")),
+                 (QStringList{"000001|银行存款", "000003|库存现金"}));
+        // 新增 proposes the next number, with no English box.
+        m_boxes->clear();
+        d.press("bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(d.dataSet->fieldByName(QStringLiteral("SID"))->asString(), QStringLiteral("000004"));
+    }
+
     // ---- generated sequences ------------------------------------------------
 
     void generatedSequences_data()
@@ -736,14 +890,14 @@ private Q_SLOTS:
         const char *deleteButton = "bbtnDelete";
         QStringList keywords{"a", "b"};
         bool canAdd = true, saveReloads = false;
-        if (window == QLatin1String("会计科目")) {
+        if (window == QStringLiteral("会计科目")) {
             m_folder->exec(QStringLiteral("INSERT INTO KM (SID, KMName, KMZJM, Remark, KHTypeID) VALUES "
                                           "('000004', '其他应收款', 'QTYSK', 'b', ''), ('000005', '短期借款', 'DQJK', 'ab', '')"));
             className = QStringLiteral("TfrmKM");
             p = subjects();
             tableFields = QStringList{"SID", "KMName", "KMZJM", "Remark"};
             addColumn = QStringLiteral("KMName");
-        } else if (window == QLatin1String("客户信息")) {
+        } else if (window == QStringLiteral("客户信息")) {
             m_folder->exec(QStringLiteral(
                 "INSERT INTO SPDanWei (CustomID, KHTypeID, CustomName, BankName, BankAcc, Remark, Tel) VALUES "
                 "('000003', '', '示例贸易有限公司', '工商银行', '1001', 'b', 'ab'), ('000004', '', '示例运输公司', "
@@ -854,9 +1008,13 @@ private Q_SLOTS:
                 break;
             }
             case 8: { // 新增: the new code is the grid's, the rest as the plain list does
-                what = QStringLiteral("新增");
+                what = p.keyword.isEmpty() ? QStringLiteral("新增") : QStringLiteral("新增 under \"%1\"").arg(p.keyword);
                 d.press("bbtnAdd");
                 p.postEdits();
+                // A keyword is emptied first: every record shows, the new one too.
+                p.keyword.clear();
+                p.rebuild(p.current);
+                QCOMPARE(d.window->findChild<QLineEdit *>(QString::fromLatin1(keywordBox))->text(), QString());
                 // The new record, also when the keyword hides it.
                 QStringList known;
                 for (const PlainRecord &r : p.records)
@@ -878,6 +1036,7 @@ private Q_SLOTS:
                 const int id = p.add({{p.key, added.first()}});
                 p.shown.append(id); // a new row is appended, then posted into its place
                 p.rebuild(id);
+                QCOMPARE(p.current, id); // in sight and current: typing goes into it
                 p.column = addColumn;
                 break;
             }
@@ -902,9 +1061,12 @@ private Q_SLOTS:
                 what = QStringLiteral("keyword \"%1\"").arg(kw);
                 typeKeyword(d, keywordBox, kw);
                 p.commitEditor();
-                p.post();
-                p.keyword = kw;
-                p.rebuild(p.current);
+                // An empty box emptied again changes nothing: no filtering, no post.
+                if (!(kw.isEmpty() && p.keyword.isEmpty())) {
+                    p.post();
+                    p.keyword = kw;
+                    p.rebuild(p.current);
+                }
                 if (p.current >= 0)
                     d.clickCell(p.row(), p.column);
                 else

@@ -606,10 +606,12 @@ private Q_SLOTS:
         QCOMPARE(w->mdiArea()->currentSubWindow(), children[1]->subWindow());
         w->RemoveFromWindowList(children[1]);
         QCOMPARE(w->WindowListCaptions(), QStringList{"其他"});
-        // The navigation button goes by caption, exactly.
-        w->RemoveFromNavBar(QStringLiteral("进帐单 "));
-        QCOMPARE(w->NavBarButtons().size(), 2);
-        w->RemoveFromNavBar(QStringLiteral("进帐单"));
+        // The navigation button goes with its own window only.
+        const QList<QAction *> buttons = w->NavBarButtons();
+        QCOMPARE(buttons.size(), 2);
+        w->RemoveFromNavBar(nullptr);
+        QCOMPARE(w->NavBarButtons(), buttons);
+        w->RemoveFromNavBar(children[0]);
         QCOMPARE(w->NavBarButtons(), QList<QAction *>{w->BarItem(QStringLiteral("dxBarLargeButton2"))});
     }
 

@@ -550,6 +550,66 @@ private Q_SLOTS:
                  (QStringList{"001", "001001", "002", "002001", "002001001", "003"}));
     }
 
+    // A region stored without its parent (an older program's or an outside
+    // edit's) hangs under the root node and shows in the root's grid, where it
+    // can be renamed and deleted; 新增 there still makes a level-one code.
+    void regionWithoutItsParentCanBeReachedAndDeleted()
+    {
+        m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum, IsSysDefine) VALUES "
+                       "('003005001', '南山', '003005', 3, '0')");
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        DBTreeView *tree = treeOf(w);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->findNode("003005001")->parent(), tree->findNode("0"));
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"001", "002", "003", "003005001"}));
+        // 新增 beside it gives the next level-one code under the root.
+        selectRow(w, rowOf(w, "DQTypeID", "003005001"));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(currentCell(w, "DQTypeID"), QStringLiteral("004"));
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("0"));
+        press(w, "bbtnDelete");
+        // Renamed and saved where it stands.
+        selectRow(w, rowOf(w, "DQTypeID", "003005001"));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("南山区"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("SELECT DQTypeName FROM DQType WHERE DQTypeID = '003005001'").toString(),
+                 QStringLiteral("南山区"));
+        // Deleted there.
+        QCOMPARE(w->CurrentCode, QStringLiteral("0"));
+        selectRow(w, rowOf(w, "DQTypeID", "003005001"));
+        w->UpdateControls();
+        QVERIFY(button(w, "bbtnDelete")->isEnabled());
+        press(w, "bbtnDelete");
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("SELECT count(*) FROM DQType WHERE DQTypeID = '003005001'").toInt(), 0);
+        QVERIFY(!tree->findNode("003005001"));
+    }
+
+    // A region given a parent that is not stored (through the hidden column
+    // ParentID) is refused inside the save; nothing is stored, the edit stays.
+    void regionMovedUnderAMissingParentIsRefused()
+    {
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        QVERIFY(treeOf(w)->selectKey("003"));
+        selectRow(w, rowOf(w, "DQTypeID", "003002"));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("ParentID")->setAsString(QStringLiteral("009"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("上级编号“009”不存在，不能保存！")});
+        QCOMPARE(m_folder->value("SELECT ParentID FROM DQType WHERE DQTypeID = '003002'").toString(),
+                 QStringLiteral("003"));
+        QCOMPARE(w->cdsGrid->changeCount(), 1);
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("009"));
+    }
+
     void codesWithQuotesAndWildcardsSelectOnlyThemselves_data()
     {
         QTest::addColumn<QString>("code");
@@ -764,6 +824,72 @@ private Q_SLOTS:
         QVERIFY(!w->Modified());
     }
 
+    // Keys stored by an older program or an outside edit that are no numbers:
+    // 新增 proposes the number after the largest numeric key (no English box,
+    // no key another record holds), and the new record saves.
+    void newKeyPassesOverKeysThatAreNoNumbers_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("node"); // tree node selected first (coded trees)
+        QTest::addColumn<QString>("insertSql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("oddKey");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("会计科目") << "TfrmKM" << "" << "INSERT INTO KM (SID, KMName) VALUES ('zz', '坏科目')"
+                              << "KM" << "SID" << "zz" << "KMName" << "000004";
+        QTest::newRow("客户信息") << "TfrmCustomer" << ""
+                              << "INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('ABC', '坏客户')"
+                              << "SPDanWei" << "CustomID" << "ABC" << "CustomName" << "000003";
+        QTest::newRow("本单位信息") << "TfrmCPDanWei" << ""
+                               << "INSERT INTO CPDanWei (CustomID, CustomName) VALUES ('0000x9', '坏账户')"
+                               << "CPDanWei" << "CustomID" << "0000x9" << "CustomName" << "000002";
+        QTest::newRow("用途信息") << "TfrmZhaiYao" << "0"
+                              << "INSERT INTO ZhaiYao (SID, ZYName, ParentID, LevelNum) VALUES ('0A1', '坏用途', '0', 1)"
+                              << "ZhaiYao" << "SID" << "0A1" << "ZYName" << "004";
+        QTest::newRow("地区分类 under 广东省") << "TfrmDiQuType" << "003"
+                                      << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES "
+                                         "('00300x', '坏地区', '003', 2)"
+                                      << "DQType" << "DQTypeID" << "00300x" << "DQTypeName" << "003003";
+    }
+
+    void newKeyPassesOverKeysThatAreNoNumbers()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, node);
+        QFETCH(QString, insertSql);
+        QFETCH(QString, table);
+        QFETCH(QString, keyField);
+        QFETCH(QString, oddKey);
+        QFETCH(QString, nameField);
+        QFETCH(QString, expected);
+        m_folder->exec(insertSql);
+        TfrmBaseTool *w = open(className);
+        QVERIFY(w);
+        if (!node.isEmpty())
+            QVERIFY(treeOf(w)->selectKey(node));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        auto *cds = w->findChild<ClientDataSet *>(QStringLiteral("cdsGrid"));
+        QCOMPARE(cds->fieldByName(keyField)->asString(), expected);
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3'").arg(table, keyField, expected))
+                     .toInt(),
+                 1);
+        // The record stored under the odd key keeps it and can still be edited.
+        QVERIFY(cds->locate(keyField, oddKey));
+        cds->edit();
+        cds->fieldByName(nameField)->setAsString(QStringLiteral("改过"));
+        cds->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(nameField, table, keyField, oddKey))
+                     .toString(),
+                 QStringLiteral("改过"));
+    }
+
     void keywordFilterSearchesEveryColumnButTheSecret()
     {
         m_folder->exec("DELETE FROM CPDanWei");
@@ -779,11 +905,14 @@ private Q_SLOTS:
         QCOMPARE(column(w, "CustomID"), QStringList{"000003"});
         typeFilter(w, QStringLiteral("778899"), 0); // the payment password is never searched
         typeFilter(w, QString(), 3);
-        // A record added under a keyword it does not hold is hidden once posted.
-        typeFilter(w, QStringLiteral("户"), 3);
+        // 新增 under a keyword empties the box first: every record shows, the new one too.
+        typeFilter(w, QStringLiteral("深圳"), 2);
         press(w, "bbtnAdd");
-        QCOMPARE(rows(w), 3);
-        typeFilter(w, QString(), 4);
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtFilter"))->text(), QString());
+        QCOMPARE(column(w, "CustomID"), (QStringList{"000001", "000002", "000003", "000004"}));
+        QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000004"));
+        QTest::qWait(700); // the emptied box filters nothing later on
+        QCOMPARE(rows(w), 4);
         // Refreshing keeps the filter.
         typeFilter(w, QStringLiteral("北京"), 1);
         press(w, "bbtnRefresh");
@@ -926,9 +1055,9 @@ private Q_SLOTS:
         typeFilter(w, QStringLiteral("存"), 2);
         QCOMPARE(column(w, "KMName"), (QStringList{"银行存款", "库存现金"}));
         press(w, "bbtnAdd");
-        QCOMPARE(rows(w), 2); // the new record holds no "存": hidden by the filter
-        typeFilter(w, QString(), 4);
+        QCOMPARE(rows(w), 4); // the keyword is emptied first: the new record shows
         QCOMPARE(column(w, "SID").last(), QStringLiteral("000004"));
+        QCOMPARE(currentCell(w, "SID"), QStringLiteral("000004"));
         // Closing with unsaved changes asks nothing and saves nothing.
         w->close();
         settle();

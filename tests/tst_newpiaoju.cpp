@@ -459,21 +459,38 @@ private slots:
     void errorDuringAddShown()
     {
         insertRow("000001", "001", "1");
-        insertRow("ABC", "002", "2"); // a key that is not a number, under another kind
+        insertRow("000002", "002", "2");
         TfrmNewPiaoJu *w = open();
         QVERIFY(w);
         chooseRow(w, "000001");
         click(w, "bbtnDelDetail");
+        // The table cannot be read when the new keys are drawn.
+        folder->exec("ALTER TABLE NewPiaoJu RENAME TO NewPiaoJuGone");
         addRange(w, "5", "6");
+        folder->exec("ALTER TABLE NewPiaoJuGone RENAME TO NewPiaoJu");
         QCOMPARE(boxes->boxes.size(), 1);
         QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
-        QVERIFY2(boxes->boxes.first().text.contains(QStringLiteral("'ABC' is not a valid integer value")),
+        QVERIFY2(boxes->boxes.first().text.contains(QStringLiteral("NewPiaoJu")),
                  qPrintable(boxes->texts().join('|')));
         QCOMPARE(box(w, "edtBegin")->text(), QStringLiteral("5"));
         QCOMPARE(box(w, "edtEnd")->text(), QStringLiteral("6"));
         QCOMPARE(w->cdsGrid->recordCount(), 0);
         QCOMPARE(w->cdsGrid->changeCount(), 1);
         QCOMPARE(storedCount(), 2);
+    }
+
+    // A stored key that is no number (an older program's) is passed over: the
+    // range is numbered after the largest numeric key, with no English box.
+    void keyThatIsNoNumberPassedOver()
+    {
+        insertRow("000001", "001", "1");
+        insertRow("ABC", "002", "2"); // under another kind
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        addRange(w, "5", "6");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(stored(), QStringList({"000001 1", "000002 5", "000003 6"}));
+        QCOMPARE(storedCount(), 4);
     }
 
     // A row refused halfway through a range takes back the rows appended before it.

@@ -81,6 +81,10 @@ void TestNextKeys::nextIDInDataSet_data()
     QTest::newRow("past the width") << QStringList{"998", "999"} << 3 << "1000";
     QTest::newRow("width 6") << QStringList{"000001", "000002"} << 6 << "000003";
     QTest::newRow("empty value") << QStringList{""} << 3 << "001";
+    QTest::newRow("largest by number, not by text") << QStringList{"1", "200", "30"} << 3 << "201";
+    QTest::newRow("keys that are no numbers passed over") << QStringList{"005", "0A2", "zz", " 7"} << 3 << "006";
+    QTest::newRow("no key is a number") << QStringList{"0A2", "zz"} << 6 << "000001";
+    QTest::newRow("beyond 32 bits") << QStringList{"4294967296"} << 6 << "4294967297";
 }
 
 void TestNextKeys::nextIDInDataSet()
@@ -137,8 +141,14 @@ void TestNextKeys::pendingRowsCount()
 
 void TestNextKeys::errors()
 {
-    auto ds = keys({"0A2"}); // the largest key is no number
-    QVERIFY_THROWS_EXCEPTION(AppError, NextIDInDataSet(ds.get(), "SID"));
+    auto ds = keys({"0A2"});
+    // A largest key handed in that is no number is refused in words the clerk reads.
+    try {
+        NextKeyAfter(QStringLiteral("0A2"), 3);
+        QFAIL("no error");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), QStringLiteral("编号“0A2”不是数字，无法编出下一个编号"));
+    }
     QString value;
     QVERIFY_THROWS_EXCEPTION(AppError, GetMaxFieldValue(ds.get(), "NoSuchField", false, false, value));
     QVERIFY_THROWS_EXCEPTION(AppError, GetMaxVisibleCode(ds.get(), "NoSuchField"));
@@ -194,8 +204,14 @@ void TestNextKeys::nextIDFromTheDatabase()
     QCOMPARE(NextIDForField(own.get(), "CPDanWei", "CustomID"), QString("000001"));
     folder.exec("DELETE FROM ZhaiYao");
     QCOMPARE(NextID("ZhaiYao", "SID", 3), QString("001"));
-    folder.exec("INSERT INTO ZhaiYao (SID, ZYName) VALUES ('X1', 'bad')");
-    QVERIFY_THROWS_EXCEPTION(AppError, NextID("ZhaiYao", "SID", 3));
+    // Stored keys that are no numbers are passed over; the largest counts by number.
+    folder.exec("INSERT INTO ZhaiYao (SID, ZYName) VALUES ('X1', 'bad'), ('9', 'a'), ('12', 'b'), ('', 'c')");
+    QCOMPARE(NextID("ZhaiYao", "SID", 3), QString("013"));
+    folder.exec("INSERT INTO SPDanWei (CustomID, CustomName) VALUES ('zz', 'bad'), ('00001a', 'bad')");
+    QCOMPARE(NextIDForField(ds.get(), "SPDanWei", "CustomID"), QString("000003"));
+    folder.exec("DELETE FROM KM");
+    folder.exec("INSERT INTO KM (SID, KMName) VALUES ('zz', 'bad')");
+    QCOMPARE(NextID("KM", "SID", 6), QString("000001"));
 }
 
 QTEST_MAIN(TestNextKeys)

@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
@@ -469,6 +470,57 @@ private Q_SLOTS:
         doubleClickBill(w, "JZ-D");
         QCOMPARE(billWindows().size(), 1);
         QCOMPARE(mainWnd->mdiArea()->activeSubWindow(), fromMenu->subWindow());
+    }
+
+    // F2 opens 支票 and its navigation button; a second cheque the query opened
+    // and closed with 退出 leaves that button; closing the first removes it.
+    void navigationButtonStaysWithItsWindow()
+    {
+        makeMain("0001");
+        mainWnd->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWnd));
+        QTest::keyClick(mainWnd, Qt::Key_F2);
+        settle();
+        QCOMPARE(billWindows().size(), 1);
+        QPointer<TfrmBaseToolPiaoJu> first = billWindows().first();
+        QAction *cheque = mainWnd->BarItem("dxBarLargeButton2");
+        QCOMPARE(mainWnd->NavBarButtons(), QList<QAction *>{cheque});
+
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        chooseKind(w, "001");
+        doubleClickBill(w, "ZP-B");
+        QCOMPARE(billWindows().size(), 2);
+        QPointer<TfrmBaseToolPiaoJu> second;
+        for (TfrmBaseToolPiaoJu *b : billWindows())
+            if (b != first)
+                second = b;
+        QVERIFY(second);
+        QCOMPARE(second->windowTitle(), first->windowTitle());
+        QCOMPARE(second->cdsData->fieldByName("BillID")->asString(), QStringLiteral("ZP-B"));
+        const QList<QAction *> withQuery = mainWnd->NavBarButtons();
+        QCOMPARE(withQuery.size(), 2);
+        QCOMPARE(withQuery.first(), cheque);
+
+        auto *exit = second->findChild<QAction *>(QStringLiteral("bbtnExit"));
+        QVERIFY(exit);
+        exit->trigger();
+        settle();
+        QVERIFY(second.isNull());
+        QVERIFY(first);
+        QCOMPARE(mainWnd->NavBarButtons(), withQuery);
+
+        // The button still brings the first cheque to the front.
+        mainWnd->mdiArea()->setActiveSubWindow(w->subWindow());
+        cheque->trigger();
+        QCOMPARE(mainWnd->mdiArea()->activeSubWindow(), first->subWindow());
+        QCOMPARE(billWindows().size(), 1);
+
+        first->findChild<QAction *>(QStringLiteral("bbtnExit"))->trigger();
+        settle();
+        QVERIFY(first.isNull());
+        QCOMPARE(mainWnd->NavBarButtons(), QList<QAction *>{withQuery.last()});
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
     }
 
     void noRightOpensNothing()

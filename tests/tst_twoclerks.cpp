@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTextStream>
 #include <QtTest>
@@ -559,6 +560,73 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(column("SELECT Remark FROM DQType WHERE DQTypeID = '003001'"), QStringList{"省会"});
         QCOMPARE(count("SELECT count(*) FROM DQType WHERE DQTypeID LIKE '003003%'"), 2);
+    }
+
+    // Clerk A deletes 深圳 (003002) and saves; clerk B, whose window loaded
+    // before, adds 深圳南山 under 深圳 after that delete or before it. B's save
+    // is refused naming the parent: nothing stored, the typed row kept and
+    // current; 刷新 then shows the tree as stored. Each clerk saves through a
+    // connection of its own on the one file.
+    void childUnderAParentDeletedMeanwhileIsRefused_data()
+    {
+        QTest::addColumn<bool>("typedBefore");
+        QTest::newRow("typed after the delete") << false;
+        QTest::newRow("typed before the delete") << true;
+    }
+
+    void childUnderAParentDeletedMeanwhileIsRefused()
+    {
+        QFETCH(bool, typedBefore);
+        const QString clerkA = m_folder->connectionString();
+        const QString clerkB = clerkA + QLatin1Char(';'); // the same file, another connection
+        const auto back = qScopeGuard([&] { DBConnectionString = clerkA; });
+        DBConnectionString = clerkA;
+        auto *a = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
+        DBConnectionString = clerkB;
+        auto *b = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(a && b);
+        QVERIFY(&frmDataAccess()->connectionFor(clerkA) != &frmDataAccess()->connectionFor(clerkB));
+
+        const auto typeChild = [&] {
+            DBConnectionString = clerkB;
+            QVERIFY(b->dbtvTree->selectKey(QStringLiteral("003002")));
+            QVERIFY(press(b, b->bbtnAdd));
+            QCOMPARE(b->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002001"));
+            b->cdsGrid->edit();
+            b->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("深圳南山"));
+            b->cdsGrid->post();
+        };
+        if (typedBefore)
+            typeChild();
+        DBConnectionString = clerkA;
+        QVERIFY(a->dbtvTree->selectKey(QStringLiteral("003")));
+        QVERIFY(a->cdsGrid->locate(QStringLiteral("DQTypeID"), QStringLiteral("003002")));
+        QVERIFY(press(a, a->bbtnDelete));
+        QVERIFY(press(a, a->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(count("SELECT count(*) FROM DQType WHERE DQTypeID = '003002'"), 0);
+        if (!typedBefore)
+            typeChild();
+
+        DBConnectionString = clerkB;
+        QVERIFY(press(b, b->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("上级“深圳”已被其他用户删除，不能保存！")});
+        QCOMPARE(count("SELECT count(*) FROM DQType WHERE DQTypeID LIKE '003002%'"), 0);
+        QCOMPARE(count("SELECT count(*) FROM DQType c WHERE c.ParentID <> '0' AND NOT EXISTS "
+                       "(SELECT 1 FROM DQType p WHERE p.DQTypeID = c.ParentID)"),
+                 0);
+        // The typed row stays, the current one.
+        QCOMPARE(b->cdsGrid->changeCount(), 1);
+        QCOMPARE(b->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002001"));
+        QCOMPARE(b->cdsGrid->fieldByName("DQTypeName")->asString(), QStringLiteral("深圳南山"));
+        // 刷新 asks first; dropping the row shows the tree as stored.
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::No);
+        QVERIFY(press(b, b->bbtnRefresh));
+        QCOMPARE(m_boxes->texts(), QStringList{kAsk});
+        QVERIFY(!b->dbtvTree->findNode(QStringLiteral("003002")));
+        QCOMPARE(b->cdsGrid->changeCount(), 0);
+        QCOMPARE(b->CurrentCode, QStringLiteral("0"));
     }
 
     // ---- next codes ---------------------------------------------------------------

@@ -39,12 +39,15 @@ void place(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStri
     for (int r = 0; r < n; ++r)
         if (!byKey.contains(keys.at(r)))
             byKey.insert(keys.at(r), r);
-    // Parent row of each row, -1 for a top node.
+    // Parent row of each row, -1 for a top node. A row whose parent is not in
+    // the table hangs under the root row when there is one, so that it can be
+    // reached from there.
+    const int rootRow = byKey.value(rootValue, -1);
     QList<int> parentRow(n, -1);
     for (int r = 0; r < n; ++r) {
         if (keys.at(r) == rootValue || parents.at(r) == keys.at(r))
             continue;
-        parentRow[r] = byKey.value(parents.at(r), -1);
+        parentRow[r] = byKey.value(parents.at(r), rootRow);
     }
     // A row whose chain of parents comes back to itself becomes a top node.
     for (int r = 0; r < n; ++r) {

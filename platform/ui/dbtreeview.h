@@ -4,7 +4,8 @@
 // The root value names the top: a row whose key is the root value (the root
 // record, usually its own parent) is a top node and the rows whose parent is
 // the root value hang below it; without such a row they are the top nodes.
-// Rows whose parent is missing, or that would close a cycle, are top nodes too.
+// Rows whose parent is missing hang below the root row too (top nodes without
+// one); rows that would close a cycle are top nodes.
 //
 // The tree follows the dataset's current row, and selecting a node makes its
 // row the dataset's current row; changed() reports every change of the
@@ -22,9 +23,10 @@ class ClientDataSet;
 namespace TreeNodes {
 constexpr int KeyRole = Qt::UserRole;
 // Hangs the nodes under their parents: items[r] is the node of row r, keys[r] its
-// code and parents[r] its parent's code. A row whose parent is not in the table,
-// the row of the root value, a row that is its own parent and a row whose chain of
-// parents comes back to itself become top nodes.
+// code and parents[r] its parent's code. A row whose parent is not in the table
+// hangs under the row of the root value (a top node when there is none); that
+// row, a row that is its own parent and a row whose chain of parents comes back
+// to itself become top nodes.
 void place(QTreeWidget *tree, const QList<QTreeWidgetItem *> &items, const QStringList &keys,
            const QStringList &parents, const QString &rootValue);
 // The code of a node (empty for none).
