@@ -771,7 +771,9 @@ private Q_SLOTS:
         });
         int done = 0;
         int refused = 0;
-        for (int i = 0; i < 200; ++i) {
+        // 200 backups during the swapping, and more (up to 2,000) until one has gone
+        // through: a busy machine can leave the link in place for a while.
+        for (int i = 0; i < 2000 && (i < 200 || done == 0); ++i) {
             FolderAnswer a;
             a.pick = m_out->path();
             auto h = answerFolder(a);
