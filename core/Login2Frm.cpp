@@ -10,6 +10,7 @@
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
+#include "core/dmSchemaShape.h"
 #include "system/shell.h"
 #include "db/sqldialect.h"
 #include "core/uPubVar.h"
@@ -80,12 +81,21 @@ void TfrmLogin2::FormCreate()
     // skipped and the dialog opens with an empty list.
     ErrorBox::guard([this] {
         DataPacket operators;
-        try {
+        // The database must be of the program's shape before anything is read from
+        // it (a look at its schema only: as quick on a large file as on a new one).
+        auto readOperators = [&operators] {
+            TfrmDataAccess *dataAccess = frmDataAccess();
+            if (!dataAccess)
+                throw AppError(QStringLiteral("数据访问模块未创建"));
+            RequireDatabaseShape(*dataAccess, DBConnectionString);
             QueryData(OperatorQuery, operators);
+        };
+        try {
+            readOperators();
         } catch (const std::exception &e) {
             if (!RecoverFromFailedQuery(e))
                 return;
-            QueryData(OperatorQuery, operators);
+            readOperators();
         }
         ClientDataSet cds;
         cds.setData(operators);

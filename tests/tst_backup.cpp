@@ -1010,7 +1010,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].text,
                  QStringLiteral("下列备份文件未还原成功：    \n\r"
-                                "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用, 请稍后再试 (database is locked)"
+                                "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用，请稍后再试 (database is locked)"
                                 "\n\r  20260305_Banks.cds：未还原，数据库正被其他程序使用"
                                 "\n\r  20260305_ZhaiYao.cds：未还原，数据库正被其他程序使用"));
         QCOMPARE(readFile(m_folder->dbPath()), db);
@@ -1033,7 +1033,7 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnBackup"))->trigger();
         other.release();
         QCOMPARE(m_boxes->texts(),
-                 QStringList{QStringLiteral("数据导出失败！数据库正被其他程序使用, 请稍后再试 (database is locked)")});
+                 QStringList{QStringLiteral("数据导出失败！数据库正被其他程序使用，请稍后再试 (database is locked)")});
         QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
         QCOMPARE(lb->isVisible(), labelShown);
         QVERIFY(QDir(dayFolder()).isEmpty());

@@ -379,7 +379,7 @@ void TestLogin::unreadableDatabaseLeavesAnEmptyDialog()
     QVERIFY(QFile::remove(m_folder->dbPath()));
     TfrmLogin2 dlg;
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.texts().at(0).startsWith("Error in GetDataSet"), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(boxes.texts().at(0), QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(m_folder->dbPath()));
     QCOMPARE(combo(dlg)->count(), 0);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("用户登录[Billtrove]"));
     QCOMPARE(AppCaptionText, QString());
