@@ -52,6 +52,17 @@ QPixmap loginPicture(const QSize &size)
     return pm;
 }
 
+// The database must be of the program's shape before an operator is read from it
+// or logged in to it: a look at its schema only, as quick on a large file as on a
+// new one.
+void requireShape()
+{
+    TfrmDataAccess *dataAccess = frmDataAccess();
+    if (!dataAccess)
+        throw AppError(QStringLiteral("数据访问模块未创建"));
+    RequireDatabaseShape(*dataAccess, DBConnectionString);
+}
+
 } // namespace
 
 TfrmLogin2::TfrmLogin2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmLogin2>())
@@ -81,13 +92,8 @@ void TfrmLogin2::FormCreate()
     // skipped and the dialog opens with an empty list.
     ErrorBox::guard([this] {
         DataPacket operators;
-        // The database must be of the program's shape before anything is read from
-        // it (a look at its schema only: as quick on a large file as on a new one).
         auto readOperators = [&operators] {
-            TfrmDataAccess *dataAccess = frmDataAccess();
-            if (!dataAccess)
-                throw AppError(QStringLiteral("数据访问模块未创建"));
-            RequireDatabaseShape(*dataAccess, DBConnectionString);
+            requireShape();
             QueryData(OperatorQuery, operators);
         };
         try {
@@ -169,6 +175,7 @@ void TfrmLogin2::Login()
     const QString operatorID = OperatorIDOf(ui->cmbOperator->currentText());
     const QString typed = EncryptPassword(ui->edtPassword->text().trimmed());
 
+    requireShape();
     std::unique_ptr<ClientDataSet> row(
         OpenQuery(QStringLiteral("Select * From PUBOPERATOR Where OperatorID = ") + SqlDialect::quote(operatorID)));
     if (row->isEmpty())

@@ -108,6 +108,10 @@ QStringList backupTables(DbConnection &conn)
         try {
             conn.query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name) + QStringLiteral(" WHERE 1 = 2"));
             usable << name;
+        } catch (const DbUnavailable &e) {
+            if (e.reason() != DbUnavailable::Reason::Damaged)
+                throw;
+            usable << name; // a damaged table is tried, and named when it cannot be read
         } catch (const AppError &e) {
             if (isBusy(e.message()))
                 throw;
@@ -151,20 +155,14 @@ DataPacket readTable(DbConnection &conn, const QString &table)
     return pk;
 }
 
-// PRAGMA quick_check of the snapshot: the engine's words when the file is damaged
-// (it is then marked as such: nothing more is written to it), empty when it is sound.
+// The check of the snapshot (PRAGMA quick_check): the engine's words when the file
+// is damaged (it is then remembered as such: nothing more is written to it), empty
+// when it is sound.
 QString damageOf(DbConnection &conn)
 {
     try {
-        const DataPacket check = conn.query(QStringLiteral("PRAGMA quick_check"));
-        const QString first = check.rowCount() ? check.value(0, 0).toString().trimmed() : QString();
-        if (first.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
-            return {};
-        QString said = QStringLiteral("quick_check: ") + first;
-        if (said.size() > 120)
-            said = said.left(120) + QStringLiteral("…");
-        conn.markDamaged(said);
-        return said;
+        conn.requireIntact();
+        return {};
     } catch (const DbUnavailable &e) {
         if (e.reason() != DbUnavailable::Reason::Damaged)
             throw;
@@ -514,7 +512,8 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
             SafeFile::write(file, bytes, QStringLiteral("Cannot write file \"%1\". %2"));
             QFile::setPermissions(file, OwnerFile);
         }
-        snapshot.commit();
+        // The snapshot only read: letting it go cannot fail, a damaged file or not.
+        snapshot.rollback();
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("数据导出失败！") + exceptionMessage(e));
     }

@@ -41,19 +41,19 @@ bool hasUniqueKey(DbConnection &conn, const QString &table, const QSet<QString> 
     return false;
 }
 
-// PRAGMA quick_check before the first write of the fixes: a damaged file is marked
-// as such (nothing more is written to it) and raised, untouched.
-void requireIntact(DbConnection &conn)
+// Runs a step of the fixes. A file found damaged is raised; any other failure gives
+// false, and what failed is tried again at the next start.
+bool attempt(const std::function<void()> &step)
 {
-    const DataPacket check = conn.query(QStringLiteral("PRAGMA quick_check"));
-    const QString first = check.rowCount() ? check.value(0, 0).toString().trimmed() : QString();
-    if (first.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
-        return;
-    QString said = first.isEmpty() ? QStringLiteral("quick_check") : QStringLiteral("quick_check: ") + first;
-    if (said.size() > 120)
-        said = said.left(120) + QStringLiteral("…");
-    conn.markDamaged(said);
-    throw DbUnavailable(DbUnavailable::Reason::Damaged, conn.fileName(), said);
+    try {
+        step();
+        return true;
+    } catch (const DbUnavailable &e) {
+        if (e.reason() == DbUnavailable::Reason::Damaged)
+            throw;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -103,42 +103,19 @@ void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
         const QString done = ReadIniString(Section, fix.key);
         if (!done.isEmpty() && done != QLatin1String("0"))
             continue;
-        try {
-            if (!fix.needed(dataAccess.connectionFor(connStr))) {
-                WriteIniString(Section, fix.key, QStringLiteral("1"));
-                continue;
-            }
-        } catch (const DbUnavailable &e) {
-            if (e.reason() == DbUnavailable::Reason::Damaged)
-                throw;
-            continue; // looked at again at the next start
-        } catch (...) {
+        bool needed = false;
+        if (!attempt([&] { needed = fix.needed(dataAccess.connectionFor(connStr)); }))
             continue;
-        }
-        wanted << &fix;
+        if (needed)
+            wanted << &fix;
+        else
+            WriteIniString(Section, fix.key, QStringLiteral("1"));
     }
-    if (wanted.isEmpty())
+    // A damaged file is not written: the check before the first fix.
+    if (wanted.isEmpty() || !attempt([&] { dataAccess.connectionFor(connStr).requireIntact(); }))
         return;
-
-    try {
-        requireIntact(dataAccess.connectionFor(connStr));
-    } catch (const DbUnavailable &e) {
-        if (e.reason() == DbUnavailable::Reason::Damaged)
-            throw;
-        return;
-    } catch (...) {
-        return;
-    }
-    // Each fix is recorded once it went through; a failing fix is tried again at the
-    // next start. A file found damaged meanwhile is said, and nothing more is run.
-    for (const Fix *fix : std::as_const(wanted)) {
-        try {
-            fix->run();
+    // Each fix is recorded once it went through.
+    for (const Fix *fix : std::as_const(wanted))
+        if (attempt(fix->run))
             WriteIniString(Section, fix->key, QStringLiteral("1"));
-        } catch (const DbUnavailable &e) {
-            if (e.reason() == DbUnavailable::Reason::Damaged)
-                throw;
-        } catch (...) {
-        }
-    }
 }

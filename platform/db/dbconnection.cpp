@@ -592,11 +592,13 @@ void DbConnection::commit()
     if (!inTransaction())
         return;
     // What a transaction wrote before its file was found damaged is not kept.
-    try {
-        refuseWriteIfDamaged(p->handle);
-    } catch (...) {
-        rollback();
-        throw;
+    if (sqlite3_txn_state(p->handle, nullptr) == SQLITE_TXN_WRITE) {
+        try {
+            refuseWriteIfDamaged(p->handle);
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
     execNative(QStringLiteral("COMMIT"));
 }
@@ -716,12 +718,20 @@ QStringList DbConnection::tableNames()
 
 QString DbConnection::fileName() const { return fileOf(p->handle); }
 
-bool DbConnection::isDamaged() const { return damageOf(fileOf(p->handle)); }
-
-void DbConnection::markDamaged(const QString &engineMessage)
+void DbConnection::requireIntact()
 {
+    const DataPacket check = query(QStringLiteral("PRAGMA quick_check"));
+    QStringList found;
+    for (const PacketRow &r : check.rows())
+        found << r.values.at(0).toString();
+    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+        return;
     const QString file = fileOf(p->handle);
-    rememberDamage(file, engineMessage, SQLITE_CORRUPT);
+    qCWarning(lcDatabase).noquote() << "quick_check of" << file << "found:" << found.mid(0, 20).join(QLatin1String("; "));
+    const int code = SQLITE_CORRUPT;
+    const QString said = QString::fromUtf8(sqlite3_errstr(code));
+    rememberDamage(file, said, code);
+    throw DbUnavailable(DbUnavailable::Reason::Damaged, file, said, code);
 }
 
 void DbConnection::raise(const QSqlError &error)

@@ -67,10 +67,13 @@ public:
     // A file the engine found damaged or no database (SQLITE_CORRUPT, SQLITE_NOTADB)
     // is remembered for the rest of the run: no statement that writes runs on it
     // and no transaction is committed, on any connection; each such attempt raises
-    // DbUnavailable (Damaged). Reading goes on. isDamaged tells whether the open
-    // file is one; markDamaged marks it (a check that found it damaged).
-    bool isDamaged() const;
-    void markDamaged(const QString &engineMessage);
+    // DbUnavailable (Damaged). Reading goes on.
+    //
+    // PRAGMA quick_check of the whole file (it reads every page: seconds on a large
+    // file, so only before writing into a file not yet trusted or before a backup):
+    // a damaged file is remembered as above and raised as DbUnavailable (Damaged,
+    // "database disk image is malformed"); what the check found goes to the log.
+    void requireIntact();
 
     // How long an operation waits for a database another program has locked before
     // it fails: DefaultBusyTimeoutMs unless set. The value is shared by every
