@@ -15,6 +15,7 @@
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
 #include "support/billfields.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
 #include "core/MainFrm.h"
@@ -180,6 +181,19 @@ private Q_SLOTS:
                  (QList<QVariantList>{{QStringLiteral("ZP-2026-03-05-0001"), QStringLiteral("001"),
                                        QStringLiteral("支票"), QStringLiteral("1")}}));
         win->SetAskOnClose(false);
+    }
+
+    // A remembered drawer whose ID holds a NUL (a settings file edited by hand) is
+    // simply no drawer: the window opens without a box, as for an unknown ID.
+    void controlCharacterInTheRememberedDrawer()
+    {
+        QVERIFY(writeFile(m_folder->iniPath(), QByteArray("[PJCreate]\r\nZhiPiaoEndCustomID=0000") + '\0'
+                                                   + QByteArray("01\r\nZhiPiaoType=转帐\r\n")));
+        m_win = openCheque();
+        QVERIFY(m_win);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(fieldText(m_win, "CPName"), QString());
+        QCOMPARE(fieldText(m_win, "BillID"), QStringLiteral("ZP-2026-03-05-0001"));
     }
 
     void billNumberDrawnAtTheSaveWhenTheCreationCouldNot()
