@@ -22,7 +22,8 @@
 // (OpenQuery of --big bills), register (blank-bill register: numbers added, rows
 // deleted, with few and many rows stored), query (the bill query window over --big
 // bills: open, keyword pass, clearing, peak after 刷新), print (the bill query's
-// list print of --rows bills), save (saving one bill against a raw insert).
+// list print of --rows bills), save (saving one bill against a raw insert), start
+// (the start to the login dialog on --big bills against the shipped database).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -99,6 +100,10 @@ int runFigure(const QStringList &args)
         figurePrint(db, rounds);
     else if (figure == QLatin1String("save"))
         figureSave(db, arg("--saves").toInt());
+    else if (figure == QLatin1String("start")) {
+        dm.reset();
+        figureStart(arg("--shipped"), db, dir, rounds);
+    }
     else
         throw AppError(QStringLiteral("no figure ") + figure);
     out.flush();
@@ -209,7 +214,7 @@ int main(int argc, char **argv)
         t.start();
         if (wanted("load") || wanted("print") || wanted("save"))
             fillBills(rowsDb, o.rows);
-        if (wanted("million") || wanted("query"))
+        if (wanted("million") || wanted("query") || wanted("start"))
             fillBills(bigDb, o.big);
         if (wanted("register")) {
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
@@ -253,6 +258,9 @@ int main(int argc, char **argv)
                    QStringLiteral("--dir"), dir + QStringLiteral("/print"), QStringLiteral("--rounds"), rounds});
         if (wanted("save"))
             figure(QStringLiteral("save"), rowsDb, rounds, {QStringLiteral("--saves"), QString::number(o.saves)});
+        if (wanted("start"))
+            figure(QStringLiteral("start"), bigDb, rounds,
+                   {QStringLiteral("--shipped"), copyOf(o.source, dir + QStringLiteral("/shipped.db"))});
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")
                                                 : QStringLiteral("not met: ") + missed.join(QStringLiteral("; ")))
             << "\n";
