@@ -309,8 +309,9 @@ private Q_SLOTS:
         QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + ",不能保存!" << QString();
         QTest::newRow("another program writing, 新增") << "writing" << "新增" << locked + "\n未能取得票据编号。" << QString();
         QTest::newRow("another program writing, 保存") << "writing" << "保存" << locked + ",不能保存!" << QString();
-        QTest::newRow("another program's exclusive lock, 新增")
-            << "exclusive" << "新增" << locked + "\n数据未能读取。" << QStringLiteral("Select * From PiaoJu Where BillID = ''");
+        QTest::newRow("another program writing, 复制") << "writing" << "复制" << locked + "\n未能取得票据编号。" << QString();
+        QTest::newRow("read-only, 复制") << "read-only" << "复制" << readOnly + "\n未能取得票据编号。" << counter;
+        QTest::newRow("another program's exclusive lock, 新增") << "exclusive" << "新增" << locked + "\n未能取得票据编号。" << QString();
         QTest::newRow("another program's exclusive lock, 保存") << "exclusive" << "保存" << locked + ",不能保存!" << QString();
     }
 
@@ -328,8 +329,9 @@ private Q_SLOTS:
         QVERIFY(w);
         const auto closeQuietly = qScopeGuard([w] { w->SetAskOnClose(false); });
         setField(w, "XiaoxieJiner", 512.0);
-        if (action == u"新增") {
-            // The bill on show is saved: 新增 asks nothing before it starts the next.
+        QAction *click = action == u"新增" ? w->bbtnAdd : action == u"复制" ? w->bbtnCopy : w->bbtnSave;
+        if (action != u"保存") {
+            // The bill on show is saved: 新增 and 复制 ask nothing before they start the next.
             w->UpdateControls();
             w->bbtnSave->trigger();
             QCOMPARE(m_boxes->texts(), QStringList());
@@ -350,19 +352,31 @@ private Q_SLOTS:
                                                                             : DatabaseLock::Mode::Exclusive);
             const LogRecorder log;
             w->UpdateControls();
-            (action == u"新增" ? w->bbtnAdd : w->bbtnSave)->trigger();
+            click->trigger();
             logged = log.lines;
         }
         QCOMPARE(m_boxes->texts(), QStringList{expected.arg(QDir::toNativeSeparators(m_folder->dbPath()))});
         if (!statement.isEmpty())
             QVERIFY2(logged.join('\n').contains(statement), qPrintable(logged.join('\n')));
         QCOMPARE(readFile(m_folder->dbPath()), before);
-        // The bill as it was: a 新增 that could not draw a number leaves no typed
-        // bill behind it, a refused save keeps the bill with what was typed.
-        if (action == u"保存") {
-            QCOMPARE(fieldText(w, "BillID"), billID);
+        // The bill on show as it was: a 新增 or 复制 that could not draw a number
+        // leaves the saved bill (not a copy of it under its number), a refused save
+        // keeps the bill with what was typed.
+        QCOMPARE(fieldText(w, "BillID"), billID);
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
+        QCOMPARE(w->Modified(), action == u"保存");
+
+        // Once the fault is gone the same click goes through.
+        m_boxes->clear();
+        w->UpdateControls();
+        click->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->rows(QStringLiteral("Select BillID, XiaoxieJiner, State From PiaoJu")),
+                 (QList<QVariantList>{{billID, 512.0, QStringLiteral("1")}}));
+        if (action != u"保存")
+            QCOMPARE(fieldText(w, "BillID"), QStringLiteral("ZP-2026-03-05-0002"));
+        if (action == u"复制")
             QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
-        }
     }
 
     // A window whose data another program's lock keeps from it does not open
