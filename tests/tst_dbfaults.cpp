@@ -42,6 +42,36 @@ QString errorOf(const std::function<void()> &fn)
     return QStringLiteral("<no error>");
 }
 
+// The wordings of the reasons, in the test's own words (%1: the database file).
+const QString kFull = QStringLiteral("磁盘空间不足 (database or disk is full)");
+const QString kReadOnly = QStringLiteral("数据库文件 %1 是只读的 (attempt to write a readonly database)，不能写入。"
+                                         "请管理员检查这个文件和它所在文件夹的写入权限。");
+const QString kLocked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
+
+// A fault of the database file for the length of a scope: "full", "read-only",
+// another program "writing" or holding the file ("exclusive"). Another program's
+// lock is waited for briefly (300 ms) while it lasts.
+class FileFault
+{
+public:
+    FileFault(const QString &file, const QString &fault)
+    {
+        DbConnection::setBusyTimeout(300);
+        if (fault == u"full")
+            m_disk = std::make_unique<DiskFault>(file, DiskFault::Kind::Full);
+        else if (fault == u"read-only")
+            m_disk = std::make_unique<DiskFault>(file, DiskFault::Kind::ReadOnly);
+        else
+            m_lock = std::make_unique<DatabaseLock>(file, fault == u"writing" ? DatabaseLock::Mode::Writing
+                                                                              : DatabaseLock::Mode::Exclusive);
+    }
+    ~FileFault() { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); }
+
+private:
+    std::unique_ptr<DiskFault> m_disk;
+    std::unique_ptr<DatabaseLock> m_lock;
+};
+
 // The one wording of a damaged file (CORRUPT), in the test's own words.
 QString damagedText(const QString &file)
 {
@@ -236,11 +266,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("expected"); // %1: the database file
-        const QString full = QStringLiteral("磁盘空间不足 (database or disk is full)");
-        const QString readOnly = QStringLiteral("数据库文件 %1 是只读的 (attempt to write a readonly database)，不能写入。"
-                                                "请管理员检查这个文件和它所在文件夹的写入权限。");
-        const QString locked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
-        const QList<std::pair<QString, QString>> faults{{"full", full}, {"read-only", readOnly}, {"locked", locked}};
+        const QList<std::pair<QString, QString>> faults{{"full", kFull}, {"read-only", kReadOnly}, {"writing", kLocked}};
         for (const auto &[fault, reason] : faults) {
             QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + ",不能保存!";
             QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + ",不能保存!";
@@ -255,22 +281,13 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, call);
         QFETCH(QString, expected);
-        DbConnection::setBusyTimeout(300);
-        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Where SID = '000001'")));
         km->edit();
         km->fieldByName(QStringLiteral("Remark"))->setAsString(QStringLiteral("saved"));
         km->post();
         const QByteArray before = readFile(m_folder->dbPath());
         {
-            std::unique_ptr<DiskFault> disk;
-            std::unique_ptr<DatabaseLock> lock;
-            if (fault == u"full")
-                disk = std::make_unique<DiskFault>(m_folder->dbPath(), DiskFault::Kind::Full);
-            else if (fault == u"read-only")
-                disk = std::make_unique<DiskFault>(m_folder->dbPath(), DiskFault::Kind::ReadOnly);
-            else
-                lock = std::make_unique<DatabaseLock>(m_folder->dbPath(), DatabaseLock::Mode::Writing);
+            const FileFault faulty(m_folder->dbPath(), fault);
             const QString error = errorOf([&] {
                 if (call == u"save")
                     ApplyDataSet(km.get(), QStringLiteral("KM"));
@@ -298,10 +315,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");  // %1: the database file
         QTest::addColumn<QString>("statement"); // what the log keeps of it
-        const QString full = QStringLiteral("磁盘空间不足 (database or disk is full)");
-        const QString readOnly = QStringLiteral("数据库文件 %1 是只读的 (attempt to write a readonly database)，不能写入。"
-                                                "请管理员检查这个文件和它所在文件夹的写入权限。");
-        const QString locked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
+        const QString &full = kFull, &readOnly = kReadOnly, &locked = kLocked;
         const QString counter = QStringLiteral("Select * From PubMaxID  Where TableName = 'PiaoJu'");
         QTest::newRow("full, 新增") << "full" << "新增" << full + "\n未能取得票据编号。" << counter;
         QTest::newRow("full, 保存") << "full" << "保存" << full + ",不能保存!" << QString();
@@ -321,8 +335,6 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, expected);
         QFETCH(QString, statement);
-        DbConnection::setBusyTimeout(300);
-        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto main = makeMain();
         auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(main->OpenChild(
             QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), main->BarItem(QStringLiteral("dxBarLargeButton2"))));
@@ -340,16 +352,7 @@ private Q_SLOTS:
         const QString billID = fieldText(w, "BillID");
         QStringList logged;
         {
-            std::unique_ptr<DiskFault> disk;
-            std::unique_ptr<DatabaseLock> lock;
-            if (fault == u"full")
-                disk = std::make_unique<DiskFault>(m_folder->dbPath(), DiskFault::Kind::Full);
-            else if (fault == u"read-only")
-                disk = std::make_unique<DiskFault>(m_folder->dbPath(), DiskFault::Kind::ReadOnly);
-            else
-                lock = std::make_unique<DatabaseLock>(m_folder->dbPath(), fault == u"writing"
-                                                                            ? DatabaseLock::Mode::Writing
-                                                                            : DatabaseLock::Mode::Exclusive);
+            const FileFault faulty(m_folder->dbPath(), fault);
             const LogRecorder log;
             w->UpdateControls();
             click->trigger();
@@ -399,17 +402,14 @@ private Q_SLOTS:
         QFETCH(QString, formClass);
         QFETCH(QString, command);
         QFETCH(QString, title);
-        DbConnection::setBusyTimeout(300);
-        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
-        const QString locked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
         auto main = makeMain();
         QAction *item = main->BarItem(command);
         QVERIFY(item);
         {
-            DatabaseLock lock(m_folder->dbPath());
+            const FileFault faulty(m_folder->dbPath(), QStringLiteral("exclusive"));
             QVERIFY(!main->OpenChild(formClass, formClass, item));
         }
-        QCOMPARE(m_boxes->texts(), QStringList{locked + QStringLiteral("\n窗口“%1”未能打开。").arg(title)});
+        QCOMPARE(m_boxes->texts(), QStringList{kLocked + QStringLiteral("\n窗口“%1”未能打开。").arg(title)});
         settle();
         QVERIFY(main->ChildForms().isEmpty());
 
@@ -420,11 +420,11 @@ private Q_SLOTS:
         auto *refresh = w->findChild<QAction *>(QStringLiteral("bbtnRefresh"));
         QVERIFY(refresh);
         {
-            DatabaseLock lock(m_folder->dbPath());
+            const FileFault faulty(m_folder->dbPath(), QStringLiteral("exclusive"));
             w->UpdateControls();
             refresh->trigger();
         }
-        QCOMPARE(m_boxes->texts(), QStringList{locked + QStringLiteral("\n数据未能读取。")});
+        QCOMPARE(m_boxes->texts(), QStringList{kLocked + QStringLiteral("\n数据未能读取。")});
         QVERIFY(main->ChildForms().contains(w));
     }
 };
