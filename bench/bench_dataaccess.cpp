@@ -23,7 +23,8 @@
 // deleted, with few and many rows stored), query (the bill query window over --big
 // bills: open, keyword pass, clearing, peak after 刷新), print (the bill query's
 // list print of --rows bills), save (saving one bill against a raw insert),
-// template (a bill template of 100,000 items loaded and prepared, as 预览 does).
+// template (a bill template of 100,000 items loaded and prepared, as 预览 does),
+// start (the start to the login dialog on --big bills against the shipped database).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -107,6 +108,10 @@ int runFigure(const QStringList &args)
         figureSave(db, arg("--saves").toInt());
     else if (figure == QLatin1String("template"))
         figureTemplate(dir, rounds, 100000);
+    else if (figure == QLatin1String("start")) {
+        dm.reset();
+        figureStart(arg("--shipped"), db, dir, rounds);
+    }
     else
         throw AppError(QStringLiteral("no figure ") + figure);
     out.flush();
@@ -217,7 +222,7 @@ int main(int argc, char **argv)
         t.start();
         if (wanted("load") || wanted("print") || wanted("save") || wanted("template"))
             fillBills(rowsDb, o.rows);
-        if (wanted("million") || wanted("query"))
+        if (wanted("million") || wanted("query") || wanted("start"))
             fillBills(bigDb, o.big);
         if (wanted("register")) {
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
@@ -263,6 +268,9 @@ int main(int argc, char **argv)
             figure(QStringLiteral("save"), rowsDb, rounds, {QStringLiteral("--saves"), QString::number(o.saves)});
         if (wanted("template"))
             figure(QStringLiteral("template"), rowsDb, rounds);
+        if (wanted("start"))
+            figure(QStringLiteral("start"), bigDb, rounds,
+                   {QStringLiteral("--shipped"), copyOf(o.source, dir + QStringLiteral("/shipped.db"))});
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")
                                                 : QStringLiteral("not met: ") + missed.join(QStringLiteral("; ")))
             << "\n";

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QScopeGuard>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -278,6 +279,20 @@ void TBill::followStoredBill()
 
 void TBill::startNewRow()
 {
+    // A new number, drawn and committed at once, before anything else: one that
+    // cannot be drawn (another program writing, a read-only or full disk) leaves
+    // the bill on show as it was, rather than a copy of it under its own number.
+    // Only a window that shows no bill yet starts one without a number, which is
+    // drawn when it is saved.
+    QString billID;
+    std::exception_ptr noNumber;
+    try {
+        billID = GetNewBillID(BillTypeID);
+    } catch (...) {
+        if (m_data->isActive() && !m_data->isEmpty())
+            throw;
+        noNumber = std::current_exception();
+    }
     // the shown bill, with its pending changes, as the model of the new one
     m_data->setReadOnly(false);
     auto previous = std::make_unique<ClientDataSet>();
@@ -299,8 +314,10 @@ void TBill::startNewRow()
             }
         }
     }
-    // a new number, drawn and committed at once; today; the operator; not issued
-    m_data->fieldByName(QStringLiteral("BillID"))->setAsString(GetNewBillID(BillTypeID));
+    if (noNumber)
+        std::rethrow_exception(noNumber);
+    // the new number; today; the operator; not issued
+    m_data->fieldByName(QStringLiteral("BillID"))->setAsString(billID);
     m_data->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
     setStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
     setStringField(QStringLiteral("CreateManName"), CurrentOperatorName);

@@ -11,6 +11,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
+#include "db/dberror.h"
 #include "db/sqldialect.h"
 #include "system/apperror.h"
 #include "system/clock.h"
@@ -23,6 +24,8 @@ void TBill::requireKindName(const QString &action)
     try {
         name = QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
                           + SqlDialect::quote(BillTypeID));
+    } catch (const DbUnavailable &e) {
+        throw e.withNotDone(QStringLiteral("不能%1票据。").arg(action));
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("暂时无法读取票据类型[%1]的名称，不能%2票据，请稍后再试。\n%3")
                            .arg(BillTypeID, action, exceptionMessage(e)));
@@ -42,6 +45,8 @@ void TBill::completeBill(const QString &action)
         QString billID;
         try {
             billID = GetNewBillID(BillTypeID);
+        } catch (const DbUnavailable &e) {
+            throw e.withNotDone(QStringLiteral("未能取得票据编号，不能%1票据。").arg(action));
         } catch (const std::exception &e) {
             throw AppError(QStringLiteral("暂时无法取得票据编号，不能%1票据，请稍后再试。\n%2")
                                .arg(action, exceptionMessage(e)));

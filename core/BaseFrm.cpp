@@ -1,12 +1,14 @@
 #include "core/BaseFrm.h"
 
 #include "core/PubConstant.h"
+#include "db/dberror.h"
 #include "ui/application.h"
 #include "ui/msgbox.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <optional>
 
 TfrmBase::TfrmBase(QWidget *owner) : QWidget(nullptr), m_owner(owner) {}
 
@@ -26,8 +28,23 @@ QMdiArea *TfrmBase::findArea(QWidget *frame)
 void TfrmBase::createStep()
 {
     // The creation step runs inside the construction; its failure is shown and
-    // the window opens all the same.
-    ErrorBox::guard([this] { FormCreate(); });
+    // the window opens all the same. A window whose data the database would not
+    // give (another program holds it, the file is damaged...) does not open
+    // empty: the construction raises that, with the window named as not opened.
+    std::optional<DbUnavailable> notRead;
+    ErrorBox::guard([&] {
+        try {
+            FormCreate();
+        } catch (const DbUnavailable &e) {
+            if (!e.whileReading())
+                throw;
+            notRead = e.withNotDone(QStringLiteral("窗口“%1”未能打开。").arg(windowTitle()));
+        }
+    });
+    if (notRead) {
+        deleteLater();
+        throw *notRead;
+    }
 
     m_area = findArea(m_owner);
     if (m_area) {

@@ -34,8 +34,10 @@ public:
 
     // Second phase of the keyed construction, in this order:
     // 1. the creation step FormCreate (an exception it raises is shown in the
-    //    standard error box and the window still opens); the window joins its
-    //    owner's child-window area and is shown;
+    //    standard error box and the window still opens; a DbUnavailable met while
+    //    reading is raised instead, naming the window as not opened, and the
+    //    window deletes itself later); the window joins its owner's child-window
+    //    area and is shown;
     // 2. SetModified(false);
     // 3. fitted to the child-window area's client rectangle;
     // 4. FormKey := formKey.

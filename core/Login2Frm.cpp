@@ -10,6 +10,7 @@
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
+#include "core/dmSchemaShape.h"
 #include "system/shell.h"
 #include "db/sqldialect.h"
 #include "core/uPubVar.h"
@@ -51,6 +52,17 @@ QPixmap loginPicture(const QSize &size)
     return pm;
 }
 
+// The database must be of the program's shape before an operator is read from it
+// or logged in to it: a look at its schema only, as quick on a large file as on a
+// new one.
+void requireShape()
+{
+    TfrmDataAccess *dataAccess = frmDataAccess();
+    if (!dataAccess)
+        throw AppError(QStringLiteral("数据访问模块未创建"));
+    RequireDatabaseShape(*dataAccess, DBConnectionString);
+}
+
 } // namespace
 
 TfrmLogin2::TfrmLogin2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmLogin2>())
@@ -80,12 +92,16 @@ void TfrmLogin2::FormCreate()
     // skipped and the dialog opens with an empty list.
     ErrorBox::guard([this] {
         DataPacket operators;
-        try {
+        auto readOperators = [&operators] {
+            requireShape();
             QueryData(OperatorQuery, operators);
+        };
+        try {
+            readOperators();
         } catch (const std::exception &e) {
             if (!RecoverFromFailedQuery(e))
                 return;
-            QueryData(OperatorQuery, operators);
+            readOperators();
         }
         ClientDataSet cds;
         cds.setData(operators);
@@ -159,6 +175,7 @@ void TfrmLogin2::Login()
     const QString operatorID = OperatorIDOf(ui->cmbOperator->currentText());
     const QString typed = EncryptPassword(ui->edtPassword->text().trimmed());
 
+    requireShape();
     std::unique_ptr<ClientDataSet> row(
         OpenQuery(QStringLiteral("Select * From PUBOPERATOR Where OperatorID = ") + SqlDialect::quote(operatorID)));
     if (row->isEmpty())

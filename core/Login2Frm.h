@@ -21,7 +21,9 @@ public:
     ~TfrmLogin2() override;
 
     // The login test of the OK button; raises "此操作员不存在！" or
-    // "密码输入错误，请重新输入！" and leaves the dialog as it was.
+    // "密码输入错误，请重新输入！" and leaves the dialog as it was. A database not
+    // of the program's shape (RequireDatabaseShape) logs no one in: its reason is
+    // raised, as when the dialog was made.
     void Login();
 
     // The operator ID of a combo text: the part before the first ":", trimmed.
@@ -36,8 +38,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The operator list, read once the database was found of the program's shape
+    // (RequireDatabaseShape: a look at its schema, no full check).
     void FormCreate();
-    // After the first operator query failed: a connection string of a provider
+    // After the first operator query (or the shape's look) failed: a connection string of a provider
     // this program does not support is replaced by the default one silently;
     // for a database that cannot be read at a usable connection string the
     // operator is asked whether to use the program folder's own database

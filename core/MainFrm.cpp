@@ -15,6 +15,7 @@
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "core/dmSchemaFixes.h"
+#include "db/dberror.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 #include "core/uPubVar.h"
@@ -374,6 +375,12 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
         }
     }
     QWidget *w = nullptr;
+    auto discard = [&w] {
+        if (auto *form = qobject_cast<TfrmBase *>(w); form && form->subWindow())
+            delete form->subWindow();
+        else
+            delete w;
+    };
     try {
         w = WindowFactory::construct(FormClass, this);
         auto *form = qobject_cast<TfrmBase *>(w);
@@ -383,12 +390,14 @@ TfrmBase *TfrmMain::OpenChild(const QString &FormClass, const QString &FormKey, 
         form->SetFormKey(FormKey);
         AddToNavBar(MenuButton, form);
         return form;
+    } catch (const DbUnavailable &e) {
+        // A window whose data the database would not give opens nothing and says so.
+        discard();
+        ErrorBox::show(e);
+        return nullptr;
     } catch (...) {
         // A failure outside the window's own creation step opens nothing, silently.
-        if (auto *form = qobject_cast<TfrmBase *>(w); form && form->subWindow())
-            delete form->subWindow();
-        else
-            delete w;
+        discard();
         return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/SelectDirectoryFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/datasetfile.h"
+#include "db/dberror.h"
 #include "db/dbconnection.h"
 #include "db/transaction.h"
 #include "system/apperror.h"
@@ -124,6 +125,10 @@ QStringList backupTables(DbConnection &conn)
         try {
             conn.query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(name) + QStringLiteral(" WHERE 1 = 2"));
             usable << name;
+        } catch (const DbUnavailable &e) {
+            if (e.reason() != DbUnavailable::Reason::Damaged)
+                throw;
+            usable << name; // a damaged table is tried, and named when it cannot be read
         } catch (const AppError &e) {
             if (isBusy(e.message()))
                 throw;
@@ -145,7 +150,7 @@ DataPacket readTable(DbConnection &conn, const QString &table)
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(from))
-        throw AppError(q.lastError().text());
+        conn.raise(q.lastError());
     if (q.record().count() != count)
         throw AppError(QStringLiteral("表 %1 的字段在读取时改变了").arg(table));
     RowValues::Builder b(count);
@@ -163,8 +168,36 @@ DataPacket readTable(DbConnection &conn, const QString &table)
         pk.rowsRef().append(std::move(row));
     }
     if (q.lastError().isValid())
-        throw AppError(q.lastError().text());
+        conn.raise(q.lastError());
     return pk;
+}
+
+// The check of the snapshot (PRAGMA quick_check): the engine's words when the file
+// is damaged (it is then remembered as such: nothing more is written to it), empty
+// when it is sound.
+QString damageOf(DbConnection &conn)
+{
+    try {
+        conn.requireIntact();
+        return {};
+    } catch (const DbUnavailable &e) {
+        if (e.reason() != DbUnavailable::Reason::Damaged)
+            throw;
+        return e.engineMessage();
+    }
+}
+
+// What the operator is told after a backup of a damaged file.
+QString damagedBackupText(const QString &file, const QString &damage, const QString &dayFolder,
+                          const QStringList &unread)
+{
+    QString text = QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (%2)。\n")
+                       .arg(QDir::toNativeSeparators(file), damage);
+    text += QStringLiteral("备份仍已写入 %1，其中是还能读出的数据").arg(native(dayFolder));
+    text += unread.isEmpty() ? QStringLiteral("。\n")
+                             : QStringLiteral("；以下表未能读出，没有备份：%1。\n").arg(unread.join(QStringLiteral("、")));
+    text += QStringLiteral("为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。");
+    return text;
 }
 
 // ---- restore ------------------------------------------------------------
@@ -489,12 +522,21 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     notice(QStringLiteral("正在连接数据库......！"));
     processPaint();
 
+    // A damaged file is still backed up, as far as it can be read: it may be all
+    // the office has. The operator is told.
+    QString damage;
+    QString databaseFile;
+    QStringList unread;
     try {
-        notice(QStringLiteral("准备导出数据......！"));
         // 7. One snapshot of the whole database: every table as it was at one moment.
         DbConnection conn;
         conn.open(DBConnectionString);
         Transaction snapshot(conn);
+        databaseFile = conn.fileName();
+        notice(QStringLiteral("正在检查数据库......！"));
+        processPaint();
+        damage = damageOf(conn);
+        notice(QStringLiteral("准备导出数据......！"));
         const QStringList tables = backupTables(conn);
         if (tables.isEmpty())
             throw AppError(QStringLiteral("未能取得数据库中的表"));
@@ -512,18 +554,36 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
         for (const QString &table : tables) {
             notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
             processPaint();
-            const QByteArray bytes = DataSetFile::encode(readTable(conn, table));
+            DataPacket rows;
+            try {
+                rows = readTable(conn, table);
+            } catch (const DbUnavailable &e) {
+                // A table the damage makes unreadable is left out and named; the others are written.
+                if (e.reason() != DbUnavailable::Reason::Damaged)
+                    throw;
+                if (damage.isEmpty())
+                    damage = e.engineMessage();
+                unread << table;
+                continue;
+            }
+            const QByteArray bytes = DataSetFile::encode(rows);
             requireOwnFolder(folder);
             SafeFile::write(folder, filePrefix + table + QStringLiteral(".cds"), bytes,
                             QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
         }
-        snapshot.commit();
+        // The snapshot only read: letting it go cannot fail, a damaged file or not.
+        snapshot.rollback();
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("数据导出失败！") + exceptionMessage(e));
     }
     // 9. The notice back before the result is announced.
     endOfProgress.end();
-    // 10.
+    // 10. A damaged file is always said, in place of the success.
+    if (!damage.isEmpty()) {
+        MsgBox::warning(QApplication::activeWindow(), QString(),
+                        damagedBackupText(databaseFile, damage, dayFolder, unread));
+        return true;
+    }
     if (ShowResult)
         MsgBox::plain(QApplication::activeWindow(), QStringLiteral("      数据备份成功！   "));
     return true;

@@ -19,8 +19,12 @@ using BackupProgress = std::function<void(const std::optional<QString> &text)>;
 // user owns, that others may write to, or that is a link is refused (naming it);
 // a new one is made for the owner alone. It is opened once and every file is
 // made in it through that handle, readable by the owner only from the start, so
-// a day folder swapped for a link meanwhile never receives one. A file of the day that is a link or no
-// regular file is refused before anything is written. Progress goes to progress.
+// a day folder swapped for a link meanwhile never receives one. A file of the day
+// that is a link or no regular file is refused before anything is written. The
+// database file is checked first (PRAGMA quick_check): a damaged one is still
+// backed up, every table that can be read, and in place of the success the
+// operator is told that it is damaged and which tables could not be read (it is
+// marked as damaged: nothing more is written to it). Progress goes to progress.
 // False when the dialog was cancelled (nothing written); failures raise ("Cannot
 // create <folder>", the refusal of the folder, or "数据导出失败！" followed by
 // the reason, e.g. the database being used by another program). With

@@ -3,6 +3,7 @@
 #include "system/apperror.h"
 #include "core/dmDataAccessBillID.h"
 #include "dataset/datasetloader.h"
+#include "db/dberror.h"
 #include "db/transaction.h"
 
 #include <QRegularExpression>
@@ -10,6 +11,17 @@
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
+
+const QString NotRead = QStringLiteral("数据未能读取。");
+const QString NotWritten = QStringLiteral("数据未能写入。");
+
+// A failure of the database itself reaches the operator as its reason and what was
+// not done; the statement that met it goes to the log only.
+[[noreturn]] void raiseUnavailable(const DbUnavailable &e, const QString &sql, bool reading)
+{
+    qCWarning(lcDatabase).noquote() << e.reasonText() << "| statement:" << sql;
+    throw e.asReading(reading).withNotDone(reading ? NotRead : NotWritten);
+}
 
 // The module reached through frmDataAccess(): the one made last, until it goes.
 TfrmDataAccess *g_module = nullptr;
@@ -22,17 +34,22 @@ bool hasDelta(const QVariant &delta)
     return !DataPacket::fromVariant(delta).isNull();
 }
 
-// The error of a failed save: "字段值不能为空！,不能保存!" and the like; a missing
-// value also names its column ("…,不能保存!（字段：BillID）"), which the error
-// carries for a window to put its caption in place of the name.
-AppError saveError(const std::exception &e)
+// Raises the error of a failed save: "字段值不能为空！,不能保存!" and the like; a
+// missing value also names its column ("…,不能保存!（字段：BillID）"), which the
+// error carries for a window to put its caption in place of the name. A failure of
+// the database itself keeps its kind: its reason followed by ",不能保存!".
+[[noreturn]] void raiseSaveError(const std::exception &e)
 {
+    if (const auto *unavailable = dynamic_cast<const DbUnavailable *>(&e)) {
+        qCWarning(lcDatabase).noquote() << unavailable->reasonText() << "| a save";
+        throw unavailable->asReading(false).withText(unavailable->reasonText() + QStringLiteral(",不能保存!"));
+    }
     const QString msg = exceptionMessage(e);
     const QString text = TfrmDataAccess::TranslateDBError(msg) + QStringLiteral(",不能保存!");
     const QString field = TfrmDataAccess::NullField(msg);
     if (field.isEmpty())
-        return AppError(text);
-    return AppError(text + QStringLiteral("（字段：") + field + QStringLiteral("）"), field);
+        throw AppError(text);
+    throw AppError(text + QStringLiteral("（字段：") + field + QStringLiteral("）"), field);
 }
 
 void installHooks(DataSetProvider &provider)
@@ -95,6 +112,8 @@ void TfrmDataAccess::ExecSQL(const QString &connStr, const QString &sql)
         Transaction tr(conn);
         conn.exec(sql);
         tr.commit();
+    } catch (const DbUnavailable &e) {
+        raiseUnavailable(e, sql, false);
     } catch (const std::exception &e) {
         // A failed statement was rolled back when its transaction went out of scope.
         throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + sql + CRLF + exceptionMessage(e));
@@ -112,6 +131,8 @@ void TfrmDataAccess::ExecSQLs(const QString &connStr, const QList<SqlStatement> 
             conn.exec(s.sql, s.params);
         }
         tr.commit();
+    } catch (const DbUnavailable &e) {
+        raiseUnavailable(e, current, false);
     } catch (const std::exception &e) {
         // Every statement was rolled back when the transaction went out of scope.
         throw AppError(QStringLiteral("Error in ExecSQL:") + CRLF + current + CRLF + exceptionMessage(e));
@@ -122,6 +143,8 @@ void TfrmDataAccess::GetDataSet(const QString &connStr, const QString &sql, Data
 {
     try {
         data = connectionFor(connStr).query(sql);
+    } catch (const DbUnavailable &e) {
+        raiseUnavailable(e, sql, true);
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
     }
@@ -139,6 +162,8 @@ void TfrmDataAccess::GetDataForUpdate(const QString &connStr, const QString &sql
             packet.fieldsRef()[i].providerFlags = {};
         }
         data = packet;
+    } catch (const DbUnavailable &e) {
+        raiseUnavailable(e, sql, true);
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Error in GetDataForUpdate ") + CRLF + exceptionMessage(e) + CRLF + sql);
     }
@@ -163,6 +188,8 @@ void TfrmDataAccess::loadDataSet(const QString &connStr, const QString &sql, Cli
         DataSetLoader loader(dataSet, replacing);
         connectionFor(connStr).query(sql, {}, loader);
         loader.finish();
+    } catch (const DbUnavailable &e) {
+        raiseUnavailable(e, sql, true);
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Error in GetDataSet") + CRLF + exceptionMessage(e) + CRLF + sql);
     }
@@ -227,7 +254,7 @@ bool TfrmDataAccess::ApplyDelta(const QString &connStr, const QVariant &delta, c
         tr.commit();
     } catch (const std::exception &e) {
         tr.rollback();
-        throw saveError(e);
+        raiseSaveError(e);
     }
     return true;
 }
@@ -251,7 +278,7 @@ bool TfrmDataAccess::ApplyDeltas(const QString &connStr, const QVariant &deltas,
             tr.commit();
         } catch (const std::exception &e) {
             tr.rollback();
-            throw saveError(e);
+            raiseSaveError(e);
         }
         return true;
     }
@@ -289,7 +316,7 @@ bool TfrmDataAccess::ApplyDeltasLocked(const QString &connStr, const std::functi
     } catch (const SaveRefusal &) {
         throw;
     } catch (const std::exception &e) {
-        throw saveError(e);
+        raiseSaveError(e);
     }
     return applied;
 }

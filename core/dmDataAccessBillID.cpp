@@ -12,6 +12,7 @@
 #include "system/apperror.h"
 #include "system/clock.h"
 #include "settings/formatsettings.h"
+#include "db/dberror.h"
 #include "db/sqldialect.h"
 #include "db/transaction.h"
 
@@ -66,6 +67,12 @@ QString DrawNewBillID(const BillIDAccess &access, const QString &billClassSID)
 
         const QString number = day + u'-' + PadLeft(counter, u'0', 4);
         return prefix.isEmpty() ? number : prefix + u'-' + number;
+    } catch (const DbUnavailable &e) {
+        // The database itself failed (another program's lock, a read-only or full
+        // disk, a damaged file): its reason and what was not done; the statement is
+        // the log's.
+        qCWarning(lcDatabase).noquote() << e.reasonText() << "| drawing a bill number:" << counterSql;
+        throw e.asReading(false).withNotDone(QStringLiteral("未能取得票据编号。"));
     } catch (const std::exception &e) {
         // The counter's transaction, when it was begun, rolled back as it went out of scope.
         throw AppError(QStringLiteral("Error in NewBillID \r\n") + exceptionMessage(e) + QStringLiteral("\r\n") + counterSql);

@@ -1198,7 +1198,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].text,
                  QStringLiteral("下列备份文件未还原成功：    \n\r"
-                                "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用, 请稍后再试 (database is locked)"
+                                "\n\r  20260305_BiZhong.cds：数据库正被其他程序使用，请稍后再试 (database is locked)"
                                 "\n\r  20260305_Banks.cds：未还原，数据库正被其他程序使用"
                                 "\n\r  20260305_ZhaiYao.cds：未还原，数据库正被其他程序使用"));
         QCOMPARE(readFile(m_folder->dbPath()), db);
@@ -1221,11 +1221,57 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnBackup"))->trigger();
         other.release();
         QCOMPARE(m_boxes->texts(),
-                 QStringList{QStringLiteral("数据导出失败！数据库正被其他程序使用, 请稍后再试 (database is locked)")});
+                 QStringList{QStringLiteral("数据导出失败！数据库正被其他程序使用，请稍后再试 (database is locked)")});
         QCOMPARE(w->noticeText(), QStringLiteral("当前最新版本: V1.49"));
         QCOMPARE(lb->isVisible(), labelShown);
         QVERIFY(QDir(dayFolder()).isEmpty());
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A damaged database is checked before it is backed up and said; what can be
+    // read is still written (it may be all the office has), the tables that cannot
+    // be read named; the file is not touched, and written no more.
+    void backupOfADamagedDatabaseSaysSo_data()
+    {
+        QTest::addColumn<QString>("damaged"); // the table or index whose page is overwritten
+        QTest::addColumn<QString>("unread");  // what the operator is told of the tables
+        QTest::newRow("a table") << "CPDanWei" << QStringLiteral("；以下表未能读出，没有备份：CPDanWei。");
+        QTest::newRow("an index only") << "PiaoJu_Type_Date" << QStringLiteral("。");
+    }
+
+    void backupOfADamagedDatabaseSaysSo()
+    {
+        QFETCH(QString, damaged);
+        QFETCH(QString, unread);
+        fillFixture();
+        m_folder->damage(damaged);
+        const QByteArray db = readFile(m_folder->dbPath());
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        QVERIFY(BackupDatabase(true));
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (database disk image is malformed)。\n"
+                                            "备份仍已写入 %2，其中是还能读出的数据%3\n"
+                                            "为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。")
+                                 .arg(QDir::toNativeSeparators(m_folder->dbPath()), QDir::toNativeSeparators(dayFolder()),
+                                      unread)});
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Warning);
+        ClientDataSet ds;
+        ds.loadFromFile(backupFile(QStringLiteral("PiaoJu")));
+        QCOMPARE(ds.recordCount(), 2);
+        QCOMPARE(QFile::exists(backupFile(QStringLiteral("CPDanWei"))), damaged != QLatin1String("CPDanWei"));
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("SPDanWei"))));
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+        // Nothing more is written to it.
+        bool refused = false;
+        try {
+            RunSQL(QStringLiteral("Update Banks Set Remark = 'x'"));
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
     }
 
     // ---- templates -----------------------------------------------------

@@ -15,7 +15,10 @@
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
 #include "support/billfields.h"
+#include "support/files.h"
 #include "support/testfixture.h"
+#include "support/windows.h"
+#include "core/MainFrm.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
 #include "system/windowfactory.h"
@@ -151,32 +154,46 @@ private Q_SLOTS:
         // The lock is held throughout: a short wait proves the same as the 5 s one.
         DbConnection::setBusyTimeout(300);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+        auto main = makeMain();
+        QAction *command = main->BarItem(QStringLiteral("dxBarLargeButton2"));
         auto lock = std::make_unique<DatabaseLock>(m_folder->dbPath());
-        m_win = openCheque();
-        QVERIFY(m_win);
-        // The creation step failed (shown), the window opened without a bill.
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
-        QVERIFY(m_win->cdsData->isEmpty());
-
-        // 新增 while the database is still locked: refused, nothing made.
         m_boxes->clear();
-        QVERIFY(click(m_win, m_win->bbtnAdd));
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QVERIFY2(m_boxes->texts()[0].startsWith(QStringLiteral("暂时无法读取票据类型[001]的名称，不能新增票据，请稍后再试。")),
-                 qPrintable(m_boxes->texts()[0]));
+        QVERIFY(!main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), command));
+        // One box: the reason and the window that did not open, no statement; no
+        // window opens half-empty.
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)\n"
+                                                              "窗口“支票”未能打开。")});
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+        settle();
+        QVERIFY(main->ChildForms().isEmpty());
 
-        // Once the lock is gone the window works as if it had opened normally.
+        // Once the lock is gone the window opens and works.
         lock.reset();
         m_boxes->clear();
-        QVERIFY(click(m_win, m_win->bbtnAdd));
+        auto *win = qobject_cast<TfrmBaseToolPiaoJu *>(
+            main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), command));
+        QVERIFY(win);
         QVERIFY(m_boxes->boxes.isEmpty());
-        setField(m_win, "XiaoxieJiner", 1250.5);
-        QVERIFY(click(m_win, m_win->bbtnSave));
+        setField(win, "XiaoxieJiner", 1250.5);
+        QVERIFY(click(win, win->bbtnSave));
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(m_folder->rows(QStringLiteral("Select BillID, PJTypeID, PJTypeName, State From PiaoJu")),
                  (QList<QVariantList>{{QStringLiteral("ZP-2026-03-05-0001"), QStringLiteral("001"),
                                        QStringLiteral("支票"), QStringLiteral("1")}}));
+        win->SetAskOnClose(false);
+    }
+
+    // A remembered drawer whose ID holds a NUL (a settings file edited by hand) is
+    // simply no drawer: the window opens without a box, as for an unknown ID.
+    void controlCharacterInTheRememberedDrawer()
+    {
+        QVERIFY(writeFile(m_folder->iniPath(), QByteArray("[PJCreate]\r\nZhiPiaoEndCustomID=0000") + '\0'
+                                                   + QByteArray("01\r\nZhiPiaoType=转帐\r\n")));
+        m_win = openCheque();
+        QVERIFY(m_win);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(fieldText(m_win, "CPName"), QString());
+        QCOMPARE(fieldText(m_win, "BillID"), QStringLiteral("ZP-2026-03-05-0001"));
     }
 
     void billNumberDrawnAtTheSaveWhenTheCreationCouldNot()

@@ -924,12 +924,11 @@ void TestDataAccess::lockHeldByAnotherProgram_data()
     QTest::addColumn<QString>("lock");
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("expected");
-    const QString locked = QStringLiteral("数据库正被其他程序使用, 请稍后再试 (database is locked)");
-    QTest::newRow("reading") << "BEGIN EXCLUSIVE" << "read"
-                             << "Error in GetDataSet\r\n" + locked + "\r\nSelect * From KM";
-    QTest::newRow("a statement") << "BEGIN IMMEDIATE" << "statement"
-                                 << "Error in ExecSQL:\r\nUpdate KM Set Remark = 'x'\r\n" + locked;
-    QTest::newRow("a bill number") << "BEGIN IMMEDIATE" << "number" << "Error in NewBillID \r\n" + locked + "\r\n";
+    // One wording, what was not done on a line of its own; the statement is not shown.
+    const QString locked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
+    QTest::newRow("reading") << "BEGIN EXCLUSIVE" << "read" << locked + "\n数据未能读取。";
+    QTest::newRow("a statement") << "BEGIN IMMEDIATE" << "statement" << locked + "\n数据未能写入。";
+    QTest::newRow("a bill number") << "BEGIN IMMEDIATE" << "number" << locked + "\n未能取得票据编号。";
     QTest::newRow("a save") << "BEGIN IMMEDIATE" << "save" << locked + ",不能保存!";
 }
 
@@ -979,7 +978,7 @@ void TestDataAccess::busyTimeoutIsSettable()
     QElapsedTimer t;
     t.start();
     QVERIFY(errorOf([] { QueryValue(QStringLiteral("Select Count(*) From KM")); })
-                .startsWith(QStringLiteral("Error in GetDataSet\r\n数据库正被其他程序使用")));
+                .startsWith(QStringLiteral("数据库正被其他程序使用")));
     const qint64 took = t.elapsed();
     QVERIFY2(took >= 300 && took < 3000, qPrintable(QString::number(took)));
     QCOMPARE(other.exec(QStringLiteral("ROLLBACK")), SQLITE_OK);

@@ -7,6 +7,7 @@
 #include "core/dmDataAccess.h"
 #include "db/dbconnection.h"
 #include "ui/modal.h"
+#include "support/files.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
@@ -44,6 +45,12 @@ private Q_SLOTS:
     void errorBoxStandsAboveTheLogin_data();
     void errorBoxStandsAboveTheLogin();
     void unreadableDatabaseLeavesAnEmptyDialog();
+    void controlCharacterInTheID_data();
+    void controlCharacterInTheID();
+    void databaseOfAnotherShapeIsNamed_data();
+    void databaseOfAnotherShapeIsNamed();
+    void configuredDatabaseOfAnotherShapeAsksBeforeSwitching_data();
+    void configuredDatabaseOfAnotherShapeAsksBeforeSwitching();
 
 private:
     QComboBox *combo(TfrmLogin2 &d) { return d.findChild<QComboBox *>("cmbOperator"); }
@@ -379,7 +386,7 @@ void TestLogin::unreadableDatabaseLeavesAnEmptyDialog()
     QVERIFY(QFile::remove(m_folder->dbPath()));
     TfrmLogin2 dlg;
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.texts().at(0).startsWith("Error in GetDataSet"), qPrintable(boxes.texts().at(0)));
+    QCOMPARE(boxes.texts().at(0), QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(m_folder->dbPath()));
     QCOMPARE(combo(dlg)->count(), 0);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("用户登录[Billtrove]"));
     QCOMPARE(AppCaptionText, QString());
@@ -395,3 +402,151 @@ void TestLogin::unreadableDatabaseLeavesAnEmptyDialog()
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
+
+void TestLogin::controlCharacterInTheID_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("fromSettings"); // the remembered LoginID, else typed
+    QTest::newRow("a NUL, remembered") << QStringLiteral("00") + QChar(0) + QStringLiteral("01") << true;
+    QTest::newRow("a NUL, typed") << QString(QChar(0)) + QStringLiteral("0001") << false;
+    QTest::newRow("a control character, remembered") << QStringLiteral("0001\x01") << true;
+    QTest::newRow("an escape and a bell, typed") << QStringLiteral("\x1b[0m\a") << false;
+}
+
+// Whatever characters an ID holds, one that matches no operator is "此操作员不存在！".
+void TestLogin::controlCharacterInTheID()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, fromSettings);
+    MsgBoxRecorder boxes;
+    if (fromSettings)
+        QVERIFY(writeFile(m_folder->iniPath(), "[Login]\r\nLoginID=" + id.toUtf8() + "\r\n"));
+    TfrmLogin2 dlg;
+    QCOMPARE(boxes.texts(), QStringList());
+    if (fromSettings)
+        QCOMPARE(combo(dlg)->currentText(), id);
+    else
+        combo(dlg)->setEditText(id);
+    button(dlg, "btnOK")->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此操作员不存在！")});
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(CurrentOperatorID, QString());
+}
+
+void TestLogin::databaseOfAnotherShapeIsNamed_data()
+{
+    QTest::addColumn<QStringList>("change"); // statements on the database, or "file:" and its new bytes
+    QTest::addColumn<QString>("expected");   // %1: the database file
+    const QString shape = QStringLiteral("数据库文件 %1 不是本系统所需的结构，不能使用：\n");
+    const QString foreign = QStringLiteral("数据库文件 %1 不是本系统的数据库（其中没有本系统的任何一个表）。");
+    // PUBOperator made again with other columns, its rows kept.
+    auto operators = [](const QString &columns, const QString &select) {
+        return QStringList{"CREATE TABLE P2 (" + columns + ")", "INSERT INTO P2 SELECT " + select + " FROM PUBOperator",
+                           "DROP TABLE PUBOperator", "ALTER TABLE P2 RENAME TO PUBOperator"};
+    };
+    QTest::newRow("a table missing") << QStringList{"DROP TABLE KM"} << shape + QStringLiteral("缺少表 KM");
+    QTest::newRow("two tables missing")
+        << QStringList{"DROP TABLE KM", "DROP TABLE MainMenuRight"} << shape + QStringLiteral("缺少表 KM、MainMenuRight");
+    QTest::newRow("a column missing")
+        << operators("OperatorID VARCHAR(8), Pswd VARCHAR(128), IsAdmin VARCHAR(1), IsSysDefine VARCHAR(1), "
+                     "State VARCHAR(1), DeptID VARCHAR(15)",
+                     "OperatorID, Pswd, IsAdmin, IsSysDefine, State, DeptID")
+        << shape + QStringLiteral("表 PUBOperator 缺少字段 OperatorName");
+    QTest::newRow("the password of another type")
+        << operators("OperatorID VARCHAR(8), OperatorName VARCHAR(40), Pswd INTEGER, IsAdmin VARCHAR(1), "
+                     "IsSysDefine VARCHAR(1), State VARCHAR(1), DeptID VARCHAR(15)",
+                     "*")
+        << shape + QStringLiteral("表 PUBOperator 的字段 Pswd 应为文本，实为 INTEGER");
+    QTest::newRow("a date column of text")
+        << QStringList{"ALTER TABLE PiaoJu RENAME COLUMN CPDate TO CPDateOld", "ALTER TABLE PiaoJu ADD COLUMN CPDate TEXT"}
+        << shape + QStringLiteral("表 PiaoJu 的字段 CPDate 应为日期，实为 TEXT");
+    QTest::newRow("another program's database") << QStringList{"file:other"} << foreign;
+    QTest::newRow("a zero-byte file") << QStringList{"file:"} << foreign;
+    QTest::newRow("a text file") << QStringList{"file:text"}
+                                 << QStringLiteral("数据库文件 %1 不是有效的数据库，可能已经损坏 (file is not a database)。"
+                                                   "为免损坏扩大，程序重新启动之前不再写入这个文件。"
+                                                   "请管理员用最近的备份还原数据库。");
+}
+
+namespace {
+// The database file changed as a row of databaseOfAnotherShapeIsNamed_data says.
+void reshape(const TestProgramFolder &folder, const QStringList &change)
+{
+    if (change.value(0).startsWith("file:")) {
+        const QString kind = change.first().mid(5);
+        QFile::remove(folder.dbPath());
+        if (kind == "text") {
+            QVERIFY(writeFile(folder.dbPath(), "OperatorID,OperatorName\r\n0001,系统管理员\r\n"));
+        } else if (kind == "other") {
+            QVERIFY(writeFile(folder.dbPath(), QByteArray()));
+            folder.exec("CREATE TABLE Customers (id INTEGER PRIMARY KEY, name TEXT)");
+            folder.exec("INSERT INTO Customers (name) VALUES ('Contoso')");
+        } else {
+            QVERIFY(writeFile(folder.dbPath(), QByteArray()));
+        }
+        return;
+    }
+    for (const QString &sql : change)
+        folder.exec(sql);
+}
+} // namespace
+
+// The start says in Chinese which file is not the program's database, or which
+// table or column is missing or of another kind; the file is left as it was.
+void TestLogin::databaseOfAnotherShapeIsNamed()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, expected);
+    reshape(*m_folder, change);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = readFile(m_folder->dbPath());
+    MsgBoxRecorder boxes;
+    TfrmLogin2 dlg;
+    QCOMPARE(boxes.texts(), QStringList{expected.arg(QDir::toNativeSeparators(m_folder->dbPath()))});
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(combo(dlg)->count(), 0);
+    QCOMPARE(readFile(m_folder->dbPath()), before);
+
+    // No operator can log in to it, for the same reason; the file stays as it was.
+    boxes.clear();
+    combo(dlg)->setEditText("0001");
+    button(dlg, "btnOK")->click();
+    QCOMPARE(boxes.texts(), QStringList{expected.arg(QDir::toNativeSeparators(m_folder->dbPath()))});
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(CurrentOperatorID, QString());
+    QCOMPARE(readFile(m_folder->dbPath()), before);
+}
+
+// A database the settings name that is not of the program's shape: the same
+// question as for one that cannot be read, with the reason; the file stays as it was.
+void TestLogin::configuredDatabaseOfAnotherShapeAsksBeforeSwitching_data()
+{
+    QTest::addColumn<bool>("useOwn"); // the answer: 是 or 否
+    QTest::newRow("是") << true;
+    QTest::newRow("否") << false;
+}
+
+void TestLogin::configuredDatabaseOfAnotherShapeAsksBeforeSwitching()
+{
+    QFETCH(bool, useOwn);
+    MsgBoxRecorder boxes;
+    boxes.answer(useOwn ? QMessageBox::Yes : QMessageBox::No);
+    const QString shared = m_folder->path() + "Shared/PJMain.db";
+    QVERIFY(writeFile(shared, QByteArray()));
+    const QString configured = "Provider=SQLite;Data Source=" + shared;
+    WriteIniString("DBCN", "DBConnection", configured);
+    DBConnectionString = configured;
+
+    TfrmLogin2 dlg;
+    const QString native = QDir::toNativeSeparators(shared);
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("无法读取数据库 ") + native + QStringLiteral("：\n数据库文件 ") + native
+                         + QStringLiteral(" 不是本系统的数据库（其中没有本系统的任何一个表）。\n\n是否改用程序目录下的数据库 ")
+                         + QDir::toNativeSeparators(m_folder->dbPath())
+                         + QStringLiteral("？\n选择“否”将退出程序，设置保持不变。")});
+    QCOMPARE(readFile(shared), QByteArray());
+    QCOMPARE(dlg.EndsProgram(), !useOwn);
+    QCOMPARE(combo(dlg)->count(), useOwn ? 2 : 0);
+    QCOMPARE(DBConnectionString, useOwn ? m_folder->connectionString() : configured);
+}

@@ -41,7 +41,7 @@
 namespace {
 
 const QDate kToday(2026, 3, 5);
-const QString kLocked = QStringLiteral("数据库正被其他程序使用, 请稍后再试 (database is locked),不能保存!");
+const QString kLocked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked),不能保存!");
 const QString kChanged = QStringLiteral("记录已被其他用户修改或删除,不能保存!");
 const QString kAsk = QStringLiteral("数据已经修改，是否要保存?");
 

@@ -22,5 +22,8 @@ void figurePrint(const QString &dbFile, int rounds);
 // Saving one bill in the cheque window (保存, as the clerk clicks it) against a raw
 // insert and commit of the same row on one open connection, in turns.
 void figureSave(const QString &dbFile, int saves);
+// The start to the login dialog on the database of --big bills against the shipped
+// database, in turns (startfigure.cpp).
+void figureStart(const QString &shippedDb, const QString &bigDb, const QString &dir, int rounds);
 
 } // namespace bench

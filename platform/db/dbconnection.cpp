@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -55,10 +56,74 @@ QAtomicInt connectionCounter;
 // How long a locked database is waited for before an operation fails (setBusyTimeout).
 std::atomic<int> busyTimeoutMs{DbConnection::DefaultBusyTimeoutMs};
 
+// Database files found damaged (or no database at all) since the program started,
+// with the engine's words and code: nothing more is written to them until it is
+// started again, so that the damage is not spread.
+struct Damage
+{
+    QString message;
+    int code = 0;
+};
+QMutex damagedLock;
+QHash<QString, Damage> damagedFiles;
+std::atomic<int> damagedCount{0};
+
+QString fileOf(sqlite3 *h)
+{
+    const char *f = h ? sqlite3_db_filename(h, "main") : nullptr;
+    return f ? QString::fromUtf8(f) : QString();
+}
+
+void rememberDamage(const QString &file, const QString &message, int code)
+{
+    if (file.isEmpty())
+        return;
+    QMutexLocker locker(&damagedLock);
+    if (!damagedFiles.contains(file)) {
+        damagedFiles.insert(file, {message, code});
+        damagedCount.fetch_add(1);
+    }
+}
+
+bool damageOf(const QString &file, Damage *damage = nullptr)
+{
+    if (damagedCount.load(std::memory_order_relaxed) == 0 || file.isEmpty())
+        return false;
+    QMutexLocker locker(&damagedLock);
+    const auto it = damagedFiles.constFind(file);
+    if (it == damagedFiles.constEnd())
+        return false;
+    if (damage)
+        *damage = it.value();
+    return true;
+}
+
+// Raises the refusal of a write to a damaged file.
+void refuseWriteIfDamaged(sqlite3 *h)
+{
+    const QString file = fileOf(h);
+    Damage damage;
+    if (damageOf(file, &damage))
+        throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
+}
+
+// An engine failure: a failure of the database itself (DbUnavailable, a damaged file
+// marked as such) or of the statement (AppError with the engine's reworded text).
+[[noreturn]] void raiseCode(sqlite3 *h, int code, const QString &msg)
+{
+    DbUnavailable::Reason reason;
+    if (DbUnavailable::reasonOf(code, reason)) {
+        const QString file = fileOf(h);
+        if (reason == DbUnavailable::Reason::Damaged)
+            rememberDamage(file, msg, code);
+        throw DbUnavailable(reason, file, msg, code);
+    }
+    throw AppError(DbError::reword(code, msg));
+}
+
 [[noreturn]] void raiseEngine(sqlite3 *h)
 {
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(h));
-    throw AppError(DbError::reword(sqlite3_extended_errcode(h), msg));
+    raiseCode(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
 }
 
 void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
@@ -526,6 +591,15 @@ void DbConnection::commit()
 {
     if (!inTransaction())
         return;
+    // What a transaction wrote before its file was found damaged is not kept.
+    if (sqlite3_txn_state(p->handle, nullptr) == SQLITE_TXN_WRITE) {
+        try {
+            refuseWriteIfDamaged(p->handle);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
     execNative(QStringLiteral("COMMIT"));
 }
 
@@ -553,6 +627,8 @@ void DbConnection::query(const QString &sql, const QVariantList &params, RowSink
     p->acquire(sql, true, s);
     if (!s.st)
         throw AppError(QStringLiteral("没有要执行的查询语句"));
+    if (!sqlite3_stmt_readonly(s.st))
+        refuseWriteIfDamaged(h);
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
     int rc = sqlite3_step(s.st);
@@ -619,6 +695,8 @@ int DbConnection::run(const QString &sql, bool translate, const QVariantList &pa
     p->acquire(sql, translate, s);
     if (!s.st)
         return 0; // only blanks or a comment
+    if (!sqlite3_stmt_readonly(s.st))
+        refuseWriteIfDamaged(h);
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
     int rc;
@@ -636,6 +714,34 @@ QStringList DbConnection::tableNames()
     for (const PacketRow &r : pk.rows())
         out << r.values.at(0).toString();
     return out;
+}
+
+QString DbConnection::fileName() const { return fileOf(p->handle); }
+
+void DbConnection::requireIntact()
+{
+    const DataPacket check = query(QStringLiteral("PRAGMA quick_check"));
+    QStringList found;
+    for (const PacketRow &r : check.rows())
+        found << r.values.at(0).toString();
+    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString file = fileOf(p->handle);
+    qCWarning(lcDatabase).noquote() << "quick_check of" << file << "found:" << found.mid(0, 20).join(QLatin1String("; "));
+    const int code = SQLITE_CORRUPT;
+    const QString said = QString::fromUtf8(sqlite3_errstr(code));
+    rememberDamage(file, said, code);
+    throw DbUnavailable(DbUnavailable::Reason::Damaged, file, said, code);
+}
+
+void DbConnection::raise(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    const QString msg = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (ok && code != 0)
+        raiseCode(p->handle, code, msg);
+    throw AppError(msg);
 }
 
 QSqlDatabase DbConnection::database() const

@@ -2,14 +2,17 @@
 // One database connection made from a connection string ("Provider=SQLite;Data
 // Source=<file>"). SQL handed in is in the Access dialect the program writes and is
 // translated first (sqldialect.h); values are bound as parameters. Engine errors are
-// raised as AppError with the wording of dberror.h. Opening a file that does not exist
-// is an error; a locked database is waited for briefly (busyTimeout()) before failing.
+// raised as AppError with the wording of dberror.h, a failure of the database itself
+// (locked, damaged, full, read-only, disk error) as DbUnavailable. Opening a file that
+// does not exist is an error; a locked database is waited for briefly (busyTimeout())
+// before failing.
 //
 // The connection keeps the statements it ran prepared (the most recently used few),
 // so that a statement run again with other parameters is not prepared again; a kept
 // statement holds no lock between calls. open() on an open connection checks that the
 // file is still the one it opened and connects anew when it was replaced or removed.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -55,6 +58,22 @@ public:
     QStringList tableNames();
 
     QSqlDatabase database() const; // the Qt connection (valid while open)
+    // Raises a failure of the Qt connection's queries as the connection's own
+    // (DbUnavailable for a failure of the database itself).
+    [[noreturn]] void raise(const QSqlError &error);
+
+    // The database file as the engine names it (empty while not open).
+    QString fileName() const;
+    // A file the engine found damaged or no database (SQLITE_CORRUPT, SQLITE_NOTADB)
+    // is remembered for the rest of the run: no statement that writes runs on it
+    // and no transaction is committed, on any connection; each such attempt raises
+    // DbUnavailable (Damaged). Reading goes on.
+    //
+    // PRAGMA quick_check of the whole file (it reads every page: seconds on a large
+    // file, so only before writing into a file not yet trusted or before a backup):
+    // a damaged file is remembered as above and raised as DbUnavailable (Damaged,
+    // "database disk image is malformed"); what the check found goes to the log.
+    void requireIntact();
 
     // How long an operation waits for a database another program has locked before
     // it fails: DefaultBusyTimeoutMs unless set. The value is shared by every

@@ -1,7 +1,10 @@
 #include "db/dberror.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcDatabase, "qxpd.db")
 
 namespace {
 // The column a CHECK expression is about: its first identifier that is not a function
@@ -45,13 +48,85 @@ QString reword(int code, const QString &msg)
         const QString col = checkedColumn(afterColon(msg));
         return QStringLiteral("字段 %1 的值超出长度或格式不符").arg(col.isEmpty() ? afterColon(msg) : col);
     }
-    case SQLITE_BUSY:
-    case SQLITE_BUSY_SNAPSHOT:
-    case SQLITE_LOCKED:
-        return QStringLiteral("数据库正被其他程序使用, 请稍后再试 (%1)").arg(msg);
-    default:
+    default: {
+        DbUnavailable::Reason reason;
+        if (DbUnavailable::reasonOf(code, reason))
+            return DbUnavailable::wording(reason, QString(), msg, code);
         return msg;
+    }
     }
 }
 
 } // namespace DbError
+
+// ---------------------------------------------------------------- DbUnavailable
+
+DbUnavailable::DbUnavailable(Reason reason, const QString &file, const QString &engineMessage, int extendedCode)
+    : AppError(wording(reason, file, engineMessage, extendedCode)), m_reason(reason), m_file(file),
+      m_engineMessage(engineMessage), m_reasonText(message())
+{
+}
+
+DbUnavailable::DbUnavailable(const DbUnavailable &from, const QString &text)
+    : AppError(text), m_reason(from.m_reason), m_file(from.m_file), m_engineMessage(from.m_engineMessage),
+      m_whileReading(from.m_whileReading), m_reasonText(from.m_reasonText)
+{
+}
+
+QString DbUnavailable::reasonText() const { return m_reasonText; }
+
+DbUnavailable DbUnavailable::withNotDone(const QString &what) const
+{
+    return DbUnavailable(*this, m_reasonText + QLatin1Char('\n') + what);
+}
+
+DbUnavailable DbUnavailable::withText(const QString &text) const { return DbUnavailable(*this, text); }
+
+DbUnavailable DbUnavailable::asReading(bool reading) const
+{
+    DbUnavailable copy(*this, message());
+    copy.m_whileReading = reading;
+    return copy;
+}
+
+bool DbUnavailable::reasonOf(int code, Reason &reason)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: reason = Reason::Busy; return true;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: reason = Reason::Damaged; return true;
+    case SQLITE_FULL: reason = Reason::Full; return true;
+    case SQLITE_READONLY: reason = Reason::ReadOnly; return true;
+    case SQLITE_CANTOPEN: reason = Reason::CannotOpen; return true;
+    case SQLITE_IOERR: reason = Reason::DiskError; return true;
+    default: return false;
+    }
+}
+
+QString DbUnavailable::wording(Reason reason, const QString &file, const QString &msg, int code)
+{
+    const QString named = file.isEmpty() ? QString() : QLatin1Char(' ') + QDir::toNativeSeparators(file) + QLatin1Char(' ');
+    switch (reason) {
+    case Reason::Busy:
+        return QStringLiteral("数据库正被其他程序使用，请稍后再试 (%1)").arg(msg);
+    case Reason::Damaged: {
+        const QString what = (code & 0xff) == SQLITE_NOTADB || msg.contains(QLatin1String("not a database"))
+                                 ? QStringLiteral("数据库文件%1不是有效的数据库，可能已经损坏 (%2)。")
+                                 : QStringLiteral("数据库文件%1已经损坏 (%2)。");
+        return what.arg(named, msg)
+               + QStringLiteral("为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用最近的备份还原数据库。");
+    }
+    case Reason::Full:
+        return QStringLiteral("磁盘空间不足 (%1)").arg(msg);
+    case Reason::ReadOnly:
+        return QStringLiteral("数据库文件%1是只读的 (%2)，不能写入。请管理员检查这个文件和它所在文件夹的写入权限。")
+            .arg(named, msg);
+    case Reason::CannotOpen:
+        return QStringLiteral("无法打开数据库文件%1(%2)。请管理员检查这个文件和它所在文件夹是否存在、能否写入。")
+            .arg(named.isEmpty() ? QStringLiteral(" ") : named, msg);
+    case Reason::DiskError:
+        return QStringLiteral("磁盘读写错误 (%1)").arg(msg);
+    }
+    return msg;
+}

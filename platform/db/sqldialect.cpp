@@ -157,7 +157,11 @@ QString quote(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    if (!t.contains(QChar(0)))
+        return QLatin1Char('\'') + t + QLatin1Char('\'');
+    // The engine reads a statement only up to a NUL character, so a NUL cannot
+    // stand inside a literal: it is joined in as char(0), the value unchanged.
+    return QStringLiteral("('") + t.split(QChar(0)).join(QStringLiteral("' || char(0) || '")) + QStringLiteral("')");
 }
 
 } // namespace SqlDialect

@@ -9,6 +9,7 @@ namespace SqlDialect {
 // ALTER TABLE ... ALTER COLUMN become the equivalent SQLite statements; [name] quoting
 // becomes "name"; EXTRACT(HOUR FROM col) and the other units become strftime() parts.
 QString toSqlite(const QString &accessSql);
-// A text value as an SQL string literal (quotes doubled).
+// A text value as an SQL string literal (quotes doubled); a text holding a NUL
+// character becomes an expression that gives it unchanged.
 QString quote(const QString &text);
 } // namespace SqlDialect

@@ -98,15 +98,21 @@ struct DirectDb
 };
 } // namespace
 
-DatabaseLock::DatabaseLock(const QString &file) : m_name(QUuid::createUuid().toString())
+DatabaseLock::DatabaseLock(const QString &file, Mode mode) : m_name(QUuid::createUuid().toString())
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(file);
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")))
-        throw std::runtime_error(q.lastError().text().toStdString());
+    const QStringList statements = mode == Mode::Exclusive
+                                       ? QStringList{QStringLiteral("BEGIN EXCLUSIVE")}
+                                       : QStringList{QStringLiteral("BEGIN IMMEDIATE"),
+                                                     QStringLiteral("CREATE TABLE IF NOT EXISTS OtherProgramsWork (x)"),
+                                                     QStringLiteral("INSERT INTO OtherProgramsWork VALUES (1)")};
+    for (const QString &sql : statements)
+        if (!q.exec(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
 }
 
 DatabaseLock::~DatabaseLock() { release(); }
@@ -122,6 +128,16 @@ void DatabaseLock::release()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+}
+
+void TestProgramFolder::damage(const QString &tableOrIndex, int pages) const
+{
+    const int pageSize = value(QStringLiteral("PRAGMA page_size")).toInt();
+    const QVariant root = value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(tableOrIndex));
+    QFile f(dbPath());
+    if (pageSize <= 0 || root.toInt() <= 1 || !f.open(QIODevice::ReadWrite) || !f.seek(qint64(root.toInt() - 1) * pageSize)
+        || f.write(QByteArray(qint64(pages) * pageSize, char(0x5a))) != qint64(pages) * pageSize)
+        throw std::runtime_error("cannot damage " + tableOrIndex.toStdString());
 }
 
 void TestProgramFolder::exec(const QString &sql) const

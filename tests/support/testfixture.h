@@ -58,6 +58,10 @@ public:
 
     // Runs SQL directly on the folder's database (outside the program's data layer).
     void exec(const QString &sql) const;
+    // Overwrites the database file's pages from the first page of a table or an
+    // index on, as a failing disk or a copy cut short leaves them (the rest of the
+    // file as it was).
+    void damage(const QString &tableOrIndex, int pages = 1) const;
     // The first column of the first row of a query, or an invalid QVariant.
     QVariant value(const QString &sql) const;
     // All rows of a query as lists of values.
@@ -70,11 +74,14 @@ private:
 
 // Another program holding a database file locked (an exclusive transaction on a
 // connection of its own) until release() or destruction: readers and writers of
-// the program wait for it and fail after the busy time-out.
+// the program wait for it and fail after the busy time-out. Writing, it holds the
+// write lock only (a transaction begun immediate that wrote a row to a table of
+// its own): the program's readers go on, its writers wait and fail.
 class DatabaseLock
 {
 public:
-    explicit DatabaseLock(const QString &file);
+    enum class Mode { Exclusive, Writing };
+    explicit DatabaseLock(const QString &file, Mode mode = Mode::Exclusive);
     ~DatabaseLock();
     DatabaseLock(const DatabaseLock &) = delete;
     DatabaseLock &operator=(const DatabaseLock &) = delete;

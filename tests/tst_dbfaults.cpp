@@ -1,0 +1,433 @@
+// The database file itself failing, as an office meets it: damaged by a disk or a
+// copy cut short, no database at all, on a full disk or a read-only share, held by
+// another program. Each reason reaches the operator in one Chinese wording with the
+// system's own words in brackets and what was not done, never the statement; a
+// damaged file is written no more; the start looks before it writes.
+#include "bills/BaseToolPiaoJuFrm.h"
+#include "core/MainFrm.h"
+#include "core/QXPubFuncSettings.h"
+#include "core/dmConnection.h"
+#include "core/dmConnectionBackup.h"
+#include "core/dmDataAccess.h"
+#include "core/dmSchemaFixes.h"
+#include "core/uPubVar.h"
+#include "dataset/clientdataset.h"
+#include "db/dbconnection.h"
+#include "support/billfields.h"
+#include "support/diskfault.h"
+#include "support/files.h"
+#include "support/testfixture.h"
+#include "support/windows.h"
+#include "system/apperror.h"
+#include "system/clock.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 3, 5);
+
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        return exceptionMessage(e);
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The wordings of the reasons, in the test's own words (%1: the database file).
+const QString kFull = QStringLiteral("磁盘空间不足 (database or disk is full)");
+const QString kReadOnly = QStringLiteral("数据库文件 %1 是只读的 (attempt to write a readonly database)，不能写入。"
+                                         "请管理员检查这个文件和它所在文件夹的写入权限。");
+const QString kLocked = QStringLiteral("数据库正被其他程序使用，请稍后再试 (database is locked)");
+
+// A fault of the database file for the length of a scope: "full", "read-only",
+// another program "writing" or holding the file ("exclusive"). Another program's
+// lock is waited for briefly (300 ms) while it lasts.
+class FileFault
+{
+public:
+    FileFault(const QString &file, const QString &fault)
+    {
+        DbConnection::setBusyTimeout(300);
+        if (fault == u"full")
+            m_disk = std::make_unique<DiskFault>(file, DiskFault::Kind::Full);
+        else if (fault == u"read-only")
+            m_disk = std::make_unique<DiskFault>(file, DiskFault::Kind::ReadOnly);
+        else
+            m_lock = std::make_unique<DatabaseLock>(file, fault == u"writing" ? DatabaseLock::Mode::Writing
+                                                                              : DatabaseLock::Mode::Exclusive);
+    }
+    ~FileFault() { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); }
+
+private:
+    std::unique_ptr<DiskFault> m_disk;
+    std::unique_ptr<DatabaseLock> m_lock;
+};
+
+// The one wording of a damaged file (CORRUPT), in the test's own words.
+QString damagedText(const QString &file)
+{
+    return QStringLiteral("数据库文件 %1 已经损坏 (database disk image is malformed)。为免损坏扩大，"
+                          "程序重新启动之前不再写入这个文件。请管理员用最近的备份还原数据库。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+// Records what the program logs while it lives.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (s_current)
+                s_current->lines << QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + text;
+        });
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline LogRecorder *s_current = nullptr;
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+class TestDbFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<MsgBoxRecorder> m_boxes;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_boxes = std::make_unique<MsgBoxRecorder>();
+        Clock::setNow(QDateTime(kToday, QTime(9, 30)));
+        CurrentOperatorID = QStringLiteral("0001");
+        CurrentOperatorName = QStringLiteral("系统管理员");
+    }
+    void cleanup()
+    {
+        m_boxes.reset();
+        m_folder.reset();
+    }
+
+    // ---- a damaged file --------------------------------------------------
+
+    void damagedFileIsNamedAndWrittenNoMore_data()
+    {
+        QTest::addColumn<bool>("header"); // the file's header overwritten, else a table's pages
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a table's pages") << false
+                                         << QStringLiteral("已经损坏 (database disk image is malformed)");
+        QTest::newRow("the header: no database any more")
+            << true << QStringLiteral("不是有效的数据库，可能已经损坏 (file is not a database)");
+    }
+
+    void damagedFileIsNamedAndWrittenNoMore()
+    {
+        QFETCH(bool, header);
+        QFETCH(QString, reason);
+        std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM")));
+        km->first();
+        km->edit();
+        km->fieldByName(QStringLiteral("Remark"))->setAsString(QStringLiteral("changed"));
+        km->post();
+        if (header)
+            QVERIFY(writeFile(m_folder->dbPath(), QByteArray(100, char(0x5a)) + readFile(m_folder->dbPath()).mid(100)));
+        else
+            m_folder->damage(QStringLiteral("CPDanWei"), 2);
+        const QByteArray damaged = readFile(m_folder->dbPath());
+        const QString text = QStringLiteral("数据库文件 %1 %2。为免损坏扩大，程序重新启动之前不再写入这个文件。"
+                                            "请管理员用最近的备份还原数据库。")
+                                 .arg(QDir::toNativeSeparators(m_folder->dbPath()), reason);
+
+        // Reading it: the file named, what to do, what was not done; no statement.
+        QCOMPARE(errorOf([] { QueryData(QStringLiteral("Select * From CPDanWei")); }), text + QStringLiteral("\n数据未能读取。"));
+        // What is still sound can be read.
+        if (!header)
+            QCOMPARE(QueryValue(QStringLiteral("Select count(*) From KM")).toInt(),
+                     m_folder->value(QStringLiteral("Select count(*) From KM")).toInt());
+
+        // Nothing more is written to it, whichever way.
+        QCOMPARE(errorOf([&] { ApplyDataSet(km.get(), QStringLiteral("KM")); }), text + QStringLiteral(",不能保存!"));
+        QCOMPARE(km->changeCount(), 1);
+        QCOMPARE(errorOf([] { RunSQL(QStringLiteral("Update KM Set Remark = 'x'")); }), text + QStringLiteral("\n数据未能写入。"));
+        QCOMPARE(errorOf([] { GetNewBillID(QStringLiteral("001")); }), text + QStringLiteral("\n未能取得票据编号。"));
+        // Nor on a connection of its own (as the restore makes one).
+        DbConnection other;
+        other.open(m_folder->connectionString());
+        QCOMPARE(errorOf([&] { other.exec(QStringLiteral("Delete From KM")); }), text);
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
+    }
+
+    // The damage met where the clerk works: said once per action, the window that
+    // cannot read its data not opened, and nothing more written.
+    void damageMetWhileWorking()
+    {
+        m_folder->damage(QStringLiteral("CPDanWei"), 2);
+        auto main = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QAction *cheque = main->BarItem(QStringLiteral("dxBarLargeButton2"));
+        const QString damaged = damagedText(m_folder->dbPath());
+
+        // The cheque window reads the own accounts as it opens.
+        QVERIFY(!main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), cheque));
+        QCOMPARE(m_boxes->texts(), QStringList{damaged + QStringLiteral("\n窗口“支票”未能打开。")});
+        settle();
+        QVERIFY(main->ChildForms().isEmpty());
+        const QByteArray found = readFile(m_folder->dbPath());
+
+        // From now on nothing is written: the next bill gets no number, and its save is refused.
+        m_boxes->clear();
+        auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(
+            main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), cheque));
+        QVERIFY(w);
+        QCOMPARE(m_boxes->texts(), QStringList{damaged + QStringLiteral("\n未能取得票据编号。")});
+        m_boxes->clear();
+        setField(w, "XiaoxieJiner", 300.0);
+        w->UpdateControls();
+        w->bbtnSave->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList{damaged + QStringLiteral("\n未能取得票据编号，不能保存票据。")});
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("300"));
+        QCOMPARE(readFile(m_folder->dbPath()), found);
+        w->SetAskOnClose(false);
+    }
+
+    // ---- the start -------------------------------------------------------
+
+    // The start looks before it writes: on a sound database that needs no fix,
+    // nothing is written, and the fixes are recorded as done.
+    void startWritesNothingToASoundDatabase()
+    {
+        const QByteArray before = readFile(m_folder->dbPath());
+        auto main = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(readFile(m_folder->dbPath()), before);
+        for (const char *fix : {"PubMaxIDPrimaryKey", "BillClassNullField", "NewPiaoJuBillIDIndex"})
+            QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QLatin1String(fix)), QStringLiteral("1"));
+    }
+
+    void startLeavesADamagedFileAsItIs_data()
+    {
+        QTest::addColumn<QString>("fixNeeded"); // what makes a fix needed before the damage
+        QTest::addColumn<QString>("fix");
+        QTest::newRow("no fix needed") << QString() << QString();
+        QTest::newRow("a kind counting elsewhere")
+            << "UPDATE BillClass SET TableName = NULL WHERE BillClassSID = '003'" << "BillClassNullField";
+        QTest::newRow("a counter without its table")
+            << "INSERT INTO PubMaxID (TableName, FieldName, CurValue, ObjectValue) VALUES ('', 'BillID', '4', '2026-03-01')"
+            << "PubMaxIDPrimaryKey";
+        QTest::newRow("the register's index missing") << "DROP INDEX NewPiaoJu_BillID_Index" << "NewPiaoJuBillIDIndex";
+    }
+
+    void startLeavesADamagedFileAsItIs()
+    {
+        QFETCH(QString, fixNeeded);
+        QFETCH(QString, fix);
+        if (!fixNeeded.isEmpty())
+            m_folder->exec(fixNeeded);
+        m_folder->damage(QStringLiteral("CPDanWei"), 2);
+        const QByteArray damaged = readFile(m_folder->dbPath());
+        auto main = makeMain();
+        // No full check at every start: a damage no fix needs to look at is met later.
+        if (fix.isEmpty())
+            QCOMPARE(m_boxes->texts(), QStringList());
+        else
+            QCOMPARE(m_boxes->texts(), QStringList{damagedText(m_folder->dbPath())});
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
+        // The fix that was needed waits for a start on a sound file.
+        if (!fix.isEmpty())
+            QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), fix), QString());
+    }
+
+    // ---- a full disk, a read-only file, another program's lock -------------
+
+    // Every way of writing says the system's reason in one wording, with what was
+    // not done; the database is as it was and the changes are kept.
+    void everyWriteSaysTheReason_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("expected"); // %1: the database file
+        const QList<std::pair<QString, QString>> faults{{"full", kFull}, {"read-only", kReadOnly}, {"writing", kLocked}};
+        for (const auto &[fault, reason] : faults) {
+            QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + ",不能保存!";
+            QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + ",不能保存!";
+            QTest::addRow("%s, a keyed save", qPrintable(fault)) << fault << "keyed save" << reason + ",不能保存!";
+            QTest::addRow("%s, a statement", qPrintable(fault)) << fault << "statement" << reason + "\n数据未能写入。";
+            QTest::addRow("%s, a bill number", qPrintable(fault)) << fault << "number" << reason + "\n未能取得票据编号。";
+        }
+    }
+
+    void everyWriteSaysTheReason()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, call);
+        QFETCH(QString, expected);
+        std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM Where SID = '000001'")));
+        km->edit();
+        km->fieldByName(QStringLiteral("Remark"))->setAsString(QStringLiteral("saved"));
+        km->post();
+        const QByteArray before = readFile(m_folder->dbPath());
+        {
+            const FileFault faulty(m_folder->dbPath(), fault);
+            const QString error = errorOf([&] {
+                if (call == u"save")
+                    ApplyDataSet(km.get(), QStringLiteral("KM"));
+                else if (call == u"locked save")
+                    ApplyDataSetsLocked({km.get()}, {QStringLiteral("KM")}, {});
+                else if (call == u"keyed save")
+                    ApplyDataSetKeyed(km.get(), QStringLiteral("KM"), QStringLiteral("SID"));
+                else if (call == u"statement")
+                    RunSQL(QStringLiteral("Update KM Set Remark = 'x'"));
+                else
+                    GetNewBillID(QStringLiteral("001"));
+            });
+            QCOMPARE(error, expected.arg(QDir::toNativeSeparators(m_folder->dbPath())));
+            QVERIFY(!error.contains(QStringLiteral("KM")) && !error.contains(QStringLiteral("PubMaxID")));
+        }
+        QCOMPARE(readFile(m_folder->dbPath()), before);
+        QCOMPARE(km->changeCount(), 1);
+    }
+
+    // The cheque window's 新增 and 保存: one box each, the reason and what was not
+    // done, no statement (the log keeps it); the bill keeps what was typed.
+    void billWindowSaysTheReasonOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");  // %1: the database file
+        QTest::addColumn<QString>("statement"); // what the log keeps of it
+        const QString &full = kFull, &readOnly = kReadOnly, &locked = kLocked;
+        const QString counter = QStringLiteral("Select * From PubMaxID  Where TableName = 'PiaoJu'");
+        QTest::newRow("full, 新增") << "full" << "新增" << full + "\n未能取得票据编号。" << counter;
+        QTest::newRow("full, 保存") << "full" << "保存" << full + ",不能保存!" << QString();
+        QTest::newRow("read-only, 新增") << "read-only" << "新增" << readOnly + "\n未能取得票据编号。" << counter;
+        QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + ",不能保存!" << QString();
+        QTest::newRow("another program writing, 新增") << "writing" << "新增" << locked + "\n未能取得票据编号。" << QString();
+        QTest::newRow("another program writing, 保存") << "writing" << "保存" << locked + ",不能保存!" << QString();
+        QTest::newRow("another program writing, 复制") << "writing" << "复制" << locked + "\n未能取得票据编号。" << QString();
+        QTest::newRow("read-only, 复制") << "read-only" << "复制" << readOnly + "\n未能取得票据编号。" << counter;
+        QTest::newRow("another program's exclusive lock, 新增") << "exclusive" << "新增" << locked + "\n未能取得票据编号。" << QString();
+        QTest::newRow("another program's exclusive lock, 保存") << "exclusive" << "保存" << locked + ",不能保存!" << QString();
+    }
+
+    void billWindowSaysTheReasonOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        QFETCH(QString, statement);
+        auto main = makeMain();
+        auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(main->OpenChild(
+            QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), main->BarItem(QStringLiteral("dxBarLargeButton2"))));
+        QVERIFY(w);
+        const auto closeQuietly = qScopeGuard([w] { w->SetAskOnClose(false); });
+        setField(w, "XiaoxieJiner", 512.0);
+        QAction *click = action == u"新增" ? w->bbtnAdd : action == u"复制" ? w->bbtnCopy : w->bbtnSave;
+        if (action != u"保存") {
+            // The bill on show is saved: 新增 and 复制 ask nothing before they start the next.
+            w->UpdateControls();
+            w->bbtnSave->trigger();
+            QCOMPARE(m_boxes->texts(), QStringList());
+        }
+        const QByteArray before = readFile(m_folder->dbPath());
+        const QString billID = fieldText(w, "BillID");
+        QStringList logged;
+        {
+            const FileFault faulty(m_folder->dbPath(), fault);
+            const LogRecorder log;
+            w->UpdateControls();
+            click->trigger();
+            logged = log.lines;
+        }
+        QCOMPARE(m_boxes->texts(), QStringList{expected.arg(QDir::toNativeSeparators(m_folder->dbPath()))});
+        if (!statement.isEmpty())
+            QVERIFY2(logged.join('\n').contains(statement), qPrintable(logged.join('\n')));
+        QCOMPARE(readFile(m_folder->dbPath()), before);
+        // The bill on show as it was: a 新增 or 复制 that could not draw a number
+        // leaves the saved bill (not a copy of it under its number), a refused save
+        // keeps the bill with what was typed.
+        QCOMPARE(fieldText(w, "BillID"), billID);
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
+        QCOMPARE(w->Modified(), action == u"保存");
+
+        // Once the fault is gone the same click goes through.
+        m_boxes->clear();
+        w->UpdateControls();
+        click->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->rows(QStringLiteral("Select BillID, XiaoxieJiner, State From PiaoJu")),
+                 (QList<QVariantList>{{billID, 512.0, QStringLiteral("1")}}));
+        if (action != u"保存")
+            QCOMPARE(fieldText(w, "BillID"), QStringLiteral("ZP-2026-03-05-0002"));
+        if (action == u"复制")
+            QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
+    }
+
+    // A window whose data another program's lock keeps from it does not open
+    // half-empty but says so; 刷新 in an open one says the reason once and keeps
+    // the rows on show.
+    void windowsUnderAnExclusiveLock_data()
+    {
+        QTest::addColumn<QString>("formClass");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("客户信息") << "TfrmCustomer" << "bbtnBanks" << "客户信息";
+        QTest::newRow("会计科目") << "TfrmKM" << "dxBarLargeButton48" << "会计科目";
+        QTest::newRow("地区分类") << "TfrmDiQuType" << "bbtnItemList" << "地区分类";
+        QTest::newRow("票据查询") << "TfrmPJQuery" << "bbtnDaiyReport" << "票据查询";
+        QTest::newRow("新票据登记") << "TfrmNewPiaoJu" << "bbtnMyAccounts" << "新票据登记";
+    }
+
+    void windowsUnderAnExclusiveLock()
+    {
+        QFETCH(QString, formClass);
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        auto main = makeMain();
+        QAction *item = main->BarItem(command);
+        QVERIFY(item);
+        {
+            const FileFault faulty(m_folder->dbPath(), QStringLiteral("exclusive"));
+            QVERIFY(!main->OpenChild(formClass, formClass, item));
+        }
+        QCOMPARE(m_boxes->texts(), QStringList{kLocked + QStringLiteral("\n窗口“%1”未能打开。").arg(title)});
+        settle();
+        QVERIFY(main->ChildForms().isEmpty());
+
+        m_boxes->clear();
+        TfrmBase *w = main->OpenChild(formClass, formClass, item);
+        QVERIFY(w);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        auto *refresh = w->findChild<QAction *>(QStringLiteral("bbtnRefresh"));
+        QVERIFY(refresh);
+        {
+            const FileFault faulty(m_folder->dbPath(), QStringLiteral("exclusive"));
+            w->UpdateControls();
+            refresh->trigger();
+        }
+        QCOMPARE(m_boxes->texts(), QStringList{kLocked + QStringLiteral("\n数据未能读取。")});
+        QVERIFY(main->ChildForms().contains(w));
+    }
+};
+
+QTEST_MAIN(TestDbFaults)
+#include "tst_dbfaults.moc"
