@@ -21,7 +21,6 @@
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
 #include "db/dbconnection.h"
-#include "db/sqldialect.h"
 #include "core/uPubVar.h"
 
 #include <QAction>
@@ -310,7 +309,12 @@ void TfrmBaseToolPiaoJu::bbtnQueryClick()
 
 void TfrmBaseToolPiaoJu::bbtnBlankOutClick()
 {
-    m_bill->blankOut();
+    // The bill refuses what it may not do (a bill not issued, changes not saved).
+    try {
+        m_bill->blankOut();
+    } catch (const AppError &e) {
+        MsgBox::warning(this, MsgTitleHint, e.message());
+    }
 }
 
 void TfrmBaseToolPiaoJu::bbtnDeleteClick()
@@ -409,13 +413,13 @@ void TfrmBaseToolPiaoJu::UpdateControls()
             SetAskOnClose(true);
     }
     const bool hasRow = m_bill->hasRow();
-    const QString state = m_bill->state();
 
+    // What the bill allows is the bill's to say.
     bbtnSave->setEnabled(Modified() && hasRow);
-    bbtnPreview->setEnabled(hasRow && state == StateIssued);
+    bbtnPreview->setEnabled(m_bill->canPrint());
     bbtnPrint->setEnabled(bbtnPreview->isEnabled());
-    bbtnBlankOut->setEnabled(hasRow && state == StateIssued);
-    bbtnDelete->setEnabled(state == StateVoid);
+    bbtnBlankOut->setEnabled(m_bill->canVoid());
+    bbtnDelete->setEnabled(m_bill->canDelete());
     bbtnCopy->setEnabled(hasRow);
     bbtnAdd->setEnabled(true);
     bbtnQuery->setEnabled(true);
@@ -458,9 +462,8 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
     // An issued bill with unsaved edits: the register holds another bill than the
     // screen. Yes saves and prints the saved bill; No prints the stored bill (the
     // window keeps its edits); Cancel prints nothing.
-    const ClientDataSet *bill = cdsData;
     QString templateFile = TemplateFile;
-    std::unique_ptr<ClientDataSet> stored;
+    bool keepsEdits = false;
     if (m_bill->hasRow()) {
         NotePendingEdit();
         if (m_bill->hasChanges() || m_bill->pendingEditDiffers()) {
@@ -475,21 +478,33 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
                 if (!m_bill->hasRow())
                     return;
             } else if (answer == QMessageBox::No) {
-                stored.reset(OpenQuery(QStringLiteral("Select * From PiaoJu Where BillID = ") +
-                                       SqlDialect::quote(m_bill->text(QStringLiteral("BillID")))));
-                if (!stored || stored->isEmpty()) {
-                    MsgBox::warning(this, MsgTitleHint, QStringLiteral("该票据尚未保存，没有可打印的票据。"));
-                    return;
-                }
-                bill = stored.get();
-                // The stored bill prints through the template of its own bank and sub-kind.
-                const QString own = m_bill->storedBillTemplate(bill);
-                if (!own.isEmpty())
-                    templateFile = own;
+                keepsEdits = true;
             } else {
                 return;
             }
         }
+    }
+    if (!m_bill->canPrint())
+        return;
+
+    // What prints is the stored bill, read now: when another program voided,
+    // changed or deleted it since this window read it, nothing is printed, and
+    // the window shows the stored bill (unless it keeps edits of its own).
+    const DataPacket storedRow = m_bill->readStored();
+    if (!m_bill->storedAsRead(storedRow)) {
+        MsgBox::warning(this, MsgTitleHint, QStringLiteral("记录已被其他用户修改或删除,不能打印!"));
+        if (!keepsEdits)
+            OpenBill(m_bill->text(QStringLiteral("BillID")));
+        return;
+    }
+    const auto stored = std::make_unique<ClientDataSet>();
+    stored->setData(storedRow);
+    const ClientDataSet *bill = stored.get();
+    if (keepsEdits) {
+        // The stored bill prints through the template of its own bank and sub-kind.
+        const QString own = m_bill->storedBillTemplate(bill);
+        if (!own.isEmpty())
+            templateFile = own;
     }
 
     const QString path = ResolveTemplatePath(templateFile);

@@ -148,10 +148,17 @@ void TBill::setStringField(const QString &name, const QString &value)
         f->setAsString(value);
 }
 
+void TBill::requireUnlocked() const
+{
+    if (figuresLocked())
+        throw AppError(QStringLiteral("票据已作废，只能修改备注。"));
+}
+
 void TBill::beginEdit()
 {
     if (!m_data->isActive())
         throw AppError(QStringLiteral("票据数据未打开"));
+    requireUnlocked();
     m_data->setReadOnly(false);
     if (m_data->state() == DataSetState::Browse) {
         if (m_data->isEmpty())
@@ -233,7 +240,9 @@ void TBill::load(const QString &billID)
     m_data->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(billID)));
     m_editSnapshot.clear();
     HeadBankName = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    m_figuresLocked = false;
     attachFieldHooks();
+    lockFigures();
     followStoredBill();
 }
 
@@ -351,6 +360,7 @@ void TBill::copy()
 
 void TBill::fillDrawer(ClientDataSet *drawer)
 {
+    requireUnlocked();
     Batch batch(*this);
     HeadBankName = drawer->fieldByName(QStringLiteral("ZongBankName"))->asString();
     m_data->edit();
@@ -369,6 +379,7 @@ void TBill::fillDrawer(ClientDataSet *drawer)
 
 void TBill::drawerPicked(ClientDataSet *drawer)
 {
+    requireUnlocked();
     Batch batch(*this);
     LastDrawerID = drawer->fieldByName(QStringLiteral("CustomID"))->asString();
     fillDrawer(drawer);
@@ -418,6 +429,7 @@ void TBill::setCurrency(const QVariant &name, const QString &symbol)
 
 void TBill::subKindChosen(const QString &subKind)
 {
+    requireUnlocked();
     SubType = subKind;
     composeHeadings(HeadBankName);
 }
@@ -528,7 +540,8 @@ void TBill::setShowCurrencyName(bool shown)
 
 void TBill::updateDaxie()
 {
-    if (!m_kind || !m_data->isActive())
+    // A void bill's words stay as they were issued.
+    if (!m_kind || !m_data->isActive() || figuresLocked())
         return;
     m_data->setReadOnly(false);
     if (m_data->isEmpty() && m_data->state() == DataSetState::Browse)

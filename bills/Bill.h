@@ -22,6 +22,7 @@
 
 struct BillKind;
 class ClientDataSet;
+class DataPacket;
 class Field;
 class QDate;
 
@@ -116,18 +117,50 @@ public:
     // within the kind's digit cells; the cash slip's denominations within theirs).
     QString amountRefusal() const;
 
+    // ---- what may be done with the bill (a window enables its buttons by these) ----
+    // Preview and print: an issued bill (State "1").
+    bool canPrint() const;
+    // 作废: an issued bill.
+    bool canVoid() const;
+    // 删除: a void bill (State "2").
+    bool canDelete() const;
+    // A void bill is the record of a spoiled form: its figures, names, dates and
+    // purpose are read-only (the fields refuse edits); its remark is not.
+    bool figuresLocked() const;
+
     // The outcome of a save.
     enum class SaveResult { Saved, Refused };
     // Saves the bill, issuing it (State "1" unless void). Refused (nothing
     // written): refusal holds the text to show. A failure restores the state the
     // bill had and raises; the row keeps its edits. A new purpose text is added
     // to ZhaiYao in the save's transaction; the stored row must still be the one
-    // read ("记录已被其他用户修改或删除").
+    // read ("记录已被其他用户修改或删除"). A void bill stores its void state and
+    // its remark and nothing else: any other change refuses the save, and so does
+    // a bill void that was never issued.
     SaveResult save(QString &refusal);
-    // Void: State := "2" (nothing is written until the bill is saved).
+    // Void: State := "2" (nothing is written until the bill is saved). Only an
+    // issued bill is voided, and only while its changes, if any, are to the
+    // remark alone: otherwise AppError with the refusal, and the bill unchanged.
     void blankOut();
-    // Deletes the stored bill and leaves the bill empty.
+    // Deletes the stored bill and leaves the bill empty. Only a void bill is
+    // deleted (otherwise AppError). A stored bill another program changed since
+    // it was read is not deleted ("记录已被其他用户修改或删除,不能删除!"): a
+    // refused or failed delete leaves the bill as it was and raises.
     void remove();
+
+    // The stored row of the bill as it stands now (by its BillID; no row when it
+    // is no longer stored, or was never stored).
+    DataPacket readStored() const;
+    // Whether a stored row (readStored) still holds what the bill read: false
+    // when another program voided, changed or deleted it since, or the bill was
+    // never stored.
+    bool storedAsRead(const DataPacket &stored) const;
+
+    // The cash slip's count of denomination n (1..13) as typed: ZSNum<n> := the
+    // count (empty: none), ZSMoney<n> := count times its face value, posted.
+    // False, with nothing changed, for a text that is no whole number from 0 to
+    // 100,000,000, a denomination the bill does not have, or a void bill.
+    bool setDenominationCount(int n, const QString &typed);
 
     // ---- field steps ----------------------------------------------------------
     // XiaoxieJiner: the capital amount; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
@@ -242,6 +275,9 @@ signals:
     void purposeListFull(const QString &purpose);
 
 private:
+    void lockFigures();
+    // A refusal while the figures are locked ("票据已作废，只能修改备注。").
+    void requireUnlocked() const;
     void noteChange();
     void beginEdit();
     void startNewRow();
@@ -262,6 +298,7 @@ private:
     QString m_symbol = QStringLiteral("￥");
     bool m_showCurrencyName = false;
     bool m_purposeListFullTold = false;
+    bool m_figuresLocked = false; // the fields of the loaded row are set read-only
     int m_batch = 0;
     bool m_dirty = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The 现金交纳单 window: bill kind "010" laid out like the bank's form. Beyond
 // its kind's row it adds the thirteen denominations: a count typed into a
-// denomination's box gives its amount; loading a slip recomputes nothing. (Each
-// denomination's amount must fit the cells of its row on the form: TBill.)
+// denomination's box gives its amount (the bill reckons it); loading a slip
+// recomputes nothing. (Each denomination's amount must fit the cells of its row
+// on the form: TBill.)
 #include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
@@ -18,7 +19,6 @@ public:
     void OpenBill(const QString &BillID) override;
 
     void ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text);
-    void CalcZSMoney(QLineEdit *Sender);
 
 private:
     QList<QLineEdit *> m_countBoxes;

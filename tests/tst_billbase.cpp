@@ -505,13 +505,19 @@ private slots:
         w->UpdateControls();
         click(w->bbtnSave);
         QCOMPARE(folder->value("Select State From PiaoJu").toString(), StateVoid);
-        // removed behind the window's back: the delete finds nothing and fails
+        // removed behind the window's back: the delete is refused, the window
+        // keeps the bill as it was, with nothing pending
         folder->exec("Delete From PiaoJu");
         w->UpdateControls();
         boxes->answer(QMessageBox::Yes);
         click(w->bbtnDelete);
-        QCOMPARE(boxes->boxes.size(), 2); // the question, then the error
+        QCOMPARE(boxes->texts(), (QStringList{QStringLiteral("是否真的删除？"),
+                                              QStringLiteral("记录已被其他用户修改或删除,不能删除!")}));
         QCOMPARE(boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(fieldText(w, "BillID"), id);
+        QCOMPARE(w->cdsData->changeCount(), 0);
+        // read again, the window is empty: a save has nothing to save
+        w->OpenBill(id);
         QVERIFY(w->cdsData->isEmpty());
         boxes->clear();
         QVERIFY(!w->SaveData());
