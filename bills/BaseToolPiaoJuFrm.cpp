@@ -43,18 +43,23 @@ void guarded(const std::function<void()> &fn)
 
 } // namespace
 
-TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
+namespace {
+
+// The kind of a code; a code of no kind raises.
+const BillKind &kindOf(const QString &kindCode)
+{
+    const BillKind *kind = BillKinds::byCode(kindCode);
+    if (!kind)
+        throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
+    return *kind;
+}
+
+} // namespace
+
+TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     : TfrmBaseTool(owner)
-    , m_bill(new TBill(this))
-    , BillTypeID(m_bill->BillTypeID)
-    , BillTypeName(m_bill->BillTypeName)
-    , TitleText(m_bill->TitleText)
-    , StubText(m_bill->StubText)
-    , TemplateBase(m_bill->TemplateBase)
-    , TemplateFile(m_bill->TemplateFile)
-    , SubType(m_bill->SubType)
-    , LastDrawerID(m_bill->LastDrawerID)
-    , HeadBankName(m_bill->HeadBankName)
+    , m_kind(kindOf(kindCode))
+    , m_bill(new TBill(m_kind, this))
     , cdsData(m_bill->dataSet())
 {
     setWindowTitle(QStringLiteral("票据基类"));
@@ -63,13 +68,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     // and makes it ask before closing.
     connect(m_bill, &TBill::touched, this, [this] { cdsDataBeforePost(*cdsData); });
     connect(m_bill, &TBill::purposeListFull, this, [this](const QString &purpose) { m_purposeNotListed = purpose; });
-    // The window's operations of the same name decide these steps of the bill.
-    m_bill->onFieldChange = [this](Field &f) { FieldChange(f); };
-    m_bill->onFieldGetText = [this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); };
-    m_bill->onUpdateDaxie = [this] { UpdateDaxie(); };
-    m_bill->onTemplateNameFor = [this](const QString &sub) { return TemplateNameFor(sub); };
-    m_bill->onOpen = [this](const QString &id) { OpenBill(id); };
-    m_bill->onRestoreFailed = [](const std::exception &e) { ErrorBox::show(e); };
+    connect(m_bill, &TBill::stateNotRestored, this, [](const QString &reason) { ErrorBox::showMessage(reason); });
 
     RMReportMain = new ReportEngine(this);
     RMReportMain->setObjectName(QStringLiteral("RMReportMain"));
@@ -97,15 +96,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     connect(bbtnPreview, &QAction::triggered, this, [this] { guarded([this] { bbtnPreviewClick(); }); });
     connect(bbtnPrint, &QAction::triggered, this, [this] { guarded([this] { bbtnPrintClick(); }); });
     connect(bbtnModifyRP, &QAction::triggered, this, [this] { guarded([this] { bbtnModifyRPClick(); }); });
-}
 
-TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
-    : TfrmBaseToolPiaoJu(owner)
-{
-    m_kind = BillKinds::byCode(kindCode);
-    if (!m_kind)
-        throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
-    m_bill->setKind(m_kind);
     BillFace::Handlers h;
     h.amountChanged = [this] { dbCedtXiaoxieChange(); };
     h.pickDrawer = [this] { dbedtCPBankNamePropertiesButtonClick(); };
@@ -116,7 +107,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     h.pickCurrency = [this] { dbedtBiZhongPropertiesButtonClick(); };
     h.showCurrencyToggled = [this] { ckbBiZhongPropertiesChange(); };
     h.subKindChanged = [this] { cmbZPTypePropertiesChange(); };
-    m_face = new BillFace(*m_bill, this, *m_kind, std::move(h));
+    m_face = new BillFace(*m_bill, this, m_kind, std::move(h));
 }
 
 TfrmBaseToolPiaoJu::~TfrmBaseToolPiaoJu() = default;
@@ -140,19 +131,11 @@ QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
 
 void TfrmBaseToolPiaoJu::FormCreate()
 {
-    if (m_kind) {
-        TableName = BillTableName;
-        m_bill->takeKindStrings();
-    }
+    TableName = BillTableName;
+    m_bill->takeKindStrings();
     TfrmBaseTool::FormCreate();
     NewBill();
     m_bill->restoreDrawer();
-}
-
-void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
-{
-    TableName = BillTableName;
-    m_bill->setKindCode(kindCode);
 }
 
 void TfrmBaseToolPiaoJu::FormShow()
@@ -193,12 +176,7 @@ void TfrmBaseToolPiaoJu::cdsDataBeforePost(ClientDataSet &)
 
 void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
 {
-    m_bill->load(BillID);
-}
-
-QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
-{
-    return m_bill->kindTemplateNameFor(subType);
+    m_bill->open(BillID);
 }
 
 // ---- new bill and copy ---------------------------------------------------------
@@ -224,7 +202,6 @@ void TfrmBaseToolPiaoJu::FillDrawer(ClientDataSet *Drawer)
 
 bool TfrmBaseToolPiaoJu::SaveData()
 {
-    m_bill->TableName = TableName;
     m_purposeNotListed.clear();
     try {
         QString refusal;
@@ -255,7 +232,7 @@ void TfrmBaseToolPiaoJu::ShowSaveError(const std::exception &e)
 {
     // A missing value is named by the caption the window shows for its column.
     const auto *app = dynamic_cast<const AppError *>(&e);
-    if (!app || app->field().isEmpty() || !m_face) {
+    if (!app || app->field().isEmpty()) {
         ErrorBox::show(e);
         return;
     }
@@ -303,7 +280,7 @@ void TfrmBaseToolPiaoJu::bbtnQueryClick()
     if (!QuerySaveBill())
         return;
     QString billID;
-    if (SelectPiaoJu(BillTypeID, billID, QStringLiteral("选择票据")))
+    if (SelectPiaoJu(m_bill->BillTypeID, billID, QStringLiteral("选择票据")))
         OpenBill(billID);
 }
 
@@ -324,7 +301,6 @@ void TfrmBaseToolPiaoJu::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    m_bill->TableName = TableName;
     m_bill->remove();
 }
 
@@ -340,7 +316,7 @@ void TfrmBaseToolPiaoJu::bbtnPrintClick()
 
 void TfrmBaseToolPiaoJu::bbtnModifyRPClick()
 {
-    DesignTemplate(TemplateFile);
+    DesignTemplate(m_bill->TemplateFile);
 }
 
 // ---- field handlers ------------------------------------------------------------
@@ -360,18 +336,18 @@ void TfrmBaseToolPiaoJu::UpdateDaxie()
     m_bill->updateDaxie();
 }
 
-// ---- handlers of a kind's face -------------------------------------------------
-// Each runs the face's step; a window without a kind has no face and does nothing.
+// ---- handlers of the face ------------------------------------------------------
+// Each runs the face's step.
 
-void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { if (m_face) m_bill->postAndEdit(); }
-void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { if (m_face) m_face->pickDrawer(); }
-void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { if (m_face) m_face->pickPayee(); }
-void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { if (m_face) m_face->pickPurpose(); }
-void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMJ")); }
-void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMD")); }
-void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { if (m_face) m_face->pickCurrency(); }
+void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { m_bill->postAndEdit(); }
+void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { m_face->pickDrawer(); }
+void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { m_face->pickPayee(); }
+void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { m_face->pickPurpose(); }
+void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMJ")); }
+void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMD")); }
+void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { m_face->pickCurrency(); }
 void TfrmBaseToolPiaoJu::ckbBiZhongPropertiesChange() { UpdateDaxie(); }
-void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { if (m_face) m_face->subKindChanged(); }
+void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { m_face->subKindChanged(); }
 
 // ---- state of the window -------------------------------------------------------
 
@@ -425,8 +401,7 @@ void TfrmBaseToolPiaoJu::UpdateControls()
     bbtnQuery->setEnabled(true);
     bbtnModifyRP->setEnabled(true);
     bbtnExit->setEnabled(true);
-    if (m_face)
-        m_face->updateControls();
+    m_face->updateControls();
 }
 
 // ---- templates, preview, print, design -----------------------------------------
@@ -456,13 +431,13 @@ ReportRowLookup TfrmBaseToolPiaoJu::ReportRow(const ClientDataSet *bill) const
 
 void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
 {
-    if (TemplateFile.isEmpty())
+    if (m_bill->TemplateFile.isEmpty())
         return;
 
     // An issued bill with unsaved edits: the register holds another bill than the
     // screen. Yes saves and prints the saved bill; No prints the stored bill (the
     // window keeps its edits); Cancel prints nothing.
-    QString templateFile = TemplateFile;
+    QString templateFile = m_bill->TemplateFile;
     bool keepsEdits = false;
     if (m_bill->hasRow()) {
         NotePendingEdit();
@@ -474,7 +449,7 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
                 if (!SaveData())
                     return;
                 OpenBill(m_bill->text(QStringLiteral("BillID")));
-                templateFile = TemplateFile;
+                templateFile = m_bill->TemplateFile;
                 if (!m_bill->hasRow())
                     return;
             } else if (answer == QMessageBox::No) {

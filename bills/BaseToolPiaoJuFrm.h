@@ -21,15 +21,15 @@
 // what its window adds (the cheque's password box, the acceptance draft's
 // payee bank number, the cash slip's denomination counts).
 //
-// Without a kind (constructed with an owner alone) the window is the bare base:
-// the subclass sets the per-window strings in its own creation step before
-// calling this one, and overrides UpdateDaxie and the rest itself.
+// The bill's strings (kind code and name, template path, sub-kind, drawer,
+// head-office bank) are the bill's: Bill()->TemplateFile. The window asks the
+// bill what it allows (canPrint, canVoid, canDelete) and calls it; the bill
+// never calls the window.
 //
 // The bar items are linked by this class in the bills' order (新增 查询 复制 |
 // 作废 删除 | 保存 | 预览 打印 | 模板修改 | 退出); a subclass links nothing. The
 // handlers are virtual: a subclass's handler replaces the binding and calls
-// this one. TemplateNameFor gives a reopened bill its own bank's and sub-kind's
-// template.
+// this one.
 
 #include "bills/Bill.h"
 #include "core/BaseToolFrm.h"
@@ -50,38 +50,23 @@ class ReportEngine;
 class TfrmBaseToolPiaoJu : public TfrmBaseTool
 {
     Q_OBJECT
-    // The bill the window shows; first, so that the strings below can name its own.
+    // The kind's row and the bill the window shows; first, so that the members
+    // below can name them.
+    const BillKind &m_kind;
     TBill *const m_bill;
 
 public:
-    explicit TfrmBaseToolPiaoJu(QWidget *owner = nullptr);
-    // A bill window of the kind with this code (a code of the kinds table).
+    // A bill window of the kind with this code (a code of the kinds table;
+    // another code raises AppError).
     TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode);
     ~TfrmBaseToolPiaoJu() override;
 
-    // The kind's row; nullptr for a window without a kind.
-    const BillKind *Kind() const { return m_kind; }
+    // The kind's row.
+    const BillKind *Kind() const { return &m_kind; }
     // The bill shown.
     TBill *Bill() const { return m_bill; }
-    // The face of a window with a kind (nullptr without).
+    // The face that shows the bill.
     BillFace *Face() const { return m_face; }
-
-    // ---- per-window strings: the bill's (TBill) -----------------------------------
-    // Set before the inherited creation step, from the kind's row or by the
-    // subclass (TableName is TfrmBaseTool's): the kind code "001".."011", the
-    // BillClass name of it, the bill and stub names of the headings; the
-    // template file name without sub-kind (the cheque's "支票.rmf") and the
-    // template path below Report; after it the sub-kind and the last drawer; the
-    // drawer's head-office bank (set by FillDrawer and OpenBill).
-    QString &BillTypeID;
-    QString &BillTypeName;
-    QString &TitleText;
-    QString &StubText;
-    QString &TemplateBase;
-    QString &TemplateFile;
-    QString &SubType;
-    QString &LastDrawerID;
-    QString &HeadBankName;
 
     // The bill's row (the bill's dataset): at most one PiaoJu row.
     ClientDataSet *const cdsData;
@@ -112,8 +97,8 @@ public:
     void FieldChange(Field &Sender) override;
 
     // ---- virtual operations added here, in this order -------------------------
-    // Sets DaxieJiner from XiaoxieJiner: with a kind, the currency name when
-    // "显示币种" is ticked followed by the capital words; without, nothing.
+    // Sets DaxieJiner from XiaoxieJiner: the currency name when "显示币种" is
+    // ticked followed by the capital words (TBill::updateDaxie).
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
     // (Button is bbtnPrint; "Picture1" is hidden before the report is prepared,
@@ -135,10 +120,6 @@ public:
     virtual void OpenBill(const QString &BillID);
     // Why the shown bill may not be issued, or an empty text (TBill::amountRefusal).
     QString AmountRefusal() const;
-    // The template file name (no folder) for a sub-kind: with a kind, as its
-    // row composes it from the sub-kind made fit for a file name ("现金" ->
-    // "现金支票.rmf"); without, the file name of TemplateFile.
-    virtual QString TemplateNameFor(const QString &subType) const;
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
     void FillDrawer(ClientDataSet *Drawer);
@@ -164,7 +145,7 @@ public:
     virtual void bbtnPrintClick();
     virtual void bbtnModifyRPClick();
 
-    // ---- handlers of a kind's face (wired by the face; nothing without a kind) --
+    // ---- handlers of the face (wired by the face) --------------------------------
     // Change of a digit-cell amount box: the row is posted and edited again.
     virtual void dbCedtXiaoxieChange();
     // The drawer picker, from every drawer box (CPName, CPBankName).
@@ -195,14 +176,9 @@ protected:
         InstallBillPage(page);
     }
 
-    // Creation step: with a kind, the per-window strings from its row; the
-    // inherited step, then NewBill; with a kind, the remembered drawer and
-    // sub-kind fill the new bill.
+    // Creation step: the per-window strings from the kind's row; the inherited
+    // step, then NewBill; the remembered drawer and sub-kind fill the new bill.
     void FormCreate() override;
-    // For a subclass's creation step: TableName := the bill table, BillTypeID :=
-    // the kind code, BillTypeName := its BillClass name ('' when the row is
-    // missing or the name is null).
-    void SetBillKind(const QString &kindCode);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -222,7 +198,6 @@ protected:
     bool EditorHoldsChange() const;
 
 private:
-    const BillKind *m_kind = nullptr;
     BillFace *m_face = nullptr;
     bool m_shown = false;
     QString m_purposeNotListed; // told after the save that could not list it

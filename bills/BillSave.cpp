@@ -114,15 +114,14 @@ void TBill::lockFigures()
 
 QString TBill::amountRefusal() const
 {
-    // The form's digit cells; a bill without a kind: as many as the capital
-    // words reach (twelve integer digits).
-    const int cells = m_kind ? m_kind->amountCells : 14;
+    // The form's digit cells.
+    const int cells = m_kind.amountCells;
     const Field *f = m_data->findField(QStringLiteral("XiaoxieJiner"));
     const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
     const QString refusal = BillRules::amountRefusal(amount, cells, QStringLiteral("出票金额"), true);
-    if (!refusal.isEmpty() || !m_kind || m_kind->denominationCells <= 0)
+    if (!refusal.isEmpty() || m_kind.denominationCells <= 0)
         return refusal;
-    return BillRules::denominationRefusal(m_data, m_kind->denominationCells);
+    return BillRules::denominationRefusal(m_data, m_kind.denominationCells);
 }
 
 TBill::SaveResult TBill::save(QString &refusal)
@@ -201,8 +200,7 @@ TBill::SaveResult TBill::save(QString &refusal)
                 m_data->post();
             }
         } catch (const std::exception &e2) {
-            if (onRestoreFailed)
-                onRestoreFailed(e2);
+            emit stateNotRestored(exceptionMessage(e2));
         }
         throw;
     }
@@ -281,7 +279,7 @@ bool TBill::setDenominationCount(int n, const QString &typed)
     const std::optional<qint64> count = BillRules::denominationNotes(typed);
     Field *notes = m_data->findField(QStringLiteral("ZSNum%1").arg(n));
     Field *money = m_data->findField(QStringLiteral("ZSMoney%1").arg(n));
-    const bool hasDenominations = m_kind && m_kind->denominationCells > 0;
+    const bool hasDenominations = m_kind.denominationCells > 0;
     if (!count || !notes || !money || !hasDenominations || !hasRow() || figuresLocked()
         || BillRules::denominationFaceCents(n) == 0)
         return false;

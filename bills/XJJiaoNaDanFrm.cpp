@@ -8,7 +8,6 @@
 #include "system/windowfactory.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 
 QX_REGISTER_WINDOW(TfrmXJJiaoNaDan)
 
@@ -29,8 +28,6 @@ TfrmXJJiaoNaDan::TfrmXJJiaoNaDan(QWidget *owner) : TfrmBaseToolPiaoJu(owner, PJT
 // pending edits stay.
 void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text)
 {
-    if (m_loading)
-        return;
     const int n = m_countBoxes.indexOf(Sender) + 1;
     if (n < 1)
         return;
@@ -38,12 +35,4 @@ void TfrmXJJiaoNaDan::ZSNum1PropertiesChange(QLineEdit *Sender, const QString &t
         // The box shows the stored count again, also while it has the focus.
         Sender->setText(Bill()->displayText(QStringLiteral("ZSNum%1").arg(n)));
     }
-}
-
-// Loading a slip recomputes no amount.
-void TfrmXJJiaoNaDan::OpenBill(const QString &BillID)
-{
-    m_loading = true;
-    const auto loaded = qScopeGuard([this] { m_loading = false; });
-    TfrmBaseToolPiaoJu::OpenBill(BillID);
 }

@@ -43,8 +43,7 @@ class TestBill : public QObject
     // A bill of a kind as a window starts it: the kind's strings, a new bill.
     std::unique_ptr<TBill> newBill(const QString &code)
     {
-        auto bill = std::make_unique<TBill>();
-        bill->setKind(BillKinds::byCode(code));
+        auto bill = std::make_unique<TBill>(*BillKinds::byCode(code));
         bill->takeKindStrings();
         bill->newBill();
         return bill;
@@ -391,7 +390,7 @@ private slots:
         QCOMPARE(added[0][2].toInt(), 1);
 
         // saved again: not added twice; a listed text ("货款") is not added
-        bill->load(text(*bill, "BillID"));
+        bill->open(text(*bill, "BillID"));
         set(*bill, "Remark", QStringLiteral("第二次"));
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         bill->newBill();
@@ -433,7 +432,7 @@ private slots:
         set(*bill, "XiaoxieJiner", 100.0);
         QString refusal;
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(other);
         const auto before = folder->rows(QStringLiteral("Select * From PiaoJu"));
 
@@ -459,7 +458,7 @@ private slots:
         set(*bill, "XiaoxieJiner", 100.0);
         QString refusal;
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(QStringLiteral("Update PiaoJu Set XiaoxieJiner = 500 Where BillID = 'ZP-2026-03-05-0001'"));
         bill->blankOut();
         try {
@@ -473,7 +472,7 @@ private slots:
                  500.0);
 
         // read again, the same delete goes through
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         bill->blankOut();
         bill->remove();
         QCOMPARE(stored(), 0);

@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(column(w, QStringLiteral("BillID")), id);
         QCOMPARE(child<QLabel>(w, QStringLiteral("lbZPHeader"))->text(), face);
         QCOMPARE(child<QLabel>(w, QStringLiteral("lbZPHeader2"))->text(), stub);
-        QCOMPARE(w->TemplateFile, templateFile);
+        QCOMPARE(w->Bill()->TemplateFile, templateFile);
     }
 
     // A voided bill is the record of a spoiled form: from 作废 on, its figures,

@@ -435,7 +435,7 @@ private Q_SLOTS:
         TfrmBaseToolPiaoJu *bill = bills.first();
         QCOMPARE(QString(bill->metaObject()->className()), k.cls);
         QCOMPARE(bill->cdsData->fieldByName("BillID")->asString(), k.billID);
-        QCOMPARE(bill->BillTypeID, k.code);
+        QCOMPARE(bill->Bill()->BillTypeID, k.code);
         QCOMPARE(bill->FormKey(), QString());
         QVERIFY(bill->subWindow());
         QCOMPARE(bill->subWindow()->mdiArea(), mainWnd->mdiArea());
