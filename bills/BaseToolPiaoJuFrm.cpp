@@ -1,36 +1,23 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 
 #include "bills/BillFace.h"
+#include "bills/BillPrint.h"
 #include "bills/BillKinds.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenter.h"
-#include "core/QXPubFuncKeys.h"
-#include "core/QXPubFuncText.h"
-#include "system/appdirs.h"
 #include "system/apperror.h"
 #include "ui/application.h"
-#include "dataset/controlsguard.h"
 #include "dataset/clientdataset.h"
-#include "system/clock.h"
-#include "core/dmConnection.h"
 #include "dataset/fieldlink.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
-#include "report/reportdataset.h"
 #include "report/reportengine.h"
-#include "report/reportpreview.h"
-#include "db/dbconnection.h"
-#include "core/uPubVar.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QShowEvent>
 #include <QToolBar>
-#include <memory>
 
 namespace {
 
@@ -120,11 +107,6 @@ QWidget *TfrmBaseToolPiaoJu::NewBillPage()
 void TfrmBaseToolPiaoJu::InstallBillPage(QWidget *page)
 {
     m_face->installPage(page, ClientArea());
-}
-
-QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
-{
-    return QStringLiteral("报表模板文件不存在！");
 }
 
 // ---- creation and show ---------------------------------------------------------
@@ -406,27 +388,9 @@ void TfrmBaseToolPiaoJu::UpdateControls()
 
 // ---- templates, preview, print, design -----------------------------------------
 
-QString TfrmBaseToolPiaoJu::ResolveTemplatePath(const QString &templateFile)
+bool TfrmBaseToolPiaoJu::PaymentPasswordShown() const
 {
-    QString rel = templateFile;
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rel.isEmpty() || QDir::isAbsolutePath(rel))
-        return {};
-    const QString reportDir = AppDirs::programDir() + QStringLiteral("Report");
-    const QFileInfo file(reportDir + QLatin1Char('/') + rel);
-    if (!file.exists() || !file.isFile())
-        return {};
-    // The file must lie inside Report/, whatever the text (bank, sub-kind) held.
-    const QString root = QFileInfo(reportDir).canonicalFilePath();
-    const QString path = file.canonicalFilePath();
-    if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
-        return {};
-    return path;
-}
-
-ReportRowLookup TfrmBaseToolPiaoJu::ReportRow(const ClientDataSet *bill) const
-{
-    return reportRowFromDataSet(bill);
+    return false;
 }
 
 void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
@@ -437,7 +401,6 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
     // An issued bill with unsaved edits: the register holds another bill than the
     // screen. Yes saves and prints the saved bill; No prints the stored bill (the
     // window keeps its edits); Cancel prints nothing.
-    QString templateFile = m_bill->TemplateFile;
     bool keepsEdits = false;
     if (m_bill->hasRow()) {
         NotePendingEdit();
@@ -449,9 +412,6 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
                 if (!SaveData())
                     return;
                 OpenBill(m_bill->text(QStringLiteral("BillID")));
-                templateFile = m_bill->TemplateFile;
-                if (!m_bill->hasRow())
-                    return;
             } else if (answer == QMessageBox::No) {
                 keepsEdits = true;
             } else {
@@ -459,53 +419,33 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
             }
         }
     }
-    if (!m_bill->canPrint())
-        return;
 
-    // What prints is the stored bill, read now: when another program voided,
-    // changed or deleted it since this window read it, nothing is printed, and
-    // the window shows the stored bill (unless it keeps edits of its own).
-    const DataPacket storedRow = m_bill->readStored();
-    if (!m_bill->storedAsRead(storedRow)) {
-        MsgBox::warning(this, MsgTitleHint, QStringLiteral("记录已被其他用户修改或删除,不能打印!"));
+    TBillPrintJob job(*m_bill, *RMReportMain);
+    job.setStoredBillsTemplate(keepsEdits);
+    job.setPasswordShown(PaymentPasswordShown());
+    const bool direct = Button == bbtnPrint;
+    switch (job.prepare(direct ? TBillPrintJob::Output::Print : TBillPrintJob::Output::Preview)) {
+    case TBillPrintJob::Outcome::Ready:
+        break;
+    case TBillPrintJob::Outcome::NoTemplate:
+    case TBillPrintJob::Outcome::NotPrintable:
+        return;
+    case TBillPrintJob::Outcome::TemplateMissing:
+        MsgBox::show(this, MsgBox::untitledError(TBillPrintJob::MsgTemplateMissing()));
+        return;
+    case TBillPrintJob::Outcome::Changed:
+        // What is stored now is shown, unless the window keeps edits of its own.
+        MsgBox::warning(this, MsgTitleHint, TBillPrintJob::MsgChanged());
         if (!keepsEdits)
             OpenBill(m_bill->text(QStringLiteral("BillID")));
         return;
     }
-    const auto stored = std::make_unique<ClientDataSet>();
-    stored->setData(storedRow);
-    const ClientDataSet *bill = stored.get();
-    if (keepsEdits) {
-        // The stored bill prints through the template of its own bank and sub-kind.
-        const QString own = m_bill->storedBillTemplate(bill);
-        if (!own.isEmpty())
-            templateFile = own;
-    }
-
-    const QString path = ResolveTemplatePath(templateFile);
-    if (path.isEmpty()) {
-        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
-        return;
-    }
-
-    // The report prints the date value: the date's text is off while it runs.
-    const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate")});
-    const std::unique_ptr<TfrmDefPreview2> preview(new TfrmDefPreview2(nullptr));
-    RMReportMain->loadFromFile(path);
-    preview->setReport(RMReportMain);
-    // The report reads the bill's one row; "¤" prints its currency's sign.
-    RMReportMain->setRow(ReportRow(bill));
-    const Field *currency = bill->findField(QStringLiteral("BiZhongName"));
-    RMReportMain->setCurrencySign(m_bill->currencySymbolFor(currency ? currency->asString() : QString()));
-    if (Button == bbtnPrint) {
-        // A direct print never prints the scanned blank form, nor reads its
-        // file: it is hidden before the report is prepared.
-        RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
-        RMReportMain->prepare();
-        preview->RMPreview1->print();
+    if (direct) {
+        job.print(this);
     } else {
-        RMReportMain->prepare();
-        Modal::exec(preview.get());
+        TfrmDefPreview2 preview(nullptr);
+        preview.setReport(RMReportMain);
+        Modal::exec(&preview);
     }
 }
 
@@ -514,9 +454,9 @@ void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)
     if (FileName.isEmpty())
         return;
     const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate"), QStringLiteral("HPDaoQiRi")});
-    const QString path = ResolveTemplatePath(FileName);
+    const QString path = TBillPrintJob::ResolveTemplatePath(FileName);
     if (!path.isEmpty())
         DesignBillTemplate(path, cdsData->fieldNames(), this);
     else
-        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
+        MsgBox::show(this, MsgBox::untitledError(TBillPrintJob::MsgTemplateMissing()));
 }

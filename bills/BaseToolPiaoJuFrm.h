@@ -33,7 +33,6 @@
 
 #include "bills/Bill.h"
 #include "core/BaseToolFrm.h"
-#include "report/reportengine.h"
 
 #include <QList>
 #include <QString>
@@ -101,11 +100,12 @@ public:
     // ticked followed by the capital words (TBill::updateDaxie).
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
-    // (Button is bbtnPrint; "Picture1" is hidden before the report is prepared,
-    // so its file is never read) the bill through TemplateFile, the amount's
-    // sign being the bill's currency's (BiZhong.BZFuHao). With unsaved edits it
-    // asks "数据已经修改，是否要保存?" first: Yes saves and prints the saved bill,
-    // No prints the stored bill through its own template, Cancel prints nothing.
+    // (Button is bbtnPrint) the bill through its print job (TBillPrintJob: the
+    // stored bill, read first; nothing when another program voided, changed or
+    // deleted it since, and the window then shows the stored bill). With
+    // unsaved edits it asks "数据已经修改，是否要保存?" first: Yes saves and prints
+    // the saved bill, No prints the stored bill through its own template and
+    // keeps the edits, Cancel prints nothing.
     virtual void PrintBill(QAction *Button);
     // Starts a new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before.
@@ -123,12 +123,6 @@ public:
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
     void FillDrawer(ClientDataSet *Drawer);
-
-    // The full path of a template below the program folder's Report folder, or
-    // an empty text when the file does not exist or lies outside that folder.
-    static QString ResolveTemplatePath(const QString &templateFile);
-    // The text of "报表模板文件不存在！".
-    static QString MsgTemplateMissing();
 
     // ---- event handlers (a subclass's handler of the same name replaces the
     // binding and calls the inherited one) ---------------------------------------
@@ -182,9 +176,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // The row a bill prints from: its columns as they stand (the cheque leaves
-    // out the payment password unless "是否填写密码" is ticked).
-    virtual ReportRowLookup ReportRow(const ClientDataSet *bill) const;
+    // Whether the operator asked for the payment password to be printed (the
+    // cheque's "是否填写密码"); no here.
+    virtual bool PaymentPasswordShown() const;
     // A failed save's error; a missing value is named by the caption the
     // window shows for its column ("字段值不能为空！,不能保存!（字段：流水号）").
     void ShowSaveError(const std::exception &e);

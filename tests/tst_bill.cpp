@@ -3,14 +3,21 @@
 // templates, headings and the currency symbol, and one change told once.
 #include "bills/Bill.h"
 #include "bills/BillKinds.h"
+#include "bills/BillPrint.h"
 #include "core/PubConstant.h"
 #include "core/dmConnection.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "report/reportengine.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "ui/modal.h"
 
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -368,6 +375,89 @@ private slots:
         // a kind without denominations takes none
         auto cheque = newBill(QStringLiteral("001"));
         QVERIFY(!cheque->setDenominationCount(n, QStringLiteral("3")));
+    }
+
+    // A bill prints with no window: the print job reads the stored bill, takes
+    // the template of its bank and sub-kind, leaves out the payment password
+    // unless asked for and the scanned form on a direct print; no widget is made.
+    void printsWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("subKind");
+        QTest::addColumn<bool>("payee");
+        QTest::newRow("cheque") << "001" << "转帐" << true;
+        QTest::newRow("wire transfer") << "004" << "" << true;
+        QTest::newRow("cash slip") << "010" << "" << false;
+    }
+    void printsWithoutAWindow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, subKind);
+        QFETCH(bool, payee);
+        folder.reset();
+        folder = std::make_unique<TestProgramFolder>(true); // with the shipped templates
+        auto bill = newBill(code);
+        bill->SubType = subKind;
+        pickSampleDrawer(*bill);
+        if (payee) {
+            ClientDataSet customer;
+            customer.setData(QueryData(QStringLiteral("Select * From SPDanWei Where CustomID = '000001'")));
+            bill->setPayee(&customer, false);
+        }
+        set(*bill, "XiaoxieJiner", 12345.67);
+        set(*bill, "ZhaiYao", QStringLiteral("货款"));
+        if (code == PJTypeXJJiaoNaDan)
+            QVERIFY(bill->setDenominationCount(2, QStringLiteral("3")));
+        ReportEngine report;
+        // not issued yet: nothing to print
+        QCOMPARE(TBillPrintJob(*bill, report).prepare(TBillPrintJob::Output::Print),
+                 TBillPrintJob::Outcome::NotPrintable);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+
+        const QString pdf = folder->path() + QStringLiteral("bill.pdf");
+        int dialogs = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            ++dialogs;
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
+        TBillPrintJob job(*bill, report);
+        QCOMPARE(job.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
+        QVERIFY(job.print());
+        QCOMPARE(dialogs, 1);
+        QVERIFY(QApplication::allWidgets().isEmpty());
+
+        const QString text = pdfText(pdf, PdfSpacing::Joined);
+        QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1234567")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("示例贸易有限公司")) || text.contains(QStringLiteral("0200001234567890123")),
+                 qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("示例材料供应有限公司")), payee);
+        // the payment password only on request
+        QVERIFY2(!text.contains(QStringLiteral("1234567890123456")), qPrintable(text));
+        // no scanned form: the page carries no picture
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished());
+        QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(), 2);
+
+        // the cheque's password asked for
+        if (code == PJTypeZhiPiao) {
+            TBillPrintJob again(*bill, report);
+            again.setPasswordShown(true);
+            QCOMPARE(again.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
+            QVERIFY(again.print());
+            QVERIFY2(pdfText(pdf, PdfSpacing::Joined).contains(QStringLiteral("1234567890123456")), "password");
+        }
+
+        // voided by another program meanwhile: the job prints nothing
+        folder->exec(QStringLiteral("Update PiaoJu Set State = '2'"));
+        QCOMPARE(TBillPrintJob(*bill, report).prepare(TBillPrintJob::Output::Preview),
+                 TBillPrintJob::Outcome::Changed);
+        QVERIFY(QApplication::allWidgets().isEmpty());
     }
 
     // A purpose text not yet listed joins the list with the next three-digit key
