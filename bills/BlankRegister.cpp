@@ -28,15 +28,16 @@ QString newRowID()
     return QStringLiteral("NP") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
 }
 
-// Goes through the rows in the order they were added (the natural order, without
-// the key order and the keyword filter, which come back afterwards), with the
-// rows' views paused.
+// The rows in the order they were added (the natural order, without the key
+// order and the keyword filter, which come back afterwards), with the rows'
+// views paused. The row current afterwards is the one the work left current,
+// or with keepCurrent the one current before.
 class NaturalOrder
 {
 public:
-    explicit NaturalOrder(ClientDataSet *rows)
+    NaturalOrder(ClientDataSet *rows, bool keepCurrent)
         : m_rows(rows), m_pause(rows), m_index(rows->indexFieldNames()), m_filtered(rows->filtered()),
-          m_current(rows->bookmark())
+          m_current(keepCurrent ? rows->bookmark() : -1)
     {
         // Each switch goes over every row: only what is on is switched off.
         if (m_filtered)
@@ -153,8 +154,9 @@ bool TBlankRegister::addRange(const QString &beginText, const QString &endText, 
     const int width = int(endText.trimmed().size());
     m_rows->setReadOnly(false);
     // Appending runs in the natural order: with the key order and the filter on,
-    // every posted row would re-sort the whole grid.
-    const NaturalOrder order(m_rows);
+    // every posted row would re-sort the whole grid. The last row added is the
+    // current one afterwards.
+    const NaturalOrder order(m_rows, false);
     QList<qint64> added;
     try {
         Field *fPJTypeID = m_rows->fieldByName(QStringLiteral("PJTypeID"));
@@ -226,7 +228,7 @@ void TBlankRegister::save()
         m_rows->mergeChangeLog();
         return;
     }
-    const NaturalOrder order(m_rows);
+    const NaturalOrder order(m_rows, true);
     try {
         // The keys of the added rows are taken inside the save, once the write lock
         // is held: another program adding at the same time waits and then
