@@ -69,7 +69,7 @@ public:
 
     // The bill's row (the bill's dataset): at most one PiaoJu row.
     ClientDataSet *const cdsData;
-    // The report the bill prints through (its data row is cdsData's row).
+    // The report the bill prints through (its print job prepares it).
     ReportEngine *RMReportMain = nullptr;
 
     // The bar item this class adds (caption and hint "模板修改").
@@ -87,15 +87,16 @@ public:
     // save is refused. Failures are shown in the default error box; the window
     // keeps its edits and the state it had.
     bool SaveData() override;
-    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; with a
-    // kind, CPDate as the kind's issue date text; other fields and values give
-    // an empty text.
+    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; CPDate as
+    // the kind's issue date text; other fields and values give an empty text
+    // (TBill::fieldGetText).
     void FieldGetText(Field &Sender, QString &Text, bool DisplayText) override;
     // XiaoxieJiner: UpdateDaxie; CPDate: CPDateYear/Month/Day in capital words;
     // HPDaoQiRi: HPDaoQiRiDX (an empty date counts as today).
     void FieldChange(Field &Sender) override;
 
     // ---- virtual operations added here, in this order -------------------------
+    // (each runs the bill's operation; the bill never calls them)
     // Sets DaxieJiner from XiaoxieJiner: the currency name when "显示币种" is
     // ticked followed by the capital words (TBill::updateDaxie).
     virtual void UpdateDaxie();
@@ -116,7 +117,7 @@ public:
     virtual void DesignTemplate(const QString &FileName);
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column). A found bill also sets HeadBankName and the template path from
-    // its own head-office bank and sub-kind (TBill::load).
+    // its own head-office bank and sub-kind (TBill::open).
     virtual void OpenBill(const QString &BillID);
     // Why the shown bill may not be issued, or an empty text (TBill::amountRefusal).
     QString AmountRefusal() const;
