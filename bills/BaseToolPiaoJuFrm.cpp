@@ -1,38 +1,23 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 
 #include "bills/BillFace.h"
+#include "bills/BillPrint.h"
 #include "bills/BillKinds.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
 #include "core/QXPubDataCenter.h"
-#include "core/QXPubFuncKeys.h"
-#include "core/QXPubFuncText.h"
-#include "system/appdirs.h"
-#include "system/safedir.h"
 #include "system/apperror.h"
 #include "ui/application.h"
-#include "dataset/controlsguard.h"
 #include "dataset/clientdataset.h"
-#include "system/clock.h"
-#include "core/dmConnection.h"
 #include "dataset/fieldlink.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
-#include "report/reportdataset.h"
 #include "report/reportengine.h"
-#include "report/reportpreview.h"
-#include "db/dbconnection.h"
-#include "db/sqldialect.h"
-#include "core/uPubVar.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QShowEvent>
 #include <QToolBar>
-#include <memory>
 
 namespace {
 
@@ -45,18 +30,23 @@ void guarded(const std::function<void()> &fn)
 
 } // namespace
 
-TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
+namespace {
+
+// The kind of a code; a code of no kind raises.
+const BillKind &kindOf(const QString &kindCode)
+{
+    const BillKind *kind = BillKinds::byCode(kindCode);
+    if (!kind)
+        throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
+    return *kind;
+}
+
+} // namespace
+
+TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     : TfrmBaseTool(owner)
-    , m_bill(new TBill(this))
-    , BillTypeID(m_bill->BillTypeID)
-    , BillTypeName(m_bill->BillTypeName)
-    , TitleText(m_bill->TitleText)
-    , StubText(m_bill->StubText)
-    , TemplateBase(m_bill->TemplateBase)
-    , TemplateFile(m_bill->TemplateFile)
-    , SubType(m_bill->SubType)
-    , LastDrawerID(m_bill->LastDrawerID)
-    , HeadBankName(m_bill->HeadBankName)
+    , m_kind(kindOf(kindCode))
+    , m_bill(new TBill(m_kind, this))
     , cdsData(m_bill->dataSet())
 {
     setWindowTitle(QStringLiteral("票据基类"));
@@ -65,13 +55,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     // and makes it ask before closing.
     connect(m_bill, &TBill::touched, this, [this] { cdsDataBeforePost(*cdsData); });
     connect(m_bill, &TBill::purposeListFull, this, [this](const QString &purpose) { m_purposeNotListed = purpose; });
-    // The window's operations of the same name decide these steps of the bill.
-    m_bill->onFieldChange = [this](Field &f) { FieldChange(f); };
-    m_bill->onFieldGetText = [this](Field &f, QString &text, bool display) { FieldGetText(f, text, display); };
-    m_bill->onUpdateDaxie = [this] { UpdateDaxie(); };
-    m_bill->onTemplateNameFor = [this](const QString &sub) { return TemplateNameFor(sub); };
-    m_bill->onOpen = [this](const QString &id) { OpenBill(id); };
-    m_bill->onRestoreFailed = [](const std::exception &e) { ErrorBox::show(e); };
+    connect(m_bill, &TBill::stateNotRestored, this, [](const QString &reason) { ErrorBox::showMessage(reason); });
 
     RMReportMain = new ReportEngine(this);
     RMReportMain->setObjectName(QStringLiteral("RMReportMain"));
@@ -99,15 +83,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner)
     connect(bbtnPreview, &QAction::triggered, this, [this] { guarded([this] { bbtnPreviewClick(); }); });
     connect(bbtnPrint, &QAction::triggered, this, [this] { guarded([this] { bbtnPrintClick(); }); });
     connect(bbtnModifyRP, &QAction::triggered, this, [this] { guarded([this] { bbtnModifyRPClick(); }); });
-}
 
-TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
-    : TfrmBaseToolPiaoJu(owner)
-{
-    m_kind = BillKinds::byCode(kindCode);
-    if (!m_kind)
-        throw AppError(QStringLiteral("未知的票据类型：") + kindCode);
-    m_bill->setKind(m_kind);
     BillFace::Handlers h;
     h.amountChanged = [this] { dbCedtXiaoxieChange(); };
     h.pickDrawer = [this] { dbedtCPBankNamePropertiesButtonClick(); };
@@ -118,7 +94,7 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     h.pickCurrency = [this] { dbedtBiZhongPropertiesButtonClick(); };
     h.showCurrencyToggled = [this] { ckbBiZhongPropertiesChange(); };
     h.subKindChanged = [this] { cmbZPTypePropertiesChange(); };
-    m_face = new BillFace(*m_bill, this, *m_kind, std::move(h));
+    m_face = new BillFace(*m_bill, this, m_kind, std::move(h));
 }
 
 TfrmBaseToolPiaoJu::~TfrmBaseToolPiaoJu() = default;
@@ -133,28 +109,15 @@ void TfrmBaseToolPiaoJu::InstallBillPage(QWidget *page)
     m_face->installPage(page, ClientArea());
 }
 
-QString TfrmBaseToolPiaoJu::MsgTemplateMissing()
-{
-    return QStringLiteral("报表模板文件不存在！");
-}
-
 // ---- creation and show ---------------------------------------------------------
 
 void TfrmBaseToolPiaoJu::FormCreate()
 {
-    if (m_kind) {
-        TableName = BillTableName;
-        m_bill->takeKindStrings();
-    }
+    TableName = BillTableName;
+    m_bill->takeKindStrings();
     TfrmBaseTool::FormCreate();
     NewBill();
     m_bill->restoreDrawer();
-}
-
-void TfrmBaseToolPiaoJu::SetBillKind(const QString &kindCode)
-{
-    TableName = BillTableName;
-    m_bill->setKindCode(kindCode);
 }
 
 void TfrmBaseToolPiaoJu::FormShow()
@@ -195,12 +158,7 @@ void TfrmBaseToolPiaoJu::cdsDataBeforePost(ClientDataSet &)
 
 void TfrmBaseToolPiaoJu::OpenBill(const QString &BillID)
 {
-    m_bill->load(BillID);
-}
-
-QString TfrmBaseToolPiaoJu::TemplateNameFor(const QString &subType) const
-{
-    return m_bill->kindTemplateNameFor(subType);
+    m_bill->open(BillID);
 }
 
 // ---- new bill and copy ---------------------------------------------------------
@@ -226,7 +184,6 @@ void TfrmBaseToolPiaoJu::FillDrawer(ClientDataSet *Drawer)
 
 bool TfrmBaseToolPiaoJu::SaveData()
 {
-    m_bill->TableName = TableName;
     m_purposeNotListed.clear();
     try {
         QString refusal;
@@ -257,7 +214,7 @@ void TfrmBaseToolPiaoJu::ShowSaveError(const std::exception &e)
 {
     // A missing value is named by the caption the window shows for its column.
     const auto *app = dynamic_cast<const AppError *>(&e);
-    if (!app || app->field().isEmpty() || !m_face) {
+    if (!app || app->field().isEmpty()) {
         ErrorBox::show(e);
         return;
     }
@@ -305,13 +262,18 @@ void TfrmBaseToolPiaoJu::bbtnQueryClick()
     if (!QuerySaveBill())
         return;
     QString billID;
-    if (SelectPiaoJu(BillTypeID, billID, QStringLiteral("选择票据")))
+    if (SelectPiaoJu(m_bill->BillTypeID, billID, QStringLiteral("选择票据")))
         OpenBill(billID);
 }
 
 void TfrmBaseToolPiaoJu::bbtnBlankOutClick()
 {
-    m_bill->blankOut();
+    // The bill refuses what it may not do (a bill not issued, changes not saved).
+    try {
+        m_bill->blankOut();
+    } catch (const AppError &e) {
+        MsgBox::warning(this, MsgTitleHint, e.message());
+    }
 }
 
 void TfrmBaseToolPiaoJu::bbtnDeleteClick()
@@ -321,7 +283,6 @@ void TfrmBaseToolPiaoJu::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    m_bill->TableName = TableName;
     m_bill->remove();
 }
 
@@ -337,7 +298,7 @@ void TfrmBaseToolPiaoJu::bbtnPrintClick()
 
 void TfrmBaseToolPiaoJu::bbtnModifyRPClick()
 {
-    DesignTemplate(TemplateFile);
+    DesignTemplate(m_bill->TemplateFile);
 }
 
 // ---- field handlers ------------------------------------------------------------
@@ -357,18 +318,18 @@ void TfrmBaseToolPiaoJu::UpdateDaxie()
     m_bill->updateDaxie();
 }
 
-// ---- handlers of a kind's face -------------------------------------------------
-// Each runs the face's step; a window without a kind has no face and does nothing.
+// ---- handlers of the face ------------------------------------------------------
+// Each runs the face's step.
 
-void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { if (m_face) m_bill->postAndEdit(); }
-void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { if (m_face) m_face->pickDrawer(); }
-void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { if (m_face) m_face->pickPayee(); }
-void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { if (m_face) m_face->pickPurpose(); }
-void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMJ")); }
-void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { if (m_face) m_face->pickSubject(QStringLiteral("KMD")); }
-void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { if (m_face) m_face->pickCurrency(); }
+void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { m_bill->postAndEdit(); }
+void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { m_face->pickDrawer(); }
+void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { m_face->pickPayee(); }
+void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { m_face->pickPurpose(); }
+void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMJ")); }
+void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMD")); }
+void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { m_face->pickCurrency(); }
 void TfrmBaseToolPiaoJu::ckbBiZhongPropertiesChange() { UpdateDaxie(); }
-void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { if (m_face) m_face->subKindChanged(); }
+void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { m_face->subKindChanged(); }
 
 // ---- state of the window -------------------------------------------------------
 
@@ -410,63 +371,37 @@ void TfrmBaseToolPiaoJu::UpdateControls()
             SetAskOnClose(true);
     }
     const bool hasRow = m_bill->hasRow();
-    const QString state = m_bill->state();
 
+    // What the bill allows is the bill's to say.
     bbtnSave->setEnabled(Modified() && hasRow);
-    bbtnPreview->setEnabled(hasRow && state == StateIssued);
+    bbtnPreview->setEnabled(m_bill->canPrint());
     bbtnPrint->setEnabled(bbtnPreview->isEnabled());
-    bbtnBlankOut->setEnabled(hasRow && state == StateIssued);
-    bbtnDelete->setEnabled(state == StateVoid);
+    bbtnBlankOut->setEnabled(m_bill->canVoid());
+    bbtnDelete->setEnabled(m_bill->canDelete());
     bbtnCopy->setEnabled(hasRow);
     bbtnAdd->setEnabled(true);
     bbtnQuery->setEnabled(true);
     bbtnModifyRP->setEnabled(true);
     bbtnExit->setEnabled(true);
-    if (m_face)
-        m_face->updateControls();
+    m_face->updateControls();
 }
 
 // ---- templates, preview, print, design -----------------------------------------
 
-QString TfrmBaseToolPiaoJu::ResolveTemplatePath(const QString &templateFile)
+bool TfrmBaseToolPiaoJu::PaymentPasswordShown() const
 {
-    QString rel = templateFile;
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rel.isEmpty() || QDir::isAbsolutePath(rel))
-        return {};
-    // The file must lie inside Report/, whatever the text (bank, sub-kind) held:
-    // every folder from Report/ down is opened without following a link, and the
-    // template must be a regular file there. A link anywhere below Report/ (to
-    // another bank's template, out of the folder) is no template.
-    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    try {
-        QString name;
-        const SafeDir folder = SafeDir::openBelow(AppDirs::programDir(), QStringLiteral("Report"))
-                                   .parentOf(parts.join(QLatin1Char('/')), &name);
-        if (folder.entry(name).kind != SafeDir::Kind::Regular)
-            return {};
-    } catch (const AppError &) {
-        return {};
-    }
-    return AppDirs::programDir() + QStringLiteral("Report/") + parts.join(QLatin1Char('/'));
-}
-
-ReportRowLookup TfrmBaseToolPiaoJu::ReportRow(const ClientDataSet *bill) const
-{
-    return reportRowFromDataSet(bill);
+    return false;
 }
 
 void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
 {
-    if (TemplateFile.isEmpty())
+    if (m_bill->TemplateFile.isEmpty())
         return;
 
     // An issued bill with unsaved edits: the register holds another bill than the
     // screen. Yes saves and prints the saved bill; No prints the stored bill (the
     // window keeps its edits); Cancel prints nothing.
-    const ClientDataSet *bill = cdsData;
-    QString templateFile = TemplateFile;
-    std::unique_ptr<ClientDataSet> stored;
+    bool keepsEdits = false;
     if (m_bill->hasRow()) {
         NotePendingEdit();
         if (m_bill->hasChanges() || m_bill->pendingEditDiffers()) {
@@ -477,51 +412,40 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
                 if (!SaveData())
                     return;
                 OpenBill(m_bill->text(QStringLiteral("BillID")));
-                templateFile = TemplateFile;
-                if (!m_bill->hasRow())
-                    return;
             } else if (answer == QMessageBox::No) {
-                stored.reset(OpenQuery(QStringLiteral("Select * From PiaoJu Where BillID = ") +
-                                       SqlDialect::quote(m_bill->text(QStringLiteral("BillID")))));
-                if (!stored || stored->isEmpty()) {
-                    MsgBox::warning(this, MsgTitleHint, QStringLiteral("该票据尚未保存，没有可打印的票据。"));
-                    return;
-                }
-                bill = stored.get();
-                // The stored bill prints through the template of its own bank and sub-kind.
-                const QString own = m_bill->storedBillTemplate(bill);
-                if (!own.isEmpty())
-                    templateFile = own;
+                keepsEdits = true;
             } else {
                 return;
             }
         }
     }
 
-    const QString path = ResolveTemplatePath(templateFile);
-    if (path.isEmpty()) {
-        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
+    TBillPrintJob job(*m_bill, *RMReportMain);
+    job.setStoredBillsTemplate(keepsEdits);
+    job.setPasswordShown(PaymentPasswordShown());
+    const bool direct = Button == bbtnPrint;
+    switch (job.prepare(direct ? TBillPrintJob::Output::Print : TBillPrintJob::Output::Preview)) {
+    case TBillPrintJob::Outcome::Ready:
+        break;
+    case TBillPrintJob::Outcome::NoTemplate:
+    case TBillPrintJob::Outcome::NotPrintable:
+        return;
+    case TBillPrintJob::Outcome::TemplateMissing:
+        MsgBox::show(this, MsgBox::untitledError(TBillPrintJob::MsgTemplateMissing()));
+        return;
+    case TBillPrintJob::Outcome::Changed:
+        // What is stored now is shown, unless the window keeps edits of its own.
+        MsgBox::warning(this, MsgTitleHint, TBillPrintJob::MsgChanged());
+        if (!keepsEdits)
+            OpenBill(m_bill->text(QStringLiteral("BillID")));
         return;
     }
-
-    // The report prints the date value: the date's text is off while it runs.
-    const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate")});
-    const std::unique_ptr<TfrmDefPreview2> preview(new TfrmDefPreview2(nullptr));
-    RMReportMain->loadFromFile(path);
-    preview->setReport(RMReportMain);
-    // The report reads the bill's one row; "¤" prints its currency's sign.
-    RMReportMain->setRow(ReportRow(bill));
-    const Field *currency = bill->findField(QStringLiteral("BiZhongName"));
-    RMReportMain->setCurrencySign(m_bill->currencySymbolFor(currency ? currency->asString() : QString()));
-    if (Button == bbtnPrint) {
-        // A direct print never prints the scanned blank form, nor reads its
-        // file: it is hidden before the report is prepared.
-        RMReportMain->setObjectVisible(QStringLiteral("Picture1"), false);
-        RMReportMain->prepare();
-        preview->RMPreview1->print();
+    if (direct) {
+        job.print(this);
     } else {
-        RMReportMain->prepare();
-        Modal::exec(preview.get());
+        TfrmDefPreview2 preview(nullptr);
+        preview.setReport(RMReportMain);
+        Modal::exec(&preview);
     }
 }
 
@@ -530,9 +454,9 @@ void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)
     if (FileName.isEmpty())
         return;
     const TBill::DateTextsOff datesOff(*m_bill, {QStringLiteral("CPDate"), QStringLiteral("HPDaoQiRi")});
-    const QString path = ResolveTemplatePath(FileName);
+    const QString path = TBillPrintJob::ResolveTemplatePath(FileName);
     if (!path.isEmpty())
         DesignBillTemplate(path, cdsData->fieldNames(), this);
     else
-        MsgBox::show(this, MsgBox::untitledError(MsgTemplateMissing()));
+        MsgBox::show(this, MsgBox::untitledError(TBillPrintJob::MsgTemplateMissing()));
 }

@@ -21,19 +21,18 @@
 // what its window adds (the cheque's password box, the acceptance draft's
 // payee bank number, the cash slip's denomination counts).
 //
-// Without a kind (constructed with an owner alone) the window is the bare base:
-// the subclass sets the per-window strings in its own creation step before
-// calling this one, and overrides UpdateDaxie and the rest itself.
+// The bill's strings (kind code and name, template path, sub-kind, drawer,
+// head-office bank) are the bill's: Bill()->TemplateFile. The window asks the
+// bill what it allows (canPrint, canVoid, canDelete) and calls it; the bill
+// never calls the window.
 //
 // The bar items are linked by this class in the bills' order (新增 查询 复制 |
 // 作废 删除 | 保存 | 预览 打印 | 模板修改 | 退出); a subclass links nothing. The
 // handlers are virtual: a subclass's handler replaces the binding and calls
-// this one. TemplateNameFor gives a reopened bill its own bank's and sub-kind's
-// template.
+// this one.
 
 #include "bills/Bill.h"
 #include "core/BaseToolFrm.h"
-#include "report/reportengine.h"
 
 #include <QList>
 #include <QString>
@@ -50,42 +49,27 @@ class ReportEngine;
 class TfrmBaseToolPiaoJu : public TfrmBaseTool
 {
     Q_OBJECT
-    // The bill the window shows; first, so that the strings below can name its own.
+    // The kind's row and the bill the window shows; first, so that the members
+    // below can name them.
+    const BillKind &m_kind;
     TBill *const m_bill;
 
 public:
-    explicit TfrmBaseToolPiaoJu(QWidget *owner = nullptr);
-    // A bill window of the kind with this code (a code of the kinds table).
+    // A bill window of the kind with this code (a code of the kinds table;
+    // another code raises AppError).
     TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode);
     ~TfrmBaseToolPiaoJu() override;
 
-    // The kind's row; nullptr for a window without a kind.
-    const BillKind *Kind() const { return m_kind; }
+    // The kind's row.
+    const BillKind *Kind() const { return &m_kind; }
     // The bill shown.
     TBill *Bill() const { return m_bill; }
-    // The face of a window with a kind (nullptr without).
+    // The face that shows the bill.
     BillFace *Face() const { return m_face; }
-
-    // ---- per-window strings: the bill's (TBill) -----------------------------------
-    // Set before the inherited creation step, from the kind's row or by the
-    // subclass (TableName is TfrmBaseTool's): the kind code "001".."011", the
-    // BillClass name of it, the bill and stub names of the headings; the
-    // template file name without sub-kind (the cheque's "支票.rmf") and the
-    // template path below Report; after it the sub-kind and the last drawer; the
-    // drawer's head-office bank (set by FillDrawer and OpenBill).
-    QString &BillTypeID;
-    QString &BillTypeName;
-    QString &TitleText;
-    QString &StubText;
-    QString &TemplateBase;
-    QString &TemplateFile;
-    QString &SubType;
-    QString &LastDrawerID;
-    QString &HeadBankName;
 
     // The bill's row (the bill's dataset): at most one PiaoJu row.
     ClientDataSet *const cdsData;
-    // The report the bill prints through (its data row is cdsData's row).
+    // The report the bill prints through (its print job prepares it).
     ReportEngine *RMReportMain = nullptr;
 
     // The bar item this class adds (caption and hint "模板修改").
@@ -103,24 +87,26 @@ public:
     // save is refused. Failures are shown in the default error box; the window
     // keeps its edits and the state it had.
     bool SaveData() override;
-    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; with a
-    // kind, CPDate as the kind's issue date text; other fields and values give
-    // an empty text.
+    // State "0"/"1"/"2" (missing: "0") as "未出票"/"已出票"/"已作废"; CPDate as
+    // the kind's issue date text; other fields and values give an empty text
+    // (TBill::fieldGetText).
     void FieldGetText(Field &Sender, QString &Text, bool DisplayText) override;
     // XiaoxieJiner: UpdateDaxie; CPDate: CPDateYear/Month/Day in capital words;
     // HPDaoQiRi: HPDaoQiRiDX (an empty date counts as today).
     void FieldChange(Field &Sender) override;
 
     // ---- virtual operations added here, in this order -------------------------
-    // Sets DaxieJiner from XiaoxieJiner: with a kind, the currency name when
-    // "显示币种" is ticked followed by the capital words; without, nothing.
+    // (each runs the bill's operation; the bill never calls them)
+    // Sets DaxieJiner from XiaoxieJiner: the currency name when "显示币种" is
+    // ticked followed by the capital words (TBill::updateDaxie).
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
-    // (Button is bbtnPrint; "Picture1" is hidden before the report is prepared,
-    // so its file is never read) the bill through TemplateFile, the amount's
-    // sign being the bill's currency's (BiZhong.BZFuHao). With unsaved edits it
-    // asks "数据已经修改，是否要保存?" first: Yes saves and prints the saved bill,
-    // No prints the stored bill through its own template, Cancel prints nothing.
+    // (Button is bbtnPrint) the bill through its print job (TBillPrintJob: the
+    // stored bill, read first; nothing when another program voided, changed or
+    // deleted it since, and the window then shows the stored bill). With
+    // unsaved edits it asks "数据已经修改，是否要保存?" first: Yes saves and prints
+    // the saved bill, No prints the stored bill through its own template and
+    // keeps the edits, Cancel prints nothing.
     virtual void PrintBill(QAction *Button);
     // Starts a new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before.
@@ -131,24 +117,13 @@ public:
     virtual void DesignTemplate(const QString &FileName);
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column). A found bill also sets HeadBankName and the template path from
-    // its own head-office bank and sub-kind (TBill::load).
+    // its own head-office bank and sub-kind (TBill::open).
     virtual void OpenBill(const QString &BillID);
     // Why the shown bill may not be issued, or an empty text (TBill::amountRefusal).
     QString AmountRefusal() const;
-    // The template file name (no folder) for a sub-kind: with a kind, as its
-    // row composes it from the sub-kind made fit for a file name ("现金" ->
-    // "现金支票.rmf"); without, the file name of TemplateFile.
-    virtual QString TemplateNameFor(const QString &subType) const;
 
     // Copies a drawer row (a dataset positioned on a CPDanWei row) into the bill.
     void FillDrawer(ClientDataSet *Drawer);
-
-    // The full path of a template below the program folder's Report folder, or
-    // an empty text when the file does not exist, lies outside that folder or
-    // is reached through a link anywhere below Report/ (Report/ itself included).
-    static QString ResolveTemplatePath(const QString &templateFile);
-    // The text of "报表模板文件不存在！".
-    static QString MsgTemplateMissing();
 
     // ---- event handlers (a subclass's handler of the same name replaces the
     // binding and calls the inherited one) ---------------------------------------
@@ -165,7 +140,7 @@ public:
     virtual void bbtnPrintClick();
     virtual void bbtnModifyRPClick();
 
-    // ---- handlers of a kind's face (wired by the face; nothing without a kind) --
+    // ---- handlers of the face (wired by the face) --------------------------------
     // Change of a digit-cell amount box: the row is posted and edited again.
     virtual void dbCedtXiaoxieChange();
     // The drawer picker, from every drawer box (CPName, CPBankName).
@@ -196,20 +171,15 @@ protected:
         InstallBillPage(page);
     }
 
-    // Creation step: with a kind, the per-window strings from its row; the
-    // inherited step, then NewBill; with a kind, the remembered drawer and
-    // sub-kind fill the new bill.
+    // Creation step: the per-window strings from the kind's row; the inherited
+    // step, then NewBill; the remembered drawer and sub-kind fill the new bill.
     void FormCreate() override;
-    // For a subclass's creation step: TableName := the bill table, BillTypeID :=
-    // the kind code, BillTypeName := its BillClass name ('' when the row is
-    // missing or the name is null).
-    void SetBillKind(const QString &kindCode);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // The row a bill prints from: its columns as they stand (the cheque leaves
-    // out the payment password unless "是否填写密码" is ticked).
-    virtual ReportRowLookup ReportRow(const ClientDataSet *bill) const;
+    // Whether the operator asked for the payment password to be printed (the
+    // cheque's "是否填写密码"); no here.
+    virtual bool PaymentPasswordShown() const;
     // A failed save's error; a missing value is named by the caption the
     // window shows for its column ("字段值不能为空！,不能保存!（字段：流水号）").
     void ShowSaveError(const std::exception &e);
@@ -223,7 +193,6 @@ protected:
     bool EditorHoldsChange() const;
 
 private:
-    const BillKind *m_kind = nullptr;
     BillFace *m_face = nullptr;
     bool m_shown = false;
     QString m_purposeNotListed; // told after the save that could not list it

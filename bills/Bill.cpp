@@ -30,7 +30,7 @@ bool sameName(const QString &a, const char *b)
 
 } // namespace
 
-TBill::TBill(QObject *parent) : QObject(parent)
+TBill::TBill(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(kind)
 {
     TableName = BillTableName;
     m_data = new ClientDataSet(this);
@@ -96,30 +96,18 @@ void TBill::noteChange()
 
 // ---- kind ----------------------------------------------------------------------
 
-void TBill::setKind(const BillKind *kind)
-{
-    m_kind = kind;
-}
-
-void TBill::setKindCode(const QString &kindCode)
-{
-    TableName = BillTableName;
-    BillTypeID = kindCode;
-    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
-                                  + SqlDialect::quote(kindCode)),
-                       QString())
-                       .toString();
-}
-
 void TBill::takeKindStrings()
 {
-    if (!m_kind)
-        return;
-    setKindCode(m_kind->code);
-    TemplateFile = m_kind->initialTemplate();
-    TemplateBase = m_kind->templateBase;
-    TitleText = m_kind->title;
-    StubText = m_kind->stub;
+    TableName = BillTableName;
+    BillTypeID = m_kind.code;
+    BillTypeName = NVL(QueryValue(QStringLiteral("Select BillClassName From BillClass Where BillClassSID = ")
+                                  + SqlDialect::quote(m_kind.code)),
+                       QString())
+                       .toString();
+    TemplateFile = m_kind.initialTemplate();
+    TemplateBase = m_kind.templateBase;
+    TitleText = m_kind.title;
+    StubText = m_kind.stub;
 }
 
 // ---- the row -------------------------------------------------------------------
@@ -149,10 +137,17 @@ void TBill::setStringField(const QString &name, const QString &value)
         f->setAsString(value);
 }
 
+void TBill::requireUnlocked() const
+{
+    if (figuresLocked())
+        throw AppError(QStringLiteral("票据已作废，只能修改备注。"));
+}
+
 void TBill::beginEdit()
 {
     if (!m_data->isActive())
         throw AppError(QStringLiteral("票据数据未打开"));
+    requireUnlocked();
     m_data->setReadOnly(false);
     if (m_data->state() == DataSetState::Browse) {
         if (m_data->isEmpty())
@@ -164,18 +159,10 @@ void TBill::beginEdit()
 
 // ---- loading -------------------------------------------------------------------
 
-void TBill::runFieldGetText(Field &f, QString &text, bool display)
-{
-    if (onFieldGetText)
-        onFieldGetText(f, text, display);
-    else
-        fieldGetText(f, text, display);
-}
-
 void TBill::attachFieldHooks()
 {
-    const FieldChangeHook change = [this](Field &f) { onFieldChange ? onFieldChange(f) : fieldChange(f); };
-    const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { runFieldGetText(f, text, d); };
+    const FieldChangeHook change = [this](Field &f) { fieldChange(f); };
+    const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { fieldGetText(f, text, d); };
     if (Field *f = m_data->findField(QStringLiteral("XiaoxieJiner")))
         f->setOnChange(change);
     if (Field *f = m_data->findField(QStringLiteral("CPDate"))) {
@@ -184,8 +171,8 @@ void TBill::attachFieldHooks()
     }
     if (Field *f = m_data->findField(QStringLiteral("State")))
         f->setOnGetText(getText);
-    // The acceptance draft's due date reads in capital words as well.
-    if (m_kind && m_kind->code == PJTypeHuiPiaoCD) {
+    // A due date reads in capital words as well.
+    if (m_kind.dueDays > 0) {
         Field *due = m_data->fieldByName(QStringLiteral("HPDaoQiRi"));
         due->setOnChange(change);
         due->setOnGetText(getText);
@@ -194,7 +181,7 @@ void TBill::attachFieldHooks()
 
 void TBill::attachDateTexts()
 {
-    const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { runFieldGetText(f, text, d); };
+    const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { fieldGetText(f, text, d); };
     for (const char *name : {"CPDate", "HPDaoQiRi"})
         if (Field *f = m_data->findField(QLatin1String(name)))
             f->setOnGetText(getText);
@@ -214,17 +201,9 @@ TBill::DateTextsOff::~DateTextsOff()
 
 void TBill::open(const QString &billID)
 {
-    if (onOpen)
-        onOpen(billID);
-    else
-        load(billID);
-}
-
-void TBill::load(const QString &billID)
-{
     Batch batch(*this);
-    // The acceptance draft keeps the head-office bank of the drawer last filled in.
-    const bool keepBank = m_kind && m_kind->code == PJTypeHuiPiaoCD;
+    // A kind may keep the head-office bank of the drawer last filled in.
+    const bool keepBank = m_kind.keepsBankOnOpen;
     const auto restoreBank = qScopeGuard([this, keepBank, bank = HeadBankName] {
         if (keepBank)
             HeadBankName = bank;
@@ -234,22 +213,15 @@ void TBill::load(const QString &billID)
     m_data->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(billID)));
     m_editSnapshot.clear();
     HeadBankName = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    m_figuresLocked = false;
     attachFieldHooks();
+    lockFigures();
     followStoredBill();
 }
 
 QString TBill::templateNameFor(const QString &subType) const
 {
-    return onTemplateNameFor ? onTemplateNameFor(subType) : kindTemplateNameFor(subType);
-}
-
-QString TBill::kindTemplateNameFor(const QString &subType) const
-{
-    if (m_kind)
-        return m_kind->templateFileName(fileNamePart(subType));
-    QString name = TemplateFile;
-    const int slash = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
-    return slash >= 0 ? name.mid(slash + 1) : name;
+    return m_kind.templateFileName(fileNamePart(subType));
 }
 
 QString TBill::storedBillTemplate(const ClientDataSet *bill) const
@@ -271,8 +243,7 @@ void TBill::followStoredBill()
         return;
     TemplateFile = file;
     // The headings name the bill's own bank and sub-kind as well.
-    if (m_kind)
-        showHeadings(trimmedBank(text(QStringLiteral("ZhongHangName"))), text(QStringLiteral("PJChildName")));
+    showHeadings(trimmedBank(text(QStringLiteral("ZhongHangName"))), text(QStringLiteral("PJChildName")));
 }
 
 // ---- new bill and copy ---------------------------------------------------------
@@ -336,10 +307,10 @@ void TBill::newBill()
     m_data->fieldByName(QStringLiteral("YSBillID"))->clear();
     m_data->post();
     m_data->edit();
-    // A new acceptance draft is due 180 days after today.
-    if (m_kind && m_kind->code == PJTypeHuiPiaoCD) {
+    // A new bill of a kind with a due date is due its days after today.
+    if (m_kind.dueDays > 0) {
         m_data->edit();
-        m_data->fieldByName(QStringLiteral("HPDaoQiRi"))->setAsDate(Clock::today().addDays(180));
+        m_data->fieldByName(QStringLiteral("HPDaoQiRi"))->setAsDate(Clock::today().addDays(m_kind.dueDays));
         m_data->post();
         m_data->edit();
     }
@@ -356,10 +327,7 @@ void TBill::copy()
     setStringField(QStringLiteral("PJTypeID"), BillTypeID);
     setStringField(QStringLiteral("PJTypeName"), BillTypeName);
     // The copied words may name the old currency: write them again for "人民币".
-    if (onUpdateDaxie)
-        onUpdateDaxie();
-    else
-        updateDaxie();
+    updateDaxie();
     m_data->post();
     m_data->edit();
 }
@@ -368,6 +336,7 @@ void TBill::copy()
 
 void TBill::fillDrawer(ClientDataSet *drawer)
 {
+    requireUnlocked();
     Batch batch(*this);
     HeadBankName = drawer->fieldByName(QStringLiteral("ZongBankName"))->asString();
     m_data->edit();
@@ -386,6 +355,7 @@ void TBill::fillDrawer(ClientDataSet *drawer)
 
 void TBill::drawerPicked(ClientDataSet *drawer)
 {
+    requireUnlocked();
     Batch batch(*this);
     LastDrawerID = drawer->fieldByName(QStringLiteral("CustomID"))->asString();
     fillDrawer(drawer);
@@ -426,15 +396,13 @@ void TBill::setCurrency(const QVariant &name, const QString &symbol)
     emit currencySymbolChanged(symbol);
     beginEdit();
     m_data->fieldByName(QStringLiteral("BiZhongName"))->setValue(name);
-    if (onUpdateDaxie)
-        onUpdateDaxie();
-    else
-        updateDaxie();
+    updateDaxie();
     m_data->post();
 }
 
 void TBill::subKindChosen(const QString &subKind)
 {
+    requireUnlocked();
     SubType = subKind;
     composeHeadings(HeadBankName);
 }
@@ -443,10 +411,8 @@ void TBill::subKindChosen(const QString &subKind)
 
 void TBill::showHeadings(const QString &B, const QString &subKind)
 {
-    if (!m_kind)
-        return;
-    m_faceHeading = m_kind->heading(B, subKind, TitleText);
-    m_stubHeading = m_kind->heading(B, subKind, StubText);
+    m_faceHeading = m_kind.heading(B, subKind, TitleText);
+    m_stubHeading = m_kind.heading(B, subKind, StubText);
     emit headingsChanged(m_faceHeading, m_stubHeading);
 }
 
@@ -458,10 +424,8 @@ void TBill::composeHeadings(const QString &B)
 
 void TBill::restoreDrawer()
 {
-    if (!m_kind)
-        return;
     Batch batch(*this);
-    const QString &stem = m_kind->iniStem;
+    const QString &stem = m_kind.iniStem;
     LastDrawerID = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"));
     SubType = ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"));
     std::unique_ptr<ClientDataSet> drawer(
@@ -475,9 +439,7 @@ void TBill::restoreDrawer()
 
 void TBill::rememberDrawer()
 {
-    if (!m_kind)
-        return;
-    const QString &stem = m_kind->iniStem;
+    const QString &stem = m_kind.iniStem;
     // Both keys in one rewrite of the settings file: a save waits for one sync, not two.
     WriteIniStrings(QStringLiteral("PJCreate"),
                     {{stem + QStringLiteral("EndCustomID"), LastDrawerID}, {stem + QStringLiteral("Type"), SubType}});
@@ -489,10 +451,7 @@ void TBill::fieldChange(Field &sender)
 {
     const QString name = sender.fieldName();
     if (sameName(name, "XiaoxieJiner")) {
-        if (onUpdateDaxie)
-            onUpdateDaxie();
-        else
-            updateDaxie();
+        updateDaxie();
     } else if (sameName(name, "CPDate")) {
         const QDate d = sender.isNull() ? Clock::today() : sender.asDate();
         const DaxieDate w = DateToDaxie(d);
@@ -508,16 +467,14 @@ void TBill::fieldChange(Field &sender)
 void TBill::fieldGetText(Field &sender, QString &text, bool)
 {
     text.clear();
-    if (m_kind) {
-        try {
-            if (sameName(sender.fieldName(), "CPDate")) {
-                const QDate v = sender.isNull() ? Clock::today() : sender.asDate();
-                text = m_kind->issueDate == BillKind::IssueDate::Capital ? capitalDateText(v) : figureDateText(v);
-                emit stubDateChanged(figureDateText(v));
-            }
-        } catch (...) {
-            text.clear();
+    try {
+        if (sameName(sender.fieldName(), "CPDate")) {
+            const QDate v = sender.isNull() ? Clock::today() : sender.asDate();
+            text = m_kind.issueDate == BillKind::IssueDate::Capital ? capitalDateText(v) : figureDateText(v);
+            emit stubDateChanged(figureDateText(v));
         }
+    } catch (...) {
+        text.clear();
     }
     if (sameName(sender.fieldName(), "State")) {
         try {
@@ -526,7 +483,7 @@ void TBill::fieldGetText(Field &sender, QString &text, bool)
             text.clear();
         }
     }
-    if (m_kind && m_kind->code == PJTypeHuiPiaoCD) {
+    if (m_kind.dueDays > 0) {
         try {
             if (sameName(sender.fieldName(), "HPDaoQiRi")) {
                 const QDate v = sender.isNull() ? Clock::today() : sender.asDate();
@@ -545,7 +502,8 @@ void TBill::setShowCurrencyName(bool shown)
 
 void TBill::updateDaxie()
 {
-    if (!m_kind || !m_data->isActive())
+    // A void bill's words stay as they were issued.
+    if (!m_data->isActive() || figuresLocked())
         return;
     m_data->setReadOnly(false);
     if (m_data->isEmpty() && m_data->state() == DataSetState::Browse)
@@ -580,8 +538,7 @@ QString TBill::currencySymbolOf(const QString &currencyName)
 
 void TBill::followCurrency()
 {
-    // Only a bill shown in a kind's window follows its currency.
-    if (!m_kind || !hasRow())
+    if (!hasRow())
         return;
     const QString name = text(QStringLiteral("BiZhongName"));
     if (m_symbolFor && *m_symbolFor == name)

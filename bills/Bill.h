@@ -6,22 +6,21 @@
 // heading texts that follow from the drawer's head-office bank and the sub-kind;
 // the currency symbol of the bill's currency; the capital amount and date words.
 //
-// The window that shows a bill listens to its signals: changed() once per change
-// of the bill (a whole operation is one change), touched() before every insert,
-// edit, post or delete of the row, headingsChanged() and currencySymbolChanged()
-// when those texts change. Nothing here knows a widget; a view that wants to
-// decide a step itself (the bare base window's capital amount, its template
-// names) sets the matching hook.
+// A bill is always of a kind (a row of BillKinds): what differs from kind to
+// kind comes from that row. The window that shows a bill listens to its
+// signals: changed() once per change of the bill (a whole operation is one
+// change), touched() before every insert, edit, post or delete of the row,
+// headingsChanged() and currencySymbolChanged() when those texts change. Nothing
+// here knows a widget, and nothing here calls back into a view.
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <exception>
-#include <functional>
 #include <optional>
 
 struct BillKind;
 class ClientDataSet;
+class DataPacket;
 class Field;
 class QDate;
 
@@ -29,17 +28,15 @@ class TBill : public QObject
 {
     Q_OBJECT
 public:
-    explicit TBill(QObject *parent = nullptr);
+    // A bill of the kind (a row of the kinds table, which outlives the bill).
+    explicit TBill(const BillKind &kind, QObject *parent = nullptr);
     ~TBill() override;
 
-    // The kind's row (nullptr for a bill without a kind: its view sets the
-    // strings below itself).
-    const BillKind *kind() const { return m_kind; }
-    void setKind(const BillKind *kind);
-    // TableName := the bill table, BillTypeID := the kind code, BillTypeName :=
-    // its BillClass name ('' when the row is missing or the name is null).
-    void setKindCode(const QString &kindCode);
-    // The kind's strings: kind code and name, template, bill and stub names.
+    // The kind's row.
+    const BillKind &kind() const { return m_kind; }
+    // The kind's strings: TableName := the bill table, BillTypeID := the kind
+    // code, BillTypeName := its BillClass name ('' when the row is missing or the
+    // name is null), the template, bill and stub names.
     void takeKindStrings();
 
     // The bill's row: at most one PiaoJu row. Its fields are recreated by every
@@ -62,16 +59,6 @@ public:
     // row's ZhongHangName; empty when no row was loaded).
     QString HeadBankName;
 
-    // ---- hooks a view may set (each defaults to the bill's own step) -----------
-    std::function<void(Field &)> onFieldChange;                 // fieldChange
-    std::function<void(Field &, QString &, bool)> onFieldGetText; // fieldGetText
-    std::function<void()> onUpdateDaxie;                        // updateDaxie
-    std::function<QString(const QString &)> onTemplateNameFor;  // templateNameFor
-    std::function<void(const QString &)> onOpen;                // open (a view's override)
-    // A failed save could not give the bill back its state (the save's own
-    // error follows).
-    std::function<void(const std::exception &)> onRestoreFailed;
-
     // ---- the bill ---------------------------------------------------------------
     bool hasRow() const;
     // State of the row ("" without a row).
@@ -81,14 +68,13 @@ public:
 
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column), attaches the field hooks; a found bill also sets HeadBankName,
-    // the template path and the headings from its own bank and sub-kind. The
-    // acceptance draft keeps the head-office bank it had. open() runs the view's
-    // onOpen where it has one (which calls load()).
+    // the template path and the headings from its own bank and sub-kind. A kind
+    // that keeps its bank on opening (the acceptance draft) keeps the
+    // head-office bank it had.
     void open(const QString &billID);
-    void load(const QString &billID);
     // A new bill: a new number, today, the operator, state "0", amount 0,
-    // "人民币"; the other columns are taken over from the bill shown before. The
-    // acceptance draft is due 180 days ahead.
+    // "人民币"; the other columns are taken over from the bill shown before. A
+    // kind with a due date (the acceptance draft) is due its days ahead.
     void newBill();
     // A copy of the shown bill: as newBill, but the amount stays and the paper
     // number and original document number are cleared.
@@ -116,29 +102,58 @@ public:
     // within the kind's digit cells; the cash slip's denominations within theirs).
     QString amountRefusal() const;
 
+    // ---- what may be done with the bill (a window enables its buttons by these) ----
+    // Preview and print: an issued bill (State "1").
+    bool canPrint() const;
+    // 作废: an issued bill.
+    bool canVoid() const;
+    // 删除: a void bill (State "2").
+    bool canDelete() const;
+    // A void bill is the record of a spoiled form: its figures, names, dates and
+    // purpose are read-only (the fields refuse edits); its remark is not.
+    bool figuresLocked() const;
+
     // The outcome of a save.
     enum class SaveResult { Saved, Refused };
     // Saves the bill, issuing it (State "1" unless void). Refused (nothing
     // written): refusal holds the text to show. A failure restores the state the
     // bill had and raises; the row keeps its edits. A new purpose text is added
     // to ZhaiYao in the save's transaction; the stored row must still be the one
-    // read ("记录已被其他用户修改或删除").
+    // read ("记录已被其他用户修改或删除"). A void bill stores its void state and
+    // its remark and nothing else: any other change refuses the save, and so does
+    // a bill void that was never issued.
     SaveResult save(QString &refusal);
-    // Void: State := "2" (nothing is written until the bill is saved).
+    // Void: State := "2" (nothing is written until the bill is saved). Only an
+    // issued bill is voided, and only while its changes, if any, are to the
+    // remark alone: otherwise AppError with the refusal, and the bill unchanged.
     void blankOut();
-    // Deletes the stored bill and leaves the bill empty.
+    // Deletes the stored bill and leaves the bill empty. Only a void bill is
+    // deleted (otherwise AppError). A stored bill another program changed since
+    // it was read is not deleted ("记录已被其他用户修改或删除,不能删除!"): a
+    // refused or failed delete leaves the bill as it was and raises.
     void remove();
+
+    // The stored row of the bill as it stands now (by its BillID; no row when it
+    // is no longer stored, or was never stored).
+    DataPacket readStored() const;
+    // Whether a stored row (readStored) still holds what the bill read: false
+    // when another program voided, changed or deleted it since, or the bill was
+    // never stored.
+    bool storedAsRead(const DataPacket &stored) const;
+
+    // The cash slip's count of denomination n (1..13) as typed: ZSNum<n> := the
+    // count (empty: none), ZSMoney<n> := count times its face value, posted.
+    // False, with nothing changed, for a text that is no whole number from 0 to
+    // 100,000,000, a denomination the bill does not have, or a void bill.
+    bool setDenominationCount(int n, const QString &typed);
 
     // ---- field steps ----------------------------------------------------------
     // XiaoxieJiner: the capital amount; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
     // HPDaoQiRiDX (an empty date counts as today).
     void fieldChange(Field &sender);
-    // State as "未出票"/"已出票"/"已作废"; with a kind, CPDate as its issue date
-    // text (and stubDateChanged), the acceptance draft's HPDaoQiRi in capital words.
+    // State as "未出票"/"已出票"/"已作废", CPDate as the kind's issue date text
+    // (and stubDateChanged), the due date (kinds with one) in capital words.
     void fieldGetText(Field &sender, QString &text, bool displayText);
-    // Hooks of the loaded fields: change of XiaoxieJiner and CPDate (and
-    // HPDaoQiRi with a due date), text of CPDate and State (and HPDaoQiRi).
-    void attachFieldHooks();
     // DaxieJiner := (BiZhongName when the currency name is shown) + capital words.
     void updateDaxie();
     void setShowCurrencyName(bool shown);
@@ -147,12 +162,10 @@ public:
     void postAndEdit();
 
     // ---- templates and headings ---------------------------------------------------
-    // The template file name (no folder) for a sub-kind: onTemplateNameFor, or
-    // kindTemplateNameFor: with a kind, as its row composes it from the sub-kind
-    // made fit for a file name ("现金" -> "现金支票.rmf"); without, the file name
-    // of TemplateFile.
+    // The template file name (no folder) for a sub-kind, as the kind's row
+    // composes it from the sub-kind made fit for a file name ("现金" ->
+    // "现金支票.rmf").
     QString templateNameFor(const QString &subType) const;
-    QString kindTemplateNameFor(const QString &subType) const;
     // The template path of a stored bill: its bank's folder and its sub-kind's
     // template (empty without a row).
     QString storedBillTemplate(const ClientDataSet *bill) const;
@@ -240,9 +253,18 @@ signals:
     void stubDateChanged(const QString &text);
     // A purpose text the full list could not take (the bill keeps it).
     void purposeListFull(const QString &purpose);
+    // A failed save could not give the bill back its state (the save's own
+    // error follows).
+    void stateNotRestored(const QString &reason);
 
 private:
+    void lockFigures();
+    // A refusal while the figures are locked ("票据已作废，只能修改备注。").
+    void requireUnlocked() const;
     void noteChange();
+    // Hooks of the loaded fields: change of XiaoxieJiner and CPDate (and the
+    // due date of a kind with one), text of CPDate and State (and the due date).
+    void attachFieldHooks();
     void beginEdit();
     void startNewRow();
     void completeBill(const QString &action);
@@ -252,9 +274,8 @@ private:
     void snapshotEditRow();
     void followCurrency();
     void attachDateTexts();
-    void runFieldGetText(Field &f, QString &text, bool display);
 
-    const BillKind *m_kind = nullptr;
+    const BillKind &m_kind;
     ClientDataSet *m_data = nullptr;
     QList<QVariant> m_editSnapshot;
     QString m_faceHeading, m_stubHeading;
@@ -262,6 +283,7 @@ private:
     QString m_symbol = QStringLiteral("￥");
     bool m_showCurrencyName = false;
     bool m_purposeListFullTold = false;
+    bool m_figuresLocked = false; // the fields of the loaded row are set read-only
     int m_batch = 0;
     bool m_dirty = false;
 };

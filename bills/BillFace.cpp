@@ -114,6 +114,7 @@ void BillFace::installPage(QWidget *page, QWidget *client)
     bindPage(page, m_handlers.amountChanged);
     wirePickers(page);
     auto *showCurrency = page->findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
+    m_controls.showCurrency = showCurrency;
     connect(showCurrency, &QCheckBox::toggled, this, [this](bool on) {
         ErrorBox::guard([this, on] {
             m_bill.setShowCurrencyName(on);
@@ -234,7 +235,7 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
     auto setDate = [this, column](const QDate &date) {
         writeFromBox([this, &column, &date] { m_bill.setDate(column, date); }, true);
     };
-    addButton(edit, [this, edit, column, setDate] {
+    m_pickers << addButton(edit, [this, edit, column, setDate] {
         QDialog dlg(edit->window());
         dlg.setObjectName(QStringLiteral("dlgCalendar"));
         dlg.setWindowTitle(QStringLiteral("选择日期"));
@@ -412,7 +413,7 @@ void BillFace::wirePickers(QWidget *page)
         else if (column == QLatin1String("BiZhong"))
             pick = w.pickCurrency;
         if (pick)
-            addButton(e, pick);
+            m_pickers << addButton(e, pick);
     }
 }
 
@@ -467,6 +468,7 @@ void BillFace::refresh()
 {
     if (m_refreshing)
         return;
+    showFiguresLocked(m_bill.figuresLocked());
     ++m_refreshCount;
     m_refreshing = true;
     try {
@@ -611,8 +613,30 @@ QString BillFace::pickCurrency()
     return s;
 }
 
+void BillFace::showFiguresLocked(bool locked)
+{
+    if (locked == m_figuresLocked)
+        return;
+    m_figuresLocked = locked;
+    // A box's link asks its field whether it may be modified: asked again now.
+    for (FieldLink *link : m_window->findChildren<FieldLink *>())
+        link->setReadOnly(link->readOnly());
+    for (const QPointer<QAction> &a : std::as_const(m_pickers))
+        if (a)
+            a->setEnabled(!locked);
+    if (m_controls.subKind)
+        m_controls.subKind->setEnabled(!locked);
+    if (m_controls.showCurrency)
+        m_controls.showCurrency->setEnabled(!locked);
+    // The count boxes and the stub's plain amount write through the face.
+    for (Binding *b : std::as_const(m_bindings))
+        if ((b->kind == Binding::Custom || b->kind == Binding::PlainAmount) && b->widget)
+            static_cast<QLineEdit *>(b->widget.data())->setReadOnly(locked);
+}
+
 void BillFace::updateControls()
 {
+    showFiguresLocked(m_bill.figuresLocked());
     if (m_controls.daxie)
         m_controls.daxie->setVisible(m_bill.hasRow());
     if (m_controls.voidStamp)

@@ -22,6 +22,7 @@
 class ClientDataSet;
 class Field;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -146,7 +147,8 @@ public:
     QString pickCurrency();
 
     // The capital-amount label shows while there is a row, the void stamp
-    // while the bill is void.
+    // while the bill is void; a void bill's boxes and pickers are read-only
+    // but for its remark.
     void updateControls();
 
 private:
@@ -154,6 +156,9 @@ private:
     ClientDataSet *ds() const;
     void refreshBinding(Binding &b);
     void showHeadings(const QString &face, const QString &stub);
+    // The boxes follow the bill's read-only fields; the pickers, the sub-kind
+    // box and "显示币种" are off while the figures are locked.
+    void showFiguresLocked(bool locked);
     // Runs a write of a box's value into the row while marking the face as
     // writing; a failed write shows the row again and passes the error on.
     void writeFromBox(const std::function<void()> &write, bool refreshAfter);
@@ -169,11 +174,14 @@ private:
         QPointer<QLabel> faceHeading, stubHeading, stubDate, daxie;
         QPointer<QWidget> voidStamp;
         QPointer<QComboBox> subKind;
+        QPointer<QCheckBox> showCurrency;
         QList<QPointer<TsncCustomCurrencyEdit>> amounts; // dbCedtXiaoxie, dbCedtXiaoxie2
     } m_controls;
     // The bound boxes by name and the digit-cell boxes, for the captions.
     QHash<QString, QPointer<QWidget>> m_named;
     QList<QPointer<TsncDBCurrencyEdit>> m_digitBoxes;
+    QList<QPointer<QAction>> m_pickers; // the buttons inside the boxes (pickers, calendars)
+    bool m_figuresLocked = false;
     QString m_plainSymbol = QStringLiteral("￥");
     bool m_refreshing = false;
     int m_writing = 0;

@@ -11,7 +11,8 @@ QList<BillKind> makeTable()
 {
     const QString maker = QStringLiteral("经手人：");
     // A field a row leaves out keeps its default: no template base, no sub-kinds,
-    // 11 amount cells, no denomination cells.
+    // 11 amount cells, no denomination cells, no due date, the bank of the bill
+    // opened, the payment password printed as stored.
     return {
         {.code = PJTypeZhiPiao,
          .windowClass = "TfrmZhiPiao",
@@ -28,7 +29,8 @@ QList<BillKind> makeTable()
          .remarkOnFace = false,
          .makerCaption = "经手：",
          .ink = "#1f6e43",
-         .paper = "#f3f9f5"},
+         .paper = "#f3f9f5",
+         .passwordOnRequest = true},
         {.code = PJTypeJinZhangS,
          .windowClass = "TfrmJinZhangS",
          .caption = "进帐单",
@@ -142,7 +144,9 @@ QList<BillKind> makeTable()
          .remarkOnFace = false,
          .makerCaption = maker,
          .ink = "#2b4c9b",
-         .paper = "#f3f5fb"},
+         .paper = "#f3f5fb",
+         .dueDays = 180,
+         .keepsBankOnOpen = true},
         // The cash slip's headings show the bank alone; its bill name stands in a
         // fixed second heading of the form.
         {.code = PJTypeXJJiaoNaDan,

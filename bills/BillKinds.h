@@ -56,6 +56,15 @@ struct BillKind
     // Digit cells of each denomination's amount (ZSMoney1..13) on the printed
     // form; 0 for the kinds that have none.
     int denominationCells = 0;
+    // Days from the issue date to the due date of a new bill (HPDaoQiRi, shown
+    // and kept in capital words in HPDaoQiRiDX); 0 for the kinds without one.
+    int dueDays = 0;
+    // A stored bill opened keeps the head-office bank of the drawer last filled
+    // in, instead of taking its own (the acceptance draft).
+    bool keepsBankOnOpen = false;
+    // The payment password (ZFPassword) prints only when the operator asks for
+    // it ("是否填写密码" on the cheque); otherwise the template reads it empty.
+    bool passwordOnRequest = false;
 
     // The template file a new window starts with, directly below Report\: "支票.rmf".
     QString initialTemplate() const;

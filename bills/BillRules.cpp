@@ -100,6 +100,25 @@ LoadedBill loadedBill(const ClientDataSet *ds)
     return b;
 }
 
+DataPacket storedBill(DbConnection &conn, const QString &billID)
+{
+    return conn.query(QStringLiteral("Select * From PiaoJu Where BillID = ?"), {billID});
+}
+
+bool sameAsLoaded(const DataPacket &stored, const LoadedBill &bill)
+{
+    if (bill.billID.isEmpty() || stored.rowCount() != 1)
+        return false;
+    for (int i = 0; i < bill.names.size(); ++i) {
+        const int col = stored.fieldIndex(bill.names.at(i));
+        if (col < 0)
+            continue; // a column read that the table does not store
+        if (!sameStoredValue(stored.value(0, col), bill.values.at(i)))
+            return false;
+    }
+    return true;
+}
+
 // Inside the save's transaction, with the write lock held: the stored bill must
 // still be the one that was read. Another program's save or void since then (or
 // its delete) refuses this save, so that nothing it stored is overwritten.
@@ -107,16 +126,23 @@ void requireUnchangedBill(DbConnection &conn, const LoadedBill &bill)
 {
     if (bill.billID.isEmpty())
         return;
-    const DataPacket stored = conn.query(QStringLiteral("Select * From PiaoJu Where BillID = ?"), {bill.billID});
-    if (stored.rowCount() != 1)
+    if (!sameAsLoaded(storedBill(conn, bill.billID), bill))
         throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
-    for (int i = 0; i < bill.names.size(); ++i) {
-        const int col = stored.fieldIndex(bill.names.at(i));
-        if (col < 0)
-            continue; // a column read that the table does not store
-        if (!sameStoredValue(stored.value(0, col), bill.values.at(i)))
-            throw AppError(QStringLiteral("记录已被其他用户修改或删除"));
+}
+
+QStringList changedColumns(const ClientDataSet *bill, const QStringList &except)
+{
+    QStringList changed;
+    if (!bill->isActive() || bill->isEmpty())
+        return changed;
+    const bool stored = bill->updateStatus() != RowStatus::Inserted;
+    for (const Field *f : bill->fields()) {
+        if (except.contains(f->fieldName(), Qt::CaseInsensitive))
+            continue;
+        if (stored ? !sameValue(f->value(), f->oldValue()) : !f->isNull())
+            changed << f->fieldName();
     }
+    return changed;
 }
 
 QString fileNamePart(const QString &text)
@@ -155,17 +181,57 @@ QString trimmedBank(const QString &bank)
 }
 
 
+namespace {
+
+struct Denomination
+{
+    const char16_t *name;
+    int faceCents;
+};
+
+// The cash slip's thirteen denominations, 一百元 .. 一分, with their face values in fen.
+const Denomination denominations[DenominationCount] = {
+    {u"一百元", 10000}, {u"五十元", 5000}, {u"二十元", 2000}, {u"十元", 1000}, {u"五元", 500},
+    {u"二元", 200},     {u"一元", 100},    {u"五角", 50},     {u"二角", 20},   {u"一角", 10},
+    {u"五分", 5},       {u"二分", 2},      {u"一分", 1},
+};
+
+} // namespace
+
+int denominationFaceCents(int n)
+{
+    return n >= 1 && n <= DenominationCount ? denominations[n - 1].faceCents : 0;
+}
+
+QString denominationName(int n)
+{
+    return n >= 1 && n <= DenominationCount ? QString::fromUtf16(denominations[n - 1].name) : QString();
+}
+
+double denominationAmount(int n, qint64 count)
+{
+    return double(count * denominationFaceCents(n)) / 100.0;
+}
+
+std::optional<qint64> denominationNotes(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 count = t.toLongLong(&ok);
+    if (!ok || count < 0 || count > MaxDenominationNotes)
+        return std::nullopt;
+    return count;
+}
+
 QString denominationRefusal(const ClientDataSet *bill, int cells)
 {
-    // Names of the cash slip's thirteen denominations, 一百元 .. 一分.
-    static const char16_t *const names[13] = {u"一百元", u"五十元", u"二十元", u"十元", u"五元", u"二元", u"一元",
-                                              u"五角",   u"二角",   u"一角",   u"五分", u"二分", u"一分"};
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= DenominationCount; ++n) {
         const Field *d = bill->findField(QStringLiteral("ZSMoney%1").arg(n));
         if (!d || d->isNull())
             continue;
-        const QString r =
-            amountRefusal(d->asFloat(), cells, QString::fromUtf16(names[n - 1]) + QStringLiteral("金额"), false);
+        const QString r = amountRefusal(d->asFloat(), cells, denominationName(n) + QStringLiteral("金额"), false);
         if (!r.isEmpty())
             return r;
     }

@@ -16,6 +16,15 @@
 #include "system/apperror.h"
 #include "system/clock.h"
 
+namespace {
+
+// What a void bill keeps editable: its state and its remark.
+const QStringList kVoidEditable = {QStringLiteral("State"), QStringLiteral("Remark")};
+
+const QString kOnlyIssuedVoided = QStringLiteral("只有已出票的票据才能作废！");
+
+} // namespace
+
 void TBill::requireKindName(const QString &action)
 {
     if (!BillTypeName.isEmpty())
@@ -75,17 +84,49 @@ void TBill::completeBill(const QString &action)
     }
 }
 
+// ---- what may be done with the bill ----------------------------------------------
+
+bool TBill::canPrint() const
+{
+    return hasRow() && state() == StateIssued;
+}
+
+bool TBill::canVoid() const
+{
+    return hasRow() && state() == StateIssued;
+}
+
+bool TBill::canDelete() const
+{
+    return hasRow() && state() == StateVoid;
+}
+
+bool TBill::figuresLocked() const
+{
+    return hasRow() && state() == StateVoid;
+}
+
+void TBill::lockFigures()
+{
+    const bool locked = figuresLocked();
+    if (locked == m_figuresLocked)
+        return;
+    m_figuresLocked = locked;
+    for (Field *f : m_data->fields())
+        if (!kVoidEditable.contains(f->fieldName(), Qt::CaseInsensitive))
+            f->setReadOnly(locked);
+}
+
 QString TBill::amountRefusal() const
 {
-    // The form's digit cells; a bill without a kind: as many as the capital
-    // words reach (twelve integer digits).
-    const int cells = m_kind ? m_kind->amountCells : 14;
+    // The form's digit cells.
+    const int cells = m_kind.amountCells;
     const Field *f = m_data->findField(QStringLiteral("XiaoxieJiner"));
     const double amount = f && !f->isNull() ? f->asFloat() : 0.0;
     const QString refusal = BillRules::amountRefusal(amount, cells, QStringLiteral("出票金额"), true);
-    if (!refusal.isEmpty() || !m_kind || m_kind->denominationCells <= 0)
+    if (!refusal.isEmpty() || m_kind.denominationCells <= 0)
         return refusal;
-    return BillRules::denominationRefusal(m_data, m_kind->denominationCells);
+    return BillRules::denominationRefusal(m_data, m_kind.denominationCells);
 }
 
 TBill::SaveResult TBill::save(QString &refusal)
@@ -102,17 +143,30 @@ TBill::SaveResult TBill::save(QString &refusal)
             refusal = QStringLiteral("没有可保存的票据。");
             return SaveResult::Refused;
         }
-        // Saving issues the bill: an amount it cannot carry is refused before
-        // anything is written (a void bill is not issued).
-        if (m_data->fieldByName(QStringLiteral("State"))->asString() != StateVoid) {
+        const bool isVoid = m_data->fieldByName(QStringLiteral("State"))->asString() == StateVoid;
+        if (isVoid) {
+            // A void bill is the record of an issued form that was spoiled: a bill
+            // never stored was never issued, and of a stored one only the void
+            // state and the remark are saved.
+            if (m_data->updateStatus() == RowStatus::Inserted) {
+                refusal = kOnlyIssuedVoided;
+                return SaveResult::Refused;
+            }
+            const QStringList changed = BillRules::changedColumns(m_data, kVoidEditable);
+            if (!changed.isEmpty()) {
+                refusal = QStringLiteral("票据已作废，只能修改备注，不能保存!（字段：%1）").arg(changed.join(QStringLiteral("、")));
+                return SaveResult::Refused;
+            }
+        } else {
+            // Saving issues the bill: an amount it cannot carry is refused before
+            // anything is written.
             refusal = amountRefusal();
             if (!refusal.isEmpty())
                 return SaveResult::Refused;
+            // What could not be read when the bill was started is read now;
+            // without it no bill is stored.
+            completeBill(QStringLiteral("保存"));
         }
-
-        // What could not be read when the bill was started is read now; without
-        // it no bill is stored.
-        completeBill(QStringLiteral("保存"));
 
         // What was read of a stored bill, checked against the stored row inside the save.
         const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
@@ -126,8 +180,9 @@ TBill::SaveResult TBill::save(QString &refusal)
 
         // A purpose text not yet in the list is added in the save's own transaction,
         // so that another program saving at the same time cannot take its key; a
-        // full list takes no more texts (the bill keeps its own).
-        const QString purpose = m_data->fieldByName(QStringLiteral("ZhaiYao"))->asString();
+        // full list takes no more texts (the bill keeps its own). A void bill's
+        // purpose is not learned.
+        const QString purpose = isVoid ? QString() : m_data->fieldByName(QStringLiteral("ZhaiYao"))->asString();
         bool listFull = false;
         ApplyDataSetWith(m_data, TableName, [&](DbConnection &conn) {
             BillRules::requireUnchangedBill(conn, loaded);
@@ -135,6 +190,7 @@ TBill::SaveResult TBill::save(QString &refusal)
         });
 
         m_data->mergeChangeLog();
+        lockFigures();
         if (listFull && !m_purposeListFullTold) {
             m_purposeListFullTold = true;
             emit purposeListFull(purpose);
@@ -149,8 +205,7 @@ TBill::SaveResult TBill::save(QString &refusal)
                 m_data->post();
             }
         } catch (const std::exception &e2) {
-            if (onRestoreFailed)
-                onRestoreFailed(e2);
+            emit stateNotRestored(exceptionMessage(e2));
         }
         throw;
     }
@@ -158,11 +213,23 @@ TBill::SaveResult TBill::save(QString &refusal)
 
 void TBill::blankOut()
 {
-    if (!hasRow())
-        return;
+    if (!canVoid())
+        throw AppError(kOnlyIssuedVoided);
     Batch batch(*this);
+    m_data->setReadOnly(false);
+    m_data->updateRecord();
+    m_data->checkBrowseMode();
+    // The void bill is the form as it was issued: changes not yet saved, other
+    // than to the remark, are saved or dropped first.
+    const QStringList changed = BillRules::changedColumns(m_data, kVoidEditable);
+    if (!changed.isEmpty())
+        throw AppError(QStringLiteral("票据有未保存的修改（字段：%1），不能作废！请先保存，或重新打开票据后再作废。")
+                           .arg(changed.join(QStringLiteral("、"))));
     m_data->edit();
     m_data->fieldByName(QStringLiteral("State"))->setAsString(StateVoid);
+    // Locked before the post, so that the boxes see read-only fields when the
+    // row leaves its edit.
+    lockFigures();
     m_data->post();
 }
 
@@ -170,15 +237,64 @@ void TBill::remove()
 {
     if (!hasRow())
         return;
+    if (!canDelete())
+        throw AppError(QStringLiteral("只有已作废的票据才能删除！"));
     Batch batch(*this);
-    ControlsGuard pause(m_data);
     m_data->setReadOnly(false);
-    // The stored bill must still be the one read: a bill another program saved
-    // since (a new amount, say) is not deleted unseen.
-    const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
-    m_data->remove();
+    m_data->updateRecord();
     m_data->checkBrowseMode();
-    ApplyDataSetWith(m_data, TableName,
-                     [&](DbConnection &conn) { BillRules::requireUnchangedBill(conn, loaded); });
+    // The stored bill must still be the one read: a bill another program saved
+    // since (a new remark, say) is not deleted unseen.
+    const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
+    // The bill as it is, given back when the delete is refused or fails.
+    ClientDataSet before;
+    before.copyFrom(*m_data);
+    try {
+        ControlsGuard pause(m_data);
+        m_data->remove();
+        m_data->checkBrowseMode();
+        ApplyDataSetWith(m_data, TableName, [&](DbConnection &conn) {
+            if (!loaded.billID.isEmpty() && !BillRules::sameAsLoaded(BillRules::storedBill(conn, loaded.billID), loaded))
+                throw SaveRefusal(QStringLiteral("记录已被其他用户修改或删除,不能删除!"));
+        });
+    } catch (...) {
+        m_data->copyFrom(before);
+        m_editSnapshot.clear();
+        m_figuresLocked = false;
+        attachFieldHooks();
+        lockFigures();
+        throw;
+    }
     open(QString());
+}
+
+DataPacket TBill::readStored() const
+{
+    const QString billID = BillRules::loadedBill(m_data).billID;
+    return QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(billID));
+}
+
+bool TBill::storedAsRead(const DataPacket &stored) const
+{
+    return BillRules::sameAsLoaded(stored, BillRules::loadedBill(m_data));
+}
+
+bool TBill::setDenominationCount(int n, const QString &typed)
+{
+    const std::optional<qint64> count = BillRules::denominationNotes(typed);
+    Field *notes = m_data->findField(QStringLiteral("ZSNum%1").arg(n));
+    Field *money = m_data->findField(QStringLiteral("ZSMoney%1").arg(n));
+    const bool hasDenominations = m_kind.denominationCells > 0;
+    if (!count || !notes || !money || !hasDenominations || !hasRow() || figuresLocked()
+        || BillRules::denominationFaceCents(n) == 0)
+        return false;
+    Batch batch(*this);
+    beginEdit();
+    if (typed.trimmed().isEmpty())
+        notes->clear();
+    else
+        notes->setAsInteger(*count);
+    money->setAsFloat(BillRules::denominationAmount(n, *count));
+    m_data->post();
+    return true;
 }

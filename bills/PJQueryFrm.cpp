@@ -3,15 +3,13 @@
 
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "bills/BillKinds.h"
+#include "bills/BillRegister.h"
 #include "bills/Cha_WanNeng.h"
 #include "core/MainCommands.h"
 #include "core/MainFrm.h"
-#include "core/PubConstant.h"
-#include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
 #include "report/tablereport.h"
-#include "settings/formatsettings.h"
 #include "system/clock.h"
 #include "system/windowfactory.h"
 #include "ui/application.h"
@@ -182,13 +180,11 @@ TfrmPJQuery::~TfrmPJQuery()
 
 void TfrmPJQuery::FormCreate()
 {
-    GridTable = BillTableName;
     TfrmBaseTool::FormCreate();
     LoadKinds();
     WhereText = cdsLeft->isEmpty()
                     ? QString()
-                    : QStringLiteral("PJTypeID = '") + cdsLeft->fieldByName(QStringLiteral("BillClassSID"))->asString()
-                          + QLatin1Char('\'');
+                    : BillRegister::kindCondition(cdsLeft->fieldByName(QStringLiteral("BillClassSID"))->asString());
     LoadGrid(WhereText);
     // The kinds list as wide as its columns.
     QTableView *left = dbgDataLeft->view();
@@ -216,7 +212,7 @@ void TfrmPJQuery::LoadKinds()
         }
     } attach{this};
     ControlsGuard pause(cdsLeft);
-    cdsLeft->setData(QueryData(QStringLiteral(" SELECT * FROM BillClass ")));
+    cdsLeft->setData(BillRegister::kinds());
     for (Field *f : cdsLeft->fields()) {
         const QString name = f->fieldName();
         if (name.compare(QStringLiteral("BillClassSID"), Qt::CaseInsensitive) == 0)
@@ -234,8 +230,7 @@ void TfrmPJQuery::KindChanged()
 {
     if (!cdsLeft->isActive() || cdsLeft->isEmpty())
         return;
-    WhereText = QStringLiteral("PJTypeID = ") + QLatin1Char('\'')
-                + cdsLeft->fieldByName(QStringLiteral("BillClassSID"))->asString() + QLatin1Char('\'');
+    WhereText = BillRegister::kindCondition(cdsLeft->fieldByName(QStringLiteral("BillClassSID"))->asString());
     LoadGrid(WhereText);
 }
 
@@ -270,10 +265,6 @@ void TfrmPJQuery::ArrangeGridColumns()
 
 void TfrmPJQuery::LoadGrid(const QString &Where)
 {
-    QString sql = QStringLiteral(" SELECT * FROM ") + GridTable;
-    if (!Where.isEmpty())
-        sql += QStringLiteral(" Where ") + Where;
-
     cdsGrid->setOnFilterRecord({});
     struct Finally
     {
@@ -301,7 +292,7 @@ void TfrmPJQuery::LoadGrid(const QString &Where)
     // database rejects leaves the grid as it was. The old rows go before the new
     // ones are read.
     ControlsGuard pause(cdsGrid);
-    ReloadQuery(cdsGrid, sql);
+    BillRegister::loadBills(cdsGrid, Where);
     PrepareGridFields();
     if (cdsGrid->indexFieldNames() != QLatin1String("BillID"))
         cdsGrid->setIndexFieldNames(QStringLiteral("BillID"));
@@ -327,8 +318,7 @@ void TfrmPJQuery::timChangeTimer()
 
 void TfrmPJQuery::SpeedButton1Click()
 {
-    WhereText = QStringLiteral(" CPDate >= ") + FormatSettings::sqlDate(dateBegin->date()) + QStringLiteral(" and ")
-                + QStringLiteral("CPDate <= ") + FormatSettings::sqlDate(dateEnd->date());
+    WhereText = BillRegister::dateCondition(dateBegin->date(), dateEnd->date());
     LoadGrid(WhereText);
 }
 
@@ -396,11 +386,7 @@ void TfrmPJQuery::OpenSelectedBill()
     }
     // A bill deleted since the list was read: no window opens and no bill
     // number is drawn for it.
-    QString quoted = billID;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (QueryValue(QStringLiteral("Select Count(*) From PiaoJu Where BillID = '") + quoted + QStringLiteral("'"))
-            .toLongLong()
-        == 0) {
+    if (!BillRegister::isStored(billID)) {
         MsgBox::warning(this, QString(), MsgBillGone);
         return;
     }

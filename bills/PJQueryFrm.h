@@ -2,7 +2,7 @@
 // The bill query "票据查询": the stored bills of a kind, of a date range or of a
 // condition from the condition builder, narrowed by a keyword; opens the chosen
 // bill in the window of its kind; exports, prints and lays out its grid. It
-// reads PiaoJu and BillClass and writes nothing.
+// reads the bill register (BillRegister: PiaoJu and BillClass) and writes nothing.
 #include "core/BaseToolFrm.h"
 
 #include <QString>
@@ -27,8 +27,6 @@ public:
     explicit TfrmPJQuery(QWidget *owner = nullptr);
     ~TfrmPJQuery() override;
 
-    // The table of the grid, "PiaoJu".
-    QString GridTable;
     // The current condition without the word Where: set by the kinds list, the
     // date range and the condition builder, repeated by 刷新.
     QString WhereText;

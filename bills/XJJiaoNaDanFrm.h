@@ -1,8 +1,9 @@
 #pragma once
 // The 现金交纳单 window: bill kind "010" laid out like the bank's form. Beyond
 // its kind's row it adds the thirteen denominations: a count typed into a
-// denomination's box gives its amount; loading a slip recomputes nothing. (Each
-// denomination's amount must fit the cells of its row on the form: TBill.)
+// denomination's box gives its amount (the bill reckons it and keeps each
+// amount within the cells of its row on the form); loading a slip recomputes
+// nothing, as only the operator's typing reaches the bill.
 #include "bills/BaseToolPiaoJuFrm.h"
 
 #include <QList>
@@ -15,12 +16,8 @@ class TfrmXJJiaoNaDan : public TfrmBaseToolPiaoJu
 public:
     explicit TfrmXJJiaoNaDan(QWidget *owner = nullptr);
 
-    void OpenBill(const QString &BillID) override;
-
     void ZSNum1PropertiesChange(QLineEdit *Sender, const QString &text);
-    void CalcZSMoney(QLineEdit *Sender);
 
 private:
     QList<QLineEdit *> m_countBoxes;
-    bool m_loading = false;
 };

@@ -38,16 +38,8 @@ void TfrmZhiPiao::cxCheckBox1PropertiesChange()
     findChild<QLineEdit *>(QStringLiteral("dbedtZFPassword"))->setVisible(shown);
 }
 
-ReportRowLookup TfrmZhiPiao::ReportRow(const ClientDataSet *bill) const
+bool TfrmZhiPiao::PaymentPasswordShown() const
 {
-    const ReportRowLookup row = TfrmBaseToolPiaoJu::ReportRow(bill);
     const auto *password = findChild<QCheckBox *>(QStringLiteral("cxCheckBox1"));
-    if (password && password->isChecked())
-        return row;
-    return [row](const QString &column) -> std::optional<QVariant> {
-        std::optional<QVariant> v = row(column);
-        if (v && column.compare(QLatin1String("ZFPassword"), Qt::CaseInsensitive) == 0)
-            return QVariant();
-        return v;
-    };
+    return password && password->isChecked();
 }

@@ -17,5 +17,5 @@ public:
 protected:
     // The payment password prints only while "是否填写密码" is ticked; unticked,
     // the template reads it as empty (the column keeps it).
-    ReportRowLookup ReportRow(const ClientDataSet *bill) const override;
+    bool PaymentPasswordShown() const override;
 };

@@ -3,14 +3,21 @@
 // templates, headings and the currency symbol, and one change told once.
 #include "bills/Bill.h"
 #include "bills/BillKinds.h"
+#include "bills/BillPrint.h"
 #include "core/PubConstant.h"
 #include "core/dmConnection.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "report/reportengine.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "ui/modal.h"
 
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -43,8 +50,7 @@ class TestBill : public QObject
     // A bill of a kind as a window starts it: the kind's strings, a new bill.
     std::unique_ptr<TBill> newBill(const QString &code)
     {
-        auto bill = std::make_unique<TBill>();
-        bill->setKind(BillKinds::byCode(code));
+        auto bill = std::make_unique<TBill>(*BillKinds::byCode(code));
         bill->takeKindStrings();
         bill->newBill();
         return bill;
@@ -194,15 +200,17 @@ private slots:
         QCOMPARE(text(*bill, "State"), QStringLiteral("1"));
     }
 
-    // A void bill is not issued: it is stored void whatever its amount, and then
-    // deleted.
+    // An issued bill voided: nothing written until it is saved; stored void,
+    // then deleted.
     void voidThenSaveThenDelete()
     {
         auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         bill->blankOut();
         QCOMPARE(bill->displayText(QStringLiteral("State")), QStringLiteral("已作废"));
-        QCOMPARE(stored(), 0); // nothing written by voiding
-        QString refusal;
+        QCOMPARE(folder->value(QStringLiteral("Select State From PiaoJu")).toString(), QStringLiteral("1"));
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         QCOMPARE(folder->value(QStringLiteral("Select State From PiaoJu")).toString(), QStringLiteral("2"));
         bill->remove();
@@ -211,6 +219,245 @@ private slots:
         // a bill with nothing to save
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
         QCOMPARE(refusal, QStringLiteral("没有可保存的票据。"));
+    }
+
+    // What a bill allows goes with its state: preview and print and 作废 an
+    // issued bill, 删除 a void one; the bill refuses what it does not allow.
+    void whatTheStateAllows_data()
+    {
+        QTest::addColumn<QString>("state"); // the bill as it stands: new, issued, void
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("voids");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("new, not issued") << "0" << false << false << false;
+        QTest::newRow("issued") << "1" << true << true << false;
+        QTest::newRow("void") << "2" << false << false << true;
+    }
+    void whatTheStateAllows()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, print);
+        QFETCH(bool, voids);
+        QFETCH(bool, deletes);
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        if (state != u"0")
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        if (state == u"2") {
+            bill->blankOut();
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        }
+        const QString id = text(*bill, "BillID");
+        QCOMPARE(bill->canPrint(), print);
+        QCOMPARE(bill->canVoid(), voids);
+        QCOMPARE(bill->canDelete(), deletes);
+        const auto storedState = [&] {
+            return folder->value("Select State From PiaoJu Where BillID = '" + id + "'").toString();
+        };
+        const QString before = storedState();
+
+        // 作废 of a bill not issued: refused, the bill unchanged
+        if (!voids) {
+            QVERIFY_THROWS_EXCEPTION(AppError, bill->blankOut());
+            QCOMPARE(text(*bill, "State"), state);
+        }
+        // 删除 of a bill not void: refused, the stored bill kept
+        if (!deletes) {
+            QVERIFY_THROWS_EXCEPTION(AppError, bill->remove());
+            QCOMPARE(text(*bill, "BillID"), id);
+            QCOMPARE(storedState(), before);
+        }
+        // a new bill refused 作废 is no void bill of 0.00 either
+        if (state == u"0") {
+            set(*bill, "XiaoxieJiner", 0.0);
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
+            QCOMPARE(stored(), 0);
+        }
+        // nor can its state be set to void behind the rules' back
+        if (state == u"0") {
+            set(*bill, "State", QStringLiteral("2"));
+            refusal.clear();
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
+            QCOMPARE(refusal, QStringLiteral("只有已出票的票据才能作废！"));
+            QCOMPARE(stored(), 0);
+        }
+    }
+
+    // A void bill keeps the figures it was issued with: its fields refuse edits
+    // but for the remark, and its save stores the void state and the remark.
+    void voidBillStoresItsRemarkAlone()
+    {
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100000000.0);
+        set(*bill, "ZhaiYao", QStringLiteral("货款"));
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        const QString id = text(*bill, "BillID");
+        // changes not saved (other than the remark) first: 作废 is refused
+        set(*bill, "SPName", QStringLiteral("别的收款人"));
+        QVERIFY_THROWS_EXCEPTION(AppError, bill->blankOut());
+        QCOMPARE(text(*bill, "State"), QStringLiteral("1"));
+        bill->open(id);
+        set(*bill, "Remark", QStringLiteral("填错"));
+        bill->blankOut();
+        QVERIFY(bill->figuresLocked());
+        for (const char *column : {"XiaoxieJiner", "DaxieJiner", "ZhaiYao", "SPName", "CPDate", "PJID"})
+            QVERIFY2(bill->dataSet()->fieldByName(QLatin1String(column))->isReadOnly(), column);
+        QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "XiaoxieJiner", 1009000000.0));
+        bill->dataSet()->cancel();
+        QVERIFY_THROWS_EXCEPTION(AppError, bill->setPicked(QStringLiteral("ZhaiYao"), QStringLiteral("货款x")));
+        QVERIFY_THROWS_EXCEPTION(AppError, bill->setAmount(QStringLiteral("XiaoxieJiner"), 5.0));
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->rows("Select State, XiaoxieJiner, ZhaiYao, Remark From PiaoJu Where BillID = '" + id + "'"),
+                 (QList<QVariantList>{{QStringLiteral("2"), 100000000.0, QStringLiteral("货款"), QStringLiteral("填错")}}));
+        // reopened: still read-only, the remark still editable and saved alone
+        bill->open(id);
+        QVERIFY(bill->figuresLocked());
+        set(*bill, "Remark", QStringLiteral("填错，已收回"));
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->rows("Select State, XiaoxieJiner, Remark From PiaoJu Where BillID = '" + id + "'"),
+                 (QList<QVariantList>{{QStringLiteral("2"), 100000000.0, QStringLiteral("填错，已收回")}}));
+        // a new bill from it is not locked
+        bill->newBill();
+        QVERIFY(!bill->figuresLocked());
+        set(*bill, "XiaoxieJiner", 12.0);
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 12.0);
+    }
+
+    // The cash slip: a denomination's amount is its count times its face value,
+    // reckoned in fen; a count is a whole number from 0 to 100,000,000.
+    void denominations_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("notes"); // ZSNum<n> afterwards
+        QTest::addColumn<double>("money");  // ZSMoney<n> afterwards
+        QTest::newRow("一百元 x 3") << 1 << "3" << true << "3" << 300.0;
+        QTest::newRow("五十元 x 3") << 2 << "3" << true << "3" << 150.0;
+        QTest::newRow("二十元 x 3") << 3 << "3" << true << "3" << 60.0;
+        QTest::newRow("十元 x 3") << 4 << "3" << true << "3" << 30.0;
+        QTest::newRow("五元 x 3") << 5 << "3" << true << "3" << 15.0;
+        QTest::newRow("二元 x 3") << 6 << "3" << true << "3" << 6.0;
+        QTest::newRow("一元 x 3") << 7 << "3" << true << "3" << 3.0;
+        QTest::newRow("五角 x 3") << 8 << "3" << true << "3" << 1.5;
+        QTest::newRow("二角 x 3") << 9 << "3" << true << "3" << 0.6;
+        QTest::newRow("一角 x 3") << 10 << "3" << true << "3" << 0.3;
+        QTest::newRow("五分 x 7") << 11 << "7" << true << "7" << 0.35;
+        QTest::newRow("二分 x 7") << 12 << "7" << true << "7" << 0.14;
+        QTest::newRow("一分 x 7") << 13 << "7" << true << "7" << 0.07;
+        QTest::newRow("一分, the most a box takes") << 13 << "100000000" << true << "100000000" << 1000000.0;
+        QTest::newRow("一百元, the most a box takes") << 1 << "100000000" << true << "100000000" << 10000000000.0;
+        QTest::newRow("一分, one more") << 13 << "100000001" << false << "5" << 0.05;
+        QTest::newRow("一百元, ten times more") << 1 << "1000000000" << false << "5" << 500.0;
+        QTest::newRow("a letter") << 2 << "3a" << false << "5" << 250.0;
+        QTest::newRow("below zero") << 2 << "-1" << false << "5" << 250.0;
+        QTest::newRow("emptied") << 2 << "" << true << "" << 0.0;
+    }
+    void denominations()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(QString, notes);
+        QFETCH(double, money);
+        auto bill = newBill(PJTypeXJJiaoNaDan);
+        // a count there before: what a refused one leaves
+        QVERIFY(bill->setDenominationCount(n, QStringLiteral("5")));
+        QCOMPARE(bill->setDenominationCount(n, typed), taken);
+        QCOMPARE(bill->text(QStringLiteral("ZSNum%1").arg(n)), notes);
+        QCOMPARE(bill->amount(QStringLiteral("ZSMoney%1").arg(n)), money);
+        // the other denominations untouched
+        for (int other = 1; other <= 13; ++other)
+            if (other != n)
+                QVERIFY(bill->value(QStringLiteral("ZSMoney%1").arg(other)).isNull());
+        // a kind without denominations takes none
+        auto cheque = newBill(QStringLiteral("001"));
+        QVERIFY(!cheque->setDenominationCount(n, QStringLiteral("3")));
+    }
+
+    // A bill prints with no window: the print job reads the stored bill, takes
+    // the template of its bank and sub-kind, leaves out the payment password
+    // unless asked for and the scanned form on a direct print; no widget is made.
+    void printsWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("subKind");
+        QTest::addColumn<bool>("payee");
+        QTest::newRow("cheque") << "001" << "转帐" << true;
+        QTest::newRow("wire transfer") << "004" << "" << true;
+        QTest::newRow("cash slip") << "010" << "" << false;
+    }
+    void printsWithoutAWindow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, subKind);
+        QFETCH(bool, payee);
+        folder.reset();
+        folder = std::make_unique<TestProgramFolder>(true); // with the shipped templates
+        auto bill = newBill(code);
+        bill->SubType = subKind;
+        pickSampleDrawer(*bill);
+        if (payee) {
+            ClientDataSet customer;
+            customer.setData(QueryData(QStringLiteral("Select * From SPDanWei Where CustomID = '000001'")));
+            bill->setPayee(&customer, false);
+        }
+        set(*bill, "XiaoxieJiner", 12345.67);
+        set(*bill, "ZhaiYao", QStringLiteral("货款"));
+        if (code == PJTypeXJJiaoNaDan)
+            QVERIFY(bill->setDenominationCount(2, QStringLiteral("3")));
+        ReportEngine report;
+        // not issued yet: nothing to print
+        QCOMPARE(TBillPrintJob(*bill, report).prepare(TBillPrintJob::Output::Print),
+                 TBillPrintJob::Outcome::NotPrintable);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+
+        const QString pdf = folder->path() + QStringLiteral("bill.pdf");
+        int dialogs = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            ++dialogs;
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
+        TBillPrintJob job(*bill, report);
+        QCOMPARE(job.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
+        QVERIFY(job.print());
+        QCOMPARE(dialogs, 1);
+        QVERIFY(QApplication::allWidgets().isEmpty());
+
+        const QString text = pdfText(pdf, PdfSpacing::Joined);
+        QVERIFY2(text.contains(QStringLiteral("壹万贰仟叁佰肆拾伍元陆角柒分")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1234567")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("示例贸易有限公司")) || text.contains(QStringLiteral("0200001234567890123")),
+                 qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("示例材料供应有限公司")), payee);
+        // the payment password only on request
+        QVERIFY2(!text.contains(QStringLiteral("1234567890123456")), qPrintable(text));
+        // no scanned form: the page carries no picture
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished());
+        QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(), 2);
+
+        // the cheque's password asked for
+        if (code == PJTypeZhiPiao) {
+            TBillPrintJob again(*bill, report);
+            again.setPasswordShown(true);
+            QCOMPARE(again.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
+            QVERIFY(again.print());
+            QVERIFY2(pdfText(pdf, PdfSpacing::Joined).contains(QStringLiteral("1234567890123456")), "password");
+        }
+
+        // voided by another program meanwhile: the job prints nothing
+        folder->exec(QStringLiteral("Update PiaoJu Set State = '2'"));
+        QCOMPARE(TBillPrintJob(*bill, report).prepare(TBillPrintJob::Output::Preview),
+                 TBillPrintJob::Outcome::Changed);
+        QVERIFY(QApplication::allWidgets().isEmpty());
     }
 
     // A purpose text not yet listed joins the list with the next three-digit key
@@ -233,7 +480,7 @@ private slots:
         QCOMPARE(added[0][2].toInt(), 1);
 
         // saved again: not added twice; a listed text ("货款") is not added
-        bill->load(text(*bill, "BillID"));
+        bill->open(text(*bill, "BillID"));
         set(*bill, "Remark", QStringLiteral("第二次"));
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         bill->newBill();
@@ -290,7 +537,7 @@ private slots:
         set(*bill, "XiaoxieJiner", 100.0);
         QString refusal;
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(other);
         const auto before = folder->rows(QStringLiteral("Select * From PiaoJu"));
 
@@ -316,7 +563,7 @@ private slots:
         set(*bill, "XiaoxieJiner", 100.0);
         QString refusal;
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(QStringLiteral("Update PiaoJu Set XiaoxieJiner = 500 Where BillID = 'ZP-2026-03-05-0001'"));
         bill->blankOut();
         try {
@@ -330,7 +577,7 @@ private slots:
                  500.0);
 
         // read again, the same delete goes through
-        bill->load(QStringLiteral("ZP-2026-03-05-0001"));
+        bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         bill->blankOut();
         bill->remove();
         QCOMPARE(stored(), 0);

@@ -1,13 +1,11 @@
 // The bill base window through a minimal bill window over a fresh database.
 #include "bills/BaseToolPiaoJuFrm.h"
-#include "bills/Daxie.h"
 #include "core/BillIDSelectDefineFrm.h"
 #include "bills/DefPreview2.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFuncText.h"
+#include "core/QXPubFuncSettings.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
-#include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
 #include "ui/modal.h"
 #include "report/reportdesigner.h"
@@ -33,44 +31,22 @@ namespace {
 const QDate kToday(2026, 3, 5);
 const QString kBank = QStringLiteral("中国工商银行");
 
-// A bill window of kind "001" with the least a bill window does: the per-window
-// strings, the remembered drawer, the capital amount (with the currency name in
-// front, as with "显示币种" ticked) and the template name of a sub-kind.
+// A cheque window (kind "001") without a form: the least a bill window is. Its
+// creation step finds the sample drawer and the sub-kind 转帐 remembered, as a
+// save click leaves them, and the currency name is shown before the capital
+// words (as with "显示币种" ticked).
 class TfrmTestBill : public TfrmBaseToolPiaoJu
 {
 public:
-    explicit TfrmTestBill(QWidget *owner = nullptr) : TfrmBaseToolPiaoJu(owner) {}
-
-    QString drawerID = QStringLiteral("000001");
-
-    void UpdateDaxie() override
-    {
-        cdsData->setReadOnly(false);
-        cdsData->edit();
-        const double amount = NVL(cdsData->fieldByName("XiaoxieJiner")->value(), 0).toDouble();
-        cdsData->fieldByName("DaxieJiner")
-            ->setAsString(cdsData->fieldByName("BiZhongName")->asString() + AmountToDaxie(amount));
-    }
-    QString TemplateNameFor(const QString &subType) const override { return subType + QStringLiteral("票样.rmf"); }
+    explicit TfrmTestBill(QWidget *owner = nullptr) : TfrmBaseToolPiaoJu(owner, PJTypeZhiPiao) {}
 
 protected:
     void FormCreate() override
     {
-        TableName = BillTableName;
-        BillTypeID = PJTypeZhiPiao;
-        BillTypeName = NVL(QueryValue("Select BillClassName From BillClass Where BillClassSID = '001'"), "").toString();
-        TemplateFile = QStringLiteral("票样.rmf");
-        TitleText = QStringLiteral("票样");
-        StubText = QStringLiteral("票样存根");
+        WriteIniStrings(QStringLiteral("PJCreate"), {{QStringLiteral("ZhiPiaoEndCustomID"), QStringLiteral("000001")},
+                                                     {QStringLiteral("ZhiPiaoType"), QStringLiteral("转帐")}});
+        Bill()->setShowCurrencyName(true);
         TfrmBaseToolPiaoJu::FormCreate();
-        SubType = QStringLiteral("转帐");
-        LastDrawerID = drawerID;
-        std::unique_ptr<ClientDataSet> drawer(
-            OpenQuery("Select * From CPDanWei Where CustomID = '" + LastDrawerID + "'"));
-        if (!drawer->isEmpty()) {
-            FillDrawer(drawer.get());
-            TemplateFile = HeadBankName + "\\" + SubType + "票样.rmf";
-        }
     }
 };
 
@@ -176,8 +152,8 @@ private slots:
         QCOMPARE(fieldText(w, "CPName"), QStringLiteral("示例贸易有限公司"));
         QCOMPARE(fieldText(w, "ZhongHangName"), kBank);
         QCOMPARE(fieldText(w, "PJChildName"), QStringLiteral("转帐"));
-        QCOMPARE(w->HeadBankName, kBank);
-        QCOMPARE(w->TemplateFile, kBank + "\\转帐票样.rmf");
+        QCOMPARE(w->Bill()->HeadBankName, kBank);
+        QCOMPARE(w->Bill()->TemplateFile, kBank + "\\转帐支票.rmf");
         // in the change log: 保存 at once, no print yet
         QCOMPARE(w->cdsData->changeCount(), 1);
         QCOMPARE(w->cdsData->updateStatus(), RowStatus::Inserted);
@@ -303,7 +279,7 @@ private slots:
         click(w->bbtnDelete);
         QCOMPARE(billCount(), 0);
         QVERIFY(w->cdsData->isEmpty());
-        QVERIFY(w->HeadBankName.isEmpty());
+        QVERIFY(w->Bill()->HeadBankName.isEmpty());
         w->UpdateControls();
         QVERIFY(!w->bbtnSave->isEnabled());
         QVERIFY(!w->bbtnCopy->isEnabled());
@@ -348,7 +324,7 @@ private slots:
         QVERIFY(fieldText(w, "YSBillID").isEmpty());
         QCOMPARE(fieldText(w, "State"), StateDraft);
         QCOMPARE(fieldText(w, "DaxieJiner"), QStringLiteral("人民币"));
-        QVERIFY(w->HeadBankName.isEmpty());
+        QVERIFY(w->Bill()->HeadBankName.isEmpty());
         QCOMPARE(billCount(), 1);
     }
 
@@ -505,13 +481,19 @@ private slots:
         w->UpdateControls();
         click(w->bbtnSave);
         QCOMPARE(folder->value("Select State From PiaoJu").toString(), StateVoid);
-        // removed behind the window's back: the delete finds nothing and fails
+        // removed behind the window's back: the delete is refused, the window
+        // keeps the bill as it was, with nothing pending
         folder->exec("Delete From PiaoJu");
         w->UpdateControls();
         boxes->answer(QMessageBox::Yes);
         click(w->bbtnDelete);
-        QCOMPARE(boxes->boxes.size(), 2); // the question, then the error
+        QCOMPARE(boxes->texts(), (QStringList{QStringLiteral("是否真的删除？"),
+                                              QStringLiteral("记录已被其他用户修改或删除,不能删除!")}));
         QCOMPARE(boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(fieldText(w, "BillID"), id);
+        QCOMPARE(w->cdsData->changeCount(), 0);
+        // read again, the window is empty: a save has nothing to save
+        w->OpenBill(id);
         QVERIFY(w->cdsData->isEmpty());
         boxes->clear();
         QVERIFY(!w->SaveData());
@@ -569,10 +551,10 @@ private slots:
         folder->exec("Insert Into PiaoJu (BillID, State, ZhongHangName, PJChildName, XiaoxieJiner) "
                      "Values ('O-1', '1', '中国建设银行', '现金', 12)");
         TfrmTestBill *w = open();
-        QCOMPARE(w->TemplateFile, kBank + "\\转帐票样.rmf");
+        QCOMPARE(w->Bill()->TemplateFile, kBank + "\\转帐支票.rmf");
         w->OpenBill(QStringLiteral("O-1"));
-        QCOMPARE(w->HeadBankName, QStringLiteral("中国建设银行"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国建设银行\\现金票样.rmf"));
+        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国建设银行"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\现金支票.rmf"));
         QCOMPARE(w->cdsData->changeCount(), 0);
         w->UpdateControls();
         QVERIFY(!w->Modified());
@@ -582,8 +564,8 @@ private slots:
         // an unknown number leaves the window empty and the template as it was
         w->OpenBill(QStringLiteral("nope' or '1'='1"));
         QVERIFY(w->cdsData->isEmpty());
-        QVERIFY(w->HeadBankName.isEmpty());
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国建设银行\\现金票样.rmf"));
+        QVERIFY(w->Bill()->HeadBankName.isEmpty());
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\现金支票.rmf"));
     }
 
     void queryOpensTheChosenBill()
@@ -623,7 +605,7 @@ private slots:
 
     void designOpensTheWindowsTemplate()
     {
-        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐票样.rmf"));
+        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐支票.rmf"));
         TfrmTestBill *w = open();
         QString designed;
         ModalHandler design([&](QDialog *d) {
@@ -634,7 +616,7 @@ private slots:
         click(w->bbtnModifyRP);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('\n')));
         QCOMPARE(QFileInfo(designed).canonicalFilePath(),
-                 QFileInfo(folder->path() + "Report/" + kBank + "/转帐票样.rmf").canonicalFilePath());
+                 QFileInfo(folder->path() + "Report/" + kBank + "/转帐支票.rmf").canonicalFilePath());
         QVERIFY(w->cdsData->fieldByName("CPDate")->hasOnGetText());
         QVERIFY(w->cdsData->fieldByName("HPDaoQiRi")->hasOnGetText());
     }
@@ -647,14 +629,14 @@ private slots:
         QTest::addColumn<QString>("templateFile");
         QTest::addColumn<bool>("createOutside");
         QTest::addColumn<QString>("link");
-        QTest::newRow("not there") << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QString();
+        QTest::newRow("not there") << QStringLiteral("中国工商银行\\转帐支票.rmf") << false << QString();
         QTest::newRow("outside Report") << QStringLiteral("..\\Data\\x.rmf") << true << QString();
         QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << false << QString();
         QTest::newRow("a link to another bank's template")
-            << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("template");
+            << QStringLiteral("中国工商银行\\转帐支票.rmf") << false << QStringLiteral("template");
         QTest::newRow("a bank folder that is a link")
-            << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("bank");
-        QTest::newRow("Report/ a link") << QStringLiteral("中国工商银行\\转帐票样.rmf") << false << QStringLiteral("report");
+            << QStringLiteral("中国工商银行\\转帐支票.rmf") << false << QStringLiteral("bank");
+        QTest::newRow("Report/ a link") << QStringLiteral("中国工商银行\\转帐支票.rmf") << false << QStringLiteral("report");
     }
     void missingTemplate()
     {
@@ -666,23 +648,23 @@ private slots:
         QDir().mkpath(folder->path() + "Report");
         QTemporaryDir elsewhere;
         const QString other = folder->path() + QStringLiteral("Report/中国银行");
-        writeTemplate(other, QStringLiteral("转帐票样.rmf"));
+        writeTemplate(other, QStringLiteral("转帐支票.rmf"));
         if (link == "template") {
             QDir().mkpath(folder->path() + "Report/" + kBank);
-            QVERIFY(QFile::link(QStringLiteral("../中国银行/转帐票样.rmf"), folder->path() + "Report/" + kBank + "/转帐票样.rmf"));
+            QVERIFY(QFile::link(QStringLiteral("../中国银行/转帐支票.rmf"), folder->path() + "Report/" + kBank + "/转帐支票.rmf"));
         } else if (link == "bank") {
             QVERIFY(QFile::link(other, folder->path() + "Report/" + kBank));
         } else if (link == "report") {
             QVERIFY(QDir().rename(folder->path() + "Report", elsewhere.path() + "/Report"));
             QVERIFY(QDir().mkpath(elsewhere.path() + "/Report/" + kBank));
-            writeTemplate(elsewhere.path() + "/Report/" + kBank, QStringLiteral("转帐票样.rmf"));
+            writeTemplate(elsewhere.path() + "/Report/" + kBank, QStringLiteral("转帐支票.rmf"));
             QVERIFY(QFile::link(elsewhere.path() + "/Report", folder->path() + "Report"));
         }
         TfrmTestBill *w = open();
         setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);
         w->UpdateControls();
-        w->TemplateFile = templateFile;
+        w->Bill()->TemplateFile = templateFile;
         bool modalShown = false;
         ModalHandler modal([&](QDialog *) {
             modalShown = true;
@@ -700,7 +682,7 @@ private slots:
         }
         QVERIFY(!modalShown);
         // no template name at all: nothing happens
-        w->TemplateFile.clear();
+        w->Bill()->TemplateFile.clear();
         boxes->clear();
         click(w->bbtnPreview);
         click(w->bbtnModifyRP);
@@ -709,7 +691,7 @@ private slots:
 
     void directPrintCarriesTheBillWithoutTheForm()
     {
-        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐票样.rmf"));
+        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐支票.rmf"));
         TfrmTestBill *w = open();
         setField(w, "ZhaiYao", QStringLiteral("货款"));
         setField(w, "XiaoxieJiner", 4321.5);
@@ -755,7 +737,7 @@ private slots:
 
     void previewShowsTheFormAndTheBill()
     {
-        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐票样.rmf"));
+        writeTemplate(folder->path() + "Report/" + kBank, QStringLiteral("转帐支票.rmf"));
         TfrmTestBill *w = open();
         setField(w, "XiaoxieJiner", 100.0);
         click(w->bbtnSave);

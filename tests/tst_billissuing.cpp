@@ -666,7 +666,60 @@ private slots:
         QCOMPARE(column(w, QStringLiteral("BillID")), id);
         QCOMPARE(child<QLabel>(w, QStringLiteral("lbZPHeader"))->text(), face);
         QCOMPARE(child<QLabel>(w, QStringLiteral("lbZPHeader2"))->text(), stub);
-        QCOMPARE(w->TemplateFile, templateFile);
+        QCOMPARE(w->Bill()->TemplateFile, templateFile);
+    }
+
+    // A voided bill is the record of a spoiled form: from 作废 on, its figures,
+    // names, dates and purpose cannot be changed, its remark can; a save of it
+    // stores the void state and the remark and nothing else, whether saved right
+    // after 作废 or reopened later.
+    void voidedBillKeepsItsFigures_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("right after 作废") << false;
+        QTest::newRow("void saved, reopened") << true;
+    }
+    void voidedBillKeepsItsFigures()
+    {
+        QFETCH(bool, reopened);
+        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        setColumn(w, QStringLiteral("ZhaiYao"), QStringLiteral("货款"));
+        const QString id = savedBill(w, 100000000.0, QStringLiteral("转帐"));
+        const int purposes = folder->value(QStringLiteral("SELECT COUNT(*) FROM ZhaiYao")).toInt();
+        click(w, QStringLiteral("bbtnBlankOut"));
+        if (reopened) {
+            click(w, QStringLiteral("bbtnSave"));
+            QCOMPARE(folder->value("SELECT State FROM PiaoJu WHERE BillID = '" + id + "'").toString(), StateVoid);
+            pick(w, QStringLiteral("bbtnQuery"), id);
+            QCOMPARE(column(w, QStringLiteral("State")), StateVoid);
+        }
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+
+        // typed into the amount cells and the purpose: nothing changes
+        auto *amountBox = clickAmountBox(w, 12, 12);
+        for (const Qt::Key key : {Qt::Key_9, Qt::Key_0})
+            QTest::keyClick(amountBox, key, Qt::NoModifier);
+        auto *purpose = child<QLineEdit>(w, QStringLiteral("dbedtZhaiYao"));
+        purpose->setFocus();
+        QTest::keyClicks(purpose, QStringLiteral("x"));
+        auto *remark = child<QLineEdit>(w, QStringLiteral("dbedtRemark"));
+        remark->setFocus();
+        QTest::sendKeyEvent(QTest::Click, remark, Qt::Key_unknown, QStringLiteral("填错作废"), Qt::NoModifier);
+        QCOMPARE(amount(w), 100000000.0);
+        QCOMPARE(column(w, QStringLiteral("ZhaiYao")), QStringLiteral("货款"));
+        // the pickers of the figures and names are off
+        w->UpdateControls();
+        for (const char *picker : {"dbedtCPBankNameButton", "dbedtSPNameButton", "dbedtZhaiYaoButton", "dbedtBiZhongButton"})
+            QVERIFY2(!w->findChild<QAction *>(QLatin1String(picker))->isEnabled(), picker);
+
+        click(w, QStringLiteral("bbtnSave"));
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(folder->rows("SELECT State, XiaoxieJiner, DaxieJiner, ZhaiYao, Remark FROM PiaoJu WHERE BillID = '"
+                              + id + "'"),
+                 (QList<QVariantList>{{StateVoid, 100000000.0, QStringLiteral("壹亿元整"), QStringLiteral("货款"),
+                                       QStringLiteral("填错作废")}}));
+        QCOMPARE(folder->value(QStringLiteral("SELECT COUNT(*) FROM ZhaiYao")).toInt(), purposes);
+        QCOMPARE(folder->value(QStringLiteral("SELECT COUNT(*) FROM ZhaiYao WHERE ZYName = '货款x'")).toInt(), 0);
     }
 
     // "字段值不能为空！,不能保存!" names the field by the caption the window shows.

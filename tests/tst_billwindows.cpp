@@ -218,20 +218,20 @@ private slots:
         const Kind k = kinds().at(index);
         TfrmBaseToolPiaoJu *w = open(k.cls);
         QVERIFY(w);
-        QCOMPARE(w->BillTypeID, k.code);
-        QCOMPARE(w->BillTypeName,
+        QCOMPARE(w->Bill()->BillTypeID, k.code);
+        QCOMPARE(w->Bill()->BillTypeName,
                  folder->value("SELECT BillClassName FROM BillClass WHERE BillClassSID = '" + k.code + "'").toString());
         // nothing remembered yet: the template lies directly under Report/
-        QVERIFY(!w->TemplateFile.contains(QLatin1Char('\\')));
+        QVERIFY(!w->Bill()->TemplateFile.contains(QLatin1Char('\\')));
 
         click(w, k.drawerBox + "Button");
-        QCOMPARE(w->LastDrawerID, QStringLiteral("000001"));
-        QCOMPARE(w->HeadBankName, QStringLiteral("中国工商银行"));
+        QCOMPARE(w->Bill()->LastDrawerID, QStringLiteral("000001"));
+        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国工商银行"));
         if (k.payee)
             click(w, "dbedtSPNameButton");
         if (!k.subKind.isEmpty())
             chooseSubKind(w, k.subKind);
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\") + k.templateName + ".rmf");
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\") + k.templateName + ".rmf");
         typeAmount(w, QStringLiteral("12345"));
         QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), 12345.0);
         QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("壹万贰仟叁佰肆拾伍元整"));
@@ -315,14 +315,14 @@ private slots:
         click(w, "bbtnSave");
         w->close();
         TfrmBaseToolPiaoJu *n = open(opened);
-        QCOMPARE(n->LastDrawerID, QStringLiteral("000001"));
+        QCOMPARE(n->Bill()->LastDrawerID, QStringLiteral("000001"));
         QCOMPARE(n->cdsData->fieldByName("CPName")->asString(), QStringLiteral("示例贸易有限公司"));
         QCOMPARE(n->cdsData->fieldByName("CPBankAcc")->asString(), QStringLiteral("0200001234567890123"));
-        QCOMPARE(n->HeadBankName, QStringLiteral("中国工商银行"));
+        QCOMPARE(n->Bill()->HeadBankName, QStringLiteral("中国工商银行"));
         if (opened == QLatin1String("TfrmZhiPiao")) {
-            QCOMPARE(n->SubType, QStringLiteral("现金"));
+            QCOMPARE(n->Bill()->SubType, QStringLiteral("现金"));
             QCOMPARE(n->cdsData->fieldByName("PJChildName")->asString(), QStringLiteral("现金"));
-            QCOMPARE(n->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+            QCOMPARE(n->Bill()->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
             QCOMPARE(text(n, "lbZPHeader"), QStringLiteral("中国工商银行现金支票"));
             QCOMPARE(text(n, "lbZPHeader2"), QStringLiteral("中国工商银行现金支票存根"));
         }
@@ -337,11 +337,11 @@ private slots:
         WriteIniString("PJCreate", "ZhiPiaoType", "转帐");
         TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("  中国工商银行 \\转帐支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("  中国工商银行 \\转帐支票.rmf"));
         chooseSubKind(w, QStringLiteral("现金"));
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("  中国工商银行 现金支票"));
         QCOMPARE(text(w, "lbZPHeader2"), QStringLiteral("  中国工商银行 现金支票存根"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("  中国工商银行 \\现金支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("  中国工商银行 \\现金支票.rmf"));
         QCOMPARE(w->cdsData->fieldByName("PJChildName")->asString(), QStringLiteral("现金"));
         click(w, "dbedtCPBankNameButton");
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行现金支票"));
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(text(d, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单(回单)"));
         chooseSubKind(d, QStringLiteral("贷方凭证"));
         QCOMPARE(text(d, "lbZPHeader2"), QStringLiteral("  中国工商银行 银行进帐单(贷方凭证)"));
-        QCOMPARE(d->TemplateFile, QStringLiteral("  中国工商银行 \\银行进帐单贷方凭证.rmf"));
+        QCOMPARE(d->Bill()->TemplateFile, QStringLiteral("  中国工商银行 \\银行进帐单贷方凭证.rmf"));
     }
 
     // 新增 empties the head-office bank: a sub-kind switch then composes the
@@ -362,17 +362,17 @@ private slots:
         TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
         setAmount(w);
         click(w, "bbtnAdd");
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf")); // kept without a switch
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf")); // kept without a switch
         chooseSubKind(w, QStringLiteral("转帐"));
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("转帐支票"));
         QCOMPARE(text(w, "lbZPHeader2"), QStringLiteral("转帐支票存根"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("\\转帐支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("\\转帐支票.rmf"));
         click(w, "dbedtCPBankNameButton");
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\转帐支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\转帐支票.rmf"));
     }
 
     // The preview shows the bill over the picture of the blank form.
@@ -492,11 +492,11 @@ private slots:
         for (const char *button : {"dbedtCPNameButton", "dbedtSPNameButton", "dbedtSPBankNameButton",
                                    "dbedtZhaiYaoButton", "dbedtKMJButton", "dbedtKMDButton", "dbedtBiZhongButton"})
             click(w, QString::fromLatin1(button));
-        QCOMPARE(w->LastDrawerID, QString());
+        QCOMPARE(w->Bill()->LastDrawerID, QString());
         QCOMPARE(w->cdsData->fieldByName("CPName")->asString(), QString());
         QCOMPARE(w->cdsData->fieldByName("SPName")->asString(), QString());
         QCOMPARE(w->cdsData->fieldByName("BiZhongName")->asString(), QStringLiteral("人民币"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("汇票委托书.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("汇票委托书.rmf"));
         QVERIFY(boxes->boxes.isEmpty());
     }
 
@@ -521,10 +521,10 @@ private slots:
         auto *box = child<QComboBox>(w, "cmbZPType");
         box->lineEdit()->setText(QString());
         QTest::keyClicks(box->lineEdit(), QStringLiteral("../..\\x/"));
-        QCOMPARE(w->SubType, QStringLiteral("../..\\x/"));
-        QVERIFY(!w->TemplateFile.contains(QStringLiteral("..")));
-        QCOMPARE(w->TemplateFile.count(QLatin1Char('\\')), 1);
-        QVERIFY(!w->TemplateFile.contains(QLatin1Char('/')));
+        QCOMPARE(w->Bill()->SubType, QStringLiteral("../..\\x/"));
+        QVERIFY(!w->Bill()->TemplateFile.contains(QStringLiteral("..")));
+        QCOMPARE(w->Bill()->TemplateFile.count(QLatin1Char('\\')), 1);
+        QVERIFY(!w->Bill()->TemplateFile.contains(QLatin1Char('/')));
     }
 
     // Loading a stored bill moves the sub-kind box, but that is no operator's change.
@@ -538,14 +538,14 @@ private slots:
         const QString cash = w->cdsData->fieldByName("BillID")->asString();
         click(w, "bbtnAdd");
         chooseSubKind(w, QStringLiteral("转帐"));
-        QCOMPARE(w->SubType, QStringLiteral("转帐"));
+        QCOMPARE(w->Bill()->SubType, QStringLiteral("转帐"));
         setAmount(w);
         click(w, "bbtnSave");
         w->OpenBill(cash);
         QCOMPARE(child<QComboBox>(w, "cmbZPType")->currentText(), QStringLiteral("现金"));
-        QCOMPARE(w->SubType, QStringLiteral("转帐"));
+        QCOMPARE(w->Bill()->SubType, QStringLiteral("转帐"));
         // a reopened bill prints through its own bank's and sub-kind's template
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
     }
 
     // Currency symbols: one one-byte character or "￥" stand next to the number,
@@ -831,18 +831,18 @@ private slots:
         chooseSubKind(w, QStringLiteral("银行"));
         setAmount(w);
         click(w, "bbtnSave");
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
         folder->exec("UPDATE PiaoJu SET ZhongHangName = '中国建设银行' WHERE BillID = '" + commercial + "'");
         w->OpenBill(commercial);
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国建设银行\\商业承兑汇票.rmf"));
-        QCOMPARE(w->HeadBankName, QStringLiteral("中国工商银行"));
-        QCOMPARE(w->SubType, QStringLiteral("银行"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\商业承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国工商银行"));
+        QCOMPARE(w->Bill()->SubType, QStringLiteral("银行"));
         chooseSubKind(w, QStringLiteral("银行"));
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行承兑汇票"));
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
         // the empty load of 新增 leaves the path alone
         click(w, "bbtnAdd");
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
         // 新增 gives a fresh due date, 复制 keeps the copied draft's
         w->OpenBill(commercial);
         w->cdsData->edit();
@@ -941,7 +941,7 @@ private slots:
         setAmount(w);
         click(w, "bbtnSave");
         w->UpdateControls();
-        QCOMPARE(w->TemplateFile, QStringLiteral("中国工商银行\\银行进帐单.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行进帐单.rmf"));
         boxes->clear();
         click(w, "bbtnPrint");
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("报表模板文件不存在！")});

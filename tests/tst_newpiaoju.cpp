@@ -2,6 +2,7 @@
 // window opens it, over a fresh database: ranges of paper numbers, keys, the
 // drawer account, saves that fail and succeed, deletions, the keyword filter,
 // the Excel export and the printed grid.
+#include "bills/BlankRegister.h"
 #include "bills/NewPiaoJuFrm.h"
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
@@ -368,11 +369,13 @@ private slots:
         addRange(w, "1", "2");
         QCOMPARE(boxes->texts(), QStringList({"refused,不能保存!"}));
         QVERIFY(w->Modified());
-        chooseRow(w, "000001");
+        // the rows not saved have no key yet
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("PJSID"), QStringLiteral("1")));
+        QVERIFY(w->cdsGrid->fieldByName("SID")->isNull());
         click(w, "bbtnDelDetail");
         QVERIFY(w->Modified());
         QCOMPARE(w->cdsGrid->changeCount(), 1);
-        chooseRow(w, "000002");
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("PJSID"), QStringLiteral("2")));
         click(w, "bbtnDelDetail");
         QVERIFY(!w->Modified());
         QCOMPARE(w->cdsGrid->changeCount(), 0);
@@ -454,8 +457,9 @@ private slots:
         }
     }
 
-    // Any other error during 开始添加 is shown; the grid, the boxes and the
-    // database stay as they were.
+    // A stored key that is no number stops the save that numbers the added rows:
+    // the error is shown, the database stays as it was, and the rows and the
+    // range wait in the window, as after any failed save.
     void errorDuringAddShown()
     {
         insertRow("000001", "001", "1");
@@ -474,8 +478,8 @@ private slots:
                  qPrintable(boxes->texts().join('|')));
         QCOMPARE(box(w, "edtBegin")->text(), QStringLiteral("5"));
         QCOMPARE(box(w, "edtEnd")->text(), QStringLiteral("6"));
-        QCOMPARE(w->cdsGrid->recordCount(), 0);
-        QCOMPARE(w->cdsGrid->changeCount(), 1);
+        QCOMPARE(w->cdsGrid->recordCount(), 2);
+        QCOMPARE(w->cdsGrid->changeCount(), 3);
         QCOMPARE(storedCount(), 2);
     }
 
@@ -694,6 +698,119 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("第 %1 页，共 %1 页").arg(landscapePages)));
         if (qEnvironmentVariableIsSet("QXPD_SHOTS"))
             QFile::copy(pdf, qEnvironmentVariable("QXPD_SHOTS") + "/register-grid.pdf");
+    }
+
+    // ---- the register without a window -------------------------------------------
+
+    void registerRefusals_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("10,000 numbers") << "1" << "10000" << true << "";
+        QTest::newRow("10,001 numbers")
+            << "1" << "10001" << true << "一次最多登记 10000 个号码，起始号码 1 到结束号码 10001 共 10001 个，请分段登记！";
+        QTest::newRow("the widest numbers, 10,001")
+            << "999999999999989999" << "999999999999999999" << true
+            << "一次最多登记 10000 个号码，起始号码 999999999999989999 到结束号码 999999999999999999 共 10001 个，请分段登记！";
+        QTest::newRow("a letter") << "12a" << "20" << true << "起始号码“12a”中有非数字的字符，号码只能由数字 0-9 组成！";
+        QTest::newRow("a blank inside") << "1" << "2 0" << true << "结束号码“2 0”中有非数字的字符，号码只能由数字 0-9 组成！";
+        QTest::newRow("19 digits") << "1" << "1000000000000000000" << true << "结束号码“1000000000000000000”太长，号码最多 18 位！";
+        QTest::newRow("end below begin") << "12" << "8" << true << "结束号码 8 小于起始号码 12，请重新输入！";
+        QTest::newRow("no account") << "1" << "2" << false
+                                    << "没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！";
+        QTest::newRow("a zero: nothing to add") << "0" << "5" << true << "";
+    }
+    // A range is checked by the register itself: what it refuses adds nothing.
+    void registerRefusals()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(bool, account);
+        QFETCH(QString, refusal);
+        TBlankRegister reg;
+        reg.loadKinds();
+        reg.load(QStringLiteral("001"));
+        TBlankRegister::Account drawer;
+        if (account)
+            drawer = {QStringLiteral("中国工商银行"), QStringLiteral("中国工商银行北京海淀支行"),
+                      QStringLiteral("0200001234567890123"), QStringLiteral("102100000123")};
+        QCOMPARE(reg.rangeRefusal(begin, end, drawer), refusal);
+        if (begin == u"0")
+            QVERIFY(!reg.addRange(begin, end, QStringLiteral("001"), QStringLiteral("支票"), drawer));
+        QCOMPARE(reg.rows()->recordCount(), 0);
+        QVERIFY(!reg.hasChanges());
+    }
+
+    // The rows a range makes carry the kind, the account and the padded paper
+    // number, and no key until saved; the save numbers them once, inside its
+    // write lock, after what another program stored in the meantime.
+    void registerNumbersInsideTheSave()
+    {
+        insertRow("000001", "002", "1");
+        TBlankRegister reg;
+        reg.loadKinds();
+        QCOMPARE(reg.kinds()->recordCount(), 11);
+        reg.load(QStringLiteral("001"));
+        QCOMPARE(reg.condition(), QStringLiteral("PJTypeID = '001'"));
+        const TBlankRegister::Account drawer{QStringLiteral("中国工商银行"), QStringLiteral("海淀支行"),
+                                             QStringLiteral("0200001234567890123"), QStringLiteral("102100000123")};
+        QVERIFY(reg.addRange(QStringLiteral("8"), QStringLiteral("0012"), QStringLiteral("001"), QStringLiteral("支票"),
+                             drawer));
+        ClientDataSet *rows = reg.rows();
+        QCOMPARE(rows->recordCount(), 5);
+        QStringList papers, ids;
+        for (int r = 0; r < rows->recordCount(); ++r) {
+            rows->setRecNo(r);
+            papers << rows->fieldByName("PJSID")->asString();
+            ids << rows->fieldByName("BillID")->asString();
+            QVERIFY(rows->fieldByName("SID")->isNull());
+            QCOMPARE(rows->fieldByName("PJTypeID")->asString(), QStringLiteral("001"));
+            QCOMPARE(rows->fieldByName("PJTypeName")->asString(), QStringLiteral("支票"));
+            QCOMPARE(rows->fieldByName("ZongBankName")->asString(), QStringLiteral("中国工商银行"));
+            QCOMPARE(rows->fieldByName("BankName")->asString(), QStringLiteral("海淀支行"));
+            QCOMPARE(rows->fieldByName("BankAcc")->asString(), QStringLiteral("0200001234567890123"));
+            QCOMPARE(rows->fieldByName("BankHangHao")->asString(), QStringLiteral("102100000123"));
+            QCOMPARE(rows->fieldByName("State")->asString(), QStringLiteral("0"));
+        }
+        QCOMPARE(papers, (QStringList{"0008", "0009", "0010", "0011", "0012"}));
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), 5);
+        QCOMPARE(storedCount(), 1); // nothing stored before the save
+
+        // another program stores rows meanwhile; a refused save gives no keys
+        insertRow("000002", "003", "2");
+        folder->exec("CREATE TRIGGER refuse BEFORE INSERT ON NewPiaoJu BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QVERIFY_THROWS_EXCEPTION(AppError, reg.save());
+        QVERIFY(reg.hasChanges());
+        for (int r = 0; r < rows->recordCount(); ++r) {
+            rows->setRecNo(r);
+            QVERIFY(rows->fieldByName("SID")->isNull());
+        }
+        folder->exec("DROP TRIGGER refuse");
+        insertRow("000003", "004", "3");
+        reg.save();
+        QVERIFY(!reg.hasChanges());
+        QCOMPARE(stored(), (QStringList{"000004 0008", "000005 0009", "000006 0010", "000007 0011", "000008 0012"}));
+        // the register shows the keys they were stored with, in key order
+        QStringList shown;
+        for (int r = 0; r < rows->recordCount(); ++r) {
+            rows->setRecNo(r);
+            shown << rows->fieldByName("SID")->asString() + ' ' + rows->fieldByName("PJSID")->asString();
+        }
+        QCOMPARE(shown, stored());
+
+        // a stored row deleted goes with the next save; an added one leaves no trace
+        QVERIFY(rows->locate(QStringLiteral("SID"), QStringLiteral("000005")));
+        QVERIFY(reg.removeCurrent());
+        QVERIFY(reg.addRange(QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("001"), QStringLiteral("支票"),
+                             drawer));
+        QVERIFY(rows->locate(QStringLiteral("PJSID"), QStringLiteral("20")));
+        QVERIFY(!reg.removeCurrent());
+        QCOMPARE(rows->changeCount(), 1);
+        reg.save();
+        QCOMPARE(stored(), (QStringList{"000004 0008", "000006 0010", "000007 0011", "000008 0012"}));
     }
 };
 

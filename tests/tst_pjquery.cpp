@@ -260,6 +260,35 @@ private Q_SLOTS:
         QCOMPARE(w->cdsGrid->recordCount(), 4);
     }
 
+    // A kind code or a bill number with a quote in it reaches the database as a
+    // quoted literal: the kind lists its bills, and its bill opens.
+    void quoteInKindAndBillNumber()
+    {
+        folder->exec("INSERT INTO BillClass (BillClassSID, BillClassName, ParentID, LevelNum) "
+                     "VALUES ('0''1', '引号类', '0', 1)");
+        folder->exec("INSERT INTO PiaoJu (BillID, PJTypeID, State, CPDate, XiaoxieJiner) "
+                     "VALUES ('Q''1', '0''1', '1', '2024-06-01', 5)");
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        QCOMPARE(w->cdsLeft->fieldByName("BillClassSID")->asString(), QString("0'1")); // first in code order
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(w->WhereText, QString("PJTypeID = '0''1'"));
+        QCOMPARE(gridKeys(w->cdsGrid), QStringList{"Q'1"});
+        chooseKind(w, "001");
+        chooseKind(w, "0'1");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(gridKeys(w->cdsGrid), QStringList{"Q'1"});
+        // a bill whose number holds a quote opens in the window of its kind
+        folder->exec("UPDATE PiaoJu SET PJTypeID = '001' WHERE BillID = 'Q''1'");
+        chooseKind(w, "001");
+        doubleClickBill(w, "Q'1");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+        QList<TfrmBaseToolPiaoJu *> bills = billWindows();
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills.first()->cdsData->fieldByName("BillID")->asString(), QString("Q'1"));
+    }
+
     void dateRange_data()
     {
         QTest::addColumn<QDate>("begin");
@@ -436,7 +465,7 @@ private Q_SLOTS:
         TfrmBaseToolPiaoJu *bill = bills.first();
         QCOMPARE(QString(bill->metaObject()->className()), k.cls);
         QCOMPARE(bill->cdsData->fieldByName("BillID")->asString(), k.billID);
-        QCOMPARE(bill->BillTypeID, k.code);
+        QCOMPARE(bill->Bill()->BillTypeID, k.code);
         QCOMPARE(bill->FormKey(), QString());
         QVERIFY(bill->subWindow());
         QCOMPARE(bill->subWindow()->mdiArea(), mainWnd->mdiArea());

@@ -23,12 +23,16 @@
 #include "system/windowfactory.h"
 #include "ui/datagrid.h"
 #include "ui/dbtreeview.h"
+#include "ui/modal.h"
 #include "ui/msgbox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -439,6 +443,180 @@ private Q_SLOTS:
             QCOMPARE(m_folder->rows("SELECT State, XiaoxieJiner, Remark FROM PiaoJu"),
                      (QList<QVariantList>{{storedState, storedAmount, QStringLiteral("再次保存")}}));
         }
+    }
+
+    void staleBillNotPrinted_data()
+    {
+        QTest::addColumn<QString>("other");       // what the other clerk did
+        QTest::addColumn<QString>("button");      // 打印 or 预览
+        QTest::addColumn<QString>("storedState"); // the state the window shows afterwards; empty: no bill
+        QTest::addColumn<double>("storedAmount");
+        for (const char *button : {"bbtnPrint", "bbtnPreview"}) {
+            QTest::addRow("%s, another window voided it", button) << "void" << button << "2" << 1.01;
+            QTest::addRow("%s, another program saved 300", button) << "amount" << button << "1" << 300.0;
+            QTest::addRow("%s, another program deleted it", button) << "delete" << button << "" << 0.0;
+        }
+    }
+
+    // Both clerks read an issued cheque of 1.01; the other voids it, changes its
+    // amount or deletes it. This clerk's 打印 or 预览 reads the stored bill first:
+    // nothing is printed or previewed, a box says why, and the window then shows
+    // the stored bill.
+    void staleBillNotPrinted()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, button);
+        QFETCH(QString, storedState);
+        QFETCH(double, storedAmount);
+        // the shipped templates, for a print that would otherwise go through
+        m_folder.reset();
+        m_folder = std::make_unique<TestProgramFolder>(true);
+        const QString id = QStringLiteral("ZP-2026-03-05-0003");
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, PJChildName, State, CPDate, XiaoxieJiner, DaxieJiner, "
+            "CPName, ZhongHangName, SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', "
+            "'转帐', '1', '2026-03-05', 1.01, '壹元零壹分', '示例贸易有限公司', '中国工商银行', "
+            "'示例材料供应有限公司', '人民币', '0001', '系统管理员')")
+                           .arg(id));
+        TfrmBaseToolPiaoJu *mine = keep(openBill(id));
+        QVERIFY(mine);
+        QCOMPARE(fieldText(mine, "XiaoxieJiner"), QStringLiteral("1.01"));
+
+        if (other == u"void") {
+            TfrmBaseToolPiaoJu *theirs = keep(openBill(id));
+            QVERIFY(theirs);
+            QVERIFY(press(theirs, theirs->bbtnBlankOut));
+            QVERIFY(press(theirs, theirs->bbtnSave));
+            QCOMPARE(m_boxes->texts(), QStringList());
+        } else {
+            OtherProgram program(m_folder->dbPath());
+            QCOMPARE(program.exec(other == u"amount"
+                                      ? "UPDATE PiaoJu SET XiaoxieJiner = 300, DaxieJiner = '叁佰元整' WHERE BillID = '"
+                                            + id + "'"
+                                      : "DELETE FROM PiaoJu WHERE BillID = '" + id + "'"),
+                     SQLITE_OK);
+        }
+
+        int printed = 0, previewed = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(m_folder->path() + "stale.pdf");
+            ++printed;
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
+        ModalHandler preview([&](QDialog *) {
+            ++previewed;
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(press(mine, button == u"bbtnPrint" ? mine->bbtnPrint : mine->bbtnPreview));
+        QCOMPARE(printed, 0);
+        QCOMPARE(previewed, 0);
+        QVERIFY(!QFile::exists(m_folder->path() + "stale.pdf"));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("记录已被其他用户修改或删除,不能打印!")});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+        // the window shows the stored bill, unmodified
+        if (storedState.isEmpty()) {
+            QVERIFY(mine->cdsData->isEmpty());
+        } else {
+            QCOMPARE(fieldText(mine, "State"), storedState);
+            QCOMPARE(mine->cdsData->fieldByName("XiaoxieJiner")->asFloat(), storedAmount);
+        }
+        mine->UpdateControls();
+        QVERIFY(!mine->Modified());
+        QCOMPARE(mine->bbtnPrint->isEnabled(), storedState == u"1");
+        // the stored bill, when there is one, prints now as it is stored
+        if (storedState == u"1") {
+            m_boxes->clear();
+            QVERIFY(press(mine, mine->bbtnPrint));
+            QCOMPARE(m_boxes->texts(), QStringList());
+            QCOMPARE(printed, 1);
+        }
+    }
+
+    void refusedDeleteKeepsTheBill_data()
+    {
+        QTest::addColumn<bool>("otherWindow"); // the other clerk's change: in another window, or another program
+        QTest::newRow("another window saved a remark") << true;
+        QTest::newRow("another program changed the remark") << false;
+    }
+
+    // Both clerks read a voided bill; the other changes its remark and saves.
+    // This clerk's 删除 is refused in words of a delete; the window shows the
+    // bill as it was, with nothing pending: no save asked for, 新增 starts anew.
+    void refusedDeleteKeepsTheBill()
+    {
+        QFETCH(bool, otherWindow);
+        const QString id = QStringLiteral("ZP-2026-03-05-0004");
+        storeBill(id);
+        m_folder->exec("UPDATE PiaoJu SET State = '2' WHERE BillID = '" + id + "'");
+        TfrmBaseToolPiaoJu *mine = keep(openBill(id));
+        QVERIFY(mine);
+        QCOMPARE(fieldText(mine, "State"), StateVoid);
+        if (otherWindow) {
+            TfrmBaseToolPiaoJu *theirs = keep(openBill(id));
+            QVERIFY(theirs);
+            setField(theirs, "Remark", QStringLiteral("另一位改过"));
+            QVERIFY(press(theirs, theirs->bbtnSave));
+            QCOMPARE(m_boxes->texts(), QStringList());
+        } else {
+            OtherProgram program(m_folder->dbPath());
+            QCOMPARE(program.exec("UPDATE PiaoJu SET Remark = '另一位改过' WHERE BillID = '" + id + "'"), SQLITE_OK);
+        }
+
+        m_boxes->answer(QMessageBox::Yes);
+        QVERIFY(press(mine, mine->bbtnDelete));
+        QCOMPARE(m_boxes->texts(),
+                 (QStringList{QStringLiteral("是否真的删除？"), QStringLiteral("记录已被其他用户修改或删除,不能删除!")}));
+        QCOMPARE(m_folder->rows("SELECT State, XiaoxieJiner, Remark FROM PiaoJu"),
+                 (QList<QVariantList>{{"2", 100.0, QStringLiteral("另一位改过")}}));
+        // the bill as this window read it, nothing pending
+        QCOMPARE(fieldText(mine, "BillID"), id);
+        QCOMPARE(fieldText(mine, "State"), StateVoid);
+        QCOMPARE(fieldText(mine, "Remark"), QString());
+        QCOMPARE(mine->cdsData->changeCount(), 0);
+        mine->UpdateControls();
+        QVERIFY(!mine->Modified());
+        QVERIFY(!mine->bbtnSave->isEnabled());
+        QVERIFY(mine->bbtnDelete->isEnabled());
+        // 新增 asks nothing and starts a new bill
+        m_boxes->clear();
+        QVERIFY(press(mine, mine->bbtnAdd));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QVERIFY(fieldText(mine, "BillID") != id);
+        QCOMPARE(fieldText(mine, "State"), StateDraft);
+    }
+
+    // A delete held up by another program's lock fails as a save does; the
+    // window keeps the void bill with nothing pending, and once the lock is gone
+    // the same delete goes through.
+    void deleteUnderLockKeepsTheBill()
+    {
+        DbConnection::setBusyTimeout(300);
+        const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+        const QString id = QStringLiteral("ZP-2026-03-05-0005");
+        storeBill(id);
+        m_folder->exec("UPDATE PiaoJu SET State = '2' WHERE BillID = '" + id + "'");
+        TfrmBaseToolPiaoJu *w = keep(openBill(id));
+        QVERIFY(w);
+        m_boxes->answer(QMessageBox::Yes);
+        {
+            DatabaseLock lock(m_folder->dbPath());
+            QVERIFY(press(w, w->bbtnDelete));
+        }
+        QCOMPARE(m_boxes->texts(), (QStringList{QStringLiteral("是否真的删除？"), kLocked}));
+        QCOMPARE(count("SELECT count(*) FROM PiaoJu"), 1);
+        QCOMPARE(fieldText(w, "BillID"), id);
+        QCOMPARE(fieldText(w, "State"), StateVoid);
+        QCOMPARE(w->cdsData->changeCount(), 0);
+        w->UpdateControls();
+        QVERIFY(!w->Modified());
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::Yes);
+        QVERIFY(press(w, w->bbtnDelete));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("是否真的删除？")});
+        QCOMPARE(count("SELECT count(*) FROM PiaoJu"), 0);
+        QVERIFY(w->cdsData->isEmpty());
     }
 
     // The window's own saves follow each other without a refusal.

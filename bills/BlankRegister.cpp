@@ -1,0 +1,264 @@
+#include "bills/BlankRegister.h"
+
+#include "bills/BillRegister.h"
+#include "core/PubConstant.h"
+#include "core/QXPubFuncKeys.h"
+#include "core/QXPubFuncText.h"
+#include "core/dmConnection.h"
+#include "dataset/clientdataset.h"
+#include "dataset/controlsguard.h"
+#include "db/dbconnection.h"
+
+#include <QList>
+#include <QScopeGuard>
+#include <QUuid>
+
+namespace {
+
+const QString kTable = QStringLiteral("NewPiaoJu");
+const QString fSID = QStringLiteral("SID");
+const QString fRowID = QStringLiteral("BillID");
+
+// The data layer finds a register row again by its BillID alone. The value the
+// database fills in for a row inserted without one never reaches the register's
+// rows, so every row added carries a BillID of its own: a row saved and then
+// deleted without a reload is still found, exactly that one.
+QString newRowID()
+{
+    return QStringLiteral("NP") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+// The rows in the order they were added (the natural order, without the key
+// order and the keyword filter, which come back afterwards), with the rows'
+// views paused. The row current afterwards is the one the work left current,
+// or with keepCurrent the one current before.
+class NaturalOrder
+{
+public:
+    NaturalOrder(ClientDataSet *rows, bool keepCurrent)
+        : m_rows(rows), m_pause(rows), m_index(rows->indexFieldNames()), m_filtered(rows->filtered()),
+          m_current(keepCurrent ? rows->bookmark() : -1)
+    {
+        // Each switch goes over every row: only what is on is switched off.
+        if (m_filtered)
+            m_rows->setFiltered(false);
+        if (!m_index.isEmpty())
+            m_rows->setIndexFieldNames(QString());
+    }
+    ~NaturalOrder()
+    {
+        if (!m_index.isEmpty())
+            m_rows->setIndexFieldNames(m_index);
+        if (m_filtered)
+            m_rows->setFiltered(true);
+        if (m_current >= 0)
+            m_rows->gotoBookmark(m_current);
+    }
+    NaturalOrder(const NaturalOrder &) = delete;
+    NaturalOrder &operator=(const NaturalOrder &) = delete;
+
+private:
+    ClientDataSet *m_rows;
+    ControlsGuard m_pause;
+    QString m_index;
+    bool m_filtered;
+    qint64 m_current;
+};
+
+// Calls fn on each added row not yet saved, in the order added, in edit state;
+// posts it. Rows are added at the end of the natural order, after the rows read,
+// so the added rows are the last ones.
+template <typename Fn>
+void forEachAddedRow(ClientDataSet *rows, Fn fn)
+{
+    int first = rows->recordCount();
+    while (first > 0) {
+        rows->setRecNo(first - 1);
+        if (rows->updateStatus() != RowStatus::Inserted)
+            break;
+        --first;
+    }
+    for (int r = first; r < rows->recordCount(); ++r) {
+        rows->setRecNo(r);
+        rows->edit();
+        fn();
+        rows->post();
+    }
+}
+
+bool digitsOnly(const QString &t)
+{
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TBlankRegister::TBlankRegister(QObject *parent)
+    : QObject(parent), m_kinds(new ClientDataSet(this)), m_rows(new ClientDataSet(this))
+{
+    m_kinds->setObjectName(QStringLiteral("cdsLeft"));
+    m_rows->setObjectName(QStringLiteral("cdsGrid"));
+}
+
+void TBlankRegister::loadKinds()
+{
+    m_kinds->setData(BillRegister::kinds());
+}
+
+void TBlankRegister::load(const QString &kindCode)
+{
+    const QString condition = BillRegister::kindCondition(kindCode);
+    m_rows->setData(QueryData(QStringLiteral(" SELECT * FROM ") + kTable + QStringLiteral(" Where ") + condition));
+    m_rows->setIndexFieldNames(fSID);
+    m_condition = condition;
+    m_unsavedAdded = 0;
+}
+
+QString TBlankRegister::rangeRefusal(const QString &beginText, const QString &endText, const Account &account) const
+{
+    if (!digitsOnly(beginText))
+        return QStringLiteral("起始号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(beginText);
+    if (!digitsOnly(endText))
+        return QStringLiteral("结束号码“%1”中有非数字的字符，号码只能由数字 0-9 组成！").arg(endText);
+    // Digits too many for a number are no number either.
+    if (beginText.size() > 18)
+        return QStringLiteral("起始号码“%1”太长，号码最多 18 位！").arg(beginText);
+    if (endText.size() > 18)
+        return QStringLiteral("结束号码“%1”太长，号码最多 18 位！").arg(endText);
+    const qint64 first = StrToIntZero(beginText);
+    const qint64 last = StrToIntZero(endText);
+    if (first != 0 && last != 0 && last < first)
+        return QStringLiteral("结束号码 %1 小于起始号码 %2，请重新输入！").arg(endText, beginText);
+    if (account.bankAcc.isEmpty() && account.bankName.isEmpty())
+        return QStringLiteral("没有选择本单位账户，请先点击“银行帐号”或“开户银行”旁的按钮选择账户！");
+    // The difference of two 64-bit numbers, exact as an unsigned number.
+    if (first != 0 && last >= first && quint64(last) - quint64(first) >= quint64(MaxRangeCount))
+        return QStringLiteral("一次最多登记 %1 个号码，起始号码 %2 到结束号码 %3 共 %4 个，请分段登记！")
+            .arg(MaxRangeCount)
+            .arg(first)
+            .arg(last)
+            .arg(quint64(last) - quint64(first) + 1);
+    return {};
+}
+
+bool TBlankRegister::addRange(const QString &beginText, const QString &endText, const QString &kindCode,
+                              const QString &kindName, const Account &account)
+{
+    const qint64 first = StrToIntZero(beginText.trimmed());
+    const qint64 last = StrToIntZero(endText.trimmed());
+    if (first == 0 || last == 0 || !m_rows->isActive())
+        return false;
+    const int width = int(endText.trimmed().size());
+    m_rows->setReadOnly(false);
+    // Appending runs in the natural order: with the key order and the filter on,
+    // every posted row would re-sort the whole grid. The last row added is the
+    // current one afterwards.
+    const NaturalOrder order(m_rows, false);
+    QList<qint64> added;
+    try {
+        Field *fPJTypeID = m_rows->fieldByName(QStringLiteral("PJTypeID"));
+        Field *fPJTypeName = m_rows->fieldByName(QStringLiteral("PJTypeName"));
+        Field *fZongBankName = m_rows->fieldByName(QStringLiteral("ZongBankName"));
+        Field *fBankHangHao = m_rows->fieldByName(QStringLiteral("BankHangHao"));
+        Field *fBankName = m_rows->fieldByName(QStringLiteral("BankName"));
+        Field *fBankAcc = m_rows->fieldByName(QStringLiteral("BankAcc"));
+        Field *fState = m_rows->fieldByName(QStringLiteral("State"));
+        Field *fPJSID = m_rows->fieldByName(QStringLiteral("PJSID"));
+        Field *fID = m_rows->fieldByName(fRowID);
+        if (last < first)
+            return true;
+        for (qint64 n = first;; ++n) {
+            m_rows->append();
+            added << m_rows->bookmark();
+            fPJTypeID->setAsString(kindCode);
+            fPJTypeName->setAsString(kindName);
+            fZongBankName->setAsString(account.zongBankName);
+            fBankHangHao->setAsString(account.bankHangHao);
+            fBankName->setAsString(account.bankName);
+            fBankAcc->setAsString(account.bankAcc);
+            fState->setAsString(StateDraft);
+            fPJSID->setAsString(PadLeft(QString::number(n), u'0', width));
+            fID->setAsString(newRowID());
+            m_rows->post();
+            if (n == last) // the largest number a row can take
+                break;
+        }
+    } catch (...) {
+        // Nothing of this range stays.
+        if (m_rows->state() == DataSetState::Insert)
+            m_rows->cancel();
+        for (auto it = added.crbegin(); it != added.crend(); ++it)
+            if (m_rows->gotoBookmark(*it))
+                m_rows->remove();
+        throw;
+    }
+    m_unsavedAdded += int(added.size());
+    return true;
+}
+
+bool TBlankRegister::removeCurrent()
+{
+    if (!m_rows->isActive() || m_rows->isEmpty())
+        return false;
+    m_rows->setReadOnly(false);
+    const bool stored = m_rows->state() == DataSetState::Browse && m_rows->updateStatus() != RowStatus::Inserted;
+    if (!stored && m_rows->updateStatus() == RowStatus::Inserted)
+        --m_unsavedAdded;
+    m_rows->remove();
+    return stored;
+}
+
+bool TBlankRegister::hasChanges() const
+{
+    return m_rows->isActive() && m_rows->changeCount() > 0;
+}
+
+void TBlankRegister::save()
+{
+    if (!m_rows->isActive())
+        return;
+    m_rows->setReadOnly(false);
+    m_rows->checkBrowseMode();
+    if (m_unsavedAdded <= 0) {
+        // Deletions alone: nothing to number.
+        ApplyDataSetsLocked({m_rows}, {kTable}, {});
+        m_rows->mergeChangeLog();
+        return;
+    }
+    const NaturalOrder order(m_rows, true);
+    try {
+        // The keys of the added rows are taken inside the save, once the write lock
+        // is held: another program adding at the same time waits and then
+        // continues after these, or these after its own.
+        ApplyDataSetsLocked({m_rows}, {kTable}, [this](DbConnection &conn) { numberAddedRows(conn); });
+    } catch (...) {
+        clearAddedKeys();
+        throw;
+    }
+    m_rows->mergeChangeLog();
+    m_unsavedAdded = 0;
+}
+
+void TBlankRegister::numberAddedRows(DbConnection &conn)
+{
+    Field *key = m_rows->fieldByName(fSID);
+    const int width = key->size() > 0 ? key->size() : 6;
+    QString next;
+    forEachAddedRow(m_rows, [&] {
+        next = next.isEmpty()
+                   ? NextKeyAfter(
+                         NVL(conn.query(MaxNumericKeySql(kTable, fSID)).value(0, 0), QString()).toString(),
+                         width)
+                   : PadLeft(QString::number(next.toLongLong() + 1), u'0', int(next.size()));
+        key->setAsString(next);
+    });
+}
+
+void TBlankRegister::clearAddedKeys()
+{
+    Field *key = m_rows->fieldByName(fSID);
+    forEachAddedRow(m_rows, [key] { key->clear(); });
+}
