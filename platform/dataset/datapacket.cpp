@@ -138,6 +138,20 @@ inline bool sameBytes(const char *a, const char *b, size_t n)
             return false;
     return true;
 }
+
+// The first eight bytes of a text, all of a shorter one (with its length, they
+// tell texts of up to eight bytes apart).
+quint64 headOf(const char *s, size_t len)
+{
+    if (len >= 8)
+        return load64(s);
+    if (len >= 4)
+        return quint64(load32(s)) | quint64(load32(s + len - 4)) << 32;
+    quint64 h = 0;
+    for (size_t i = 0; i < len; ++i)
+        h |= quint64(uchar(s[i])) << (8 * i);
+    return h;
+}
 } // namespace
 
 int TextPool::lookup(const char *s, qsizetype len)
@@ -147,22 +161,33 @@ int TextPool::lookup(const char *s, qsizetype len)
     if (m_last >= 0 && m_lastSlot.length == quint64(len)
         && sameBytes(m_bytes.constData() + m_lastSlot.start, s, size_t(len)))
         return m_last;
-    if (m_slots.empty())
-        m_slots.assign(64, Slot{0, 0, 0, 0});
-    const quint32 h = quint32(textHash(s, size_t(len)));
-    const size_t mask = m_slots.size() - 1;
-    size_t i = h & mask;
-    for (;; i = (i + 1) & mask) {
-        const Slot &slot = m_slots[i];
-        if (slot.entry == 0)
-            break;
-        if (slot.hash == h && slot.length == quint64(len)
-            && sameBytes(m_bytes.constData() + slot.start, s, size_t(len))) {
-            m_lastSlot = slot;
-            return m_last = int(slot.entry - 1);
+    const size_t n = m_texts.size();
+    quint32 h = 0;
+    if (n <= FewTexts) {
+        const quint64 head = headOf(s, size_t(len));
+        for (size_t k = 0; k < n; ++k) {
+            const Few &f = m_few[k];
+            if (f.head == head && f.length == quint64(len)
+                && (len <= 8 || sameBytes(m_bytes.constData() + f.start + 8, s + 8, size_t(len) - 8))) {
+                m_lastSlot = Slot{0, quint32(k + 1), f.start, f.length};
+                return m_last = int(k);
+            }
+        }
+        h = quint32(textHash(s, size_t(len)));
+    } else {
+        h = quint32(textHash(s, size_t(len)));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                break;
+            if (slot.hash == h && slot.length == quint64(len)
+                && sameBytes(m_bytes.constData() + slot.start, s, size_t(len))) {
+                m_lastSlot = slot;
+                return m_last = int(slot.entry - 1);
+            }
         }
     }
-    const size_t n = m_texts.size();
     if ((n >= TrialTexts && 2 * n > m_lookups) || n >= MaxTexts || m_bytes.size() + len > 0x7fffffff) {
         freeze();
         return -1;
@@ -170,9 +195,17 @@ int TextPool::lookup(const char *s, qsizetype len)
     m_texts.push_back(QString::fromUtf8(s, len));
     const Slot added{h, quint32(n + 1), quint32(m_bytes.size()), quint32(len)};
     m_bytes.append(s, len);
-    m_slots[i] = added;
-    if (2 * (n + 1) > m_slots.size()) {
-        std::vector<Slot> table(m_slots.size() * 2, Slot{0, 0, 0, 0});
+    if (n < FewTexts)
+        m_few[n] = Few{headOf(s, size_t(len)), added.start, added.length};
+    insert(added);
+    m_lastSlot = added;
+    return m_last = int(n);
+}
+
+void TextPool::insert(const Slot &slot)
+{
+    if (2 * (size_t(slot.entry) + 1) > m_slots.size()) {
+        std::vector<Slot> table(std::max<size_t>(64, m_slots.size() * 2), Slot{0, 0, 0, 0});
         const size_t m = table.size() - 1;
         for (const Slot &old : m_slots) {
             if (old.entry == 0)
@@ -184,8 +217,11 @@ int TextPool::lookup(const char *s, qsizetype len)
         }
         m_slots.swap(table);
     }
-    m_lastSlot = added;
-    return m_last = int(n);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].entry)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
 }
 
 void TextPool::freeze()

@@ -53,6 +53,17 @@ private:
         quint32 start; // of its UTF-8 in m_bytes
         quint32 length;
     };
+    void insert(const Slot &slot); // into the lookup table, which grows as needed
+    // The first few texts, by their first bytes, are kept in the pool itself: a
+    // column of a few different texts (a drawer's name, bank and account) finds
+    // them without its lookup table.
+    static constexpr size_t FewTexts = 8;
+    struct Few
+    {
+        quint64 head; // the first eight bytes (all of a shorter text)
+        quint32 start;
+        quint32 length;
+    };
     std::vector<QString> m_texts;
     std::vector<Slot> m_slots;     // open addressing
     QByteArray m_bytes;            // UTF-8 of the entries, one after another
@@ -60,6 +71,7 @@ private:
     int m_last = -1;
     quint32 m_lookups = 0;
     bool m_active = true;
+    Few m_few[FewTexts];
 };
 
 // The columns of one result: their kinds and shared texts. Shared by the result's rows.
