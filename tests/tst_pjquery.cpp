@@ -114,6 +114,20 @@ class TestPJQuery : public QObject
         return nullptr;
     }
 
+    // The query opened by the operator 0001 and narrowed to the bills issued from
+    // April to July 2024: fifteen of every kind. Null when they are not all there.
+    TfrmPJQuery *openQueryOnFifteenBills()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        if (!w)
+            return nullptr;
+        w->dateBegin->setDate(QDate(2024, 4, 1));
+        w->dateEnd->setDate(QDate(2024, 7, 31));
+        w->SpeedButton1->click();
+        return w->cdsGrid->recordCount() == 15 ? w : nullptr;
+    }
+
     bool openQueryExists() const
     {
         for (TfrmBase *f : mainWnd->ChildForms())
@@ -339,13 +353,8 @@ private Q_SLOTS:
     // meanwhile, has the list fitted again.
     void clearingTheKeywordGivesBackTheWidths()
     {
-        makeMain("0001");
-        TfrmPJQuery *w = openQuery();
+        TfrmPJQuery *w = openQueryOnFifteenBills();
         QVERIFY(w);
-        w->dateBegin->setDate(QDate(2024, 4, 1));
-        w->dateEnd->setDate(QDate(2024, 7, 31));
-        w->SpeedButton1->click();
-        QCOMPARE(w->cdsGrid->recordCount(), 15);
         DataGrid *g = w->dbgData;
         auto widths = [g] {
             QList<int> out;
@@ -414,13 +423,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, keyword);
         QFETCH(QStringList, found);
-        makeMain("0001");
-        TfrmPJQuery *w = openQuery();
+        TfrmPJQuery *w = openQueryOnFifteenBills();
         QVERIFY(w);
-        w->dateBegin->setDate(QDate(2024, 4, 1));
-        w->dateEnd->setDate(QDate(2024, 7, 31));
-        w->SpeedButton1->click();
-        QCOMPARE(w->cdsGrid->recordCount(), 15);
         w->edtPosition->setText(keyword);
         w->timChangeTimer();
         QCOMPARE(gridKeys(w->cdsGrid), found);
