@@ -1,6 +1,6 @@
 // Benchmark of what a clerk waits for, each figure against its target with a verdict.
 //
-//   build/bench/bench_dataaccess [--quick] [--rows N] [--big N] [--rounds N] [--only a,b] [path/to/PJMain.db]
+//   build/bench/bench_dataaccess [--quick] [--small N] [--rows N] [--big N] [--rounds N] [--only a,b] [path/to/PJMain.db]
 //
 // The database given (default: the staged build/QXPD/Data/PJMain.db) is copied, never
 // changed. The copies are filled with realistic bills: every amount distinct with the
@@ -13,18 +13,21 @@
 // and the median of the ratios of the pairs is compared with the target; plain
 // times are medians of the rounds. The yardstick of a load is the floor: a bare
 // sqlite3_step loop over the same statement that reads every cell, in this
-// program; the sqlite3 shell writing the same query to /dev/null is the second
-// line. Peak memory is the process's own high-water mark (VmHWM), and where a
+// program, on a connection opened as the program opens its own; the same loop
+// read otherwise, on a connection opened as SQLite opens by default, and the
+// sqlite3 shell writing the same query to /dev/null are given for reference.
+// Peak memory is the process's own high-water mark (VmHWM), and where a
 // figure needs the peak of one step only, the mark is reset to the resident size
 // before that step (/proc/self/clear_refs).
 //
-// Figures (--only takes these names): load (OpenQuery of --rows bills), million
-// (OpenQuery of --big bills), register (blank-bill register: numbers added, rows
-// deleted, with few and many rows stored), query (the bill query window over --big
-// bills: open, keyword pass, clearing, peak after 刷新), print (the bill query's
-// list print of --rows bills), save (saving one bill against a raw insert),
-// template (a bill template of 100,000 items loaded and prepared, as 预览 does),
-// start (the start to the login dialog on --big bills against the shipped database).
+// Figures (--only takes these names): small, load, million (OpenQuery of --small,
+// --rows and --big bills), register (blank-bill register: numbers added, rows
+// deleted, with few and many rows stored), query (the bill query window over
+// --small, --rows and --big bills: open, keyword pass, clearing, peak after 刷新),
+// print (the bill query's list print of --rows bills), save (saving one bill
+// against a raw insert), template (a bill template of 100,000 items loaded and
+// prepared, as 预览 does), start (the start to the login dialog on --big bills
+// against the shipped database).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -187,6 +190,7 @@ int main(int argc, char **argv)
                 return args.at(++i);
             };
             if (a == QLatin1String("--quick")) {
+                o.small = 2000;
                 o.rows = 20000;
                 o.big = 100000;
                 o.rounds = 3;
@@ -195,7 +199,9 @@ int main(int argc, char **argv)
                 o.registerAdd = 1000;
                 o.registerDelete = 20;
                 o.saves = 5;
-            } else if (a == QLatin1String("--rows"))
+            } else if (a == QLatin1String("--small"))
+                o.small = next().toInt();
+            else if (a == QLatin1String("--rows"))
                 o.rows = next().toInt();
             else if (a == QLatin1String("--big"))
                 o.big = next().toInt();
@@ -208,7 +214,7 @@ int main(int argc, char **argv)
             else
                 o.source = a;
         }
-        if (o.rows <= 0 || o.big <= 0 || o.rounds <= 0)
+        if (o.small <= 0 || o.rows <= 0 || o.big <= 0 || o.rounds <= 0)
             throw AppError(QStringLiteral("sizes and rounds must be positive"));
         if (o.source.isEmpty())
             o.source = QCoreApplication::applicationDirPath() + QStringLiteral("/../QXPD/Data/PJMain.db");
@@ -216,11 +222,14 @@ int main(int argc, char **argv)
 
         QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_dataaccess-XXXXXX"));
         const QString dir = tmp.path();
+        const QString smallDb = copyOf(o.source, dir + QStringLiteral("/bills-small.db"));
         const QString rowsDb = copyOf(o.source, dir + QStringLiteral("/bills.db"));
         const QString bigDb = copyOf(o.source, dir + QStringLiteral("/bills-big.db"));
         QElapsedTimer t;
         t.start();
-        if (wanted("load") || wanted("print") || wanted("save") || wanted("template"))
+        if (wanted("small") || wanted("query"))
+            fillBills(smallDb, o.small);
+        if (wanted("load") || wanted("query") || wanted("print") || wanted("save") || wanted("template"))
             fillBills(rowsDb, o.rows);
         if (wanted("million") || wanted("query") || wanted("start"))
             fillBills(bigDb, o.big);
@@ -228,7 +237,7 @@ int main(int argc, char **argv)
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-many.db")), o.registerMany);
         }
-        out << "data: " << o.rows << " and " << o.big << " realistic bills (distinct amounts and capital words, payees "
+        out << "data: " << o.small << ", " << o.rows << " and " << o.big << " realistic bills (distinct amounts and capital words, payees "
             << "from 20,000 customers, distinct bill and paper numbers), registers of " << o.registerFew << " and "
             << o.registerMany << " blank bills, made in " << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s; "
             << o.rounds << " rounds, "
@@ -237,13 +246,14 @@ int main(int argc, char **argv)
 
         const QString rounds = QString::number(o.rounds);
         auto figure = [&](const QString &name, const QString &db, const QString &n, QStringList more = {}) {
-            const QString figureDir = dir + QLatin1Char('/') + name
-                                      + QLatin1String(more.contains(QStringLiteral("--million")) ? "-big" : "");
+            const QString figureDir = dir + QLatin1Char('/') + name + QLatin1Char('-') + QFileInfo(db).baseName();
             QDir().mkpath(figureDir);
             child(QStringList{QStringLiteral("--figure"), name, QStringLiteral("--db"), db, QStringLiteral("--dir"),
                               figureDir, QStringLiteral("--rounds"), n}
                   + more);
         };
+        if (wanted("small"))
+            figure(QStringLiteral("load"), smallDb, rounds);
         if (wanted("load"))
             figure(QStringLiteral("load"), rowsDb, rounds);
         if (wanted("million"))
@@ -260,7 +270,8 @@ int main(int argc, char **argv)
                    QString::number(o.registerDelete)});
         }
         if (wanted("query"))
-            figure(QStringLiteral("query"), bigDb, rounds);
+            for (const QString &db : {smallDb, rowsDb, bigDb})
+                figure(QStringLiteral("query"), db, rounds);
         if (wanted("print"))
             child({QStringLiteral("--figure"), QStringLiteral("print"), QStringLiteral("--db"), rowsDb,
                    QStringLiteral("--dir"), dir + QStringLiteral("/print"), QStringLiteral("--rounds"), rounds});

@@ -284,6 +284,10 @@ void TfrmPJQuery::LoadGrid(const QString &Where)
                         w->dbgData->setColumnDecimals(amount, 2);
                 }
                 w->dbgData->bestFit();
+                if (w->cdsGrid->filtered())
+                    w->m_fullColumns.clear(); // fitted to the rows of a keyword
+                else
+                    w->RememberFullFit();
             } catch (...) {
             }
         }
@@ -310,10 +314,41 @@ void TfrmPJQuery::timChangeTimer()
             cdsGrid->refilter();
         else
             cdsGrid->setFiltered(true);
+        dbgData->bestFit();
     } else {
         cdsGrid->setFiltered(false);
+        // The whole list again, with the widths it was fitted to.
+        if (!RestoreFullFit()) {
+            dbgData->bestFit();
+            RememberFullFit();
+        }
     }
-    dbgData->bestFit();
+}
+
+QStringList TfrmPJQuery::FittedColumns() const
+{
+    QStringList columns;
+    for (int c = 0; c < dbgData->columnCount(); ++c)
+        columns << (dbgData->isColumnVisible(c) ? dbgData->columnCaption(c) : QString());
+    return columns;
+}
+
+void TfrmPJQuery::RememberFullFit()
+{
+    m_fullColumns = FittedColumns();
+    m_fullWidths.clear();
+    for (int c = 0; c < dbgData->columnCount(); ++c)
+        m_fullWidths << dbgData->columnWidth(c);
+}
+
+bool TfrmPJQuery::RestoreFullFit()
+{
+    if (m_fullColumns.isEmpty() || m_fullColumns != FittedColumns())
+        return false;
+    for (int c = 0; c < m_fullWidths.size(); ++c)
+        if (dbgData->isColumnVisible(c))
+            dbgData->setColumnWidth(c, m_fullWidths.at(c));
+    return true;
 }
 
 void TfrmPJQuery::SpeedButton1Click()

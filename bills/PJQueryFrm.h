@@ -79,8 +79,19 @@ protected:
 private:
     void PrepareGridFields();
     void ArrangeGridColumns();
+    // The grid's columns as a fit sees them: each one's caption, empty when hidden.
+    QStringList FittedColumns() const;
+    // Remembers the widths the whole list was just fitted to; puts them back when
+    // the columns are still those they were fitted with (false otherwise).
+    void RememberFullFit();
+    bool RestoreFullFit();
 
     std::unique_ptr<Ui::TfrmPJQuery> ui;
     KeywordFilter *m_keyword = nullptr;
     QStringList m_gridFields; // the fields the grid's columns were last built for
+    // The widths the whole list (no keyword) was last fitted to, and the columns
+    // they were fitted with: clearing the keyword brings the whole list back with
+    // them rather than measuring it again.
+    QList<int> m_fullWidths;
+    QStringList m_fullColumns;
 };

@@ -17,14 +17,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
+
+// The style's picture for a bar button, made once per style: the style reads its
+// pictures from their image files each time it is asked, a dozen for every window
+// opened. The pictures go with the application.
+QIcon barIcon(QStyle::StandardPixmap which)
+{
+    using Icons = QHash<QPair<QString, int>, QIcon>;
+    static Icons *made = nullptr;
+    if (!made) {
+        made = new Icons;
+        qAddPostRoutine([] { delete std::exchange(made, nullptr); });
+    }
+    QStyle *st = QApplication::style();
+    const QPair<QString, int> key(st->name(), int(which));
+    auto it = made->constFind(key);
+    if (it == made->cend())
+        it = made->insert(key, st->standardIcon(which));
+    return *it;
+}
 
 // The banner background: a horizontal gradient in the window's blue.
 QPixmap bannerPicture()
@@ -88,35 +109,34 @@ TfrmBaseTool::TfrmBaseTool(QWidget *owner)
     m_client->setObjectName(QStringLiteral("ClientArea"));
     top->addWidget(m_client, 1);
 
-    QStyle *st = QApplication::style();
     bbtnAdd = makeItem("bbtnAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_Insert), true);
-    bbtnAdd->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    bbtnAdd->setIcon(barIcon(QStyle::SP_FileIcon));
     bbtnQuery = makeItem("bbtnQuery", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F3), true);
-    bbtnQuery->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    bbtnQuery->setIcon(barIcon(QStyle::SP_FileDialogContentsView));
     bbtnRefresh = makeItem("bbtnRefresh", QStringLiteral("刷新"), QKeySequence(Qt::CTRL | Qt::Key_F5), true);
-    bbtnRefresh->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    bbtnRefresh->setIcon(barIcon(QStyle::SP_BrowserReload));
     bbtnDelete = makeItem("bbtnDelete", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_Delete), true);
-    bbtnDelete->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    bbtnDelete->setIcon(barIcon(QStyle::SP_TrashIcon));
     bbtnEdit = makeItem("bbtnEdit", QStringLiteral("编辑"), QKeySequence(), true);
-    bbtnEdit->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    bbtnEdit->setIcon(barIcon(QStyle::SP_FileDialogDetailedView));
     bbtnSave = makeItem("bbtnSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), true);
-    bbtnSave->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    bbtnSave->setIcon(barIcon(QStyle::SP_DialogSaveButton));
     bbtnExit = makeItem("bbtnExit", QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_F4), true);
-    bbtnExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    bbtnExit->setIcon(barIcon(QStyle::SP_DialogCloseButton));
     bbtnPreview = makeItem("bbtnPreview", QStringLiteral("预览"), QKeySequence(), true);
-    bbtnPreview->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+    bbtnPreview->setIcon(barIcon(QStyle::SP_FileDialogInfoView));
     bbtnPrint = makeItem("bbtnPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), true);
-    bbtnPrint->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
+    bbtnPrint->setIcon(barIcon(QStyle::SP_DriveFDIcon));
     bbtnDelDetail = makeItem("bbtnDelDetail", QStringLiteral("删行"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), false);
-    bbtnDelDetail->setIcon(st->standardIcon(QStyle::SP_DialogDiscardButton));
+    bbtnDelDetail->setIcon(barIcon(QStyle::SP_DialogDiscardButton));
     bbtnCopy = makeItem("bbtnCopy", QStringLiteral("复制"), QKeySequence(), false);
-    bbtnCopy->setIcon(st->standardIcon(QStyle::SP_FileLinkIcon));
+    bbtnCopy->setIcon(barIcon(QStyle::SP_FileLinkIcon));
     bbtnBlankOut = makeItem("bbtnBlankOut", QStringLiteral("作废"), QKeySequence(), true);
-    bbtnBlankOut->setIcon(st->standardIcon(QStyle::SP_DialogCancelButton));
+    bbtnBlankOut->setIcon(barIcon(QStyle::SP_DialogCancelButton));
     bbtnExcel = makeItem("bbtnExcel", QStringLiteral("Excel"), QKeySequence(Qt::CTRL | Qt::Key_E), true);
-    bbtnExcel->setIcon(st->standardIcon(QStyle::SP_DialogYesButton));
+    bbtnExcel->setIcon(barIcon(QStyle::SP_DialogYesButton));
     dxBarLargeButton1 = makeItem("dxBarLargeButton1", QStringLiteral("字段编制"), QKeySequence(), true);
-    dxBarLargeButton1->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    dxBarLargeButton1->setIcon(barIcon(QStyle::SP_FileDialogListView));
 
     connect(bbtnExit, &QAction::triggered, this, [this] { bbtnExitClick(); });
 }

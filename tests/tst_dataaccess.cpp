@@ -59,6 +59,8 @@ private Q_SLOTS:
     void rowsKeepEveryValue_data();
     void rowsKeepEveryValue();
     void repeatedTextsAndTheChangeLog();
+    void nearlyAlikeTextsKeepTheirOwn_data();
+    void nearlyAlikeTextsKeepTheirOwn();
     void anotherProgramsCommitsAreSeen();
     void noLockIsHeldBetweenCalls();
     void lockHeldByAnotherProgram_data();
@@ -776,6 +778,59 @@ void TestDataAccess::rowsKeepEveryValue()
     QCOMPARE(back.recordCount(), 2);
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(shown(back.field(i + 1)->value()), shown(expected.at(i)));
+}
+
+// Texts that differ in one character only, where it sits at the start, in the
+// middle or at the end, of every length a shared text is compared in (a few bytes,
+// eight at a time, past sixteen), each read back as stored; the rows take them in
+// turn (no row repeats the one before it) or in runs (each repeats the one before).
+void TestDataAccess::nearlyAlikeTextsKeepTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("runs");
+    auto variants = [](const QString &base) {
+        QStringList out{base};
+        for (qsizetype at : {qsizetype(0), base.size() / 2, base.size() - 1}) {
+            QString t = base;
+            t[at] = t.at(at) == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
+            out << t;
+        }
+        return out;
+    };
+    for (int length : {3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 33}) {
+        QString base;
+        for (int i = 0; i < length; ++i)
+            base += QLatin1Char(char('a' + i % 26));
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes, in turn").arg(length))) << variants(base) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes, in runs").arg(length))) << variants(base) << true;
+    }
+    // Three bytes a character: the same length, another character.
+    QTest::newRow("Chinese, in turn") << QStringList{QStringLiteral("中国工商银行上海分行"),
+                                                     QStringLiteral("中国工商银行北海分行"),
+                                                     QStringLiteral("中国工商银行上海分社"),
+                                                     QStringLiteral("甲国工商银行上海分行")}
+                                      << false;
+    QTest::newRow("lengths apart, alike at the start")
+        << QStringList{QStringLiteral("abcdefghij"), QStringLiteral("abcdefghijk"), QStringLiteral("abcdefgh"),
+                       QStringLiteral("abcdefghijklmnopq"), QStringLiteral("abcdefghijklmnop")}
+        << false;
+}
+
+void TestDataAccess::nearlyAlikeTextsKeepTheirOwn()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(bool, runs);
+    m_folder->exec(QStringLiteral("CREATE TABLE Alike (ID INTEGER PRIMARY KEY, T VARCHAR(40))"));
+    // 400 rows: every text comes a hundred times, so that the column keeps sharing them.
+    QStringList stored;
+    for (int i = 0; i < 400; ++i)
+        stored << texts.at(runs ? i / 5 % texts.size() : i % texts.size());
+    for (int i = 0; i < stored.size(); ++i)
+        m_folder->exec(QStringLiteral("INSERT INTO Alike VALUES (%1, '%2')").arg(i).arg(stored.at(i)));
+    std::unique_ptr<ClientDataSet> ds(OpenQuery(QStringLiteral("Select * From Alike Order By ID")));
+    QCOMPARE(ds->recordCount(), int(stored.size()));
+    for (int r = 0; r < stored.size(); ++r)
+        QCOMPARE(ds->valueAt(r, 1).toString(), stored.at(r));
 }
 
 void TestDataAccess::repeatedTextsAndTheChangeLog()

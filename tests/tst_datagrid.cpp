@@ -3,6 +3,7 @@
 #include "ui/datagrid.h"
 #include "ui/dbtreeview.h"
 #include "ui/gridrowheader.h"
+#include "support/windows.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void layoutRoundTrip();
     void layoutIgnoresUnknownAndKeepsMissingCaption();
     void bestFitWidensToContent();
+    void bestFitLaysOutFewCells_data();
+    void bestFitLaysOutFewCells();
     void rowsGoneKeepTheRowHeightsOfTheirRecords();
     void scatteredFilterKeepsTheCurrentRecord();
     void keywordMatches_data();
@@ -340,6 +343,94 @@ void TestDataGrid::bestFitWidensToContent()
     ds.post();
     g.bestFit();
     QVERIFY(g.columnWidth(1) < g.view()->fontMetrics().horizontalAdvance(QString(10, QChar(0x5317))));
+}
+
+namespace {
+
+// Rows of one text each: 'Text' is what the rows hold, a few thousand of them.
+void fillTexts(ClientDataSet &ds, const QStringList &texts)
+{
+    ds.addFieldDef("N", FieldType::Integer);
+    ds.addFieldDef("Text", FieldType::String, 200);
+    ds.createDataSet();
+    for (int i = 0; i < texts.size(); ++i) {
+        ds.append();
+        ds.field(0)->setValue(i);
+        ds.field(1)->setValue(texts.at(i));
+        ds.post();
+    }
+    ds.mergeChangeLog();
+    ds.first();
+}
+
+} // namespace
+
+// A fit gives every column the width Qt's own fit gives it (the same rows measured,
+// the widest text as the delegate lays it out), but lays out only a few cells: the
+// widest ones, and the texts whose width is not that of their characters.
+void TestDataGrid::bestFitLaysOutFewCells_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("scrollTo"); // -1: the grid is not shown
+    QTest::addColumn<int>("mostLaidOut");
+    const QString city[] = {QStringLiteral("北京"), QStringLiteral("石家庄"), QStringLiteral("乌鲁木齐"),
+                            QStringLiteral("上海")};
+    QStringList names, codes, words, beyond, joined;
+    for (int i = 0; i < 3000; ++i) {
+        // Names of 2 to 24 characters, all different; the longest first comes at 700.
+        names << city[i % 4] + QString(i == 700 ? 22 : 2 + (i * 7919) % 19, QChar(0x534E)) + QString::number(i);
+        codes << QStringLiteral("ZP-2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0'));
+        // Words with kerning pairs and ligatures, whose widths are not their characters'.
+        const QString parts[] = {QStringLiteral("AVA"), QStringLiteral("office"), QStringLiteral("WAT"),
+                                 QStringLiteral("fi"), QStringLiteral("To."), QStringLiteral("mm")};
+        QString w;
+        for (int k = 0; k < 2 + i % 5; ++k)
+            w += parts[(i + k * 7) % 6];
+        words << w + QString::number(i % 97);
+        beyond << (i == 2500 ? QString(60, QChar(0x6C49)) : QStringLiteral("短%1").arg(i));
+        // Marks, a character beyond the basic plane, lines and tabs: each laid out.
+        joined << (i % 4 == 0   ? QStringLiteral("e\u0301t\u00E9%1").arg(i % 5)
+                   : i % 4 == 1 ? QString::fromUcs4(U"\U0001F600 %1").arg(i % 5)
+                   : i % 4 == 2 ? QStringLiteral("上\n海市%1").arg(i % 5)
+                                : QStringLiteral("a\tb%1").arg(i % 5));
+    }
+    QTest::newRow("names") << names << -1 << 4;
+    QTest::newRow("names, scrolled to the middle") << names << 1500 << 4;
+    QTest::newRow("codes of one width") << codes << -1 << 4;
+    QTest::newRow("kerned words") << words << -1 << 4;
+    QTest::newRow("the widest beyond the rows measured") << beyond << -1 << 4;
+    QTest::newRow("texts laid out whole") << joined << -1 << 24;
+}
+
+void TestDataGrid::bestFitLaysOutFewCells()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, scrollTo);
+    QFETCH(int, mostLaidOut);
+    ClientDataSet ours, qts;
+    fillTexts(ours, texts);
+    fillTexts(qts, texts);
+    DataGrid g, reference;
+    MeasureCounter counter, referenceCounter;
+    g.view()->setStyle(&counter);
+    reference.view()->setStyle(&referenceCounter);
+    g.setDataSet(&ours);
+    reference.setDataSet(&qts);
+    if (scrollTo >= 0) {
+        for (DataGrid *grid : {&g, &reference}) {
+            grid->resize(400, 300);
+            grid->show();
+            QVERIFY(QTest::qWaitForWindowExposed(grid));
+            grid->view()->scrollTo(grid->model()->index(scrollTo, 1), QAbstractItemView::PositionAtTop);
+        }
+    }
+    counter.laidOut = 0;
+    g.bestFit();
+    reference.view()->resizeColumnsToContents();
+    for (int c = 0; c < 2; ++c)
+        QCOMPARE(g.columnWidth(c), reference.columnWidth(c));
+    QVERIFY2(counter.laidOut <= mostLaidOut, qPrintable(QString::number(counter.laidOut)));
+    QVERIFY(referenceCounter.laidOut > 900); // Qt's fit lays out every different text
 }
 
 void TestDataGrid::keywordMatches_data()

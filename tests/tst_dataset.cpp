@@ -39,6 +39,8 @@ private Q_SLOTS:
     void readOnlyRefusesEdits();
     void asStringContainsAgreesWithAsString();
     void loadedTextsOrderAsTextDoes();
+    void loadedRowsInOrderOrNot_data();
+    void loadedRowsInOrderOrNot();
     void loadedNumbersAndDatesOrderByValue();
     void keywordOverLoadedRows_data();
     void keywordOverLoadedRows();
@@ -861,6 +863,41 @@ void TestDataSet::loadedTextsOrderAsTextDoes()
     QCOMPARE(ds.recordCount(), 50);
     ds.last();
     QCOMPARE(ds.fieldByName(QStringLiteral("ID"))->asString(), QStringLiteral("W1"));
+}
+
+// Texts kept as UTF-8 (too short to be shared), read in the order of the key or
+// not quite: the rows end up in the key's order, Null first, equal keys as read.
+void TestDataSet::loadedRowsInOrderOrNot_data()
+{
+    QTest::addColumn<QVariantList>("keys"); // of the rows R1, R2, ... as read
+    QTest::addColumn<QStringList>("order");
+    const QVariant null = dsNull();
+    QTest::newRow("in order") << QVariantList{"a0", "a1", "b0", "b1", "c0"}
+                              << QStringList{"R1", "R2", "R3", "R4", "R5"};
+    QTest::newRow("the last out of order") << QVariantList{"a0", "a1", "b0", "b1", "a5"}
+                                           << QStringList{"R1", "R2", "R5", "R3", "R4"};
+    QTest::newRow("the first out of order") << QVariantList{"c0", "a0", "a1", "b0"}
+                                            << QStringList{"R2", "R3", "R4", "R1"};
+    QTest::newRow("nulls first, in order") << QVariantList{null, null, "a0", "b0"}
+                                           << QStringList{"R1", "R2", "R3", "R4"};
+    QTest::newRow("a null after texts") << QVariantList{"a0", null, "b0"} << QStringList{"R2", "R1", "R3"};
+    QTest::newRow("equal keys as read") << QVariantList{"a0", "a0", "b0", "b0"}
+                                        << QStringList{"R1", "R2", "R3", "R4"};
+    QTest::newRow("equal keys, then a smaller one") << QVariantList{"a1", "a1", "a0"}
+                                                    << QStringList{"R3", "R1", "R2"};
+}
+
+void TestDataSet::loadedRowsInOrderOrNot()
+{
+    QFETCH(QVariantList, keys);
+    QFETCH(QStringList, order);
+    QList<QVariantList> rows;
+    for (int i = 0; i < keys.size(); ++i)
+        rows << QVariantList{QStringLiteral("R%1").arg(i + 1), keys.at(i)};
+    ClientDataSet ds;
+    ds.setIndexFieldNames(QStringLiteral("T"));
+    loadRows(ds, {fieldDef("ID", FieldType::String), fieldDef("T", FieldType::String)}, rows);
+    QCOMPARE(column(ds, "ID"), order);
 }
 
 void TestDataSet::loadedNumbersAndDatesOrderByValue()

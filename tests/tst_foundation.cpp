@@ -300,6 +300,11 @@ void TestFoundation::parseDate()
 void TestFoundation::formatDate()
 {
     QCOMPARE(FormatSettings::formatDate(QDate(2026, 3, 7)), QString("2026-03-07"));
+    QCOMPARE(FormatSettings::formatDate(QDate(2008, 12, 31)), QString("2008-12-31"));
+    QCOMPARE(FormatSettings::formatDate(QDate(1, 1, 1)), QString("0001-01-01"));
+    QCOMPARE(FormatSettings::formatDate(QDate(999, 10, 9)), QString("0999-10-09"));
+    QCOMPARE(FormatSettings::formatDate(QDate(9999, 12, 31)), QString("9999-12-31"));
+    QCOMPARE(FormatSettings::formatDate(QDate(12345, 6, 7)), QDate(12345, 6, 7).toString("yyyy-MM-dd"));
     QCOMPARE(FormatSettings::formatDate(QDate()), QString());
     QCOMPARE(FormatSettings::formatDateTime(QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9))), QString("2026-03-07 08:05:09"));
     QCOMPARE(FormatSettings::sqlDate(QDate(2026, 3, 7)), QString("#2026-03-07#"));

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QListWidget>
 #include <QMdiArea>
@@ -112,6 +113,20 @@ class TestPJQuery : public QObject
             if (auto *q = qobject_cast<TfrmPJQuery *>(f))
                 return q;
         return nullptr;
+    }
+
+    // The query opened by the operator 0001 and narrowed to the bills issued from
+    // April to July 2024: fifteen of every kind. Null when they are not all there.
+    TfrmPJQuery *openQueryOnFifteenBills()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        if (!w)
+            return nullptr;
+        w->dateBegin->setDate(QDate(2024, 4, 1));
+        w->dateEnd->setDate(QDate(2024, 7, 31));
+        w->SpeedButton1->click();
+        return w->cdsGrid->recordCount() == 15 ? w : nullptr;
     }
 
     bool openQueryExists() const
@@ -363,6 +378,57 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), 4, 2000);
     }
 
+    // Clearing the keyword brings the whole list back with the widths it was fitted
+    // to, without measuring a cell. A reload under a keyword, or a column renamed
+    // meanwhile, has the list fitted again.
+    void clearingTheKeywordGivesBackTheWidths()
+    {
+        TfrmPJQuery *w = openQueryOnFifteenBills();
+        QVERIFY(w);
+        DataGrid *g = w->dbgData;
+        auto widths = [g] {
+            QList<int> out;
+            for (int c : g->visibleColumns())
+                out << g->columnWidth(c);
+            return out;
+        };
+        const QList<int> whole = widths();
+        MeasureCounter counter;
+        g->view()->setStyle(&counter);
+        const auto unset = qScopeGuard([g] { g->view()->setStyle(nullptr); });
+        auto pass = [&](const QString &keyword) {
+            w->edtPosition->setText(keyword);
+            counter.laidOut = 0;
+            w->timChangeTimer();
+        };
+
+        pass(QStringLiteral("abc"));
+        QCOMPARE(gridKeys(w->cdsGrid), QStringList{"JZ-F"});
+        QVERIFY(counter.laidOut > 0); // fitted to its one bill
+        QVERIFY(widths() != whole);
+        pass(QString());
+        QCOMPARE(w->cdsGrid->recordCount(), 15);
+        QCOMPARE(counter.laidOut, 0);
+        QCOMPARE(widths(), whole);
+
+        // 刷新 under a keyword fits the list to the keyword's bills.
+        pass(QStringLiteral("abc"));
+        w->bbtnRefresh->trigger();
+        QCOMPARE(gridKeys(w->cdsGrid), QStringList{"JZ-F"});
+        pass(QString());
+        QVERIFY(counter.laidOut > 0);
+        QCOMPARE(widths(), whole);
+
+        // A column renamed while the keyword was on: its new caption in full.
+        pass(QStringLiteral("abc"));
+        const int remark = g->columnForField(QStringLiteral("Remark"));
+        const QString caption(30, QChar(0x957F));
+        g->setColumnCaption(remark, caption);
+        pass(QString());
+        QVERIFY(counter.laidOut > 0);
+        QVERIFY(g->columnWidth(remark) > g->view()->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+    }
+
     // The keyword picks the same bills however the list is held: amounts and
     // dates by their stored value's text, text case-sensitive, over every kind.
     void keywordPicksTheBills_data()
@@ -387,13 +453,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, keyword);
         QFETCH(QStringList, found);
-        makeMain("0001");
-        TfrmPJQuery *w = openQuery();
+        TfrmPJQuery *w = openQueryOnFifteenBills();
         QVERIFY(w);
-        w->dateBegin->setDate(QDate(2024, 4, 1));
-        w->dateEnd->setDate(QDate(2024, 7, 31));
-        w->SpeedButton1->click();
-        QCOMPARE(w->cdsGrid->recordCount(), 15);
         w->edtPosition->setText(keyword);
         w->timChangeTimer();
         QCOMPARE(gridKeys(w->cdsGrid), found);

@@ -10,6 +10,7 @@
 #include "core/dmDataAccess.h"
 #include "core/dmSchemaFixes.h"
 #include "core/uPubVar.h"
+#include "db/dbconnection.h"
 #include "dataset/clientdataset.h"
 #include "system/apperror.h"
 #include "ui/modal.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -37,16 +39,16 @@ namespace {
 
 // ---------------------------------------------------------------- targets
 
-constexpr double LoadFloorTarget = 1.10;   // OpenQuery against the floor, 100,000 and 1,000,000 bills
-constexpr double LoadPeakTargetMb = 100;   // the whole process at 100,000 bills
+constexpr double LoadFloorTarget = 1.25;   // OpenQuery against the floor, 10,000 to 1,000,000 bills
+constexpr double LoadPeakTargetMb = 100;   // the whole process at 10,000 and 100,000 bills
 constexpr double MillionPeakTargetMb = 500;
 constexpr double RegisterAddTarget = 0.5;  // s: 10,000 numbers added with 30,000 stored
 constexpr double RegisterDeleteTarget = 0.2; // s: 200 rows deleted and saved
 constexpr double RegisterFlatTarget = 1.3; // many stored rows against few
 constexpr int RegisterDeleteRepeats = 5;   // 删行 and save taken this often in each window
 constexpr double QueryOpenTarget = 1.3;    // the query window's open against OpenQuery of its rows
-constexpr double KeywordTarget = 0.5;      // s
-constexpr double ClearTarget = 0.2;        // s
+constexpr double KeywordTarget = 0.25;     // s
+constexpr double ClearTarget = 0.1;        // s
 constexpr int KeywordRepeats = 7;          // keyword passes and clearings taken in the window
 constexpr double RefreshPeakTarget = 1.3;  // peak after 刷新 against the peak after opening
 constexpr double PreviewTarget = 1.0;      // s from 打印 to the first page shown
@@ -55,8 +57,11 @@ constexpr double PrintGrowthTargetMb = 50;
 constexpr double SaveTarget = 2.0;         // saving one bill against a raw insert and commit
 // ---------------------------------------------------------------- yardsticks
 
-// The floor: the statement stepped through on an open connection, every cell read.
-double floorSeconds(sqlite3 *db, const QByteArray &sql, qint64 *rows = nullptr)
+// The floor: the statement stepped through on an open connection, every cell read:
+// its type asked, then its value (a text with its length). With throughValues each
+// cell is taken once with sqlite3_column_value and read through the value routines,
+// as OpenQuery reads it.
+double floorSeconds(sqlite3 *db, const QByteArray &sql, qint64 *rows = nullptr, bool throughValues = false)
 {
     QElapsedTimer t;
     t.start();
@@ -69,6 +74,22 @@ double floorSeconds(sqlite3 *db, const QByteArray &sql, qint64 *rows = nullptr)
         ++n;
         const int columns = sqlite3_column_count(s);
         for (int c = 0; c < columns; ++c) {
+            if (throughValues) {
+                sqlite3_value *v = sqlite3_column_value(s, c);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: sink += quint64(sqlite3_value_int64(v)); break;
+                case SQLITE_FLOAT: sink += quint64(sqlite3_value_double(v)); break;
+                case SQLITE_TEXT: {
+                    const unsigned char *p = sqlite3_value_text(v);
+                    const int bytes = sqlite3_value_bytes(v);
+                    sink += quint64(bytes) + (bytes ? p[0] : 0);
+                    break;
+                }
+                case SQLITE_BLOB: sink += quint64(sqlite3_value_bytes(v)); break;
+                default: break;
+                }
+                continue;
+            }
             switch (sqlite3_column_type(s, c)) {
             case SQLITE_INTEGER: sink += quint64(sqlite3_column_int64(s, c)); break;
             case SQLITE_FLOAT: sink += quint64(sqlite3_column_double(s, c)); break;
@@ -91,6 +112,27 @@ double floorSeconds(sqlite3 *db, const QByteArray &sql, qint64 *rows = nullptr)
         *rows = n;
     return seconds;
 }
+
+// A connection opened by the program's own connection class, as the program opens
+// the connection it reads through: the same flags and the same settings, whatever
+// they are. The floor steps through its statements on the raw handle.
+class ProgramConnection
+{
+public:
+    explicit ProgramConnection(const QString &file)
+    {
+        m_conn.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        const QVariant h = m_conn.database().driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            throw AppError(QStringLiteral("the program's connection has no SQLite handle"));
+        m_handle = *static_cast<sqlite3 *const *>(h.constData());
+    }
+    sqlite3 *db() const { return m_handle; }
+
+private:
+    DbConnection m_conn;
+    sqlite3 *m_handle = nullptr;
+};
 
 // The sqlite3 shell running the statement on the file, its output to /dev/null.
 double shellSeconds(const QString &dbFile, const QString &sql)
@@ -145,16 +187,19 @@ T *control(QWidget *w, const char *name)
 
 // ---------------------------------------------------------------- the figures (each in a process of its own)
 
-// OpenQuery of every bill against the floor and the shell; the process's peak. The
-// floor is also given on a connection without SQLite's per-call locking, the way the
-// program's connections are opened: that is what reading the cells alone costs.
+// OpenQuery of every bill against the floor, the bare loop on a connection opened as
+// the program opens its own; for reference the same loop reading each cell through
+// sqlite3_column_value (as OpenQuery reads), the loop on a connection opened as
+// sqlite3_open_v2 opens by default (SQLite locking it on every call) and the sqlite3
+// shell. The process's peak.
 void figureLoad(const QString &dbFile, int rounds, bool million)
 {
     const QString sql = QStringLiteral("SELECT * FROM PiaoJu");
-    RawDb raw(dbFile, true);
-    RawDb unlocked(dbFile, true, false);
+    const QByteArray utf8 = sql.toUtf8();
+    ProgramConnection program(dbFile);
+    RawDb locking(dbFile, true);
     qint64 rows = 0;
-    floorSeconds(raw.db(), sql.toUtf8(), &rows); // warms the file cache
+    floorSeconds(program.db(), utf8, &rows); // warms the file cache
     std::unique_ptr<ClientDataSet>(OpenQuery(QStringLiteral("SELECT * FROM BillClass")));
     int loaded = -1;
     const auto times = interleave(rounds, {[&] {
@@ -163,22 +208,27 @@ void figureLoad(const QString &dbFile, int rounds, bool million)
                                                loaded = ds->recordCount();
                                                return s;
                                            },
-                                           [&] { return floorSeconds(raw.db(), sql.toUtf8()); },
-                                           [&] { return shellSeconds(dbFile, sql); },
-                                           [&] { return floorSeconds(unlocked.db(), sql.toUtf8()); }});
+                                           [&] { return floorSeconds(program.db(), utf8); },
+                                           [&] { return floorSeconds(program.db(), utf8, nullptr, true); },
+                                           [&] { return floorSeconds(locking.db(), utf8); },
+                                           [&] { return shellSeconds(dbFile, sql); }});
     if (loaded != rows)
         throw AppError(QStringLiteral("OpenQuery loaded %1 of %2 rows").arg(loaded).arg(rows));
     const double peak = peakMb();
-    const double toFloor = median(ratios(times[0], times[1])), toShell = median(ratios(times[0], times[2]));
+    const double toFloor = median(ratios(times[0], times[1]));
+    auto against = [&](int side) {
+        return secs(median(times[side])) + QStringLiteral(" (OpenQuery ") + ratio(median(ratios(times[0], times[side])))
+               + QStringLiteral(" that)");
+    };
     const double target = million ? MillionPeakTargetMb : LoadPeakTargetMb;
     out << "OpenQuery(\"SELECT * FROM PiaoJu\"), " << rows << " rows: " << secs(median(times[0])) << " (" << ratio(toFloor)
         << " the floor, target " << ratio(LoadFloorTarget) << ": "
-        << verdict(toFloor <= LoadFloorTarget, QStringLiteral("OpenQuery of %1 bills").arg(rows)) << ") (" << ratio(toShell)
-        << " the shell)\n";
-    out << "  the floor (sqlite3_step over every cell): " << secs(median(times[1])) << "; the sqlite3 shell to /dev/null: "
-        << secs(median(times[2])) << "; " << rounds << " rounds, medians of the paired ratios\n";
-    out << "  the floor without SQLite's per-call locking (the program's connections are opened so): "
-        << secs(median(times[3])) << ", OpenQuery " << ratio(median(ratios(times[0], times[3]))) << " that (no target)\n";
+        << verdict(toFloor <= LoadFloorTarget, QStringLiteral("OpenQuery of %1 bills").arg(rows)) << ")\n";
+    out << "  the floor (a bare sqlite3_step loop over every cell on a connection opened as the program opens its own): "
+        << secs(median(times[1])) << "; " << rounds << " rounds, medians of the paired ratios\n";
+    out << "  for reference, no target: the loop reading each cell through sqlite3_column_value (as OpenQuery reads) "
+        << against(2) << "; on a connection opened as sqlite3_open_v2 opens by default (locking it on every call) "
+        << against(3) << "; the sqlite3 shell to /dev/null " << against(4) << "\n";
     out << (million ? "  peak memory of that process: " : "peak memory of the process: ") << mb(peak) << " (target "
         << target << " MB: " << verdict(peak <= target, QStringLiteral("peak memory at %1 bills").arg(rows)) << ")\n";
 }
@@ -360,14 +410,14 @@ void figureQuery(const QString &dbFile, int rounds)
     const double open = median(ratios(times[0], times[1]));
     out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
         << " OpenQuery of the same rows, " << secs(median(times[1])) << "; target " << ratio(QueryOpenTarget) << ": "
-        << verdict(open <= QueryOpenTarget, QStringLiteral("query window: open")) << ")\n";
+        << verdict(open <= QueryOpenTarget, QStringLiteral("query window of %1 bills: open").arg(rows)) << ")\n";
     out << "  keyword \"" << keyword << "\" (" << found << " rows): " << secs(median(passes)) << " (target "
-        << KeywordTarget << " s: " << verdict(median(passes) <= KeywordTarget, QStringLiteral("query window: keyword pass"))
+        << KeywordTarget << " s: " << verdict(median(passes) <= KeywordTarget, QStringLiteral("query window of %1 bills: keyword pass").arg(rows))
         << "); clearing it: " << secs(median(clears)) << " (target " << ClearTarget << " s: "
-        << verdict(median(clears) <= ClearTarget, QStringLiteral("query window: clearing the keyword")) << ")\n";
+        << verdict(median(clears) <= ClearTarget, QStringLiteral("query window of %1 bills: clearing the keyword").arg(rows)) << ")\n";
     out << "  peak after 刷新 " << mb(peakRefresh) << " against " << mb(peakOpen) << " after opening ("
         << ratio(peakRefresh / peakOpen) << "; target " << ratio(RefreshPeakTarget) << ": "
-        << verdict(peakRefresh <= RefreshPeakTarget * peakOpen, QStringLiteral("query window: peak after 刷新")) << ")\n";
+        << verdict(peakRefresh <= RefreshPeakTarget * peakOpen, QStringLiteral("query window of %1 bills: peak after 刷新").arg(rows)) << ")\n";
 }
 
 // The bill query's 打印 over every bill: the time until the preview shows its first

@@ -12,6 +12,7 @@ namespace bench {
 
 struct Options
 {
+    int small = 10000;
     int rows = 100000;
     int big = 1000000;
     int rounds = 7;

@@ -82,59 +82,153 @@ namespace {
 // first ones are always tried.
 constexpr quint32 TrialTexts = 32;
 constexpr size_t MaxTexts = size_t(1) << 22;
+
+quint64 load64(const char *p)
+{
+    quint64 v;
+    memcpy(&v, p, 8);
+    return v;
+}
+quint32 load32(const char *p)
+{
+    quint32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+quint64 mix(quint64 h, quint64 w)
+{
+    h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 31);
+}
+// A hash of a short text, read eight bytes at a time: the texts of a column are
+// mostly a few dozen bytes, where a general-purpose hash spends more on setting up
+// than on the bytes.
+size_t textHash(const char *s, size_t len)
+{
+    quint64 h = 0x9e3779b97f4a7c15ull ^ len;
+    if (len >= 8) {
+        const char *last = s + len - 8;
+        for (; s < last; s += 8)
+            h = mix(h, load64(s));
+        h = mix(h, load64(last));
+    } else if (len >= 4) {
+        h = mix(h, quint64(load32(s)) | quint64(load32(s + len - 4)) << 32);
+    } else if (len > 0) {
+        const auto *u = reinterpret_cast<const uchar *>(s);
+        h = mix(h, quint64(u[0]) | quint64(u[len / 2]) << 8 | quint64(u[len - 1]) << 16);
+    }
+    h *= 0x94d049bb133111ebull;
+    return size_t(h ^ (h >> 32));
+}
+
+// The same bytes: a few dozen at most, compared eight at a time without a call.
+inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n >= 8) {
+        const char *lastA = a + n - 8, *lastB = b + n - 8;
+        for (; a < lastA; a += 8, b += 8)
+            if (load64(a) != load64(b))
+                return false;
+        return load64(lastA) == load64(lastB);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The first eight bytes of a text, all of a shorter one (with its length, they
+// tell texts of up to eight bytes apart).
+quint64 headOf(const char *s, size_t len)
+{
+    if (len >= 8)
+        return load64(s);
+    if (len >= 4)
+        return quint64(load32(s)) | quint64(load32(s + len - 4)) << 32;
+    quint64 h = 0;
+    for (size_t i = 0; i < len; ++i)
+        h |= quint64(uchar(s[i])) << (8 * i);
+    return h;
+}
 } // namespace
 
-int TextPool::find(const char *s, qsizetype len)
+int TextPool::lookup(const char *s, qsizetype len)
 {
-    if (!m_active)
-        return -1;
     ++m_lookups;
-    if (m_slots.empty()) {
-        m_slots.assign(64, 0);
-        m_starts.assign(1, 0);
-    }
-    const size_t h = qHashBits(s, size_t(len), 0);
-    const size_t mask = m_slots.size() - 1;
-    size_t i = h & mask;
-    for (;; i = (i + 1) & mask) {
-        const quint32 e = m_slots[i];
-        if (e == 0)
-            break;
-        const quint32 n = e - 1;
-        if (m_hashes[n] == h && qsizetype(m_starts[n + 1] - m_starts[n]) == len
-            && memcmp(m_bytes.constData() + m_starts[n], s, size_t(len)) == 0)
-            return int(n);
-    }
+    // Rows often repeat the text of the row before them (a day's bills, one kind).
+    if (m_last >= 0 && m_lastSlot.length == quint64(len)
+        && sameBytes(m_bytes.constData() + m_lastSlot.start, s, size_t(len)))
+        return m_last;
     const size_t n = m_texts.size();
+    quint32 h = 0;
+    if (n <= FewTexts) {
+        const quint64 head = headOf(s, size_t(len));
+        for (size_t k = 0; k < n; ++k) {
+            const Few &f = m_few[k];
+            if (f.head == head && f.length == quint64(len)
+                && (len <= 8 || sameBytes(m_bytes.constData() + f.start + 8, s + 8, size_t(len) - 8))) {
+                m_lastSlot = Slot{0, quint32(k + 1), f.start, f.length};
+                return m_last = int(k);
+            }
+        }
+        h = quint32(textHash(s, size_t(len)));
+    } else {
+        h = quint32(textHash(s, size_t(len)));
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.entry == 0)
+                break;
+            if (slot.hash == h && slot.length == quint64(len)
+                && sameBytes(m_bytes.constData() + slot.start, s, size_t(len))) {
+                m_lastSlot = slot;
+                return m_last = int(slot.entry - 1);
+            }
+        }
+    }
     if ((n >= TrialTexts && 2 * n > m_lookups) || n >= MaxTexts || m_bytes.size() + len > 0x7fffffff) {
         freeze();
         return -1;
     }
     m_texts.push_back(QString::fromUtf8(s, len));
-    m_hashes.push_back(h);
+    const Slot added{h, quint32(n + 1), quint32(m_bytes.size()), quint32(len)};
     m_bytes.append(s, len);
-    m_starts.push_back(quint32(m_bytes.size()));
-    m_slots[i] = quint32(n + 1);
-    if (2 * (n + 1) > m_slots.size()) {
-        std::vector<quint32> table(m_slots.size() * 2, 0);
+    if (n < FewTexts)
+        m_few[n] = Few{headOf(s, size_t(len)), added.start, added.length};
+    insert(added);
+    m_lastSlot = added;
+    return m_last = int(n);
+}
+
+void TextPool::insert(const Slot &slot)
+{
+    if (2 * (size_t(slot.entry) + 1) > m_slots.size()) {
+        std::vector<Slot> table(std::max<size_t>(64, m_slots.size() * 2), Slot{0, 0, 0, 0});
         const size_t m = table.size() - 1;
-        for (size_t k = 0; k <= n; ++k) {
-            size_t j = m_hashes[k] & m;
-            while (table[j])
+        for (const Slot &old : m_slots) {
+            if (old.entry == 0)
+                continue;
+            size_t j = old.hash & m;
+            while (table[j].entry)
                 j = (j + 1) & m;
-            table[j] = quint32(k + 1);
+            table[j] = old;
         }
         m_slots.swap(table);
     }
-    return int(n);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].entry)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
 }
 
 void TextPool::freeze()
 {
     m_active = false;
-    std::vector<quint32>().swap(m_slots);
-    std::vector<size_t>().swap(m_hashes);
-    std::vector<quint32>().swap(m_starts);
+    m_last = -1;
+    std::vector<Slot>().swap(m_slots);
     m_bytes = QByteArray();
     m_texts.shrink_to_fit();
 }
@@ -567,8 +661,12 @@ RowValues::Builder::Builder(int count) : Builder(count, nullptr) {}
 
 RowValues::Builder::Builder(int count, RowLayout *layout) : m_layout(layout), m_count(qBound(0, count, 65535))
 {
-    if (m_layout)
+    if (m_layout) {
         m_layout->ref();
+        m_kinds = m_layout->kinds();
+        m_kindCount = m_layout->count();
+    }
+    m_payload.resize(m_payload.capacity());
     reset();
 }
 
@@ -586,42 +684,32 @@ void RowValues::Builder::reset()
     std::fill(m_present.begin(), m_present.end(), uchar(0));
     std::fill(m_tagged.begin(), m_tagged.end(), uchar(0));
     m_marks.resize(nb > 0 ? nb - 1 : 0);
-    m_payload.resize(0);
+    m_out = m_payload.data();
+    m_payloadEnd = m_out + m_payload.size();
     m_next = 0;
     m_anyTagged = false;
 }
 
-quint8 RowValues::Builder::kind() const { return m_layout ? m_layout->kind(m_next) : KVariant; }
+void RowValues::Builder::grow(qsizetype n)
+{
+    const qsizetype at = used();
+    m_payload.resize(std::max(2 * m_payload.size(), at + n));
+    m_out = m_payload.data() + at;
+    m_payloadEnd = m_payload.data() + m_payload.size();
+}
 
 // Starts the next value: its group's offset, its bits, its tag.
 void RowValues::Builder::begin(bool tagged, quint8 tag)
 {
-    const int i = m_next++;
-    if (i && (i & 7) == 0)
-        m_marks[(i >> 3) - 1] = quint32(m_payload.size());
-    m_present[i >> 3] |= uchar(1u << (i & 7));
+    begin();
     if (tagged) {
+        const int i = m_next - 1;
         m_tagged[i >> 3] |= uchar(1u << (i & 7));
         m_anyTagged = true;
-        m_payload.append(char(tag));
+        reserve(1);
+        *m_out++ = char(tag);
     }
 }
-
-void RowValues::Builder::putVarint(quint64 v)
-{
-    while (v >= 0x80) {
-        m_payload.append(char(v | 0x80));
-        v >>= 7;
-    }
-    m_payload.append(char(v));
-}
-
-namespace {
-template<typename T, typename A> void appendRaw(A &buf, T v)
-{
-    buf.append(reinterpret_cast<const char *>(&v), sizeof(T));
-}
-} // namespace
 
 void RowValues::Builder::addEmpty()
 {
@@ -629,21 +717,12 @@ void RowValues::Builder::addEmpty()
         begin(true, TEmpty);
 }
 
-void RowValues::Builder::addNull()
-{
-    if (!room())
-        return;
-    const int i = m_next++;
-    if (i && (i & 7) == 0)
-        m_marks[(i >> 3) - 1] = quint32(m_payload.size());
-}
-
 void RowValues::Builder::addInt(qint64 v)
 {
     if (!room())
         return;
     begin(kind() != KInt, TInt);
-    appendRaw<qint64>(m_payload, v);
+    put(&v, sizeof v);
 }
 
 void RowValues::Builder::addDouble(double v)
@@ -651,7 +730,7 @@ void RowValues::Builder::addDouble(double v)
     if (!room())
         return;
     begin(kind() != KDouble, TDouble);
-    appendRaw<double>(m_payload, v);
+    put(&v, sizeof v);
 }
 
 void RowValues::Builder::addBool(bool v)
@@ -659,8 +738,9 @@ void RowValues::Builder::addBool(bool v)
     if (!room())
         return;
     if (kind() == KBool) {
-        begin(false, 0);
-        m_payload.append(char(v ? 1 : 0));
+        begin();
+        reserve(1);
+        *m_out++ = char(v ? 1 : 0);
     } else {
         begin(true, v ? TTrue : TFalse);
     }
@@ -673,7 +753,8 @@ void RowValues::Builder::addDate(const QDate &d)
     if (!d.isValid())
         return addNull();
     begin(kind() != KDate, TDate);
-    appendRaw<qint32>(m_payload, qint32(d.toJulianDay()));
+    const qint32 day = qint32(d.toJulianDay());
+    put(&day, sizeof day);
 }
 
 void RowValues::Builder::addDateTime(const QDateTime &dt)
@@ -683,7 +764,8 @@ void RowValues::Builder::addDateTime(const QDateTime &dt)
     if (!dt.isValid())
         return addNull();
     begin(kind() != KDateTime, TDateTime);
-    appendRaw<qint64>(m_payload, dt.toMSecsSinceEpoch());
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    put(&ms, sizeof ms);
 }
 
 void RowValues::Builder::addText(const QChar *s, qsizetype len)
@@ -692,14 +774,14 @@ void RowValues::Builder::addText(const QChar *s, qsizetype len)
         return;
     if (kind() == KText) {
         const QByteArray utf8 = QStringView(s, len).toUtf8();
-        begin(false, 0);
+        begin();
         putVarint(quint64(utf8.size()) << 1);
-        m_payload.append(utf8.constData(), utf8.size());
+        put(utf8.constData(), utf8.size());
         return;
     }
     begin(true, TText16);
     putVarint(quint64(len));
-    m_payload.append(reinterpret_cast<const char *>(s), len * 2);
+    put(s, len * 2);
 }
 
 void RowValues::Builder::addUtf8(const char *s, qsizetype len)
@@ -709,21 +791,21 @@ void RowValues::Builder::addUtf8(const char *s, qsizetype len)
     if (kind() != KText) {
         begin(true, TUtf8);
         putVarint(quint64(len));
-        m_payload.append(s, len);
+        put(s, len);
         return;
     }
     // A repeated text is stored once per column and referred to by its number.
     if (len >= 3) {
         const int n = m_layout->pool(m_next)->find(s, len);
         if (n >= 0) {
-            begin(false, 0);
+            begin();
             putVarint((quint64(n) << 1) | 1);
             return;
         }
     }
-    begin(false, 0);
+    begin();
     putVarint(quint64(len) << 1);
-    m_payload.append(s, len);
+    put(s, len);
 }
 
 void RowValues::Builder::addBytes(const char *b, qsizetype len)
@@ -732,7 +814,7 @@ void RowValues::Builder::addBytes(const char *b, qsizetype len)
         return;
     begin(kind() != KBytes, TBytes);
     putVarint(quint64(len));
-    m_payload.append(b, len);
+    put(b, len);
 }
 
 void RowValues::Builder::add(const QVariant &v)
@@ -763,7 +845,7 @@ RowValues RowValues::Builder::finish()
         return RowValues();
     const size_t nb = size_t(m_count + 7) >> 3;
     const size_t tagBytes = m_anyTagged ? nb : 0;
-    const size_t payload = size_t(m_payload.size());
+    const size_t payload = size_t(used());
     const bool wide = payload > 0xffff;
     const size_t markBytes = (nb - 1) * (wide ? 4 : 2);
     void *mem = ::operator new(sizeof(RowBlock) + nb + tagBytes + markBytes + payload);

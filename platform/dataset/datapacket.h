@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <cstring>
 #include <QVector>
 #include <optional>
 #include <span>
@@ -156,7 +157,14 @@ public:
         Builder(const Builder &) = delete;
         Builder &operator=(const Builder &) = delete;
         void addEmpty();
-        void addNull();
+        void addNull()
+        {
+            if (!room())
+                return;
+            const int i = m_next++;
+            if (i && (i & 7) == 0)
+                m_marks[(i >> 3) - 1] = quint32(used());
+        }
         void addInt(qint64 v);
         void addDouble(double v);
         void addBool(bool v);
@@ -172,14 +180,50 @@ public:
         void reset();                          // starts a new row of the same width
     private:
         bool room() const { return m_next < m_count; }
-        quint8 kind() const;
+        quint8 kind() const { return m_next < m_kindCount ? m_kinds[m_next] : 0; } // 0: rowstore::KVariant
+        // Starts the next value: its group's offset, its bit.
+        void begin()
+        {
+            const int i = m_next++;
+            if (i && (i & 7) == 0)
+                m_marks[(i >> 3) - 1] = quint32(used());
+            m_present[i >> 3] |= uchar(1u << (i & 7));
+        }
         void begin(bool tagged, quint8 tag);
-        void putVarint(quint64 v);
+        // Room for n more payload bytes; the bytes go to m_out.
+        void reserve(qsizetype n)
+        {
+            if (m_payloadEnd - m_out < n)
+                grow(n);
+        }
+        void grow(qsizetype n);
+        void putVarint(quint64 v)
+        {
+            reserve(10);
+            while (v >= 0x80) {
+                *m_out++ = char(v | 0x80);
+                v >>= 7;
+            }
+            *m_out++ = char(v);
+        }
+        void put(const void *p, qsizetype n)
+        {
+            if (n <= 0)
+                return;
+            reserve(n);
+            memcpy(m_out, p, size_t(n));
+            m_out += n;
+        }
+        qsizetype used() const { return m_out - m_payload.data(); }
         rowstore::RowLayout *m_layout = nullptr;
+        const quint8 *m_kinds = nullptr; // the layout's, one a value
+        int m_kindCount = 0;
         QVarLengthArray<uchar, 16> m_present;
         QVarLengthArray<uchar, 16> m_tagged;
         QVarLengthArray<quint32, 16> m_marks;
-        QVarLengthArray<char, 512> m_payload;
+        QVarLengthArray<char, 512> m_payload; // its whole size is room: m_out is where the row's bytes end
+        char *m_out = nullptr;
+        char *m_payloadEnd = nullptr;
         int m_count;
         int m_next = 0;
         bool m_anyTagged = false;

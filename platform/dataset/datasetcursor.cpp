@@ -106,6 +106,17 @@ QString ClientDataSet::displayTextAt(int row, int field) const
     StoreRow *r = p->view.at(row);
     if (r == p->editRow && (p->state == DataSetState::Edit || p->state == DataSetState::Insert))
         return p->fields[size_t(field)]->displayText();
+    // A stored text without a get-text hook is shown as it is: taken where it lies.
+    const Field *f = p->fields[size_t(field)].get();
+    if (f->dataType() == FieldType::String && !f->hasOnGetText()) {
+        const RowCell c = r->values.cell(field);
+        if (c.type == RowCell::Null)
+            return {};
+        if (c.type == RowCell::Shared)
+            return *c.text;
+        if (c.type == RowCell::Utf8)
+            return QString::fromUtf8(c.bytes, c.size);
+    }
     StoreRow *saved = p->testRow;
     p->testRow = r;
     struct Restore { Private *p; StoreRow *saved; ~Restore() { p->testRow = saved; } } restore{p.get(), saved};

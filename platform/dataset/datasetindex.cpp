@@ -97,6 +97,9 @@ bool sortByStoredValues(std::vector<StoreRow *> &rows, int field)
     std::vector<QByteArray> converted;
     QHash<const QString *, qsizetype> sharedAt;
     std::vector<std::pair<size_t, size_t>> pending; // key, converted text
+    // Rows of UTF-8 texts are seen to be in order as they are read, each against the
+    // one before while both still lie in the cache.
+    bool inOrder = true;
     for (size_t r = 0; r < rows.size(); ++r) {
         const RowCell c = rows[r]->values.cell(field);
         Key &k = keys[r];
@@ -104,8 +107,13 @@ bool sortByStoredValues(std::vector<StoreRow *> &rows, int field)
         k.null = c.type == RowCell::Null;
         k.s = nullptr;
         k.n = 0;
-        if (k.null)
+        if (k.null) {
+            inOrder = inOrder && (r == 0 || keys[r - 1].null);
             continue;
+        }
+        if (inOrder && c.type == RowCell::Utf8 && r > 0 && !keys[r - 1].null && keys[r - 1].s
+            && compareUtf8(keys[r - 1].s, keys[r - 1].n, c.bytes, c.size) > 0)
+            inOrder = false;
         const Sort kind = kindOf(c.type);
         if (kind == None || (sort != None && kind != sort))
             return false;
@@ -149,7 +157,10 @@ bool sortByStoredValues(std::vector<StoreRow *> &rows, int field)
         default: return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
         }
     };
-    // Rows read in the order of the key (the common case) are seen to be so in one walk.
+    // Rows read in the order of the key (the common case) are seen to be so in one
+    // walk: while the keys were taken, when every one is a UTF-8 text or Null.
+    if (inOrder && sort == Text && pending.empty())
+        return true;
     bool ordered = true;
     for (size_t i = 1; i < keys.size() && ordered; ++i)
         ordered = compare(keys[i - 1], keys[i]) <= 0;

@@ -5,6 +5,7 @@
 #include "dataset/datapacket.h"
 
 #include <memory>
+#include <vector>
 
 class DataSetLoader : public RowSink
 {
@@ -25,5 +26,6 @@ public:
 private:
     ClientDataSet &m_ds;
     std::shared_ptr<DataSetStore> m_store;
+    std::vector<RowValues> m_values; // the rows read, until finish()
     bool m_replacing = false;
 };

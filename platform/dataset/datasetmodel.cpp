@@ -338,12 +338,16 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const int f = field->index();
     switch (role) {
     case Qt::DisplayRole: {
-        const auto places = m_decimals.constFind(field->fieldName().toLower());
-        if (places != m_decimals.cend() && !field->hasOnGetText()
-            && (field->dataType() == FieldType::Float || field->dataType() == FieldType::Integer)) {
-            const QVariant v = m_ds->valueAt(row, f);
-            if (!v.isNull())
-                return QString::number(v.toDouble(), 'f', *places);
+        // Only a number can have its decimals fixed: the other cells are not
+        // looked up (every cell of a grid passes here when it is drawn).
+        const FieldType t = field->dataType();
+        if ((t == FieldType::Float || t == FieldType::Integer) && !m_decimals.isEmpty() && !field->hasOnGetText()) {
+            const auto places = m_decimals.constFind(field->fieldName().toLower());
+            if (places != m_decimals.cend()) {
+                const QVariant v = m_ds->valueAt(row, f);
+                if (!v.isNull())
+                    return QString::number(v.toDouble(), 'f', *places);
+            }
         }
         return m_ds->displayTextAt(row, f);
     }

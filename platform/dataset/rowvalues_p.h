@@ -36,20 +36,42 @@ class TextPool
 {
 public:
     // Number of the text (added when new); -1 when the column does not share texts.
-    int find(const char *s, qsizetype len);
+    int find(const char *s, qsizetype len) { return m_active ? lookup(s, len) : -1; }
     const QString &text(quint32 n) const { return m_texts[n]; }
     std::span<const QString> texts() const { return {m_texts.data(), m_texts.size()}; }
     void freeze();             // drops the lookup table: no further texts are added
     qsizetype count() const { return qsizetype(m_texts.size()); }
 
 private:
+    int lookup(const char *s, qsizetype len);
+    // A slot of the lookup table holds where its text lies, so that a text found
+    // costs one read of the table and one of the bytes.
+    struct Slot
+    {
+        quint32 hash;
+        quint32 entry; // entry + 1; 0: free
+        quint32 start; // of its UTF-8 in m_bytes
+        quint32 length;
+    };
+    void insert(const Slot &slot); // into the lookup table, which grows as needed
+    // The first few texts, by their first bytes, are kept in the pool itself: a
+    // column of a few different texts (a drawer's name, bank and account) finds
+    // them without its lookup table.
+    static constexpr size_t FewTexts = 8;
+    struct Few
+    {
+        quint64 head; // the first eight bytes (all of a shorter text)
+        quint32 start;
+        quint32 length;
+    };
     std::vector<QString> m_texts;
-    std::vector<quint32> m_slots;  // open addressing: entry + 1, 0 free
-    std::vector<size_t> m_hashes;  // per entry
-    std::vector<quint32> m_starts; // per entry, into m_bytes; one more at the end
+    std::vector<Slot> m_slots;     // open addressing
     QByteArray m_bytes;            // UTF-8 of the entries, one after another
+    Slot m_lastSlot {0, 0, 0, 0};  // of the text found or added last
+    int m_last = -1;
     quint32 m_lookups = 0;
     bool m_active = true;
+    Few m_few[FewTexts];
 };
 
 // The columns of one result: their kinds and shared texts. Shared by the result's rows.
@@ -64,6 +86,7 @@ public:
             delete this;
     }
     int count() const { return int(m_kinds.size()); }
+    const quint8 *kinds() const { return m_kinds.data(); }
     Kind kind(int i) const { return i < count() ? Kind(m_kinds[size_t(i)]) : KVariant; }
     TextPool *pool(int i) { return i < count() && m_kinds[size_t(i)] == KText ? &m_pools[size_t(i)] : nullptr; }
     const TextPool &texts(int i) const { return m_pools[size_t(i)]; }

@@ -252,37 +252,43 @@ QDate fastDate(const char *s, int len)
     return QDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
-// One value of the current row, read as the database holds it (texts as UTF-8).
+// One value of the current row, read as the database holds it (texts as UTF-8). The
+// cell is taken once (sqlite3_column_value) and read through the value routines: each
+// sqlite3_column_* call looks the column up and checks the statement again. The value
+// is read on the connection's own thread only, as the statement is.
 void addCell(RowValues::Builder &b, sqlite3_stmt *st, int c, FieldType type)
 {
-    switch (sqlite3_column_type(st, c)) {
+    sqlite3_value *v = sqlite3_column_value(st, c);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         b.addNull();
         return;
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, c);
+        const qint64 i = sqlite3_value_int64(v);
         if (type == FieldType::Float)
-            b.addDouble(double(v));
+            b.addDouble(double(i));
         else if (type == FieldType::Boolean)
-            b.addBool(v != 0);
+            b.addBool(i != 0);
         else if (type == FieldType::String)
-            b.addText(QString::number(v));
+            b.addText(QString::number(i));
         else
-            b.addInt(v);
+            b.addInt(i);
         return;
     }
     case SQLITE_FLOAT:
         if (type == FieldType::String)
-            b.addText(QString::number(sqlite3_column_double(st, c), 'g', 15));
+            b.addText(QString::number(sqlite3_value_double(v), 'g', 15));
         else
-            b.addDouble(sqlite3_column_double(st, c));
+            b.addDouble(sqlite3_value_double(v));
         return;
-    case SQLITE_BLOB:
-        b.addBytes(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_value_blob(v);
+        b.addBytes(static_cast<const char *>(blob), sqlite3_value_bytes(v));
         return;
+    }
     default: {
-        const auto *s = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-        const int len = sqlite3_column_bytes(st, c);
+        const auto *s = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int len = sqlite3_value_bytes(v);
         if (type == FieldType::Date) {
             const QDate d = fastDate(s, len);
             if (d.isValid() && (len == 10 || s[10] == ' ' || s[10] == 'T')) {

@@ -13,16 +13,20 @@
 #include <QJsonObject>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleOption>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 // The footer strip: the row count under one column, following the header's
 // geometry and scrolling.
@@ -73,6 +77,14 @@ class DataGridTableView : public QTableView
 public:
     using QTableView::QTableView;
 
+    // Fits every shown column to its caption and to the cells of up to 'sample'
+    // rows (those in sight first, then alternately the rows below and above them),
+    // as resizeColumnsToContents does, but without laying out every cell: the texts
+    // of a column are compared by the widths of their characters, laid out from the
+    // widest down only until none left can be wider, and the widest is measured as
+    // the delegate draws it.
+    void fitColumnsToContents(int sample);
+
 protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override
     {
@@ -85,6 +97,171 @@ protected:
             selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 };
+
+namespace {
+
+// The rows a best fit measures, as many as Qt's own fit measures.
+constexpr int FitSample = 1000;
+
+// The widths of a font's characters, each asked once. A text's width by its
+// characters is the sum of their widths: never less than the text's width as laid
+// out, which kerning and ligatures only narrow. A text with a character that is laid
+// out with its neighbours in other ways (other scripts, marks, surrogate pairs) or
+// on lines of its own (line breaks, tabs and other control characters) has none:
+// of() gives -1.
+class CharWidths
+{
+public:
+    explicit CharWidths(const QFont &font) : m_metrics(font) {}
+    qreal of(const QString &text)
+    {
+        qreal w = 0;
+        for (const QChar c : text) {
+            float &known = slot(c.unicode());
+            if (known == Unknown)
+                known = laidOutAlone(c) ? float(m_metrics.horizontalAdvance(c)) : Joined;
+            if (known == Joined)
+                return -1;
+            w += known;
+        }
+        return w;
+    }
+
+private:
+    static constexpr float Unknown = -1;
+    static constexpr float Joined = -2;
+    static bool laidOutAlone(QChar c)
+    {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate() || c.isMark()
+            || c.unicode() == QChar::LineSeparator || c.unicode() == QChar::ParagraphSeparator)
+            return false;
+        switch (c.script()) {
+        case QChar::Script_Common: case QChar::Script_Latin: case QChar::Script_Greek:
+        case QChar::Script_Cyrillic: case QChar::Script_Han: case QChar::Script_Hiragana:
+        case QChar::Script_Katakana: case QChar::Script_Hangul: case QChar::Script_Bopomofo:
+            return true;
+        default:
+            return false;
+        }
+    }
+    float &slot(char16_t u)
+    {
+        std::unique_ptr<float[]> &page = m_pages[u >> 8];
+        if (!page) {
+            page.reset(new float[256]);
+            std::fill_n(page.get(), 256, Unknown);
+        }
+        return page[u & 0xff];
+    }
+    QFontMetricsF m_metrics;
+    std::array<std::unique_ptr<float[]>, 256> m_pages; // by the high byte of a character
+};
+
+} // namespace
+
+void DataGridTableView::fitColumnsToContents(int sample)
+{
+    QAbstractItemModel *m = model();
+    QHeaderView *h = horizontalHeader();
+    QHeaderView *v = verticalHeader();
+    if (!m)
+        return;
+    ensurePolished();
+    // The rows measured, those Qt's own fit measures: the rows in sight, then one
+    // above them after every odd number measured (while there are rows above),
+    // else one below.
+    const int rowCount = m->rowCount();
+    QList<int> rows;
+    rows.reserve(std::min(rowCount, sample));
+    auto take = [&](int visual) {
+        const int logical = v->logicalIndex(visual);
+        if (!v->isSectionHidden(logical))
+            rows << logical;
+    };
+    int above = std::max(0, v->visualIndexAt(0));
+    int bottom = v->visualIndexAt(viewport()->height());
+    if (!isVisible() || bottom < 0)
+        bottom = rowCount - 1;
+    int below = above;
+    for (; below <= bottom && rows.size() < sample; ++below)
+        take(below);
+    --below; // the last row taken below
+    while (rows.size() < sample && (above > 0 || below < rowCount - 1)) {
+        if ((rows.size() % 2 && above > 0) || below == rowCount - 1)
+            take(--above);
+        else
+            take(++below);
+    }
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    CharWidths widths(option.font);
+    const QFontMetricsF metrics(option.font);
+    auto *delegate = dynamic_cast<DataGridDelegate *>(itemDelegate());
+    QList<QPair<qreal, int>> texts; // width by the characters, row
+    QList<int> joined;              // rows whose texts have no width by their characters
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        const bool plain = d == delegate && delegate->column(c).kind == GridColumnEditor::Text;
+        int content = 0;
+        texts.clear();
+        joined.clear();
+        for (const int row : std::as_const(rows)) {
+            const QModelIndex index = m->index(row, c);
+            if (!plain) {
+                content = std::max(content, d->sizeHint(option, index).width());
+                continue;
+            }
+            const qreal w = widths.of(m->data(index, Qt::DisplayRole).toString());
+            if (w < 0)
+                joined << row;
+            else
+                texts.append({w, row});
+        }
+        // The widest text as laid out: texts taken widest by their characters
+        // first, until none left can be wider than the widest found (after a
+        // dozen laid out, none wider by a pixel: kerning narrows every text of a
+        // column of codes alike).
+        auto narrower = [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) {
+            return a.first < b.first || (a.first == b.first && a.second > b.second);
+        };
+        std::make_heap(texts.begin(), texts.end(), narrower);
+        QSet<QString> seen;
+        qreal widest = -1;
+        int widestRow = -1;
+        for (auto end = texts.end(); end != texts.begin(); --end) {
+            std::pop_heap(texts.begin(), end, narrower);
+            const QPair<qreal, int> &t = *(end - 1);
+            if (widestRow >= 0 && (t.first <= widest + 0.05 || (seen.size() >= 12 && t.first <= widest + 1)))
+                break;
+            const QString text = m->data(m->index(t.second, c), Qt::DisplayRole).toString();
+            if (seen.contains(text))
+                continue;
+            seen.insert(text);
+            const qreal w = metrics.horizontalAdvance(text);
+            if (w > widest) {
+                widest = w;
+                widestRow = t.second;
+            }
+        }
+        if (widestRow >= 0)
+            content = std::max(content, d->sizeHint(option, m->index(widestRow, c)).width());
+        for (const int row : std::as_const(joined)) {
+            const QModelIndex index = m->index(row, c);
+            const QString text = m->data(index, Qt::DisplayRole).toString();
+            if (seen.contains(text))
+                continue;
+            seen.insert(text);
+            content = std::max(content, d->sizeHint(option, index).width());
+        }
+        if (showGrid())
+            content += 1;
+        const int header = h->isHidden() ? 0 : h->sectionSizeHint(c);
+        h->resizeSection(c, qBound(h->minimumSectionSize(), std::max(content, header), h->maximumSectionSize()));
+    }
+}
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent)
@@ -339,7 +516,7 @@ void DataGrid::bestFit()
         h->setSectionResizeMode(QHeaderView::Interactive);
     m_delegate->beginMeasure();
     const auto measured = qScopeGuard([this] { m_delegate->endMeasure(); });
-    m_view->resizeColumnsToContents();
+    static_cast<DataGridTableView *>(m_view)->fitColumnsToContents(FitSample);
     if (stretch)
         h->setSectionResizeMode(QHeaderView::Stretch);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows as the tests open them and answer its pickers.
 #include <QObject>
+#include <QProxyStyle>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -36,3 +37,19 @@ T *child(const QObject *parent, const char *name)
         qFatal("%s has no %s", qPrintable(parent->objectName()), name);
     return c;
 }
+
+// A style that counts the cells of an item view laid out to be measured (their
+// size asked of the style); set on a view with setStyle(), it draws as the
+// application's style does.
+class MeasureCounter : public QProxyStyle
+{
+public:
+    mutable int laidOut = 0;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++laidOut;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
