@@ -6,9 +6,12 @@
 #include "support/windows.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QtTest>
 
@@ -26,6 +29,9 @@ private Q_SLOTS:
     void bestFitWidensToContent();
     void bestFitLaysOutFewCells_data();
     void bestFitLaysOutFewCells();
+    void textCellDrawnAsTheStyleDrawsIt_data();
+    void textCellDrawnAsTheStyleDrawsIt();
+    void gridDrawnAsTheStyleDrawsIt();
     void rowsGoneKeepTheRowHeightsOfTheirRecords();
     void scatteredFilterKeepsTheCurrentRecord();
     void keywordMatches_data();
@@ -431,6 +437,218 @@ void TestDataGrid::bestFitLaysOutFewCells()
         QCOMPARE(g.columnWidth(c), reference.columnWidth(c));
     QVERIFY2(counter.laidOut <= mostLaidOut, qPrintable(QString::number(counter.laidOut)));
     QVERIFY(referenceCounter.laidOut > 900); // Qt's fit lays out every different text
+}
+
+namespace {
+
+// A table view that hands out the options of its cells, as its paint event makes them.
+class OptionView : public QTableView
+{
+public:
+    QStyleOptionViewItem itemOption() const
+    {
+        QStyleOptionViewItem o;
+        initViewItemOption(&o);
+        return o;
+    }
+};
+
+// The pixels two images differ in (every pixel when their sizes differ).
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+// The grid's own painter draws a cell of one line of text pixel for pixel as the
+// style draws it (the style's own drawing of the same cell is the reference), and
+// leaves to the style the cells it does not draw: texts that are elided or break
+// into lines, cells with a check box.
+void TestDataGrid::textCellDrawnAsTheStyleDrawsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("how"); // words: null, right, centre, top, bottom, selected, focus,
+                                      // alternate, inactive, disabled, bold, large, check, wrap
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("ours"); // false: left to the style
+    const QSize cell(120, 25);
+    const QString cjk = QStringLiteral("福州东方文化传媒股份有限公司");
+    QTest::newRow("chinese") << cjk << "" << QSize(260, 25) << true;
+    QTest::newRow("latin") << QStringLiteral("ZP-2024-07-0012 AVA office") << "" << QSize(200, 25) << true;
+    QTest::newRow("amount, right") << QStringLiteral("1234567.89") << "right" << cell << true;
+    QTest::newRow("amount, right, selected") << QStringLiteral("-0.50") << "right selected" << cell << true;
+    QTest::newRow("centred") << QStringLiteral("已开票") << "centre" << cell << true;
+    QTest::newRow("top") << QStringLiteral("上海市") << "top" << QSize(120, 40) << true;
+    QTest::newRow("bottom") << QStringLiteral("上海市") << "bottom" << QSize(120, 40) << true;
+    QTest::newRow("lower than its text") << QStringLiteral("北京市朝阳区") << "" << QSize(120, 9) << true;
+    QTest::newRow("empty") << QString() << "" << cell << true;
+    QTest::newRow("empty, current") << QString() << "selected focus" << cell << true;
+    QTest::newRow("null") << QString() << "null" << cell << true;
+    QTest::newRow("null, selected, alternate") << QString() << "null selected alternate" << cell << true;
+    QTest::newRow("selected") << cjk << "selected" << QSize(260, 25) << true;
+    QTest::newRow("current") << cjk << "selected focus" << QSize(260, 25) << true;
+    QTest::newRow("focus only") << QStringLiteral("2024-01-31") << "focus" << cell << true;
+    QTest::newRow("alternate row") << QStringLiteral("2024-01-31") << "alternate" << cell << true;
+    QTest::newRow("alternate, selected, inactive") << cjk << "alternate selected inactive" << QSize(260, 25) << true;
+    QTest::newRow("inactive, current") << cjk << "selected focus inactive" << QSize(260, 25) << true;
+    QTest::newRow("disabled") << QStringLiteral("中国工商银行") << "disabled" << cell << true;
+    QTest::newRow("bold") << QStringLiteral("Bold 加粗") << "bold" << cell << true;
+    QTest::newRow("large font") << QStringLiteral("大字 Big") << "large" << QSize(160, 40) << true;
+    QTest::newRow("mixed scripts") << QStringLiteral("Ab 中文 123 ÄÖ ελληνικά кириллица") << "" << QSize(400, 25) << true;
+    QTest::newRow("marks and emoji") << QString::fromUcs4(U"e\u0301t\u00E9 \U0001F600 x") << "" << cell << true;
+    QTest::newRow("right to left inside") << QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 12") << "" << QSize(160, 25) << true;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << "" << cell << true;
+    QTest::newRow("elided") << cjk << "" << QSize(60, 25) << false;
+    QTest::newRow("elided, right, selected") << QStringLiteral("123456789012.34") << "right selected" << QSize(50, 25) << false;
+    QTest::newRow("two lines") << QStringLiteral("上\u2028海市") << "" << cell << false;
+    QTest::newRow("check box") << QStringLiteral("x") << "check" << cell << false;
+    QTest::newRow("wrapped") << QStringLiteral("上海市") << "wrap" << cell << false;
+}
+
+void TestDataGrid::textCellDrawnAsTheStyleDrawsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, how);
+    QFETCH(QSize, size);
+    QFETCH(bool, ours);
+    const QStringList words = how.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    OptionView view;
+    view.setWordWrap(words.contains(QStringLiteral("wrap"))); // the grid's cells do not wrap
+    QStyle *style = view.style();
+    QCOMPARE(style->metaObject()->className(), "QFusionStyle"); // the style the painter follows
+    QStyleOptionViewItem opt = view.itemOption();
+    opt.state |= QStyle::State_Enabled | QStyle::State_Active;
+    opt.rect = QRect(QPoint(7, 5), size);
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (!words.contains(QStringLiteral("null"))) {
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+        opt.text = text;
+    }
+    const std::pair<const char *, Qt::Alignment> alignments[] = {
+        {"right", Qt::AlignRight | Qt::AlignVCenter}, {"centre", Qt::AlignCenter},
+        {"top", Qt::AlignLeft | Qt::AlignTop}, {"bottom", Qt::AlignLeft | Qt::AlignBottom}};
+    for (const auto &[word, alignment] : alignments)
+        if (words.contains(QLatin1String(word)))
+            opt.displayAlignment = alignment;
+    const std::pair<const char *, QStyle::StateFlag> states[] = {
+        {"selected", QStyle::State_Selected}, {"focus", QStyle::State_HasFocus}};
+    for (const auto &[word, state] : states)
+        if (words.contains(QLatin1String(word)))
+            opt.state |= state;
+    if (words.contains(QStringLiteral("inactive")))
+        opt.state &= ~QStyle::State_Active;
+    if (words.contains(QStringLiteral("disabled")))
+        opt.state &= ~QStyle::State_Enabled;
+    if (words.contains(QStringLiteral("alternate")))
+        opt.features |= QStyleOptionViewItem::Alternate;
+    if (words.contains(QStringLiteral("check"))) {
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.checkState = Qt::Checked;
+    }
+    if (words.contains(QStringLiteral("bold")))
+        opt.font.setBold(true);
+    if (words.contains(QStringLiteral("large")))
+        opt.font.setPixelSize(24);
+    opt.fontMetrics = QFontMetrics(opt.font);
+
+    auto draw = [&](const std::function<void(QPainter *)> &paint) {
+        QImage image(size + QSize(14, 10), QImage::Format_RGB32);
+        image.fill(QColor(0x40, 0x80, 0x20));
+        QPainter p(&image);
+        paint(&p);
+        return image;
+    };
+    bool drawn = false;
+    const QImage mine = draw([&](QPainter *p) { drawn = DataGridDelegate::paintTextCell(p, opt, style); });
+    QCOMPARE(drawn, ours);
+    if (!ours) {
+        QCOMPARE(differingPixels(mine, draw([](QPainter *) {})), 0); // nothing drawn
+        return;
+    }
+    const QImage styles = draw([&](QPainter *p) { style->drawControl(QStyle::CE_ItemViewItem, &opt, p, &view); });
+    if (!text.isEmpty())
+        QVERIFY(styles != draw([](QPainter *) {})); // a text to compare was drawn
+    QCOMPARE(differingPixels(mine, styles), 0);
+}
+
+// A whole grid (texts of every kind, numbers, dates, empty and Null cells, elided
+// texts, a check box column, alternate rows, the current row selected and its cell
+// with the keyboard) looks the same drawn by the grid's delegate and by the style.
+void TestDataGrid::gridDrawnAsTheStyleDrawsIt()
+{
+    ClientDataSet ds;
+    ds.addFieldDef("Code", FieldType::String, 15);
+    ds.addFieldDef("Name", FieldType::String, 80);
+    ds.addFieldDef("Amount", FieldType::Float);
+    ds.addFieldDef("Opened", FieldType::Date);
+    ds.addFieldDef("Done", FieldType::String, 1);
+    ds.addFieldDef("Remark", FieldType::String, 80);
+    ds.createDataSet();
+    const QString names[] = {QStringLiteral("北京市"), QStringLiteral("Haidian District"), QString(),
+                             QStringLiteral("福州东方文化传媒股份有限公司福州东方文化传媒股份有限公司"),
+                             QStringLiteral("AVA office Tō"), QStringLiteral("上\n海市")};
+    for (int i = 0; i < 24; ++i) {
+        ds.append();
+        ds.field(0)->setValue(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        if (i % 7 != 3)
+            ds.field(1)->setValue(names[i % 6]);
+        ds.field(2)->setValue(i * 1234.5 - 100);
+        if (i % 5)
+            ds.field(3)->setValue(QDate(2024, 1 + i % 12, 1 + i));
+        ds.field(4)->setValue(i % 3 ? QStringLiteral("1") : QStringLiteral("0"));
+        if (i % 4)
+            ds.field(5)->setValue(QString(i, QChar(0x5907)) + QStringLiteral(" note %1").arg(i));
+        ds.post();
+    }
+    ds.mergeChangeLog();
+    ds.setRecNo(4);
+
+    DataGrid g;
+    g.resize(560, 420);
+    g.setDataSet(&ds);
+    g.setColumnCheckBox(4, QStringLiteral("1"), QStringLiteral("0"));
+    g.setColumnDecimals(2, 2);
+    g.bestFit();
+    g.setColumnWidth(1, 150); // the longest names elided
+    g.setColumnWidth(5, 120);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.activateWindow();
+    g.view()->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&g));
+    QVERIFY(g.view()->hasFocus());
+    QCOMPARE(g.view()->currentIndex().row(), 4);
+
+    // The style's drawing: text cells drawn by the style, check boxes as the grid draws them.
+    class StyleDrawn : public DataGridDelegate
+    {
+    public:
+        using DataGridDelegate::DataGridDelegate;
+        void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &index) const override
+        {
+            if (column(index.column()).kind == GridColumnEditor::Text)
+                QStyledItemDelegate::paint(p, o, index);
+            else
+                DataGridDelegate::paint(p, o, index);
+        }
+    };
+    auto *ours = dynamic_cast<DataGridDelegate *>(g.view()->itemDelegate());
+    QVERIFY(ours);
+    StyleDrawn reference;
+    reference.columns = ours->columns;
+    const QImage mine = g.view()->viewport()->grab().toImage();
+    g.view()->setItemDelegate(&reference);
+    const QImage styles = g.view()->viewport()->grab().toImage();
+    g.view()->setItemDelegate(ours);
+    QCOMPARE(differingPixels(mine, styles), 0);
+    QVERIFY(mine != QImage(mine.size(), mine.format())); // something was drawn
 }
 
 void TestDataGrid::keywordMatches_data()
