@@ -52,7 +52,6 @@ private:
     mutable QHash<QPair<int, QString>, QSize> m_measured;
 
     static bool isChecked(const QModelIndex &index, const Column &col);
-
     // The check box centred in the cell.
     static QRect checkRect(const QStyleOptionViewItem &option, const QWidget *widget);
 };
