@@ -70,6 +70,7 @@ bool DataGridDelegate::paintTextCell(QPainter *painter, const QStyleOptionViewIt
     textOption.setTextDirection(opt.direction);
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(opt.text, opt.font);
+    layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
     QPointF at;
     if (!opt.text.isEmpty()) {
         layout.setTextOption(textOption);
