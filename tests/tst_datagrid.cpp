@@ -1,5 +1,7 @@
 // The grid over a dataset, its keyword filter and the tree over a coded dataset.
 #include "dataset/clientdataset.h"
+#include "dataset/datasetloader.h"
+#include "dataset/rowvalues_p.h"
 #include "ui/datagrid.h"
 #include "ui/dbtreeview.h"
 #include "ui/gridrowheader.h"
@@ -353,16 +355,46 @@ void TestDataGrid::bestFitWidensToContent()
 
 namespace {
 
-// Rows of one text each: 'Text' is what the rows hold, a few thousand of them.
-void fillTexts(ClientDataSet &ds, const QStringList &texts)
+// Rows of one text each: 'Text' is what the rows hold, a few thousand of them (a
+// null string: Null). Loaded as a query's rows are (texts kept as UTF-8, those a
+// column repeats shared), or appended and posted one by one.
+void fillTexts(ClientDataSet &ds, const QStringList &texts, bool loaded)
 {
+    if (loaded) {
+        FieldDef n, text;
+        n.name = QStringLiteral("N");
+        n.type = FieldType::Integer;
+        text.name = QStringLiteral("Text");
+        text.type = FieldType::String;
+        text.size = 200;
+        const QList<FieldDef> fields{n, text};
+        DataSetLoader loader(ds);
+        loader.begin(fields);
+        auto *layout = new rowstore::RowLayout(fields);
+        RowValues::Builder b(2, layout);
+        for (int i = 0; i < texts.size(); ++i) {
+            b.addInt(i);
+            if (texts.at(i).isNull()) {
+                b.addNull();
+            } else {
+                const QByteArray u = texts.at(i).toUtf8();
+                b.addUtf8(u.constData(), u.size());
+            }
+            loader.addRow(b.finish());
+        }
+        layout->freeze();
+        loader.finish();
+        ds.first();
+        return;
+    }
     ds.addFieldDef("N", FieldType::Integer);
     ds.addFieldDef("Text", FieldType::String, 200);
     ds.createDataSet();
     for (int i = 0; i < texts.size(); ++i) {
         ds.append();
         ds.field(0)->setValue(i);
-        ds.field(1)->setValue(texts.at(i));
+        if (!texts.at(i).isNull())
+            ds.field(1)->setValue(texts.at(i));
         ds.post();
     }
     ds.mergeChangeLog();
@@ -377,11 +409,12 @@ void fillTexts(ClientDataSet &ds, const QStringList &texts)
 void TestDataGrid::bestFitLaysOutFewCells_data()
 {
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("loaded"); // as a query's rows, else appended one by one
     QTest::addColumn<int>("scrollTo"); // -1: the grid is not shown
     QTest::addColumn<int>("mostLaidOut");
     const QString city[] = {QStringLiteral("北京"), QStringLiteral("石家庄"), QStringLiteral("乌鲁木齐"),
                             QStringLiteral("上海")};
-    QStringList names, codes, words, beyond, joined;
+    QStringList names, codes, words, beyond, joined, repeated, nulls;
     for (int i = 0; i < 3000; ++i) {
         // Names of 2 to 24 characters, all different; the longest first comes at 700.
         names << city[i % 4] + QString(i == 700 ? 22 : 2 + (i * 7919) % 19, QChar(0x534E)) + QString::number(i);
@@ -399,23 +432,32 @@ void TestDataGrid::bestFitLaysOutFewCells_data()
                    : i % 4 == 1 ? QString::fromUcs4(U"\U0001F600 %1").arg(i % 5)
                    : i % 4 == 2 ? QStringLiteral("上\n海市%1").arg(i % 5)
                                 : QStringLiteral("a\tb%1").arg(i % 5));
+        // A few names over and over (shared by the rows), the longest only far down.
+        repeated << (i == 2800 ? QStringLiteral("中国工商银行股份有限公司福州分行营业部") : city[i % 4] + city[i % 3]);
+        nulls << (i % 3 ? QString() : QStringLiteral("备注%1").arg(i % 50));
     }
-    QTest::newRow("names") << names << -1 << 4;
-    QTest::newRow("names, scrolled to the middle") << names << 1500 << 4;
-    QTest::newRow("codes of one width") << codes << -1 << 4;
-    QTest::newRow("kerned words") << words << -1 << 4;
-    QTest::newRow("the widest beyond the rows measured") << beyond << -1 << 4;
-    QTest::newRow("texts laid out whole") << joined << -1 << 24;
+    for (const bool loaded : {false, true}) {
+        const char *as = loaded ? ", loaded" : "";
+        QTest::addRow("names%s", as) << names << loaded << -1 << 4;
+        QTest::addRow("names, scrolled to the middle%s", as) << names << loaded << 1500 << 4;
+        QTest::addRow("codes of one width%s", as) << codes << loaded << -1 << 4;
+        QTest::addRow("kerned words%s", as) << words << loaded << -1 << 4;
+        QTest::addRow("the widest beyond the rows measured%s", as) << beyond << loaded << -1 << 4;
+        QTest::addRow("texts laid out whole%s", as) << joined << loaded << -1 << 24;
+        QTest::addRow("a few names repeated%s", as) << repeated << loaded << -1 << 4;
+        QTest::addRow("mostly Null%s", as) << nulls << loaded << -1 << 4;
+    }
 }
 
 void TestDataGrid::bestFitLaysOutFewCells()
 {
     QFETCH(QStringList, texts);
+    QFETCH(bool, loaded);
     QFETCH(int, scrollTo);
     QFETCH(int, mostLaidOut);
     ClientDataSet ours, qts;
-    fillTexts(ours, texts);
-    fillTexts(qts, texts);
+    fillTexts(ours, texts, loaded);
+    fillTexts(qts, texts, loaded);
     DataGrid g, reference;
     MeasureCounter counter, referenceCounter;
     g.view()->setStyle(&counter);

@@ -126,6 +126,39 @@ public:
         }
         return w;
     }
+    // The same of a text given as UTF-8 (-1 also for bytes that are no UTF-8, and
+    // for characters beyond the basic plane, which are laid out as pairs).
+    qreal ofUtf8(const char *bytes, qsizetype size)
+    {
+        qreal w = 0;
+        const auto *p = reinterpret_cast<const uchar *>(bytes);
+        const uchar *end = p + size;
+        while (p < end) {
+            char16_t u = *p;
+            if (u < 0x80) {
+                ++p;
+            } else if ((u & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                u = char16_t((u & 0x1F) << 6 | (p[1] & 0x3F));
+                if (u < 0x80)
+                    return -1;
+                p += 2;
+            } else if ((u & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                u = char16_t((u & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+                if (u < 0x800 || QChar::isSurrogate(u))
+                    return -1;
+                p += 3;
+            } else {
+                return -1;
+            }
+            float &known = slot(u);
+            if (known == Unknown)
+                known = laidOutAlone(QChar(u)) ? float(m_metrics.horizontalAdvance(QChar(u))) : Joined;
+            if (known == Joined)
+                return -1;
+            w += known;
+        }
+        return w;
+    }
 
 private:
     static constexpr float Unknown = -1;
@@ -198,6 +231,34 @@ void DataGridTableView::fitColumnsToContents(int sample)
     CharWidths widths(option.font);
     const QFontMetricsF metrics(option.font);
     auto *delegate = dynamic_cast<DataGridDelegate *>(itemDelegate());
+    // A stored text is measured where the dataset keeps it; a text the rows of a
+    // result share, once.
+    const auto *stored = qobject_cast<const DataSetModel *>(m);
+    std::vector<float> sharedWidths; // by the shared text's number, -2: not measured yet
+    const void *sharedPool = nullptr;
+    auto widthOf = [&](int row, int c) {
+        RowCell cell;
+        if (!stored || !stored->storedText(row, c, cell))
+            return widths.of(m->data(m->index(row, c), Qt::DisplayRole).toString());
+        switch (cell.type) {
+        case RowCell::Utf8:
+            return widths.ofUtf8(cell.bytes, cell.size);
+        case RowCell::Shared: {
+            if (cell.pool != sharedPool) {
+                sharedPool = cell.pool;
+                sharedWidths.clear();
+            }
+            if (cell.number >= sharedWidths.size())
+                sharedWidths.resize(cell.number + 1, -2);
+            float &w = sharedWidths[cell.number];
+            if (w == -2)
+                w = float(widths.of(*cell.text));
+            return qreal(w);
+        }
+        default:
+            return qreal(0); // Null: empty
+        }
+    };
     QList<QPair<qreal, int>> texts; // width by the characters, row
     QList<int> joined;              // rows whose texts have no width by their characters
     for (int c = 0; c < h->count(); ++c) {
@@ -208,13 +269,13 @@ void DataGridTableView::fitColumnsToContents(int sample)
         int content = 0;
         texts.clear();
         joined.clear();
+        sharedPool = nullptr;
         for (const int row : std::as_const(rows)) {
-            const QModelIndex index = m->index(row, c);
             if (!plain) {
-                content = std::max(content, d->sizeHint(option, index).width());
+                content = std::max(content, d->sizeHint(option, m->index(row, c)).width());
                 continue;
             }
-            const qreal w = widths.of(m->data(index, Qt::DisplayRole).toString());
+            const qreal w = widthOf(row, c);
             if (w < 0)
                 joined << row;
             else
