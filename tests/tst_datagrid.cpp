@@ -31,6 +31,8 @@ private Q_SLOTS:
     void bestFitWidensToContent();
     void bestFitLaysOutFewCells_data();
     void bestFitLaysOutFewCells();
+    void bestFitMeasuresEveryKindOfCell_data();
+    void bestFitMeasuresEveryKindOfCell();
     void textCellDrawnAsTheStyleDrawsIt_data();
     void textCellDrawnAsTheStyleDrawsIt();
     void gridDrawnAsTheStyleDrawsIt();
@@ -479,6 +481,133 @@ void TestDataGrid::bestFitLaysOutFewCells()
         QCOMPARE(g.columnWidth(c), reference.columnWidth(c));
     QVERIFY2(counter.laidOut <= mostLaidOut, qPrintable(QString::number(counter.laidOut)));
     QVERIFY(referenceCounter.laidOut > 900); // Qt's fit lays out every different text
+}
+
+namespace {
+
+// Bills of every kind of value: numbers and dates repeated over the rows (Null
+// now and then), a number shown through a get-text hook that reads another field
+// of its row, a text through one, a password, a long hidden text. Loaded as a
+// query's rows are, or appended and posted one by one.
+void fillKinds(ClientDataSet &ds, bool loaded)
+{
+    const QList<QPair<const char *, FieldType>> defs{
+        {"N", FieldType::Integer},     {"Amount", FieldType::Float},  {"Day", FieldType::Date},
+        {"Stamp", FieldType::DateTime}, {"Rate", FieldType::Integer},  {"Name", FieldType::String},
+        {"Code", FieldType::String},   {"Secret", FieldType::String}, {"Remark", FieldType::String}};
+    const int rows = 2000;
+    auto value = [](int i, int f) -> QVariant {
+        switch (f) {
+        case 0: return i == 700 ? qlonglong(123456789012) : qlonglong(i % 37 * 1000003);
+        case 1: return i % 11 == 0 ? QVariant() : QVariant(i % 50 * 12345.5 + (i == 900 ? 987654321 : 0.25));
+        case 2: return i % 13 == 0 ? QVariant() : QVariant(QDate(2020, 1 + i % 12, 1 + i % 28));
+        case 3: return QDateTime(QDate(2024, 1 + i % 12, 1 + i % 28), QTime(i % 24, 0));
+        case 4: return qlonglong(i % 9);
+        case 5: return QStringLiteral("北京") + QString(i % 17, QChar(0x534E));
+        case 6: return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        case 7: return QString(80, QLatin1Char('s'));
+        default: return i % 4 ? QVariant() : QVariant(QStringLiteral("备注%1").arg(i % 40));
+        }
+    };
+    if (loaded) {
+        QList<FieldDef> fields;
+        for (const auto &[name, type] : defs) {
+            FieldDef d;
+            d.name = QString::fromLatin1(name);
+            d.type = type;
+            d.size = type == FieldType::String ? 100 : 0;
+            fields << d;
+        }
+        DataSetLoader loader(ds);
+        loader.begin(fields);
+        auto *layout = new rowstore::RowLayout(fields);
+        RowValues::Builder b(int(fields.size()), layout);
+        for (int i = 0; i < rows; ++i) {
+            for (int f = 0; f < fields.size(); ++f) {
+                const QVariant v = value(i, f);
+                if (v.isNull())
+                    b.addNull();
+                else
+                    b.add(v);
+            }
+            loader.addRow(b.finish());
+        }
+        layout->freeze();
+        loader.finish();
+    } else {
+        for (const auto &[name, type] : defs)
+            ds.addFieldDef(name, type, type == FieldType::String ? 100 : 0);
+        ds.createDataSet();
+        for (int i = 0; i < rows; ++i) {
+            ds.append();
+            for (int f = 0; f < int(defs.size()); ++f)
+                if (!value(i, f).isNull())
+                    ds.field(f)->setValue(value(i, f));
+            ds.post();
+        }
+        ds.mergeChangeLog();
+    }
+    ds.field(7)->setVisible(false);
+    // The rate of the longest names is shown in words: the same rate is shown
+    // otherwise in other rows.
+    Field *name = ds.field(5);
+    ds.field(4)->setOnGetText([name](Field &, QString &text, bool) {
+        if (name->asString().size() == 18)
+            text = QStringLiteral("（停用的费率）");
+    });
+    ds.field(6)->setOnGetText([](Field &, QString &text, bool) { text = QStringLiteral("编号 ") + text; });
+    ds.first();
+}
+
+} // namespace
+
+// A fit gives every shown column the width Qt's own fit gives it, whatever the
+// column holds: numbers and dates (with a column's fixed decimals), texts through
+// a get-text hook, a password, Null cells, and the row being edited, which is
+// measured on the values in its edit buffer.
+void TestDataGrid::bestFitMeasuresEveryKindOfCell_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("appended") << false << false;
+    QTest::newRow("loaded") << true << false;
+    QTest::newRow("appended, a row being edited") << false << true;
+    QTest::newRow("loaded, a row being edited") << true << true;
+}
+
+void TestDataGrid::bestFitMeasuresEveryKindOfCell()
+{
+    QFETCH(bool, loaded);
+    QFETCH(bool, edited);
+    ClientDataSet ours, qts;
+    fillKinds(ours, loaded);
+    fillKinds(qts, loaded);
+    DataGrid g, reference;
+    for (DataGrid *grid : {&g, &reference}) {
+        grid->setDataSet(grid == &g ? &ours : &qts);
+        grid->setColumnDecimals(1, 2);
+        grid->setColumnPasswordEditor(6);
+    }
+    if (edited) {
+        for (ClientDataSet *ds : {&ours, &qts}) {
+            ds->setRecNo(5);
+            ds->edit();
+            ds->field(0)->setValue(qlonglong(98765432109876));
+            ds->field(2)->setValue(QDate(2031, 12, 30));
+            ds->field(5)->setValue(QString(40, QChar(0x534E)));
+            ds->field(8)->setValue(QStringLiteral("正在编辑的一行的很长的备注"));
+        }
+    }
+    g.bestFit();
+    reference.view()->resizeColumnsToContents();
+    QVERIFY(!g.isColumnVisible(7));
+    for (int c = 0; c < 9; ++c) {
+        if (c != 7)
+            QCOMPARE(g.columnWidth(c), reference.columnWidth(c));
+    }
+    // The buffer, not the stored row, is what is measured.
+    const QFontMetrics fm = g.view()->fontMetrics();
+    QCOMPARE(g.columnWidth(5) > fm.horizontalAdvance(QString(35, QChar(0x534E))), edited);
 }
 
 namespace {

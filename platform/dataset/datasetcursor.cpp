@@ -123,18 +123,15 @@ QString ClientDataSet::displayTextAt(int row, int field) const
     return p->fields[size_t(field)]->displayText();
 }
 
-bool ClientDataSet::storedTextAt(int row, int field, RowCell &cell) const
+bool ClientDataSet::storedCellsAt(int row, RowCell *cells, int count) const
 {
-    if (row < 0 || row >= p->view.size() || field < 0 || field >= int(p->fields.size()))
+    if (row < 0 || row >= p->view.size())
         return false;
     StoreRow *r = p->view.at(row);
     if (r == p->editRow && (p->state == DataSetState::Edit || p->state == DataSetState::Insert))
         return false;
-    const Field *f = p->fields[size_t(field)].get();
-    if (f->dataType() != FieldType::String || f->hasOnGetText())
-        return false;
-    cell = r->values.cell(field);
-    return cell.type == RowCell::Null || cell.type == RowCell::Shared || cell.type == RowCell::Utf8;
+    r->values.cells(cells, count);
+    return true;
 }
 
 RowStatus ClientDataSet::updateStatus() const

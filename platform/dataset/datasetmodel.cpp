@@ -305,13 +305,6 @@ int DataSetModel::dataSetRow(int modelRow) const
     return modelRow;
 }
 
-bool DataSetModel::storedText(int row, int column, RowCell &cell) const
-{
-    const Field *field = fieldForColumn(column);
-    const int r = dataSetRow(row);
-    return field && r >= 0 && m_ds->storedTextAt(r, field->index(), cell);
-}
-
 Field *DataSetModel::fieldForColumn(int column) const
 {
     // The fields may have changed while the dataset kept its signals back: a

@@ -68,9 +68,6 @@ public:
     QString keyFieldNames() const;
     // The dataset's row shown at a model row (-1 when none).
     int dataSetRow(int modelRow) const;
-    // The text a cell shows (its Qt::DisplayRole) where the dataset keeps it, for a
-    // reader of many cells: see ClientDataSet::storedTextAt(). False: ask data().
-    bool storedText(int row, int column, RowCell &cell) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -23,9 +23,11 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 // The footer strip: the row count under one column, following the header's
@@ -231,55 +233,112 @@ void DataGridTableView::fitColumnsToContents(int sample)
     CharWidths widths(option.font);
     const QFontMetricsF metrics(option.font);
     auto *delegate = dynamic_cast<DataGridDelegate *>(itemDelegate());
-    // A stored text is measured where the dataset keeps it; a text the rows of a
-    // result share, once.
-    const auto *stored = qobject_cast<const DataSetModel *>(m);
-    std::vector<float> sharedWidths; // by the shared text's number, -2: not measured yet
-    const void *sharedPool = nullptr;
-    auto widthOf = [&](int row, int c) {
-        RowCell cell;
-        if (!stored || !stored->storedText(row, c, cell))
-            return widths.of(m->data(m->index(row, c), Qt::DisplayRole).toString());
-        switch (cell.type) {
-        case RowCell::Utf8:
-            return widths.ofUtf8(cell.bytes, cell.size);
-        case RowCell::Shared: {
-            if (cell.pool != sharedPool) {
-                sharedPool = cell.pool;
-                sharedWidths.clear();
-            }
-            if (cell.number >= sharedWidths.size())
-                sharedWidths.resize(cell.number + 1, -2);
-            float &w = sharedWidths[cell.number];
-            if (w == -2)
-                w = float(widths.of(*cell.text));
-            return qreal(w);
-        }
-        default:
-            return qreal(0); // Null: empty
-        }
-    };
-    QList<QPair<qreal, int>> texts; // width by the characters, row
-    QList<int> joined;              // rows whose texts have no width by their characters
-    for (int c = 0; c < h->count(); ++c) {
-        if (h->isSectionHidden(c))
-            continue;
-        QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
-        const bool plain = d == delegate && delegate->column(c).kind == GridColumnEditor::Text;
-        int content = 0;
-        texts.clear();
-        joined.clear();
-        sharedPool = nullptr;
-        for (const int row : std::as_const(rows)) {
-            if (!plain) {
-                content = std::max(content, d->sizeHint(option, m->index(row, c)).width());
-                continue;
-            }
-            const qreal w = widthOf(row, c);
+
+    // The texts of the columns measured on their text, each by the widths of its
+    // characters: a plain column of text, of numbers or dates. The values of a
+    // field without a get-text hook are read where the dataset keeps them, row by
+    // row: a stored text is measured there, a text its rows share once; the text
+    // of another value (a number, a date) is asked of the model once for each
+    // value. Every other text is asked of the model.
+    struct Column
+    {
+        int column;
+        int field = -1;                 // read where the dataset keeps it; -1: asked of the model
+        bool text = false;              // the field is a text, shown as stored
+        QList<QPair<qreal, int>> texts; // width by the characters, row
+        QList<int> joined;              // rows whose texts have no width by their characters
+        const void *pool = nullptr;     // the shared texts last met, and their widths by number
+        std::vector<float> shared;
+        QHash<QPair<int, quint64>, float> values; // widths of the other values' texts
+        void add(qreal w, int row)
+        {
             if (w < 0)
                 joined << row;
             else
                 texts.append({w, row});
+        }
+    };
+    auto askModel = [&](int row, int c) {
+        return widths.of(m->data(m->index(row, c), Qt::DisplayRole).toString());
+    };
+    const auto *stored = qobject_cast<const DataSetModel *>(m);
+    const ClientDataSet *ds = stored ? stored->dataSet() : nullptr;
+    std::vector<Column> columns;
+    int fieldsRead = 0; // the row's fields read: up to the last one wanted
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        Column col{c};
+        if (d == delegate && delegate->column(c).kind == GridColumnEditor::Text) {
+            const Field *f = ds ? stored->fieldForColumn(c) : nullptr;
+            if (f && !f->hasOnGetText()) {
+                col.field = f->index();
+                col.text = f->dataType() == FieldType::String;
+                fieldsRead = std::max(fieldsRead, col.field + 1);
+            }
+        } else {
+            col.field = -2; // measured by its delegate
+        }
+        columns.push_back(std::move(col));
+    }
+    if (fieldsRead > 0) {
+        QVarLengthArray<RowCell, 64> cells(fieldsRead);
+        for (const int row : std::as_const(rows)) {
+            const bool read = ds->storedCellsAt(stored->dataSetRow(row), cells.data(), fieldsRead);
+            for (Column &col : columns) {
+                if (col.field < 0)
+                    continue;
+                const RowCell &cell = cells[col.field];
+                if (!read) {
+                    col.add(askModel(row, col.column), row);
+                } else if (!col.text) {
+                    // A number or a date: its text is the same for the same value.
+                    quint64 bits = quint64(cell.i);
+                    if (cell.type == RowCell::Double)
+                        std::memcpy(&bits, &cell.d, sizeof bits);
+                    else if (cell.type != RowCell::Int && cell.type != RowCell::Bool && cell.type != RowCell::Date
+                             && cell.type != RowCell::DateTime && cell.type != RowCell::Null) {
+                        col.add(askModel(row, col.column), row);
+                        continue;
+                    }
+                    const QPair<int, quint64> key(cell.type, bits);
+                    auto known = col.values.constFind(key);
+                    if (known == col.values.cend())
+                        known = col.values.insert(key, float(askModel(row, col.column)));
+                    col.add(*known, row);
+                } else if (cell.type != RowCell::Null && cell.type != RowCell::Utf8 && cell.type != RowCell::Shared) {
+                    col.add(askModel(row, col.column), row);
+                } else if (cell.type == RowCell::Utf8) {
+                    col.add(widths.ofUtf8(cell.bytes, cell.size), row);
+                } else if (cell.type == RowCell::Shared) {
+                    if (cell.pool != col.pool) {
+                        col.pool = cell.pool;
+                        col.shared.clear();
+                    }
+                    if (cell.number >= col.shared.size())
+                        col.shared.resize(cell.number + 1, -2);
+                    float &w = col.shared[cell.number];
+                    if (w == -2)
+                        w = float(widths.of(*cell.text));
+                    col.add(w, row);
+                } else {
+                    col.add(0, row); // Null: empty
+                }
+            }
+        }
+    }
+
+    for (Column &col : columns) {
+        const int c = col.column;
+        QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        int content = 0;
+        if (col.field == -2) {
+            for (const int row : std::as_const(rows))
+                content = std::max(content, d->sizeHint(option, m->index(row, c)).width());
+        } else if (col.field == -1) {
+            for (const int row : std::as_const(rows))
+                col.add(askModel(row, c), row);
         }
         // The widest text as laid out: texts taken widest by their characters
         // first, until none left can be wider than the widest found (after a
@@ -288,6 +347,7 @@ void DataGridTableView::fitColumnsToContents(int sample)
         auto narrower = [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) {
             return a.first < b.first || (a.first == b.first && a.second > b.second);
         };
+        QList<QPair<qreal, int>> &texts = col.texts;
         std::make_heap(texts.begin(), texts.end(), narrower);
         QSet<QString> seen;
         qreal widest = -1;
@@ -309,7 +369,7 @@ void DataGridTableView::fitColumnsToContents(int sample)
         }
         if (widestRow >= 0)
             content = std::max(content, d->sizeHint(option, m->index(widestRow, c)).width());
-        for (const int row : std::as_const(joined)) {
+        for (const int row : std::as_const(col.joined)) {
             const QModelIndex index = m->index(row, c);
             const QString text = m->data(index, Qt::DisplayRole).toString();
             if (seen.contains(text))
