@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void textCellDrawnAsTheStyleDrawsIt();
     void gridDrawnAsTheStyleDrawsIt();
     void rowsGoneKeepTheRowHeightsOfTheirRecords();
+    void columnsChangedWhileHiddenArePlacedWhenShown_data();
+    void columnsChangedWhileHiddenArePlacedWhenShown();
     void scatteredFilterKeepsTheCurrentRecord();
     void keywordMatches_data();
     void keywordMatches();
@@ -117,6 +120,54 @@ static bool showOn(DataGrid &g, ClientDataSet &ds)
     g.setDataSet(&ds);
     g.show();
     return QTest::qWaitForWindowExposed(&g);
+}
+
+// Columns hidden, moved and widened while the grid is hidden, and a record
+// moved to: shown again, the scroll bars span the columns as they are now and
+// the record is in sight.
+void TestDataGrid::columnsChangedWhileHiddenArePlacedWhenShown_data()
+{
+    QTest::addColumn<bool>("captions");
+    QTest::newRow("with captions") << true;
+    QTest::newRow("without captions") << false;
+}
+
+void TestDataGrid::columnsChangedWhileHiddenArePlacedWhenShown()
+{
+    QFETCH(bool, captions);
+    ClientDataSet ds;
+    fillCities(ds);
+    for (int i = 0; i < 300; ++i) {
+        ds.append();
+        ds.field(0)->setValue(QStringLiteral("9%1").arg(i, 4, 10, QLatin1Char('0')));
+        ds.post();
+    }
+    ds.first();
+    DataGrid g;
+    g.view()->horizontalHeader()->setVisible(captions);
+    QVERIFY(showOn(g, ds));
+    for (int c = 0; c < 5; ++c)
+        g.setColumnWidth(c, 200);
+    QTableView *v = g.view();
+    // Scrolled by columns: all but the last, which alone fits in sight.
+    QTRY_COMPARE(v->horizontalScrollBar()->maximum(), 4);
+    QCOMPARE(v->verticalScrollBar()->value(), 0);
+
+    g.hide();
+    g.setColumnVisible(1, false);
+    g.setColumnVisible(2, false);
+    g.moveColumn(4, 0);
+    g.setColumnWidth(0, 300);
+    QVERIFY(ds.locate("Code", QStringLiteral("90250")));
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(v->horizontalHeader()->length(), 700);
+    QCOMPARE(v->horizontalScrollBar()->maximum(), 2);
+    QCOMPARE(v->currentIndex().row(), 254);
+    QVERIFY(v->verticalScrollBar()->value() > 0);
+    QVERIFY(v->viewport()->rect().contains(v->visualRect(v->currentIndex())));
+    if (captions)
+        QCOMPARE(v->horizontalHeader()->geometry().bottom() + 1, v->viewport()->geometry().top());
 }
 
 void TestDataGrid::rowsGoneKeepTheRowHeightsOfTheirRecords()

@@ -88,6 +88,33 @@ public:
     void fitColumnsToContents(int sample);
 
 protected:
+    // The header and scroll bars are placed when the grid is shown, not each time
+    // a column comes, goes or moves while it is hidden (a window building its
+    // grid moves and hides its columns one by one).
+    void updateGeometries() override
+    {
+        if (!isVisible()) {
+            m_geometriesPending = true;
+            return;
+        }
+        m_geometriesPending = false;
+        QTableView::updateGeometries();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        placePending();
+        QTableView::showEvent(event);
+    }
+
+public:
+    // A row scrolled to while hidden is scrolled to within the scroll bars' ranges.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        placePending();
+        QTableView::scrollTo(index, hint);
+    }
+
+protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override
     {
         const QModelIndex cur = currentIndex();
@@ -98,6 +125,16 @@ protected:
         if (command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle))
             selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+
+private:
+    void placePending()
+    {
+        if (m_geometriesPending) {
+            m_geometriesPending = false;
+            QTableView::updateGeometries();
+        }
+    }
+    bool m_geometriesPending = false;
 };
 
 namespace {
@@ -269,7 +306,8 @@ void DataGridTableView::fitColumnsToContents(int sample)
         if (h->isSectionHidden(c))
             continue;
         const QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
-        Column col{c};
+        Column col;
+        col.column = c;
         if (d == delegate && delegate->column(c).kind == GridColumnEditor::Text) {
             const Field *f = ds ? stored->fieldForColumn(c) : nullptr;
             if (f && !f->hasOnGetText()) {
@@ -497,7 +535,10 @@ void DataGrid::fieldsMaybeChanged()
 void DataGrid::rebuildColumns()
 {
     m_fieldNames = m_ds && m_ds->isActive() ? m_ds->fieldNames() : QStringList();
-    m_model->setColumns({}); // every field, as the dataset has them now
+    // Every field, as the dataset has them now: the model has them already when
+    // its own reset on the dataset's came first.
+    if (m_model->columns() != m_fieldNames)
+        m_model->setColumns({});
     // The captions are the grid's own from here on: taken from the display
     // labels once, kept through reloads with the same fields.
     m_model->clearHeaderSettings();
