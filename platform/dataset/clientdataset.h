@@ -166,6 +166,13 @@ public:
     int rowOfBookmark(qint64 bookmark) const; // position of the row with that id; -1 if not visible
     QVariant valueAt(int row, int field) const; // value of any visible row (the edit buffer for the row being edited)
     QString displayTextAt(int row, int field) const; // display text of any visible row, through the get-text hook
+    // The values of a row's fields [0, count) where the row keeps them, without a
+    // copy, in one walk over the row: for a reader of many cells (a column's best
+    // fit). The display text of a text field without a get-text hook is its cell
+    // when that is a Null (empty), Utf8 or Shared one; displayTextAt() makes every
+    // other. False (nothing read) for the row being edited, whose values are in
+    // the fields. Valid until the rows change.
+    bool storedCellsAt(int row, RowCell *cells, int count) const;
     RowStatus updateStatus() const;  // change state of the current row
 
     // --- editing ---

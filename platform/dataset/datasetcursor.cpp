@@ -123,6 +123,17 @@ QString ClientDataSet::displayTextAt(int row, int field) const
     return p->fields[size_t(field)]->displayText();
 }
 
+bool ClientDataSet::storedCellsAt(int row, RowCell *cells, int count) const
+{
+    if (row < 0 || row >= p->view.size())
+        return false;
+    StoreRow *r = p->view.at(row);
+    if (r == p->editRow && (p->state == DataSetState::Edit || p->state == DataSetState::Insert))
+        return false;
+    r->values.cells(cells, count);
+    return true;
+}
+
 RowStatus ClientDataSet::updateStatus() const
 {
     if (p->state == DataSetState::Insert)

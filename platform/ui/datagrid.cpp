@@ -23,9 +23,11 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 // The footer strip: the row count under one column, following the header's
@@ -86,6 +88,33 @@ public:
     void fitColumnsToContents(int sample);
 
 protected:
+    // The header and scroll bars are placed when the grid is shown, not each time
+    // a column comes, goes or moves while it is hidden (a window building its
+    // grid moves and hides its columns one by one).
+    void updateGeometries() override
+    {
+        if (!isVisible()) {
+            m_geometriesPending = true;
+            return;
+        }
+        m_geometriesPending = false;
+        QTableView::updateGeometries();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        placePending();
+        QTableView::showEvent(event);
+    }
+
+public:
+    // A row scrolled to while hidden is scrolled to within the scroll bars' ranges.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        placePending();
+        QTableView::scrollTo(index, hint);
+    }
+
+protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override
     {
         const QModelIndex cur = currentIndex();
@@ -96,6 +125,16 @@ protected:
         if (command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle))
             selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+
+private:
+    void placePending()
+    {
+        if (m_geometriesPending) {
+            m_geometriesPending = false;
+            QTableView::updateGeometries();
+        }
+    }
+    bool m_geometriesPending = false;
 };
 
 namespace {
@@ -120,6 +159,39 @@ public:
             float &known = slot(c.unicode());
             if (known == Unknown)
                 known = laidOutAlone(c) ? float(m_metrics.horizontalAdvance(c)) : Joined;
+            if (known == Joined)
+                return -1;
+            w += known;
+        }
+        return w;
+    }
+    // The same of a text given as UTF-8 (-1 also for bytes that are no UTF-8, and
+    // for characters beyond the basic plane, which are laid out as pairs).
+    qreal ofUtf8(const char *bytes, qsizetype size)
+    {
+        qreal w = 0;
+        const auto *p = reinterpret_cast<const uchar *>(bytes);
+        const uchar *end = p + size;
+        while (p < end) {
+            char16_t u = *p;
+            if (u < 0x80) {
+                ++p;
+            } else if ((u & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                u = char16_t((u & 0x1F) << 6 | (p[1] & 0x3F));
+                if (u < 0x80)
+                    return -1;
+                p += 2;
+            } else if ((u & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                u = char16_t((u & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+                if (u < 0x800 || QChar::isSurrogate(u))
+                    return -1;
+                p += 3;
+            } else {
+                return -1;
+            }
+            float &known = slot(u);
+            if (known == Unknown)
+                known = laidOutAlone(QChar(u)) ? float(m_metrics.horizontalAdvance(QChar(u))) : Joined;
             if (known == Joined)
                 return -1;
             w += known;
@@ -198,27 +270,113 @@ void DataGridTableView::fitColumnsToContents(int sample)
     CharWidths widths(option.font);
     const QFontMetricsF metrics(option.font);
     auto *delegate = dynamic_cast<DataGridDelegate *>(itemDelegate());
-    QList<QPair<qreal, int>> texts; // width by the characters, row
-    QList<int> joined;              // rows whose texts have no width by their characters
-    for (int c = 0; c < h->count(); ++c) {
-        if (h->isSectionHidden(c))
-            continue;
-        QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
-        const bool plain = d == delegate && delegate->column(c).kind == GridColumnEditor::Text;
-        int content = 0;
-        texts.clear();
-        joined.clear();
-        for (const int row : std::as_const(rows)) {
-            const QModelIndex index = m->index(row, c);
-            if (!plain) {
-                content = std::max(content, d->sizeHint(option, index).width());
-                continue;
-            }
-            const qreal w = widths.of(m->data(index, Qt::DisplayRole).toString());
+
+    // The texts of the columns measured on their text, each by the widths of its
+    // characters: a plain column of text, of numbers or dates. The values of a
+    // field without a get-text hook are read where the dataset keeps them, row by
+    // row: a stored text is measured there, a text its rows share once; the text
+    // of another value (a number, a date) is asked of the model once for each
+    // value. Every other text is asked of the model.
+    struct Column
+    {
+        int column;
+        int field = -1;                 // read where the dataset keeps it; -1: asked of the model
+        bool text = false;              // the field is a text, shown as stored
+        QList<QPair<qreal, int>> texts; // width by the characters, row
+        QList<int> joined;              // rows whose texts have no width by their characters
+        const void *pool = nullptr;     // the shared texts last met, and their widths by number
+        std::vector<float> shared;
+        QHash<QPair<int, quint64>, float> values; // widths of the other values' texts
+        void add(qreal w, int row)
+        {
             if (w < 0)
                 joined << row;
             else
                 texts.append({w, row});
+        }
+    };
+    auto askModel = [&](int row, int c) {
+        return widths.of(m->data(m->index(row, c), Qt::DisplayRole).toString());
+    };
+    const auto *stored = qobject_cast<const DataSetModel *>(m);
+    const ClientDataSet *ds = stored ? stored->dataSet() : nullptr;
+    std::vector<Column> columns;
+    int fieldsRead = 0; // the row's fields read: up to the last one wanted
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        Column col;
+        col.column = c;
+        if (d == delegate && delegate->column(c).kind == GridColumnEditor::Text) {
+            const Field *f = ds ? stored->fieldForColumn(c) : nullptr;
+            if (f && !f->hasOnGetText()) {
+                col.field = f->index();
+                col.text = f->dataType() == FieldType::String;
+                fieldsRead = std::max(fieldsRead, col.field + 1);
+            }
+        } else {
+            col.field = -2; // measured by its delegate
+        }
+        columns.push_back(std::move(col));
+    }
+    if (fieldsRead > 0) {
+        QVarLengthArray<RowCell, 64> cells(fieldsRead);
+        for (const int row : std::as_const(rows)) {
+            const bool read = ds->storedCellsAt(stored->dataSetRow(row), cells.data(), fieldsRead);
+            for (Column &col : columns) {
+                if (col.field < 0)
+                    continue;
+                const RowCell &cell = cells[col.field];
+                if (!read) {
+                    col.add(askModel(row, col.column), row);
+                } else if (!col.text) {
+                    // A number or a date: its text is the same for the same value.
+                    quint64 bits = quint64(cell.i);
+                    if (cell.type == RowCell::Double)
+                        std::memcpy(&bits, &cell.d, sizeof bits);
+                    else if (cell.type != RowCell::Int && cell.type != RowCell::Bool && cell.type != RowCell::Date
+                             && cell.type != RowCell::DateTime && cell.type != RowCell::Null) {
+                        col.add(askModel(row, col.column), row);
+                        continue;
+                    }
+                    const QPair<int, quint64> key(cell.type, bits);
+                    auto known = col.values.constFind(key);
+                    if (known == col.values.cend())
+                        known = col.values.insert(key, float(askModel(row, col.column)));
+                    col.add(*known, row);
+                } else if (cell.type != RowCell::Null && cell.type != RowCell::Utf8 && cell.type != RowCell::Shared) {
+                    col.add(askModel(row, col.column), row);
+                } else if (cell.type == RowCell::Utf8) {
+                    col.add(widths.ofUtf8(cell.bytes, cell.size), row);
+                } else if (cell.type == RowCell::Shared) {
+                    if (cell.pool != col.pool) {
+                        col.pool = cell.pool;
+                        col.shared.clear();
+                    }
+                    if (cell.number >= col.shared.size())
+                        col.shared.resize(cell.number + 1, -2);
+                    float &w = col.shared[cell.number];
+                    if (w == -2)
+                        w = float(widths.of(*cell.text));
+                    col.add(w, row);
+                } else {
+                    col.add(0, row); // Null: empty
+                }
+            }
+        }
+    }
+
+    for (Column &col : columns) {
+        const int c = col.column;
+        QAbstractItemDelegate *d = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        int content = 0;
+        if (col.field == -2) {
+            for (const int row : std::as_const(rows))
+                content = std::max(content, d->sizeHint(option, m->index(row, c)).width());
+        } else if (col.field == -1) {
+            for (const int row : std::as_const(rows))
+                col.add(askModel(row, c), row);
         }
         // The widest text as laid out: texts taken widest by their characters
         // first, until none left can be wider than the widest found (after a
@@ -227,6 +385,7 @@ void DataGridTableView::fitColumnsToContents(int sample)
         auto narrower = [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) {
             return a.first < b.first || (a.first == b.first && a.second > b.second);
         };
+        QList<QPair<qreal, int>> &texts = col.texts;
         std::make_heap(texts.begin(), texts.end(), narrower);
         QSet<QString> seen;
         qreal widest = -1;
@@ -248,7 +407,7 @@ void DataGridTableView::fitColumnsToContents(int sample)
         }
         if (widestRow >= 0)
             content = std::max(content, d->sizeHint(option, m->index(widestRow, c)).width());
-        for (const int row : std::as_const(joined)) {
+        for (const int row : std::as_const(col.joined)) {
             const QModelIndex index = m->index(row, c);
             const QString text = m->data(index, Qt::DisplayRole).toString();
             if (seen.contains(text))
@@ -376,7 +535,10 @@ void DataGrid::fieldsMaybeChanged()
 void DataGrid::rebuildColumns()
 {
     m_fieldNames = m_ds && m_ds->isActive() ? m_ds->fieldNames() : QStringList();
-    m_model->setColumns({}); // every field, as the dataset has them now
+    // Every field, as the dataset has them now: the model has them already when
+    // its own reset on the dataset's came first.
+    if (m_model->columns() != m_fieldNames)
+        m_model->setColumns({});
     // The captions are the grid's own from here on: taken from the display
     // labels once, kept through reloads with the same fields.
     m_model->clearHeaderSettings();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -44,22 +45,91 @@ QRect DataGridDelegate::checkRect(const QStyleOptionViewItem &option, const QWid
     return r;
 }
 
+// A cell of one line of text as the style draws it (its background, its text
+// with the alignment and pen the style gives it, the focus frame), with the text
+// laid out once. The style lays a cell's text out five times to draw it: for the
+// sizes of its check box, picture and text, for eliding it and for drawing it. A
+// text that does not fit (elided), that breaks into lines, a cell with a check box
+// or a picture, one being edited, and other styles than the one this follows are
+// left to the style.
+bool DataGridDelegate::paintTextCell(QPainter *painter, const QStyleOptionViewItem &opt, const QStyle *style)
+{
+    using Features = QStyleOptionViewItem::ViewItemFeature;
+    if (qstrcmp(style->metaObject()->className(), "QFusionStyle") != 0
+        || (opt.features & ~QStyleOptionViewItem::ViewItemFeatures(Features::HasDisplay | Features::Alternate))
+        || (opt.state & QStyle::State_Editing) || opt.direction != Qt::LeftToRight
+        || (opt.decorationPosition != QStyleOptionViewItem::Left && opt.decorationPosition != QStyleOptionViewItem::Right))
+        return false;
+    const QWidget *w = opt.widget;
+    // Without a check box and a picture the text takes the whole cell, less its
+    // margins, and is placed as the style places it when it fits.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
+    QPointF at;
+    if (!opt.text.isEmpty()) {
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        const bool oneLine = line.textStart() == 0 && line.textLength() == opt.text.size();
+        layout.endLayout();
+        if (!oneLine || line.naturalTextWidth() > textRect.width())
+            return false;
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), textRect);
+        at = QPointF(textRect.x(), placed.top());
+    }
+
+    painter->save();
+    painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & opt.rect : QRegion(opt.rect));
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        painter->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+        layout.draw(painter, at);
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor =
+            opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
+    painter->restore();
+    return true;
+}
+
 void DataGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Column col = column(index.column());
-    if (col.kind != GridColumnEditor::CheckBox) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
+    const auto col = columns.constFind(index.column());
+    const bool checkBox = col != columns.cend() && col->kind == GridColumnEditor::CheckBox;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    opt.text.clear();
     const QWidget *w = option.widget;
     QStyle *st = w ? w->style() : QApplication::style();
+    if (!checkBox) {
+        if (!paintTextCell(painter, opt, st))
+            st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        return;
+    }
+    opt.text.clear();
     st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     QStyleOptionButton box;
     box.rect = checkRect(option, w);
-    box.state = QStyle::State_Enabled | (isChecked(index, col) ? QStyle::State_On : QStyle::State_Off);
+    box.state = QStyle::State_Enabled | (isChecked(index, *col) ? QStyle::State_On : QStyle::State_Off);
     st->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
 }
 

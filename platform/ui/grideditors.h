@@ -38,6 +38,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Draws a cell of one line of plain text as the style draws it, laying its text
+    // out once; false (nothing drawn) for a cell it leaves to the style.
+    static bool paintTextCell(QPainter *painter, const QStyleOptionViewItem &opt, const QStyle *style);
+
     // While a best fit measures the cells, a text met again in a column is
     // not laid out again: the cells of a column differ only in their text.
     void beginMeasure();
