@@ -886,7 +886,7 @@ private Q_SLOTS:
         QCOMPARE(t.count("票据查询"), pages);
         for (const auto &c : TfrmPJQuery::GridColumns())
             QVERIFY2(t.contains(c.second), qPrintable(c.second));
-        for (const QString &id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
+        for (const QString id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
             QVERIFY2(t.contains(id), qPrintable(id));
         QVERIFY(t.contains("已开") && t.contains("作废") && t.contains("未开"));
         QVERIFY(t.contains("2024-06-02"));
@@ -895,10 +895,10 @@ private Q_SLOTS:
         // 流水号 and 票据号 at the left, with each row's bill number.
         QCOMPARE(t.count("流水号"), pages);
         QCOMPARE(t.count("票据号"), pages);
-        for (const QString &id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
+        for (const QString id : {"JZ-C", "JZ-D", "JZ-E", "JZ-F"})
             QVERIFY2(t.count(id) == pages, qPrintable(id));
         // Amounts with two decimals, as the grid shows them.
-        for (const QString &amount : {"200.00", "300.00", "400.00", "500.00"})
+        for (const QString amount : {"200.00", "300.00", "400.00", "500.00"})
             QVERIFY2(t.contains(amount), qPrintable(amount));
         const int amountColumn = w->dbgData->columnForField("XiaoxieJiner");
         QVERIFY(w->cdsGrid->locate("BillID", "JZ-C"));

@@ -1342,7 +1342,7 @@ struct ProgramFolder
             QImage red(200, 100, QImage::Format_RGB32);
             red.fill(Qt::red);
             red.save(folder + QStringLiteral("/blank.png"));
-            writeFile(folder + QStringLiteral("/现金支票.rmf"), QByteArray(kBillTemplate).replace("ACME", bank));
+            QVERIFY(writeFile(folder + QStringLiteral("/现金支票.rmf"), QByteArray(kBillTemplate).replace("ACME", bank)));
         }
     }
     ~ProgramFolder() { AppDirs::reset(); }
