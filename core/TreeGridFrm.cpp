@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
@@ -467,6 +468,23 @@ void TfrmTreeGrid::ApplyGridChanges()
     // deleted since would be stored where no node reaches it: the parent is
     // looked for inside the save as well.
     const QList<PlacedRow> placed = placedRows(cdsGrid, KeyField, ParentField);
+    // The parent each such row was placed under, by the name this window shows
+    // for it: a code freed by another program's delete and given to a new record
+    // since is another parent under the same code.
+    QHash<QString, QString> parentNames;
+    {
+        ClientDataSet all;
+        all.cloneCursor(cdsGrid, false);
+        for (const PlacedRow &row : placed) {
+            if (row.parent == QLatin1String("0") || parentNames.contains(row.parent))
+                continue;
+            QVariant name = all.lookup(KeyField, row.parent, ListField);
+            if (name.isNull() && cdsLeft->isActive())
+                name = cdsLeft->lookup(KeyField, row.parent, ListField);
+            if (!name.isNull())
+                parentNames.insert(row.parent, name.toString().trimmed());
+        }
+    }
     QStringList keptParents;
     QString strandedCode;
     try {
@@ -474,11 +492,16 @@ void TfrmTreeGrid::ApplyGridChanges()
             for (const PlacedRow &row : placed) {
                 if (row.parent == QLatin1String("0"))
                     continue;
-                const DataPacket n = conn.query(QStringLiteral("Select Count(*) From ") + TreeTable
-                                                + QStringLiteral(" Where ") + KeyField + QStringLiteral(" = ")
-                                                + SqlDialect::quote(row.parent));
-                if (NVL(n.value(0, 0), 0).toLongLong() > 0)
-                    continue;
+                const DataPacket n = conn.query(QStringLiteral("Select ") + ListField + QStringLiteral(" From ")
+                                                + TreeTable + QStringLiteral(" Where ") + KeyField
+                                                + QStringLiteral(" = ") + SqlDialect::quote(row.parent));
+                if (n.rowCount() > 0) {
+                    const auto shown = parentNames.constFind(row.parent);
+                    if (shown == parentNames.cend() || NVL(n.value(0, 0), QString()).toString().trimmed() == *shown)
+                        continue;
+                    strandedCode = row.code;
+                    throw SaveRefusal(QStringLiteral("上级“%1”已被其他用户修改或删除，不能保存！").arg(*shown));
+                }
                 strandedCode = row.code;
                 throw SaveRefusal(MissingParentText(row.parent));
             }

@@ -112,7 +112,10 @@ protected:
     // and the save is refused with "还有子项，不能删除！" (SaveRefusal). A
     // record added or given another parent whose parent is not stored inside
     // it refuses the save as well (MissingParentText), nothing stored, and is
-    // made the current record where the grid shows it.
+    // made the current record where the grid shows it; so does a parent stored
+    // under the code but by another name than the window shows for it (another
+    // program deleted the parent and gave its code to a new record, or renamed
+    // it): "上级“<name>”已被其他用户修改或删除，不能保存！".
     void ApplyGridChanges();
     // "上级“<name>”已被其他用户删除，不能保存！" for a parent the window loaded,
     // "上级编号“<code>”不存在，不能保存！" for any other.

@@ -167,6 +167,19 @@ TfrmBaseToolPiaoJu *openBill(const QString &billID)
     return w;
 }
 
+// ---- coded trees ----------------------------------------------------------------
+
+// 新增 under the region selected by its code, the new region named; posted.
+bool addRegion(TfrmTreeGrid *w, const QString &under, const QString &name)
+{
+    if (!w->dbtvTree->selectKey(under) || !press(w, w->bbtnAdd))
+        return false;
+    w->cdsGrid->edit();
+    w->cdsGrid->fieldByName("DQTypeName")->setAsString(name);
+    w->cdsGrid->post();
+    return true;
+}
+
 } // namespace
 
 class TestTwoClerks : public QObject
@@ -212,6 +225,16 @@ class TestTwoClerks : public QObject
                                       "SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', '1', "
                                       "'2026-03-05', 100, '示例材料供应有限公司', '人民币', '0001', '系统管理员')")
                            .arg(billID));
+    }
+
+    // Two 地区分类 windows on one file: a's made (and saving) through the
+    // connection clerkA, b's through clerkB (the same file, another connection).
+    void openTwoRegionWindows(TfrmTreeGrid *&a, TfrmTreeGrid *&b, const QString &clerkA, const QString &clerkB)
+    {
+        DBConnectionString = clerkA;
+        a = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
+        DBConnectionString = clerkB;
+        b = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
     }
 
 private Q_SLOTS:
@@ -758,21 +781,15 @@ private Q_SLOTS:
         const QString clerkA = m_folder->connectionString();
         const QString clerkB = clerkA + QLatin1Char(';'); // the same file, another connection
         const auto back = qScopeGuard([&] { DBConnectionString = clerkA; });
-        DBConnectionString = clerkA;
-        auto *a = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
-        DBConnectionString = clerkB;
-        auto *b = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
+        TfrmTreeGrid *a = nullptr, *b = nullptr;
+        openTwoRegionWindows(a, b, clerkA, clerkB);
         QVERIFY(a && b);
         QVERIFY(&frmDataAccess()->connectionFor(clerkA) != &frmDataAccess()->connectionFor(clerkB));
 
         const auto typeChild = [&] {
             DBConnectionString = clerkB;
-            QVERIFY(b->dbtvTree->selectKey(QStringLiteral("003002")));
-            QVERIFY(press(b, b->bbtnAdd));
+            QVERIFY(addRegion(b, QStringLiteral("003002"), QStringLiteral("深圳南山")));
             QCOMPARE(b->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002001"));
-            b->cdsGrid->edit();
-            b->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("深圳南山"));
-            b->cdsGrid->post();
         };
         if (typedBefore)
             typeChild();
@@ -934,6 +951,62 @@ private Q_SLOTS:
         press(w, w->bbtnRefresh);
         QCOMPARE(m_boxes->texts(), QStringList{kAsk});
         QCOMPARE(w->cdsGrid->changeCount(), 1);
+    }
+
+    // Clerk A deletes 深圳 (003002), saves, and adds 东莞 under 广东省: the
+    // freed code 003002 is given to 东莞. Clerk B, whose window loaded before,
+    // adds 深圳南山 under 深圳. A parent is stored under B's parent code, but it
+    // is not the one B chose: the save is refused naming 深圳, nothing stored,
+    // the typed row kept and current.
+    void childUnderAParentWhoseCodeWasGivenAgainIsRefused()
+    {
+        const QString clerkA = m_folder->connectionString();
+        const QString clerkB = clerkA + QLatin1Char(';'); // the same file, another connection
+        const auto back = qScopeGuard([&] { DBConnectionString = clerkA; });
+        TfrmTreeGrid *a = nullptr, *b = nullptr;
+        openTwoRegionWindows(a, b, clerkA, clerkB);
+        QVERIFY(a && b);
+
+        DBConnectionString = clerkA;
+        QVERIFY(a->dbtvTree->selectKey(QStringLiteral("003")));
+        QVERIFY(a->cdsGrid->locate(QStringLiteral("DQTypeID"), QStringLiteral("003002")));
+        QVERIFY(press(a, a->bbtnDelete));
+        QVERIFY(press(a, a->bbtnSave));
+        QVERIFY(addRegion(a, QStringLiteral("003"), QStringLiteral("东莞")));
+        QCOMPARE(a->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002"));
+        QVERIFY(press(a, a->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+
+        DBConnectionString = clerkB;
+        QVERIFY(addRegion(b, QStringLiteral("003002"), QStringLiteral("深圳南山")));
+        QCOMPARE(b->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002001"));
+        QVERIFY(press(b, b->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("上级“深圳”已被其他用户修改或删除，不能保存！")});
+        QCOMPARE(column("SELECT DQTypeID FROM DQType WHERE DQTypeID LIKE '003002%'"), QStringList{"003002"});
+        QCOMPARE(column("SELECT DQTypeName FROM DQType WHERE DQTypeID = '003002'"), QStringList{"东莞"});
+        QCOMPARE(b->cdsGrid->changeCount(), 1);
+        QCOMPARE(b->cdsGrid->fieldByName("DQTypeID")->asString(), QStringLiteral("003002001"));
+        QCOMPARE(b->cdsGrid->fieldByName("DQTypeName")->asString(), QStringLiteral("深圳南山"));
+    }
+
+    // One window renames a region and adds a child under it in one save: the
+    // child's parent is the renamed one, and both are stored.
+    void childUnderAParentRenamedInTheSameSave()
+    {
+        auto *w = keep(openWindow<TfrmTreeGrid>(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        QVERIFY(w->dbtvTree->selectKey(QStringLiteral("003")));
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("DQTypeID"), QStringLiteral("003002")));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("深圳市"));
+        w->cdsGrid->post();
+        QVERIFY(addRegion(w, QStringLiteral("003002"), QStringLiteral("深圳南山")));
+        QVERIFY(press(w, w->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->rows("SELECT DQTypeID, DQTypeName, ParentID FROM DQType WHERE DQTypeID LIKE '003002%' "
+                                "ORDER BY DQTypeID"),
+                 (QList<QVariantList>{{"003002", QStringLiteral("深圳市"), "003"},
+                                      {"003002001", QStringLiteral("深圳南山"), "003002"}}));
     }
 };
 
