@@ -440,13 +440,22 @@ void TfrmBaseToolPiaoJu::PrintBill(QAction *Button)
             OpenBill(m_bill->text(QStringLiteral("BillID")));
         return;
     }
+    bool changed = false;
     if (direct) {
-        job.print(this);
+        changed = job.print(this) == TBillPrintJob::Printed::Changed;
+        if (changed)
+            MsgBox::warning(this, MsgTitleHint, TBillPrintJob::MsgChanged());
     } else {
         TfrmDefPreview2 preview(nullptr);
         preview.setReport(RMReportMain);
+        preview.setPrintJob(&job);
         Modal::exec(&preview);
+        changed = preview.storedBillChanged();
     }
+    // Voided, changed or deleted while the dialog or the preview was open: what
+    // is stored now is shown, unless the window keeps edits of its own.
+    if (changed && !keepsEdits)
+        OpenBill(m_bill->text(QStringLiteral("BillID")));
 }
 
 void TfrmBaseToolPiaoJu::DesignTemplate(const QString &FileName)

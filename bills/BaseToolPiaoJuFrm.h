@@ -102,8 +102,9 @@ public:
     virtual void UpdateDaxie();
     // Previews (Button is bbtnPreview or anything else) or prints directly
     // (Button is bbtnPrint) the bill through its print job (TBillPrintJob: the
-    // stored bill, read first; nothing when another program voided, changed or
-    // deleted it since, and the window then shows the stored bill). With
+    // stored bill, read first and again after the print dialog; nothing when
+    // another program voided, changed or deleted it since, and the window then
+    // shows the stored bill). With
     // unsaved edits it asks "数据已经修改，是否要保存?" first: Yes saves and prints
     // the saved bill, No prints the stored bill through its own template and
     // keeps the edits, Cancel prints nothing.

@@ -8,9 +8,11 @@
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/safedir.h"
+#include "ui/modal.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QVariantMap>
 
 namespace {
@@ -100,7 +102,17 @@ TBillPrintJob::Outcome TBillPrintJob::prepare(Output output)
     return Outcome::Ready;
 }
 
-bool TBillPrintJob::print(QWidget *dialogParent)
+TBillPrintJob::Printed TBillPrintJob::print(QWidget *dialogParent)
 {
-    return m_report.print(dialogParent);
+    QPrinter printer(QPrinter::HighResolution);
+    m_report.setupPrinter(&printer);
+    if (!Modal::printDialog(&printer, dialogParent))
+        return Printed::Cancelled;
+    if (!m_bill.storedAsRead(m_bill.readStored()))
+        return Printed::Changed;
+    // The dialog puts the printer's default paper in place of the form's own
+    // size: the form is what is printed on, so its page is set again.
+    m_report.setupPrinter(&printer);
+    m_report.printPages(&printer);
+    return Printed::Yes;
 }

@@ -15,7 +15,8 @@
 //   TBillPrintJob job(bill, report);
 //   if (job.prepare(TBillPrintJob::Output::Print) == TBillPrintJob::Outcome::Ready)
 //       job.print();                 // the print dialog through the modal seam
-// or, for a preview, hand the prepared report to the preview window.
+// or, for a preview, hand the prepared report and the job to the preview window,
+// which prints through the job.
 #include <QString>
 
 class ReportEngine;
@@ -50,9 +51,16 @@ public:
     // output; Ready, or why nothing is to be printed. A template fault raises
     // AppError naming the file.
     Outcome prepare(Output output);
+    enum class Printed {
+        Yes,       // the pages went to the printer
+        Cancelled, // the operator cancelled the print dialog
+        Changed    // the stored bill was voided, changed or deleted meanwhile: nothing printed
+    };
     // After prepare gave Ready: the print dialog (through the modal seam), then
-    // the pages. Whether it printed.
-    bool print(QWidget *dialogParent = nullptr);
+    // the stored bill read again and the pages printed only when it is still the
+    // bill prepared. A print dialog or a preview can stay open for as long as the
+    // operator likes: another program may void the bill in the meantime.
+    Printed print(QWidget *dialogParent = nullptr);
 
     // "记录已被其他用户修改或删除,不能打印!"
     static QString MsgChanged();

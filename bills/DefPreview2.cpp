@@ -1,7 +1,10 @@
 #include "bills/DefPreview2.h"
 #include "ui_DefPreview2.h"
 
+#include "bills/BillPrint.h"
+#include "core/PubConstant.h"
 #include "ui/modal.h"
+#include "ui/msgbox.h"
 #include "report/reportdesigner.h"
 #include "report/reportpreview.h"
 
@@ -34,11 +37,7 @@ TfrmDefPreview2::TfrmDefPreview2(QWidget *parent) : QDialog(parent), ui(new Ui::
     connect(ui->frSpeedButton5, &QToolButton::clicked, this, [this] { RMPreview1->previousPage(); });
     connect(ui->frSpeedButton6, &QToolButton::clicked, this, [this] { RMPreview1->nextPage(); });
     connect(ui->frSpeedButton7, &QToolButton::clicked, this, [this] { RMPreview1->lastPage(); });
-    connect(ui->frSpeedButton10, &QToolButton::clicked, this, [this] {
-        if (RMPreview1->print())
-            m_printed = true;
-        FormActivate();
-    });
+    connect(ui->frSpeedButton10, &QToolButton::clicked, this, [this] { printClick(); });
     connect(ui->frSpeedButton11, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(ui->ckIsPrintPic, &QCheckBox::clicked, this, [this] { ckIsPrintPicClick(); });
 }
@@ -49,6 +48,29 @@ void TfrmDefPreview2::setReport(ReportEngine *report)
 {
     RMReport1 = report;
     RMPreview1->setReport(report);
+}
+
+void TfrmDefPreview2::printClick()
+{
+    if (!m_job) {
+        if (RMPreview1->print())
+            m_printed = true;
+        FormActivate();
+        return;
+    }
+    switch (m_job->print(this)) {
+    case TBillPrintJob::Printed::Yes:
+        m_printed = true;
+        break;
+    case TBillPrintJob::Printed::Cancelled:
+        break;
+    case TBillPrintJob::Printed::Changed:
+        m_storedBillChanged = true;
+        MsgBox::warning(this, MsgTitleHint, TBillPrintJob::MsgChanged());
+        done(QDialog::Rejected);
+        return;
+    }
+    FormActivate();
 }
 
 void TfrmDefPreview2::changeEvent(QEvent *e)

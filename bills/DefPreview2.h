@@ -10,6 +10,7 @@
 class QCheckBox;
 class QToolButton;
 class ReportPreview;
+class TBillPrintJob;
 
 namespace Ui {
 class TfrmDefPreview2;
@@ -24,6 +25,12 @@ public:
 
     // Makes the caller's report the one this window shows and prints (not owned).
     void setReport(ReportEngine *report);
+    // A bill's preview prints through the bill's print job (not owned), which
+    // prints nothing when the stored bill was voided, changed or deleted while
+    // the preview was open: the window then says so and closes.
+    void setPrintJob(TBillPrintJob *job) { m_job = job; }
+    // Whether a print was refused because the stored bill had changed.
+    bool storedBillChanged() const { return m_storedBillChanged; }
 
     ReportPreview *RMPreview1 = nullptr; // the preview control
     ReportEngine *RMReport1 = nullptr;   // the caller's report
@@ -37,8 +44,12 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void printClick();
+
     Ui::TfrmDefPreview2 *ui;
+    TBillPrintJob *m_job = nullptr;
     bool m_printed = false;
+    bool m_storedBillChanged = false;
 };
 
 // How a bill's template is put out.

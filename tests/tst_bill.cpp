@@ -426,7 +426,7 @@ private slots:
         const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
         TBillPrintJob job(*bill, report);
         QCOMPARE(job.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
-        QVERIFY(job.print());
+        QCOMPARE(job.print(), TBillPrintJob::Printed::Yes);
         QCOMPARE(dialogs, 1);
         QVERIFY(QApplication::allWidgets().isEmpty());
 
@@ -449,9 +449,17 @@ private slots:
             TBillPrintJob again(*bill, report);
             again.setPasswordShown(true);
             QCOMPARE(again.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
-            QVERIFY(again.print());
+            QCOMPARE(again.print(), TBillPrintJob::Printed::Yes);
             QVERIFY2(pdfText(pdf, PdfSpacing::Joined).contains(QStringLiteral("1234567890123456")), "password");
         }
+
+        // voided by another program while the print dialog stood open: nothing printed
+        QVERIFY(QFile::remove(pdf));
+        TBillPrintJob late(*bill, report);
+        QCOMPARE(late.prepare(TBillPrintJob::Output::Print), TBillPrintJob::Outcome::Ready);
+        folder->exec(QStringLiteral("Update PiaoJu Set State = '2'"));
+        QCOMPARE(late.print(), TBillPrintJob::Printed::Changed);
+        QVERIFY(!QFile::exists(pdf));
 
         // voided by another program meanwhile: the job prints nothing
         folder->exec(QStringLiteral("Update PiaoJu Set State = '2'"));

@@ -38,6 +38,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTextStream>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <sqlite3.h>
@@ -554,6 +555,91 @@ private Q_SLOTS:
             QVERIFY(press(mine, mine->bbtnPrint));
             QCOMPARE(m_boxes->texts(), QStringList());
             QCOMPARE(printed, 1);
+        }
+    }
+
+    void billChangedWhilePrintingIsNotPrinted_data()
+    {
+        QTest::addColumn<QString>("where");       // the print dialog of 打印, or 打印 in the preview of 预览
+        QTest::addColumn<QByteArray>("other");    // what another program did meanwhile
+        QTest::addColumn<QString>("storedState"); // the state the window shows afterwards; empty: no bill
+        QTest::addColumn<double>("storedAmount");
+        for (const char *where : {"dialog", "preview"}) {
+            QTest::addRow("%s open, another program voided it", where)
+                << where << QByteArray("UPDATE PiaoJu SET State = '2' WHERE BillID = 'ZP-2026-03-05-0004'") << "2"
+                << 1.01;
+            QTest::addRow("%s open, another program saved 300", where)
+                << where
+                << QByteArray("UPDATE PiaoJu SET XiaoxieJiner = 300, DaxieJiner = '叁佰元整' WHERE BillID = "
+                              "'ZP-2026-03-05-0004'")
+                << "1" << 300.0;
+            QTest::addRow("%s open, another program deleted it", where)
+                << where << QByteArray("DELETE FROM PiaoJu WHERE BillID = 'ZP-2026-03-05-0004'") << "" << 0.0;
+        }
+    }
+
+    // The bill was as read when 打印 or 预览 was pressed, and another program voids,
+    // changes or deletes it while the print dialog, or the preview, stands open.
+    // Nothing is printed when the operator then prints: a box says why, and the
+    // window shows the stored bill.
+    void billChangedWhilePrintingIsNotPrinted()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, other);
+        QFETCH(QString, storedState);
+        QFETCH(double, storedAmount);
+        m_folder.reset();
+        m_folder = std::make_unique<TestProgramFolder>(true); // the shipped templates
+        const QString id = QStringLiteral("ZP-2026-03-05-0004");
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, PJChildName, State, CPDate, XiaoxieJiner, DaxieJiner, "
+            "CPName, ZhongHangName, SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', "
+            "'转帐', '1', '2026-03-05', 1.01, '壹元零壹分', '示例贸易有限公司', '中国工商银行', "
+            "'示例材料供应有限公司', '人民币', '0001', '系统管理员')")
+                           .arg(id));
+        TfrmBaseToolPiaoJu *mine = keep(openBill(id));
+        QVERIFY(mine);
+        OtherProgram program(m_folder->dbPath());
+
+        const QString pdf = m_folder->path() + "changed.pdf";
+        int dialogs = 0, previews = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            ++dialogs;
+            if (where == u"dialog" && dialogs == 1 && program.exec(QString::fromUtf8(other)) != SQLITE_OK)
+                return false;
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
+        ModalHandler preview([&](QDialog *d) {
+            ++previews;
+            if (program.exec(QString::fromUtf8(other)) != SQLITE_OK)
+                return int(QDialog::Rejected);
+            d->findChild<QToolButton *>(QStringLiteral("frSpeedButton10"))->click(); // 打印
+            return d->result();
+        });
+        QVERIFY(press(mine, where == u"dialog" ? mine->bbtnPrint : mine->bbtnPreview));
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(previews, where == u"preview" ? 1 : 0);
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("记录已被其他用户修改或删除,不能打印!")});
+        if (storedState.isEmpty()) {
+            QVERIFY(mine->cdsData->isEmpty());
+        } else {
+            QCOMPARE(fieldText(mine, "State"), storedState);
+            QCOMPARE(mine->cdsData->fieldByName("XiaoxieJiner")->asFloat(), storedAmount);
+        }
+        mine->UpdateControls();
+        QVERIFY(!mine->Modified());
+        QCOMPARE(mine->bbtnPrint->isEnabled(), storedState == u"1");
+        // the bill as stored now prints
+        if (storedState == u"1") {
+            m_boxes->clear();
+            QVERIFY(press(mine, mine->bbtnPrint));
+            QCOMPARE(m_boxes->texts(), QStringList());
+            QCOMPARE(dialogs, 2);
+            QVERIFY(QFile::exists(pdf));
         }
     }
 
