@@ -20,12 +20,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,6 +179,8 @@ private Q_SLOTS:
     void aTemplateOfManyItemsLoadsInLinearTime();
     void printToFileNeverWaitsOrFollowsALink_data();
     void printToFileNeverWaitsOrFollowsALink();
+    void printDialogRefusesAPipeOrALink_data();
+    void printDialogRefusesAPipeOrALink();
 };
 
 void TestReport::initTestCase()
@@ -1670,6 +1677,84 @@ void TestReport::printToFileNeverWaitsOrFollowsALink()
             QCOMPARE(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
                  target == "folder" ? 1 : 2);
+    }
+}
+
+void TestReport::printDialogRefusesAPipeOrALink_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a link") << "link" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("a new file") << "none" << QString();
+}
+
+// Qt's print dialog itself opens the output file of "print to file" for writing
+// when Print is pressed: on a named pipe it waited for good. The dialog says why
+// such a name cannot be used and stays open; a new file is printed to.
+void TestReport::printDialogRefusesAPipeOrALink()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("票据.pdf"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(other, "someone else's file\n"));
+    if (target == "pipe") {
+        if (!makePipe(chosen))
+            QSKIP("no named pipes here");
+    } else if (target == "link") {
+        QVERIFY(QFile::link(other, chosen));
+    }
+    MsgBoxRecorder boxes;
+    WriterWatch watch(chosen);
+    bool found = false;
+    bool openAfterPrint = false;
+    QTimer::singleShot(100, [&] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        found = true;
+        if (auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"))) {
+            const int pdf = printers->findText(QStringLiteral("Print to File (PDF)"));
+            printers->setCurrentIndex(pdf >= 0 ? pdf : printers->count() - 1);
+        }
+        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        auto *buttons = dlg->findChild<QDialogButtonBox *>();
+        if (!file || !buttons)
+            return;
+        file->setText(chosen);
+        for (QAbstractButton *b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                b->click();
+        openAfterPrint = dlg->isVisible();
+        if (openAfterPrint)
+            dlg->reject();
+    });
+    // A question of Qt's own (a file that exists: overwrite?) is answered No, so
+    // that a dialog still waiting on the pipe fails the test instead of hanging it.
+    QTimer questions;
+    questions.setInterval(200);
+    QObject::connect(&questions, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    questions.start();
+    QPrinter printer(QPrinter::HighResolution);
+    const bool accepted = Modal::printDialog(&printer, nullptr);
+    QVERIFY(found);
+    QVERIFY(!watch.waited());
+    QCOMPARE(readFile(other), QByteArray("someone else's file\n"));
+    if (reason.isEmpty()) {
+        QVERIFY(accepted);
+        QVERIFY(!openAfterPrint);
+        QCOMPARE(printer.outputFileName(), chosen);
+        QVERIFY(boxes.texts().isEmpty());
+    } else {
+        QVERIFY(openAfterPrint);
+        QVERIFY(!accepted);
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason)});
     }
 }
 
