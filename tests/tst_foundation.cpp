@@ -25,6 +25,18 @@
 #include <QUuid>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 class TestFoundation : public QObject
 {
     Q_OBJECT
@@ -50,6 +62,7 @@ private Q_SLOTS:
     void schemaBehaviour();
     void blankBillRowsGetDistinctBillIDs();
     void handOverReachesTheRunningCopy();
+    void handOverOnlyToACopyOfOurOwn();
     void secondCopyHandsOverToTheFirst();
     void unwritableSettingsFileDoesNotCrashTheStart();
     void messageBoxButtonsReadChinese();
@@ -394,6 +407,79 @@ void TestFoundation::handOverReachesTheRunningCopy()
     // Once the first copy has ended, a new start takes the name again.
     SingleInstance next;
     QVERIFY(next.listen(caption));
+}
+
+// Another account listening under the name a clerk's copy would listen on (the
+// name is made of the caption and the user name, both known to everyone): the
+// clerk's start must not take it for a running copy of his own and end without a
+// window, as if handed over.
+void TestFoundation::handOverOnlyToACopyOfOurOwn()
+{
+#ifdef Q_OS_WIN
+    QSKIP("local sockets are per session on Windows");
+#else
+    if (::geteuid() != 0)
+        QSKIP("listening as another account needs root");
+    const QString caption = QStringLiteral("票据测试 ") + QUuid::createUuid().toString();
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(caption));
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        // The other account's program: it takes the name, lets anyone connect and
+        // answers what a copy answers.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path.constData(), sizeof a.sun_path - 1);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::chmod(path.constData(), 0777) != 0
+            || ::listen(s, 8) != 0)
+            ::_exit(2);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(3);
+        for (;;) {
+            const int c = ::accept(s, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            char buffer[64];
+            if (::read(c, buffer, sizeof buffer) > 0 && ::write(c, "OK\n", 3) != 3)
+                ::_exit(4);
+            ::close(c);
+        }
+    }
+    struct Reap
+    {
+        pid_t pid;
+        QByteArray path;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::unlink(path.constData());
+        }
+    } reap{pid, path};
+    ::close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool listening = ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    QVERIFY2(listening, "the other account's program did not start");
+    struct stat st{};
+    QCOMPARE(::lstat(path.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!SingleInstance::handOver(caption, 200));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Our own copy still goes on (a later copy of ours then cannot reach it: the
+    // name is taken, which costs the hand-over only).
+    SingleInstance own;
+    own.listen(caption);
+#endif
 }
 
 void TestFoundation::secondCopyHandsOverToTheFirst()

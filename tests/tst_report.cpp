@@ -11,6 +11,7 @@
 #include "report/reportformat.h"
 #include "report/reportpreview.h"
 #include "report/reportrenderer.h"
+#include "ui/gridprinter.h"
 #include "support/pdftext.h"
 #include "support/files.h"
 #include "support/testfixture.h"
@@ -19,12 +20,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +40,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +177,10 @@ private Q_SLOTS:
     void picturesAndTemplatesAreRegularFilesOnly_data();
     void picturesAndTemplatesAreRegularFilesOnly();
     void aTemplateOfManyItemsLoadsInLinearTime();
+    void printToFileNeverWaitsOrFollowsALink_data();
+    void printToFileNeverWaitsOrFollowsALink();
+    void printDialogRefusesAPipeOrALink_data();
+    void printDialogRefusesAPipeOrALink();
 };
 
 void TestReport::initTestCase()
@@ -1531,6 +1547,215 @@ void TestReport::aTemplateOfManyItemsLoadsInLinearTime()
     }
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(error, QStringLiteral("报表模板文件 %1 有误：项目名称 Memo1 重复").arg(QDir::toNativeSeparators(file)));
+}
+
+// A named pipe that a writer must never wait on: should the program still wait in
+// open() after the time-out, a reader opens it and drains it, so that the writer
+// goes on and waited() answers true (the test fails instead of hanging).
+class WriterWatch
+{
+public:
+    explicit WriterWatch(const QString &pipe)
+    {
+        m_thread = std::thread([this, pipe] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stop.wait_for(lock, std::chrono::seconds(5), [this] { return m_stopping; }))
+                return;
+            lock.unlock();
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            m_waited = true;
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n == 0)
+                    break; // the writer is done
+                if (n < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    std::lock_guard<std::mutex> stopLock(m_mutex);
+                    if (m_stopping)
+                        break;
+                }
+            }
+            ::close(fd);
+        });
+    }
+    ~WriterWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+    bool waited() const { return m_waited; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_stopping = false;
+    std::atomic<bool> m_waited{false};
+    std::thread m_thread;
+};
+
+void TestReport::printToFileNeverWaitsOrFollowsALink_data()
+{
+    QTest::addColumn<QString>("print");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    for (const char *print : {"bill", "grid"}) {
+        QTest::addRow("%s to a named pipe", print) << print << "pipe" << QStringLiteral("这不是一个普通文件");
+        QTest::addRow("%s to a link", print) << print << "link" << QStringLiteral("这是一个符号链接，不能写入");
+        QTest::addRow("%s to a folder", print) << print << "folder" << QStringLiteral("这是一个文件夹");
+        QTest::addRow("%s to a file", print) << print << "file" << QString();
+    }
+}
+
+// The print dialog's "print to file" writes the file as every other file is
+// written: never waiting on a pipe, never through a link, only a regular file
+// replaced, and whole or not at all.
+void TestReport::printToFileNeverWaitsOrFollowsALink()
+{
+    QFETCH(QString, print);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("票据.pdf"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    const QByteArray otherBytes("someone else's file\n");
+    QVERIFY(writeFile(other, otherBytes));
+    if (target == "pipe") {
+        if (!makePipe(chosen))
+            QSKIP("no named pipes here");
+    } else if (target == "link") {
+        QVERIFY(QFile::link(other, chosen));
+    } else if (target == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("票据.pdf")));
+    }
+    WriterWatch watch(chosen);
+    Modal::setPrintHandler([&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(chosen);
+        return true;
+    });
+    QString error;
+    bool printed = false;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (print == "bill") {
+            ReportEngine e;
+            e.loadFromFile(m_template);
+            e.setRow(billRow());
+            printed = e.print(nullptr);
+        } else {
+            GridPrinter g;
+            g.setTitle(QStringLiteral("票据查询"));
+            printed = g.print(nullptr);
+        }
+    } catch (const AppError &ex) {
+        error = ex.message();
+    }
+    Modal::setPrintHandler({});
+    QVERIFY(!watch.waited());
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(readFile(other), otherBytes);
+    if (reason.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(printed);
+        QVERIFY(QFileInfo(chosen).isFile() && !QFileInfo(chosen).isSymLink());
+        QVERIFY(readFile(chosen).startsWith("%PDF-"));
+        // Nothing else is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    } else {
+        QVERIFY(!printed);
+        if (target == "folder")
+            QVERIFY(!error.isEmpty()); // as the printer said it before
+        else
+            QCOMPARE(error, QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                 target == "folder" ? 1 : 2);
+    }
+}
+
+void TestReport::printDialogRefusesAPipeOrALink_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a link") << "link" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("a new file") << "none" << QString();
+}
+
+// Qt's print dialog itself opens the output file of "print to file" for writing
+// when Print is pressed: on a named pipe it waited for good. The dialog says why
+// such a name cannot be used and stays open; a new file is printed to.
+void TestReport::printDialogRefusesAPipeOrALink()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("票据.pdf"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeFile(other, "someone else's file\n"));
+    if (target == "pipe") {
+        if (!makePipe(chosen))
+            QSKIP("no named pipes here");
+    } else if (target == "link") {
+        QVERIFY(QFile::link(other, chosen));
+    }
+    MsgBoxRecorder boxes;
+    WriterWatch watch(chosen);
+    bool found = false;
+    bool openAfterPrint = false;
+    QTimer::singleShot(100, [&] {
+        auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        found = true;
+        if (auto *printers = dlg->findChild<QComboBox *>(QStringLiteral("printers"))) {
+            const int pdf = printers->findText(QStringLiteral("Print to File (PDF)"));
+            printers->setCurrentIndex(pdf >= 0 ? pdf : printers->count() - 1);
+        }
+        auto *file = dlg->findChild<QLineEdit *>(QStringLiteral("filename"));
+        auto *buttons = dlg->findChild<QDialogButtonBox *>();
+        if (!file || !buttons)
+            return;
+        file->setText(chosen);
+        for (QAbstractButton *b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                b->click();
+        openAfterPrint = dlg->isVisible();
+        if (openAfterPrint)
+            dlg->reject();
+    });
+    // A question of Qt's own (a file that exists: overwrite?) is answered No, so
+    // that a dialog still waiting on the pipe fails the test instead of hanging it.
+    QTimer questions;
+    questions.setInterval(200);
+    QObject::connect(&questions, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    questions.start();
+    QPrinter printer(QPrinter::HighResolution);
+    const bool accepted = Modal::printDialog(&printer, nullptr);
+    QVERIFY(found);
+    QVERIFY(!watch.waited());
+    QCOMPARE(readFile(other), QByteArray("someone else's file\n"));
+    if (reason.isEmpty()) {
+        QVERIFY(accepted);
+        QVERIFY(!openAfterPrint);
+        QCOMPARE(printer.outputFileName(), chosen);
+        QVERIFY(boxes.texts().isEmpty());
+    } else {
+        QVERIFY(openAfterPrint);
+        QVERIFY(!accepted);
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+    }
 }
 
 QTEST_MAIN(TestReport)

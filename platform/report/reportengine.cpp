@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "ui/modal.h"
+#include "ui/printtofile.h"
 #include "report/reportformat.h"
 #include "report/reportrenderer.h"
 
@@ -225,7 +226,9 @@ bool ReportEngine::print(QWidget *parent)
     // printer's default paper (Letter, A4) in place of the form's own size: the form
     // is what is printed on, so its page is set again.
     setupPrinter(&printer);
+    PrintToFile file(&printer);
     printPages(&printer);
+    file.commit();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/datagrid.h"
 #include "ui/modal.h"
+#include "ui/printtofile.h"
 #include "ui/waitcursor.h"
 
 #include <QAbstractItemModel>
@@ -458,7 +459,9 @@ bool TablePreviewDialog::print()
     if (!Modal::printDialog(m_printer.get(), this))
         return false;
     WaitCursor wait;
+    PrintToFile file(m_printer.get());
     m_report->printPages(m_printer.get());
+    file.commit();
     m_printed = true;
     return true;
 }

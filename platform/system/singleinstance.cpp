@@ -5,9 +5,39 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#if defined(Q_OS_LINUX)
+#include <sys/socket.h>
+#include <unistd.h>
+#elif defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 const QByteArray kShow = "SHOW\n";
+
+// Whether the program at the other end of a connected socket runs under this
+// account. The name lies in a folder every account may write to and is made of
+// things everyone knows (caption, user name): another account can listen there.
+bool peerIsOwnAccount(const QLocalSocket &sock)
+{
+#if defined(Q_OS_LINUX)
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(sock.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::getpeereid(int(sock.socketDescriptor()), &uid, &gid) != 0)
+        return false;
+    return uid == ::geteuid();
+#else
+    Q_UNUSED(sock);
+    return true; // local pipes belong to the session
+#endif
 }
+} // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
@@ -30,6 +60,10 @@ bool SingleInstance::handOver(const QString &caption, int timeoutMs)
     QLocalSocket sock;
     sock.connectToServer(serverName(caption));
     if (!sock.waitForConnected(timeoutMs))
+        return false;
+    // Only a copy of this account's own is handed over to (another account's
+    // program there would otherwise end this start without a window).
+    if (!peerIsOwnAccount(sock))
         return false;
     sock.write(kShow);
     sock.waitForBytesWritten(timeoutMs);

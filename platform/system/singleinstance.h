@@ -17,7 +17,8 @@ public:
     // The socket name for a caption of a program (per user); the program is the
     // application's name unless given.
     static QString serverName(const QString &caption, const QString &program = QString());
-    // Asks a running copy to show itself; true when one answered.
+    // Asks a running copy of this account to show itself; true when one answered.
+    // A program of another account listening under the name is not one.
     static bool handOver(const QString &caption, int timeoutMs = 1000);
     // Starts listening for later copies; false when the name could not be taken.
     bool listen(const QString &caption);

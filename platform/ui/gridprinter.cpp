@@ -5,6 +5,7 @@
 #include "ui/checkboxdelegate.h"
 #include "ui/datagrid.h"
 #include "ui/modal.h"
+#include "ui/printtofile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -257,7 +258,9 @@ bool GridPrinter::print(QWidget *parent)
     // The dialog may put the printer's default paper in place of the one chosen
     // in the page setup; the print keeps the layout the preview showed.
     printer.setPageLayout(m_printer->pageLayout());
+    PrintToFile file(&printer);
     paint(&printer);
+    file.commit();
     return true;
 }
 

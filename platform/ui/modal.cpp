@@ -1,14 +1,62 @@
 #include "ui/modal.h"
 
+#include "system/regularfile.h"
+#include "ui/msgbox.h"
+
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 
 namespace {
 Modal::ExecHandler g_exec;
 Modal::FileHandler g_file;
 Modal::PrintHandler g_print;
-}
+
+#ifdef Q_OS_WIN
+using PrintDialog = QPrintDialog;
+#else
+// Qt's own print dialog tries the output file of "print to file" when Print is
+// pressed, by opening it for writing: on a named pipe it waits for good. A name
+// that is a link, a pipe or a device is refused here first, the dialog staying
+// open; the print itself goes through PrintToFile. Where the dialog is not built
+// as expected, it is left as it is.
+class PrintDialog : public QPrintDialog
+{
+public:
+    PrintDialog(QPrinter *printer, QWidget *parent) : QPrintDialog(printer, parent)
+    {
+        auto *box = findChild<QDialogButtonBox *>();
+        if (!box || metaObject()->indexOfSlot("_q_checkFields()") < 0)
+            return;
+        if (disconnect(box, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+            connect(box, &QDialogButtonBox::accepted, this, [this] {
+                if (outputNameUsable())
+                    QMetaObject::invokeMethod(this, "_q_checkFields");
+            });
+    }
+
+private:
+    bool outputNameUsable()
+    {
+        const QLineEdit *file = findChild<QLineEdit *>(QStringLiteral("filename"));
+        const QString name = file && file->isEnabled() ? file->text().trimmed() : QString();
+        if (name.isEmpty())
+            return true;
+        QString why;
+        switch (RegularFile::kindAt(name)) {
+        case RegularFile::Kind::Link: why = QStringLiteral("这是一个符号链接"); break;
+        case RegularFile::Kind::Other: why = QStringLiteral("这不是一个普通文件"); break;
+        default: return true; // none yet, a regular file, or a folder (the dialog says so itself)
+        }
+        MsgBox::warning(this, QString(), QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(name), why));
+        return false;
+    }
+};
+#endif
+} // namespace
 
 namespace Modal {
 
@@ -62,7 +110,7 @@ bool printDialog(QPrinter *printer, QWidget *parent)
 {
     if (g_print)
         return g_print(printer);
-    QPrintDialog dlg(printer, parent);
+    PrintDialog dlg(printer, parent);
     return dlg.exec() == QDialog::Accepted;
 }
 
