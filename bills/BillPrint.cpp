@@ -8,7 +8,6 @@
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/safedir.h"
-#include "ui/modal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,14 +104,10 @@ TBillPrintJob::Outcome TBillPrintJob::prepare(Output output)
 TBillPrintJob::Printed TBillPrintJob::print(QWidget *dialogParent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    m_report.setupPrinter(&printer);
-    if (!Modal::printDialog(&printer, dialogParent))
+    if (!m_report.askPrinter(&printer, dialogParent))
         return Printed::Cancelled;
     if (!m_bill.storedAsRead(m_bill.readStored()))
         return Printed::Changed;
-    // The dialog puts the printer's default paper in place of the form's own
-    // size: the form is what is printed on, so its page is set again.
-    m_report.setupPrinter(&printer);
-    m_report.printPages(&printer);
+    m_report.printOn(&printer);
     return Printed::Yes;
 }

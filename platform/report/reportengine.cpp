@@ -216,20 +216,30 @@ void ReportEngine::printPages(QPrinter *printer) const
 
 bool ReportEngine::print(QWidget *parent)
 {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!askPrinter(&printer, parent))
+        return false;
+    printOn(&printer);
+    return true;
+}
+
+bool ReportEngine::askPrinter(QPrinter *printer, QWidget *parent)
+{
     if (!m_prepared)
         prepare();
-    QPrinter printer(QPrinter::HighResolution);
-    setupPrinter(&printer);
-    if (!Modal::printDialog(&printer, parent))
-        return false;
+    setupPrinter(printer);
+    return Modal::printDialog(printer, parent);
+}
+
+void ReportEngine::printOn(QPrinter *printer)
+{
     // The dialog keeps the printer, copies and file the operator chose, but puts the
     // printer's default paper (Letter, A4) in place of the form's own size: the form
     // is what is printed on, so its page is set again.
-    setupPrinter(&printer);
-    PrintToFile file(&printer);
-    printPages(&printer);
+    setupPrinter(printer);
+    PrintToFile file(printer);
+    printPages(printer);
     file.commit();
-    return true;
 }
 
 void ReportEngine::exportPdf(const QString &path) const

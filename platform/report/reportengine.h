@@ -78,6 +78,12 @@ public:
     // Shows the system print dialog (through the modal seam) and prints the
     // prepared pages when the user agrees. Returns whether it printed.
     bool print(QWidget *parent = nullptr);
+    // print() in its two steps, for a caller that looks at something once the
+    // user has agreed: the print dialog for a printer set up for the template
+    // (whether the user agreed), then the prepared pages printed on that printer
+    // (a file chosen in the dialog written as every file is: see PrintToFile).
+    bool askPrinter(QPrinter *printer, QWidget *parent = nullptr);
+    void printOn(QPrinter *printer);
 
     // Writes the prepared pages to a PDF file (throws AppError on failure).
     void exportPdf(const QString &path) const;
