@@ -420,6 +420,20 @@ void TestFoundation::handOverOnlyToACopyOfOurOwn()
 #else
     if (::geteuid() != 0)
         QSKIP("listening as another account needs root");
+    // The other account must reach the folder the name lies in: one open to all,
+    // as /tmp is, made the temporary folder for this test (the suite's own may
+    // be private).
+    QTemporaryDir shared(QStringLiteral("/tmp/qxpd-handover-XXXXXX"));
+    QVERIFY(shared.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const auto restoreTmp = qScopeGuard([&] {
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
     const QString caption = QStringLiteral("票据测试 ") + QUuid::createUuid().toString();
     const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(caption));
     int ready[2];
