@@ -228,6 +228,39 @@ class TestTwoClerks : public QObject
                            .arg(billID));
     }
 
+    // An issued cheque of 1.01, in a fresh program folder with the shipped templates
+    // (so that a print would go through), read into a cheque window.
+    TfrmBaseToolPiaoJu *openIssuedCheque(const QString &billID)
+    {
+        m_folder.reset();
+        m_folder = std::make_unique<TestProgramFolder>(true);
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, PJChildName, State, CPDate, XiaoxieJiner, DaxieJiner, "
+            "CPName, ZhongHangName, SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', "
+            "'转帐', '1', '2026-03-05', 1.01, '壹元零壹分', '示例贸易有限公司', '中国工商银行', "
+            "'示例材料供应有限公司', '人民币', '0001', '系统管理员')")
+                           .arg(billID));
+        return keep(openBill(billID));
+    }
+
+    // After a print refused for a bill changed meanwhile: the one box, and the
+    // window showing the stored bill (none: deleted), nothing pending, 打印 as the
+    // stored state allows.
+    void refusedPrintShowsTheStoredBill(TfrmBaseToolPiaoJu *w, const QString &storedState, double storedAmount)
+    {
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("记录已被其他用户修改或删除,不能打印!")});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+        if (storedState.isEmpty()) {
+            QVERIFY(w->cdsData->isEmpty());
+        } else {
+            QCOMPARE(fieldText(w, "State"), storedState);
+            QCOMPARE(w->cdsData->fieldByName("XiaoxieJiner")->asFloat(), storedAmount);
+        }
+        w->UpdateControls();
+        QVERIFY(!w->Modified());
+        QCOMPARE(w->bbtnPrint->isEnabled(), storedState == u"1");
+    }
+
     // Two 地区分类 windows on one file: a's made (and saving) through the
     // connection clerkA, b's through clerkB (the same file, another connection).
     void openTwoRegionWindows(TfrmTreeGrid *&a, TfrmTreeGrid *&b, const QString &clerkA, const QString &clerkB)
@@ -492,17 +525,8 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, storedState);
         QFETCH(double, storedAmount);
-        // the shipped templates, for a print that would otherwise go through
-        m_folder.reset();
-        m_folder = std::make_unique<TestProgramFolder>(true);
         const QString id = QStringLiteral("ZP-2026-03-05-0003");
-        m_folder->exec(QStringLiteral(
-            "INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, PJChildName, State, CPDate, XiaoxieJiner, DaxieJiner, "
-            "CPName, ZhongHangName, SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', "
-            "'转帐', '1', '2026-03-05', 1.01, '壹元零壹分', '示例贸易有限公司', '中国工商银行', "
-            "'示例材料供应有限公司', '人民币', '0001', '系统管理员')")
-                           .arg(id));
-        TfrmBaseToolPiaoJu *mine = keep(openBill(id));
+        TfrmBaseToolPiaoJu *mine = openIssuedCheque(id);
         QVERIFY(mine);
         QCOMPARE(fieldText(mine, "XiaoxieJiner"), QStringLiteral("1.01"));
 
@@ -537,18 +561,10 @@ private Q_SLOTS:
         QCOMPARE(printed, 0);
         QCOMPARE(previewed, 0);
         QVERIFY(!QFile::exists(m_folder->path() + "stale.pdf"));
-        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("记录已被其他用户修改或删除,不能打印!")});
-        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
         // the window shows the stored bill, unmodified
-        if (storedState.isEmpty()) {
-            QVERIFY(mine->cdsData->isEmpty());
-        } else {
-            QCOMPARE(fieldText(mine, "State"), storedState);
-            QCOMPARE(mine->cdsData->fieldByName("XiaoxieJiner")->asFloat(), storedAmount);
-        }
-        mine->UpdateControls();
-        QVERIFY(!mine->Modified());
-        QCOMPARE(mine->bbtnPrint->isEnabled(), storedState == u"1");
+        refusedPrintShowsTheStoredBill(mine, storedState, storedAmount);
+        if (QTest::currentTestFailed())
+            return;
         // the stored bill, when there is one, prints now as it is stored
         if (storedState == u"1") {
             m_boxes->clear();
@@ -588,16 +604,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, other);
         QFETCH(QString, storedState);
         QFETCH(double, storedAmount);
-        m_folder.reset();
-        m_folder = std::make_unique<TestProgramFolder>(true); // the shipped templates
-        const QString id = QStringLiteral("ZP-2026-03-05-0004");
-        m_folder->exec(QStringLiteral(
-            "INSERT INTO PiaoJu (BillID, PJTypeID, PJTypeName, PJChildName, State, CPDate, XiaoxieJiner, DaxieJiner, "
-            "CPName, ZhongHangName, SPName, BiZhongName, CreateMan, CreateManName) VALUES ('%1', '001', '支票', "
-            "'转帐', '1', '2026-03-05', 1.01, '壹元零壹分', '示例贸易有限公司', '中国工商银行', "
-            "'示例材料供应有限公司', '人民币', '0001', '系统管理员')")
-                           .arg(id));
-        TfrmBaseToolPiaoJu *mine = keep(openBill(id));
+        TfrmBaseToolPiaoJu *mine = openIssuedCheque(QStringLiteral("ZP-2026-03-05-0004"));
         QVERIFY(mine);
         OtherProgram program(m_folder->dbPath());
 
@@ -623,16 +630,9 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 1);
         QCOMPARE(previews, where == u"preview" ? 1 : 0);
         QVERIFY(!QFile::exists(pdf));
-        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("记录已被其他用户修改或删除,不能打印!")});
-        if (storedState.isEmpty()) {
-            QVERIFY(mine->cdsData->isEmpty());
-        } else {
-            QCOMPARE(fieldText(mine, "State"), storedState);
-            QCOMPARE(mine->cdsData->fieldByName("XiaoxieJiner")->asFloat(), storedAmount);
-        }
-        mine->UpdateControls();
-        QVERIFY(!mine->Modified());
-        QCOMPARE(mine->bbtnPrint->isEnabled(), storedState == u"1");
+        refusedPrintShowsTheStoredBill(mine, storedState, storedAmount);
+        if (QTest::currentTestFailed())
+            return;
         // the bill as stored now prints
         if (storedState == u"1") {
             m_boxes->clear();
