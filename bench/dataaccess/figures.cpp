@@ -16,17 +16,21 @@
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDriver>
+#include <QTableView>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -50,6 +54,7 @@ constexpr double QueryOpenTarget = 1.3;    // the query window's open against Op
 constexpr double KeywordTarget = 0.25;     // s
 constexpr double ClearTarget = 0.1;        // s
 constexpr int KeywordRepeats = 7;          // keyword passes and clearings taken in the window
+constexpr qint64 BareTableRows = 100000;   // the bare table's reference line up to this many bills
 constexpr double RefreshPeakTarget = 1.3;  // peak after 刷新 against the peak after opening
 constexpr double PreviewTarget = 1.0;      // s from 打印 to the first page shown
 constexpr double QuestionTarget = 0.2;     // s from 打印 to a question about the page count ("at once")
@@ -331,6 +336,68 @@ void figureRegister(const QString &dir, const Options &o)
         << "\n";
 }
 
+// The least a window showing these rows in a grid costs: a bare Qt table of the
+// query window's columns over texts read beforehand (a minimal model, no row header,
+// no fit, nothing else in the window), shown at the window's size and painted. A
+// yardstick for the window's own work beyond its load, without a target.
+class ReadyTexts : public QAbstractTableModel
+{
+public:
+    ReadyTexts(QStringList heads, std::vector<QStringList> rows) : m_heads(std::move(heads)), m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return int(m_heads.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(m_rows[size_t(index.row())].at(index.column())) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_heads.at(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    QStringList m_heads;
+    std::vector<QStringList> m_rows;
+};
+
+double bareTableSeconds(RawDb &raw, const QByteArray &where, int rounds)
+{
+    QStringList fields, heads;
+    for (const auto &c : TfrmPJQuery::GridColumns()) {
+        fields << c.first;
+        heads << c.second;
+    }
+    std::vector<QStringList> rows;
+    sqlite3_stmt *s = raw.prepare("SELECT " + fields.join(QLatin1Char(',')).toUtf8() + " FROM PiaoJu WHERE " + where);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < fields.size(); ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    ReadyTexts model(heads, std::move(rows));
+    QList<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        std::unique_ptr<QWidget> w;
+        times << timed([&] {
+            w = std::make_unique<QWidget>();
+            auto *view = new QTableView;
+            (new QVBoxLayout(w.get()))->addWidget(view);
+            view->verticalHeader()->hide();
+            view->setModel(&model);
+            w->resize(1200, 800);
+            w->show();
+            settle();
+        });
+        w.reset();
+        settle();
+    }
+    return median(times);
+}
+
 // The bill query window over every bill (all of one kind): its open against
 // OpenQuery of the same rows, a keyword pass, clearing it, and the peak after 刷新.
 void figureQuery(const QString &dbFile, int rounds)
@@ -408,9 +475,15 @@ void figureQuery(const QString &dbFile, int rounds)
                                                return s;
                                            }});
     const double open = median(ratios(times[0], times[1]));
+    // Every text held as a string: kept to the sizes where the window's fixed work tells.
+    const double bare = rows <= BareTableRows ? bareTableSeconds(raw, "PJTypeID = '001'", rounds) : -1;
     out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
         << " OpenQuery of the same rows, " << secs(median(times[1])) << "; target " << ratio(QueryOpenTarget) << ": "
         << verdict(open <= QueryOpenTarget, QStringLiteral("query window of %1 bills: open").arg(rows)) << ")\n";
+    if (bare >= 0)
+        out << "  for reference, no target: a bare Qt table of the same rows' " << TfrmPJQuery::GridColumns().size()
+            << " columns (texts read beforehand, no fit, nothing else in the window) shown and painted: " << secs(bare)
+            << "; the window beyond OpenQuery: " << secs(median(times[0]) - median(times[1])) << "\n";
     out << "  keyword \"" << keyword << "\" (" << found << " rows): " << secs(median(passes)) << " (target "
         << KeywordTarget << " s: " << verdict(median(passes) <= KeywordTarget, QStringLiteral("query window of %1 bills: keyword pass").arg(rows))
         << "); clearing it: " << secs(median(clears)) << " (target " << ClearTarget << " s: "
