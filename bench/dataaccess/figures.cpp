@@ -336,6 +336,8 @@ void figureRegister(const QString &dir, const Options &o)
         << "\n";
 }
 
+namespace {
+
 // The least a window showing these rows in a grid costs: a bare Qt table of the
 // query window's columns over texts read beforehand (a minimal model, no row header,
 // no fit, nothing else in the window), shown at the window's size and painted. A
@@ -397,6 +399,8 @@ double bareTableSeconds(RawDb &raw, const QByteArray &where, int rounds)
     }
     return median(times);
 }
+
+} // namespace
 
 // The bill query window over every bill (all of one kind): its open against
 // OpenQuery of the same rows, a keyword pass, clearing it, and the peak after 刷新.
