@@ -479,6 +479,9 @@ void figureQuery(const QString &dbFile, int rounds)
                                                return s;
                                            }});
     const double open = median(ratios(times[0], times[1]));
+    QList<double> beyond;
+    for (qsizetype r = 0; r < times[0].size(); ++r)
+        beyond << times[0][r] - times[1][r];
     // Every text held as a string: kept to the sizes where the window's fixed work tells.
     const double bare = rows <= BareTableRows ? bareTableSeconds(raw, "PJTypeID = '001'", rounds) : -1;
     out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
@@ -487,7 +490,7 @@ void figureQuery(const QString &dbFile, int rounds)
     if (bare >= 0)
         out << "  for reference, no target: a bare Qt table of the same rows' " << TfrmPJQuery::GridColumns().size()
             << " columns (texts read beforehand, no fit, nothing else in the window) shown and painted: " << secs(bare)
-            << "; the window beyond OpenQuery: " << secs(median(times[0]) - median(times[1])) << "\n";
+            << "; the window beyond OpenQuery: " << secs(median(beyond)) << " (the median of the rounds' differences)\n";
     out << "  keyword \"" << keyword << "\" (" << found << " rows): " << secs(median(passes)) << " (target "
         << KeywordTarget << " s: " << verdict(median(passes) <= KeywordTarget, QStringLiteral("query window of %1 bills: keyword pass").arg(rows))
         << "); clearing it: " << secs(median(clears)) << " (target " << ClearTarget << " s: "
