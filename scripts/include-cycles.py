@@ -9,8 +9,13 @@ header of unit B with #include "...". Includes are resolved the way the build
 resolves them: against platform/ and the source root. Generated files (ui_*.h,
 moc_*.cpp) and system headers are left out.
 
+The layers point one way: bills -> core -> platform, updater -> platform, and
+the template generator in Report/ -> platform; inside platform, db/, dataset/,
+settings/ and system/ never include ui/. An include against that direction is
+reported as a layer breach and fails the check as a cycle does.
+
 Usage:
-  python3 scripts/include-cycles.py            cycles only; exit status 1 when any
+  python3 scripts/include-cycles.py            cycles and layer breaches; exit status 1 when any
   python3 scripts/include-cycles.py --edges    every edge between units too
   python3 scripts/include-cycles.py --tests    also read tests/ (left out by default)
 
@@ -125,6 +130,31 @@ def strongly_connected(edges):
     return out
 
 
+# What each top folder may include besides itself.
+LAYERS = {
+    "platform": set(),
+    "core": {"platform"},
+    "bills": {"core", "platform"},
+    "updater": {"platform"},
+    "Report": {"platform"},
+}
+PLATFORM_BELOW_UI = {"db", "dataset", "settings", "system"}
+
+
+def layer_breaches(edges):
+    out = []
+    for u in sorted(edges):
+        top_u = u.split("/")[0]
+        for v in sorted(edges[u]):
+            top_v = v.split("/")[0]
+            if top_u in LAYERS and top_v != top_u and top_v not in LAYERS[top_u]:
+                out.append((u, v))
+            elif (top_u == top_v == "platform" and u.split("/")[1] in PLATFORM_BELOW_UI
+                  and v.split("/")[1] == "ui"):
+                out.append((u, v))
+    return out
+
+
 def main(argv):
     folders = FOLDERS + (["tests"] if "--tests" in argv else [])
     edges = graph(folders)
@@ -139,9 +169,12 @@ def main(argv):
         for u in comp:
             for v in sorted(edges[u] & members):
                 print(f"    {u} -> {v}")
+    breaches = layer_breaches(edges)
+    for u, v in breaches:
+        print(f"layer breach: {u} -> {v}")
     print(f"{len(edges)} units, {sum(len(e) for e in edges.values())} edges, "
-          f"{len(cycles)} cycle(s)")
-    return 1 if cycles else 0
+          f"{len(cycles)} cycle(s), {len(breaches)} layer breach(es)")
+    return 1 if cycles or breaches else 0
 
 
 if __name__ == "__main__":

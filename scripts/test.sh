@@ -3,6 +3,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
+# The house rules on includes: no loop between units, no include against the layers.
+python3 "$ROOT/scripts/include-cycles.py"
 "$ROOT/scripts/build.sh"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 export QT_QPA_PLATFORM=offscreen

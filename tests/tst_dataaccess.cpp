@@ -825,8 +825,11 @@ void TestDataAccess::nearlyAlikeTextsKeepTheirOwn()
     QStringList stored;
     for (int i = 0; i < 400; ++i)
         stored << texts.at(runs ? i / 5 % texts.size() : i % texts.size());
+    // One statement for all rows: a connection and a commit per row made this case slow.
+    QStringList values;
     for (int i = 0; i < stored.size(); ++i)
-        m_folder->exec(QStringLiteral("INSERT INTO Alike VALUES (%1, '%2')").arg(i).arg(stored.at(i)));
+        values << QStringLiteral("(%1, '%2')").arg(i).arg(stored.at(i));
+    m_folder->exec(QStringLiteral("INSERT INTO Alike VALUES ") + values.join(QLatin1Char(',')));
     std::unique_ptr<ClientDataSet> ds(OpenQuery(QStringLiteral("Select * From Alike Order By ID")));
     QCOMPARE(ds->recordCount(), int(stored.size()));
     for (int r = 0; r < stored.size(); ++r)
