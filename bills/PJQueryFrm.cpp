@@ -303,7 +303,7 @@ void TfrmPJQuery::LoadGrid(const QString &Where)
     cdsGrid->first();
 }
 
-bool TfrmPJQuery::FilterRecord(ClientDataSet &DataSet) { return KeywordFilter::matches(DataSet, edtPosition->text()); }
+bool TfrmPJQuery::FilterRecord(ClientDataSet &DataSet) { return KeywordFilter::matches(DataSet, m_keyword->keyword()); }
 
 void TfrmPJQuery::timChangeTimer()
 {

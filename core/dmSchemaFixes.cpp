@@ -95,6 +95,15 @@ void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
                     == 0;
          },
          [&] { run(QStringLiteral("Create Index If Not Exists NewPiaoJu_BillID_Index On NewPiaoJu (BillID) ")); }},
+        // The bill query's dates name no kind: without this index a day's bills are
+        // found by reading every bill.
+        {QStringLiteral("PiaoJuDateIndex"),
+         [](DbConnection &conn) {
+             return count(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                               "name = 'PiaoJu_Date' COLLATE NOCASE"))
+                    == 0;
+         },
+         [&] { run(QStringLiteral("Create Index If Not Exists PiaoJu_Date On PiaoJu (CPDate) ")); }},
     };
 
     // Look first: a fix the database does not need is recorded without a write.

@@ -261,3 +261,7 @@ BEGIN
 END;
 
 CREATE INDEX PiaoJu_Type_Date ON PiaoJu (PJTypeID, CPDate);
+-- The bill query's dates name no kind: without this index a day's bills are
+-- found by reading every bill (start-up adds it to a database made before it
+-- was part of the schema).
+CREATE INDEX PiaoJu_Date ON PiaoJu (CPDate);

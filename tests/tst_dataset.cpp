@@ -44,6 +44,8 @@ private Q_SLOTS:
     void loadedNumbersAndDatesOrderByValue();
     void keywordOverLoadedRows_data();
     void keywordOverLoadedRows();
+    void keywordFindsAmountsAsWritten_data();
+    void keywordFindsAmountsAsWritten();
     void reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes();
 };
 
@@ -971,6 +973,50 @@ void TestDataSet::keywordOverLoadedRows()
             any = any || (f->isVisible() && f->asString().contains(keyword));
         QCOMPARE(ds.anyVisibleFieldContains(keyword), any);
     }
+}
+
+void TestDataSet::keywordFindsAmountsAsWritten_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    // The amounts below are written as the grid writes them: A 0, B -0 as "0",
+    // C 0.05, D 0.5, E 1234.5, F 100000, G 99999999999.99, H 10^15 as "1e+15",
+    // I 0.1 + 0.2 as "0.3", J 0.00001 as "1e-05", K -12.34, L 64226300323.28125
+    // as "64226300323.2813", M 2050, N 1234.56.
+    QTest::newRow("zero") << "0" << QStringList{"A", "B", "C", "D", "F", "I", "J", "L", "M"};
+    QTest::newRow("minus zero written as zero") << "-0" << QStringList{"J"};
+    QTest::newRow("cents") << "0.05" << QStringList{"C"};
+    QTest::newRow("a half") << ".5" << QStringList{"D", "E", "N"};
+    QTest::newRow("no trailing zero") << "1234.50" << QStringList{};
+    QTest::newRow("whole") << "100000" << QStringList{"F"};
+    QTest::newRow("largest on a form") << "99999999999.99" << QStringList{"G"};
+    QTest::newRow("beyond, in powers") << "1e+15" << QStringList{"H"};
+    QTest::newRow("a sum's text") << "0.3" << QStringList{"I"};
+    QTest::newRow("not the sum's last digits") << "0004" << QStringList{};
+    QTest::newRow("small, in powers") << "1e-05" << QStringList{"J"};
+    QTest::newRow("negative") << "-12.3" << QStringList{"K"};
+    QTest::newRow("fifteen digits, rounded up") << "323.2813" << QStringList{"L"};
+    QTest::newRow("a date's digits") << "2050" << QStringList{"M"};
+    QTest::newRow("two decimals") << "4.56" << QStringList{"N"};
+}
+
+void TestDataSet::keywordFindsAmountsAsWritten()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    const QList<QPair<QString, double>> amounts = {
+        {"A", 0.0}, {"B", -0.0}, {"C", 0.05}, {"D", 0.5}, {"E", 1234.5}, {"F", 100000.0},
+        {"G", 99999999999.99}, {"H", 1e15}, {"I", 0.1 + 0.2}, {"J", 0.00001}, {"K", -12.34},
+        {"L", 64226300323.28125}, {"M", 2050.0}, {"N", 1234.56}};
+    QList<QVariantList> rows;
+    for (const auto &a : amounts)
+        rows << QVariantList{a.first, a.second};
+    ClientDataSet ds;
+    loadRows(ds, {fieldDef("ID", FieldType::String), fieldDef("Amount", FieldType::Float)}, rows);
+    ds.fieldByName(QStringLiteral("ID"))->setVisible(false);
+    ds.setOnFilterRecord([keyword](ClientDataSet &d) { return d.anyVisibleFieldContains(keyword); });
+    ds.setFiltered(true);
+    QCOMPARE(column(ds, "ID"), found);
 }
 
 void TestDataSet::reloadLetsGoOfTheOldRowsOnlyOnceTheNewComes()

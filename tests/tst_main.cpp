@@ -937,6 +937,24 @@ private Q_SLOTS:
                  QStringLiteral("NPA,NPB"));
     }
 
+    void dateIndexAddedToAnOldDatabase()
+    {
+        // A database made before the bills were indexed by their date alone.
+        m_folder->exec(QStringLiteral("DROP INDEX PiaoJu_Date"));
+        const QString plan =
+            QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM PiaoJu WHERE CPDate >= '2023-06-01' and CPDate <= '2023-06-01'");
+        auto planText = [&] {
+            QString text;
+            for (const QVariantList &r : m_folder->rows(plan))
+                text += r.last().toString() + QLatin1Char('\n');
+            return text;
+        };
+        QVERIFY2(planText().contains(QStringLiteral("SCAN PiaoJu")), qPrintable(planText()));
+        makeMain();
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("PiaoJuDateIndex")), QStringLiteral("1"));
+        QVERIFY2(planText().contains(QStringLiteral("USING INDEX PiaoJu_Date")), qPrintable(planText()));
+    }
+
     // ---- bars and timer ------------------------------------------------
 
     void timerAppliesTheBarSettings()

@@ -51,6 +51,8 @@ constexpr double RegisterDeleteTarget = 0.2; // s: 200 rows deleted and saved
 constexpr double RegisterFlatTarget = 1.3; // many stored rows against few
 constexpr int RegisterDeleteRepeats = 5;   // 删行 and save taken this often in each window
 constexpr double QueryOpenTarget = 1.3;    // the query window's open against OpenQuery of its rows
+constexpr qint64 QueryBareRows = 10000;     // up to this many bills the open is held against a bare table:
+constexpr double QueryBareMarginS = 0.010; // s the window may take beyond OpenQuery more than the bare table
 constexpr double KeywordTarget = 0.25;     // s
 constexpr double ClearTarget = 0.1;        // s
 constexpr int KeywordRepeats = 7;          // keyword passes and clearings taken in the window
@@ -410,12 +412,21 @@ void figureQuery(const QString &dbFile, int rounds)
     const QString sameRows = QStringLiteral(" SELECT * FROM PiaoJu Where PJTypeID = '001'");
     RawDb raw(dbFile, true);
     const qint64 rows = raw.count("SELECT count(*) FROM PiaoJu WHERE PJTypeID = '001'");
-    // A payee's name as a clerk types it: a few dozen bills match.
-    sqlite3_stmt *pick = raw.prepare("SELECT SPName FROM PiaoJu WHERE rowid = (SELECT max(rowid) / 2 FROM PiaoJu)");
-    QString keyword;
-    if (sqlite3_step(pick) == SQLITE_ROW)
-        keyword = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(pick, 0)));
+    // The keywords a clerk types, taken from a bill in the middle: a payee's name
+    // (a few dozen bills match), a paper number, an amount as the grid writes it,
+    // and a day (each a few bills to a few hundred).
+    sqlite3_stmt *pick = raw.prepare("SELECT SPName, PJID, XiaoxieJiner, CPDate FROM PiaoJu "
+                                     "WHERE rowid = (SELECT max(rowid) / 2 FROM PiaoJu)");
+    QList<QPair<QString, QString>> keywords; // what it is, the text
+    if (sqlite3_step(pick) == SQLITE_ROW) {
+        auto text = [&](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(pick, c))); };
+        keywords << qMakePair(QStringLiteral("a name"), text(0)) << qMakePair(QStringLiteral("a number"), text(1))
+                 << qMakePair(QStringLiteral("an amount"), QString::number(sqlite3_column_double(pick, 2), 'g', 15))
+                 << qMakePair(QStringLiteral("a date"), text(3));
+    }
     sqlite3_finalize(pick);
+    if (keywords.isEmpty())
+        throw AppError(QStringLiteral("no bill to take the keywords from"));
     floorSeconds(raw.db(), sameRows.toUtf8()); // warms the file cache
     std::unique_ptr<ClientDataSet>(OpenQuery(QStringLiteral("SELECT * FROM BillClass")));
 
@@ -440,29 +451,31 @@ void figureQuery(const QString &dbFile, int rounds)
     if (w->cdsGrid->recordCount() != rows)
         throw AppError(QStringLiteral("刷新 listed %1 of %2 rows").arg(w->cdsGrid->recordCount()).arg(rows));
 
-    // A keyword and its clearing, as the timer runs them 500 ms after the last keystroke.
+    // Each keyword and its clearing, as the timer runs them 500 ms after the last keystroke.
     auto *box = control<QLineEdit>(w.get(), "edtPosition");
-    QList<double> passes, clears;
-    int found = 0;
+    struct KeywordTimes { QList<double> passes, clears; int found = 0; };
+    QList<KeywordTimes> keywordTimes(keywords.size());
     // A pass and its clearing take a few tenths of a second: taken several
-    // times over whatever the rounds, the medians kept.
-    for (int r = 0; r < KeywordRepeats; ++r) {
-        box->setText(keyword);
-        passes << timed([&] {
-            w->timChangeTimer();
-            settle();
-        });
-        found = w->cdsGrid->recordCount();
-        box->setText(QString());
-        clears << timed([&] {
-            w->timChangeTimer();
-            settle();
-        });
-        if (w->cdsGrid->recordCount() != rows)
-            throw AppError(QStringLiteral("clearing the keyword left %1 of %2 rows").arg(w->cdsGrid->recordCount()).arg(rows));
-    }
-    if (found <= 0 || found >= rows)
-        throw AppError(QStringLiteral("the keyword found %1 rows").arg(found));
+    // times over whatever the rounds, the keywords in turn, the medians kept.
+    for (int r = 0; r < KeywordRepeats; ++r)
+        for (qsizetype k = 0; k < keywords.size(); ++k) {
+            KeywordTimes &kt = keywordTimes[k];
+            box->setText(keywords.at(k).second);
+            kt.passes << timed([&] {
+                w->timChangeTimer();
+                settle();
+            });
+            kt.found = w->cdsGrid->recordCount();
+            box->setText(QString());
+            kt.clears << timed([&] {
+                w->timChangeTimer();
+                settle();
+            });
+            if (w->cdsGrid->recordCount() != rows)
+                throw AppError(QStringLiteral("clearing the keyword left %1 of %2 rows").arg(w->cdsGrid->recordCount()).arg(rows));
+            if (kt.found <= 0 || kt.found >= rows)
+                throw AppError(QStringLiteral("the keyword \"%1\" found %2 rows").arg(keywords.at(k).second).arg(kt.found));
+        }
     w.reset();
     settle();
 
@@ -484,17 +497,38 @@ void figureQuery(const QString &dbFile, int rounds)
         beyond << times[0][r] - times[1][r];
     // Every text held as a string: kept to the sizes where the window's fixed work tells.
     const double bare = rows <= BareTableRows ? bareTableSeconds(raw, "PJTypeID = '001'", rounds) : -1;
-    out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
-        << " OpenQuery of the same rows, " << secs(median(times[1])) << "; target " << ratio(QueryOpenTarget) << ": "
-        << verdict(open <= QueryOpenTarget, QStringLiteral("query window of %1 bills: open").arg(rows)) << ")\n";
-    if (bare >= 0)
-        out << "  for reference, no target: a bare Qt table of the same rows' " << TfrmPJQuery::GridColumns().size()
-            << " columns (texts read beforehand, no fit, nothing else in the window) shown and painted: " << secs(bare)
-            << "; the window beyond OpenQuery: " << secs(median(beyond)) << " (the median of the rounds' differences)\n";
-    out << "  keyword \"" << keyword << "\" (" << found << " rows): " << secs(median(passes)) << " (target "
-        << KeywordTarget << " s: " << verdict(median(passes) <= KeywordTarget, QStringLiteral("query window of %1 bills: keyword pass").arg(rows))
-        << "); clearing it: " << secs(median(clears)) << " (target " << ClearTarget << " s: "
-        << verdict(median(clears) <= ClearTarget, QStringLiteral("query window of %1 bills: clearing the keyword").arg(rows)) << ")\n";
+    if (rows <= QueryBareRows) {
+        // Few rows: what Qt needs to show any table of them is most of the time
+        // beyond the load, so the window's own work is held against a bare table.
+        const double own = median(beyond) - bare;
+        out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
+            << " OpenQuery of the same rows, " << secs(median(times[1])) << "); beyond OpenQuery "
+            << secs(median(beyond)) << " (the median of the rounds' differences) against a bare Qt table of the same rows' "
+            << TfrmPJQuery::GridColumns().size() << " columns (texts read beforehand, no fit, nothing else in the window) "
+            << "shown and painted, " << secs(bare) << ": " << secs(own) << " more (target " << QueryBareMarginS
+            << " s: " << verdict(own <= QueryBareMarginS, QStringLiteral("query window of %1 bills: open").arg(rows))
+            << ")\n";
+    } else {
+        out << "bill query window, " << rows << " bills: open " << secs(median(times[0])) << " (" << ratio(open)
+            << " OpenQuery of the same rows, " << secs(median(times[1])) << "; target " << ratio(QueryOpenTarget) << ": "
+            << verdict(open <= QueryOpenTarget, QStringLiteral("query window of %1 bills: open").arg(rows)) << ")\n";
+        if (bare >= 0)
+            out << "  for reference, no target: a bare Qt table of the same rows' " << TfrmPJQuery::GridColumns().size()
+                << " columns (texts read beforehand, no fit, nothing else in the window) shown and painted: " << secs(bare)
+                << "; the window beyond OpenQuery: " << secs(median(beyond)) << " (the median of the rounds' differences)\n";
+    }
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const KeywordTimes &kt = keywordTimes.at(k);
+        const QString &what = keywords.at(k).first;
+        out << "  keyword, " << what << ", \"" << keywords.at(k).second << "\" (" << kt.found
+            << " rows): " << secs(median(kt.passes)) << " (target " << KeywordTarget << " s: "
+            << verdict(median(kt.passes) <= KeywordTarget,
+                       QStringLiteral("query window of %1 bills: keyword pass, %2").arg(rows).arg(what))
+            << "); clearing it: " << secs(median(kt.clears)) << " (target " << ClearTarget << " s: "
+            << verdict(median(kt.clears) <= ClearTarget,
+                       QStringLiteral("query window of %1 bills: clearing the keyword, %2").arg(rows).arg(what))
+            << ")\n";
+    }
     out << "  peak after 刷新 " << mb(peakRefresh) << " against " << mb(peakOpen) << " after opening ("
         << ratio(peakRefresh / peakOpen) << "; target " << ratio(RefreshPeakTarget) << ": "
         << verdict(peakRefresh <= RefreshPeakTarget * peakOpen, QStringLiteral("query window of %1 bills: peak after 刷新").arg(rows)) << ")\n";

@@ -4,6 +4,7 @@
 #include "dataset/clientdataset_p.h"
 
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -118,6 +119,48 @@ struct TextSearch
     }
     bool inAscii(const char *s, qsizetype n) const { return inBytes(s, n); }
 
+    // The text of a number as QString::number(d, 'g', 15) gives it, written into
+    // buf without a QString, for a whole number of cents below 10^13 (amounts,
+    // counts): then the decimal of the cents has at most 15 digits, d is the double
+    // nearest to it, and so that decimal, its trailing zeros left off, is the text.
+    // -1 for any other number, which the caller formats as before.
+    static int centsText(double d, char *buf)
+    {
+        if (!(d > -1e13 && d < 1e13))
+            return -1; // beyond the range, or not a number
+        const double scaled = d * 100.0;
+        const qint64 cents = qint64(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+        if (double(cents) / 100.0 != d)
+            return -1;
+        if (cents == 0) {
+            buf[0] = '0';
+            return 1; // "0", also for -0
+        }
+        int n = 0;
+        quint64 u = cents < 0 ? quint64(-cents) : quint64(cents);
+        if (cents < 0)
+            buf[n++] = '-';
+        char digits[20];
+        const auto r = std::to_chars(digits, digits + sizeof digits, u);
+        const int len = int(r.ptr - digits);
+        int whole = len - 2; // digits before the point
+        if (whole > 0) {
+            std::memcpy(buf + n, digits, size_t(whole));
+            n += whole;
+        } else {
+            buf[n++] = '0';
+        }
+        // The two decimals, trailing zeros left off.
+        char dec[2] = {whole >= 0 ? digits[len - 2] : '0', digits[len - 1]};
+        const int keep = dec[1] != '0' ? 2 : (dec[0] != '0' ? 1 : 0);
+        if (keep) {
+            buf[n++] = '.';
+            std::memcpy(buf + n, dec, size_t(keep));
+            n += keep;
+        }
+        return n;
+    }
+
     // Whether the text occurs in the value text of field i (of type type) whose
     // stored value is c; nullopt when the caller judges it through the value.
     std::optional<bool> find(int i, FieldType type, const RowCell &c, const RowValues &values)
@@ -148,12 +191,18 @@ struct TextSearch
                 return f == 1;
             }
             return std::nullopt;
-        case FieldType::Float:
+        case FieldType::Float: {
             if (c.type != RowCell::Double && c.type != RowCell::Int)
                 return std::nullopt;
             if (!numberLike)
                 return false;
-            return QString::number(c.type == RowCell::Double ? c.d : double(c.i), 'g', 15).contains(text);
+            const double d = c.type == RowCell::Double ? c.d : double(c.i);
+            char buf[24];
+            const int n = centsText(d, buf);
+            if (n >= 0)
+                return inAscii(buf, n);
+            return QString::number(d, 'g', 15).contains(text);
+        }
         case FieldType::Integer: {
             if (c.type != RowCell::Int)
                 return std::nullopt;

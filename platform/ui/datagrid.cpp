@@ -895,11 +895,15 @@ KeywordFilter::KeywordFilter(QLineEdit *edit, QObject *parent)
 {
     m_timer.setInterval(DelayMs);
     m_timer.setSingleShot(true);
-    connect(edit, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
+    m_text = edit->text();
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_text = text;
+        m_timer.start();
+    });
     connect(&m_timer, &QTimer::timeout, this, [this] { Q_EMIT triggered(keyword()); });
 }
 
-QString KeywordFilter::keyword() const { return m_edit ? m_edit->text() : QString(); }
+QString KeywordFilter::keyword() const { return m_edit ? m_text : QString(); }
 
 bool KeywordFilter::matches(const ClientDataSet &dataSet, const QString &keyword)
 {

@@ -167,6 +167,7 @@ public:
 
     QLineEdit *edit() const { return m_edit; }
     QTimer *timer() { return &m_timer; }
+    // The box's text, kept as it changes: a filter pass asks it once a row.
     QString keyword() const;
 
     // True when keyword is empty or occurs (case-sensitive) in the stored value,
@@ -179,5 +180,6 @@ Q_SIGNALS:
 
 private:
     QPointer<QLineEdit> m_edit;
+    QString m_text;
     QTimer m_timer;
 };
