@@ -11,6 +11,7 @@
 #include "ui/datagrid.h"
 #include "ui/gridprinter.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -296,6 +297,8 @@ void TfrmNewPiaoJu::cxButton1Click()
 
     bool saved = false;
     {
+        // Ten thousand numbers checked, added and saved: a wait a clerk sees.
+        WaitCursor wait;
         ControlsGuard pause(cdsGrid);
         // A row refused on the way: shown, and nothing of the range stays.
         try {

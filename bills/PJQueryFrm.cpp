@@ -16,12 +16,14 @@
 #include "ui/datagrid.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <optional>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,6 +267,8 @@ void TfrmPJQuery::ArrangeGridColumns()
 
 void TfrmPJQuery::LoadGrid(const QString &Where)
 {
+    // The load, the keyword and the fit: seconds over a million bills.
+    WaitCursor wait;
     cdsGrid->setOnFilterRecord({});
     struct Finally
     {
@@ -308,6 +312,7 @@ bool TfrmPJQuery::FilterRecord(ClientDataSet &DataSet) { return KeywordFilter::m
 void TfrmPJQuery::timChangeTimer()
 {
     timChange->stop();
+    WaitCursor wait;
     if (!edtPosition->text().isEmpty()) {
         // Off and on in one pass: every row is judged anew.
         if (cdsGrid->filtered())
@@ -373,6 +378,8 @@ void TfrmPJQuery::bbtnExcelClick() { ExportToExcel(dbgData); }
 
 void TfrmPJQuery::bbtnPrintClick()
 {
+    // Reading the rows and laying out the pages: seconds over many bills.
+    std::optional<WaitCursor> wait(std::in_place);
     TableReport report = TableReport::fromGrid(*dbgData, windowTitle());
     // Pages that carry further columns repeat 流水号 and 票据号, so every row
     // printed there can be told.
@@ -386,6 +393,7 @@ void TfrmPJQuery::bbtnPrintClick()
     std::sort(keys.begin(), keys.end());
     report.setKeyColumns(keys);
     TablePreviewDialog preview(&report, this);
+    wait.reset();
     Modal::exec(&preview);
 }
 

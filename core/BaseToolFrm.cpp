@@ -8,6 +8,7 @@
 #include "core/MainFrm.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 #include "settings/regstore.h"
 #include "system/shell.h"
 #include "core/uPubVar.h"
@@ -267,7 +268,10 @@ void TfrmBaseTool::ExportToExcel(DataGrid *Grid)
         if (answer != QMessageBox::Yes)
             return;
     }
-    Grid->exportToXls(path, windowTitle());
+    {
+        WaitCursor wait; // every row written: seconds over many
+        Grid->exportToXls(path, windowTitle());
+    }
     Shell::openDocument(path);
 }
 

@@ -34,7 +34,12 @@ void GetDelta(ClientDataSet *dataSet, QVariant &delta)
         delta = dataSet->delta().toVariant();
 }
 
-void QueryData(const QString &sql, DataPacket &data) { dm().GetDataSet(DBConnectionString, sql, data); }
+// Every load shows the busy cursor: over many rows it takes seconds.
+void QueryData(const QString &sql, DataPacket &data)
+{
+    WaitCursor wait;
+    dm().GetDataSet(DBConnectionString, sql, data);
+}
 
 DataPacket QueryData(const QString &sql)
 {
@@ -45,17 +50,20 @@ DataPacket QueryData(const QString &sql)
 
 void QueryDataForUpdate(const QString &sql, const QStringList &noUpdateFields, DataPacket &data)
 {
+    WaitCursor wait;
     dm().GetDataForUpdate(DBConnectionString, sql, data, noUpdateFields);
 }
 
 ClientDataSet *OpenQuery(const QString &sql)
 {
     // QueryData's rows, read straight into the new dataset.
+    WaitCursor wait;
     return dm().OpenClientDataSet(DBConnectionString, sql);
 }
 
 void ReloadQuery(ClientDataSet *dataSet, const QString &sql)
 {
+    WaitCursor wait;
     dm().ReloadClientDataSet(DBConnectionString, sql, *dataSet);
 }
 

@@ -21,6 +21,7 @@
 #include "ui/datagrid.h"
 #include "ui/gridcustomizationform.h"
 #include "ui/modal.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -912,6 +913,41 @@ private Q_SLOTS:
         const QString t2 = pdfText(pdf);
         QVERIFY(t2.contains("JZ-F"));
         QVERIFY(!t2.contains("JZ-C"));
+    }
+
+    // Every command that reads or lays out the whole list shows the busy cursor
+    // while it works and the arrow again when it is done; a dialog it opens is
+    // answered under the arrow.
+    void waitsShowTheBusyCursor()
+    {
+        makeMain("0001");
+        TfrmPJQuery *w = openQuery();
+        QVERIFY(w);
+        auto showsWait = [](const std::function<void()> &command) {
+            const int before = WaitCursor::timesShown();
+            command();
+            return WaitCursor::timesShown() > before && QGuiApplication::overrideCursor() == nullptr;
+        };
+        QVERIFY(showsWait([&] { w->bbtnRefresh->trigger(); }));
+        QVERIFY(showsWait([&] { chooseKind(w, "002"); }));
+        w->dateBegin->setDate(QDate(2024, 1, 1));
+        w->dateEnd->setDate(QDate(2024, 12, 31));
+        QVERIFY(showsWait([&] { w->SpeedButton1->click(); }));
+        QCOMPARE(w->cdsGrid->recordCount(), 15);
+        QVERIFY(showsWait([&] {
+            w->edtPosition->setText("abc");
+            w->timChangeTimer();
+        }));
+        QCOMPARE(w->cdsGrid->recordCount(), 1);
+        Qt::CursorShape underPreview = Qt::BusyCursor;
+        ModalHandler modal([&](QDialog *) {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            underPreview = c ? c->shape() : Qt::ArrowCursor;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(showsWait([&] { w->bbtnPrint->trigger(); }));
+        QCOMPARE(underPreview, Qt::ArrowCursor);
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
     }
 
     void exportsTheGrid()

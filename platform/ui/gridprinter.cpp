@@ -5,6 +5,7 @@
 #include "ui/checkboxdelegate.h"
 #include "ui/datagrid.h"
 #include "ui/modal.h"
+#include "ui/waitcursor.h"
 #include "ui/printtofile.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +240,9 @@ void GridPrinter::paint(QPrinter *printer) const
 
 void GridPrinter::preview(QWidget *parent)
 {
+    std::optional<WaitCursor> wait(std::in_place); // the pages laid out first
     GridPrintPreview dlg(this, parent);
+    wait.reset();
     Modal::exec(&dlg);
 }
 
@@ -258,6 +262,7 @@ bool GridPrinter::print(QWidget *parent)
     // The dialog may put the printer's default paper in place of the one chosen
     // in the page setup; the print keeps the layout the preview showed.
     printer.setPageLayout(m_printer->pageLayout());
+    WaitCursor wait;
     PrintToFile file(&printer);
     paint(&printer);
     file.commit();

@@ -1,4 +1,5 @@
 #include "ui/modal.h"
+#include "ui/waitcursor.h"
 
 #include "system/regularfile.h"
 #include "ui/msgbox.h"
@@ -62,6 +63,7 @@ namespace Modal {
 
 int exec(QDialog *dialog)
 {
+    DialogCursor arrow;
     if (g_exec) {
         dialog->show();
         const int r = g_exec(dialog);

@@ -1,4 +1,5 @@
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
 #include "system/apptitle.h"
 
@@ -53,6 +54,7 @@ QMessageBox::StandardButton show(QWidget *parentIn, const Request &reqIn)
 {
     Request req = reqIn;
     req.parent = ownerFor(parentIn);
+    DialogCursor arrow;
     if (g_handler)
         return g_handler(req);
     QWidget *parent = req.parent;
