@@ -12,7 +12,8 @@
 // length, a text as a varint (length << 1, then its UTF-8) or (number << 1 | 1) into
 // the column's shared texts. A tagged entry (a value whose type differs from its
 // column's, Empty, or any value of a row without layout) is a tag and its payload.
-#include "dataset/datapacket.h"
+#include "dataset/rowvalues.h"
+#include "dataset/fielddef.h"
 
 #include <QAtomicInt>
 #include <span>
