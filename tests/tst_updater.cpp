@@ -946,6 +946,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->texts(), QStringList{running});
         QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(m_terminated, 1);
+        QVERIFY(second->IsEnding());
+        QVERIFY(!first->IsEnding());
         QVERIFY(!second->IsRunning());
         QVERIFY(second->close());
         QVERIFY(m_shell->requests.isEmpty());

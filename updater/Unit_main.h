@@ -56,6 +56,9 @@ public:
     // True from the start of a run until its last file is done or it stopped.
     bool IsRunning() const;
 
+    // True when the window ends without a run (another updater runs in the folder).
+    bool IsEnding() const { return m_closing; }
+
     // How the application is asked to end after an installation; tests count it.
     static void SetTerminateHandler(std::function<void()> handler);
 
