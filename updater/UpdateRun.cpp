@@ -23,10 +23,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 using namespace UpdateFunc;
 

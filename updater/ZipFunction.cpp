@@ -13,6 +13,12 @@
 
 #include <zlib.h>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <functional>
 #include <memory>
 
@@ -53,6 +59,11 @@ Package openPackage(const SafeDir &folder, const QString &name)
         case SafeDir::Kind::Folder:
         case SafeDir::Kind::Other: refuse(source, QStringLiteral("这不是一个普通文件"));
         }
+#ifndef Q_OS_WIN
+        // A package that cannot be opened for reading is refused as such.
+        if (::faccessat(folder.handle(), QFile::encodeName(name).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+            refuse(source, QStringLiteral("文件无法读取（没有读取权限）"));
+#endif
         p.in = folder.openFile(name, -1);
     } catch (const AppError &e) {
         if (e.message().startsWith(QStringLiteral("升级包[")))
