@@ -1296,6 +1296,8 @@ private Q_SLOTS:
             TUpdateRun::setStepHook({});
             p.reset(); // the killed updater is gone, and its lock with it
             const QString at = steps.isEmpty() ? QString() : steps.last();
+            const bool journal = QFile::exists(path(QStringLiteral("UpdateQXPD.journal")));
+            m_boxes->boxes.clear();
             if (killed) {
                 // The first start is killed in its turn between a restored copy and its time.
                 int repairSteps = 0;
@@ -1314,10 +1316,11 @@ private Q_SLOTS:
                 TUpdateRun::setStepHook({});
                 if (repairKilled)
                     ++repairsKilled;
-                m_boxes->boxes.clear();
                 auto w = makeWindow();
-                QVERIFY2(m_boxes->boxes.size() <= 1, qPrintable(at));
             }
+            // The start that put it back says so, once.
+            QCOMPARE(m_boxes->texts(), journal ? QStringList{QStringLiteral("上次升级没有完成，它替换过的文件已从备份恢复。")}
+                                               : QStringList());
             // Whole-old with the old times, or whole-new.
             const bool isNew = readFile(path(QStringLiteral("new.txt"))) == "new text";
             for (const auto &[name, bytes] : isNew ? news : olds) {
