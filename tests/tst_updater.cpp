@@ -30,6 +30,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
@@ -41,6 +42,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <stdio.h>
 
@@ -395,6 +398,59 @@ private:
                 own += f.size();
             return room - (used() - before) + own;
         };
+    }
+
+    // Runs work in a child process that is killed (SIGKILL, as by "kill -9") at
+    // the write of an installation for which kill answers true; the writes it
+    // reached go to *steps. Gives SIGKILL when it was killed, else its exit code
+    // (0 when work ended); a child that hangs is killed and fails the test.
+    static int runKilled(const std::function<bool(int, const QString &)> &kill, const std::function<void()> &work,
+                         QStringList *steps)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            int count = 0;
+            TUpdateRun::setStepHook([&](const QString &what) {
+                const QByteArray line = what.toUtf8() + '\n';
+                if (::write(fds[1], line.constData(), size_t(line.size())) < 0)
+                    ::_exit(4);
+                if (kill(++count, what))
+                    ::raise(SIGKILL);
+            });
+            try {
+                work();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int status = 0;
+        QElapsedTimer t;
+        t.start();
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && t.elapsed() < 20000)
+            QThread::msleep(2);
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(fds[0]);
+            return -2;
+        }
+        QByteArray out;
+        char buf[4096];
+        for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, got);
+        ::close(fds[0]);
+        if (steps)
+            *steps = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (WIFSIGNALED(status))
+            return WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
     }
 
     // The files left in update/ besides the list.
@@ -1243,9 +1299,6 @@ private Q_SLOTS:
     // start after it.
     void killedInstallationIsRepairedAtTheNextStart()
     {
-        struct Killed
-        {
-        };
         const QList<std::pair<QString, QByteArray>> olds{{QStringLiteral("QXPD"), "old main program"},
                                                         {QStringLiteral("new.txt"), "old text"},
                                                         {QStringLiteral("DLL/c.dll"), "old c"},
@@ -1268,7 +1321,6 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("c.dll"), "new c");
         m_server->set(QStringLiteral("pkg.bin.cab"), pack("new pkg"));
         m_server->set(QStringLiteral("QXPD"), "new main program");
-        auto hook = qScopeGuard([] { TUpdateRun::setStepHook({}); });
         int repairsKilled = 0;
         for (int n = 1;; ++n) {
             // A fresh program folder with the old files.
@@ -1280,42 +1332,31 @@ private Q_SLOTS:
                 QVERIFY(writeFile(path(name), bytes, Old));
             auto p = drive();
             QCOMPARE(p->run->failures(), QStringList());
-            int count = 0;
+            // The installation runs in a child process, killed as it reaches its n-th write.
             QStringList steps;
-            TUpdateRun::setStepHook([&](const QString &what) {
-                steps << what;
-                if (++count == n)
-                    throw Killed{};
-            });
-            bool killed = false;
-            try {
-                p->run->install();
-            } catch (const Killed &) {
-                killed = true;
-            }
-            TUpdateRun::setStepHook({});
-            p.reset(); // the killed updater is gone, and its lock with it
-            const QString at = steps.isEmpty() ? QString() : steps.last();
-            const bool journal = QFile::exists(path(QStringLiteral("UpdateQXPD.journal")));
+            const int end = runKilled([n](int count, const QString &) { return count == n; },
+                                      [&p] { p->run->install(); }, &steps);
+            QVERIFY2(end == SIGKILL || end == 0, qPrintable(QString::number(end)));
+            const bool killed = end == SIGKILL;
+            p.reset(); // the parent's copy of the updater, and its lock with it
+            const QString at = QString::number(n) + QLatin1Char(' ') + steps.value(steps.size() - 1);
+            bool journal = false;
             m_boxes->boxes.clear();
             if (killed) {
                 // The first start is killed in its turn between a restored copy and its time.
-                int repairSteps = 0;
-                bool repairKilled = false;
-                TUpdateRun::setStepHook([&](const QString &what) {
-                    ++repairSteps;
-                    if (what.startsWith(QLatin1String("time "))) {
-                        repairKilled = true;
-                        throw Killed{};
-                    }
-                });
-                try {
-                    auto first = makeWindow();
-                } catch (const Killed &) {
-                }
-                TUpdateRun::setStepHook({});
-                if (repairKilled)
+                const int repair = runKilled([](int, const QString &what) { return what.startsWith(QLatin1String("time ")); },
+                                             [] {
+                                                 TUpdateRun first;
+                                                 QString why;
+                                                 if (!first.recover(&why))
+                                                     ::_exit(3);
+                                             },
+                                             nullptr);
+                QVERIFY2(repair == SIGKILL || repair == 0, qPrintable(at));
+                if (repair == SIGKILL)
                     ++repairsKilled;
+                journal = QFile::exists(path(QStringLiteral("UpdateQXPD.journal")));
+                QVERIFY2(journal || repair == 0, qPrintable(at));
                 auto w = makeWindow();
             }
             // The start that put it back says so, once.
