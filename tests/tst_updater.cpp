@@ -1177,6 +1177,33 @@ private Q_SLOTS:
         QVERIFY(m_shell->requests.isEmpty());
     }
 
+    // The new updater that replaces the running one is the one that was checked.
+    void swappedNewUpdaterIsNotPutInPlace_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QByteArray>("served");
+        QTest::newRow("plain") << "UpdateQXPD" << QByteArray("new updater");
+        QTest::newRow("package") << "UpdateQXPD.cab" << pack("new updater");
+    }
+    void swappedNewUpdaterIsNotPutInPlace()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QByteArray, served);
+        QVERIFY(writeFile(path(QStringLiteral("UpdateQXPD")), "old updater", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
+        m_server->set(listed, served);
+        auto p = drive();
+        p->run->install();
+        QVERIFY(p->run->selfUpdate());
+        QCOMPARE(readFile(path(QStringLiteral("update/UpdateQXPD"))), QByteArray("new updater"));
+        QVERIFY(QFile::remove(path(QStringLiteral("update/UpdateQXPD"))));
+        QVERIFY(writeFile(path(QStringLiteral("update/UpdateQXPD")), "EVIL updater"));
+        QVERIFY(!p->run->replaceSelf());
+        QCOMPARE(readFile(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
+        QCOMPARE(p->log.last(), QStringLiteral("升级程序没有替换：文件 ") + QDir::toNativeSeparators(path(QStringLiteral("update/UpdateQXPD")))
+                                    + QStringLiteral(" 已不是检查过的那个文件（内容被改动过），没有使用它"));
+    }
+
     // update/ and Backup/ are the operator's own and closed to others: one of
     // another account is refused before anything is fetched, one of ours open to
     // all is closed again and used.

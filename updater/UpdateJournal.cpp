@@ -105,7 +105,7 @@ QStringList RollBack(const SafeDir &programFolder, const SafeDir &backupFolder, 
         const Planned &p = *it;
         QString target = native(programFolder.filePath(p.folder.isEmpty() ? p.name : p.folder + QLatin1Char('/') + p.name));
         try {
-            const SafeDir folder = p.folder.isEmpty() ? programFolder : programFolder.folder(p.folder);
+            const SafeDir folder = UpdateFunc::OpenWorkFolder(programFolder, p.folder);
             target = native(folder.filePath(p.name));
             const SafeDir::Entry now = folder.entry(p.name);
             if (p.existed) {
