@@ -8,6 +8,7 @@
 #include "updater/Unit_main.h"
 #include "updater/UpdateFunc.h"
 #include "updater/UpdateRun.h"
+#include "system/safedir.h"
 #include "system/safefile.h"
 #include "updater/ZipFunction.h"
 
@@ -22,12 +23,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
@@ -38,6 +41,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdio.h>
 
 using namespace UpdateFunc;
@@ -311,7 +318,8 @@ private:
         while (it.hasNext()) {
             const QString p = it.next();
             const QString rel = p.mid(folder.size());
-            if (skip.contains(rel))
+            // The updater's lock file is there from its first start on.
+            if (skip.contains(rel) || rel == QLatin1String("UpdateQXPD.lock"))
                 continue;
             const QFileInfo fi(p);
             out[rel] = (fi.isDir() ? QByteArray("<folder>") : readFile(p)) + " mode "
@@ -390,6 +398,59 @@ private:
                 own += f.size();
             return room - (used() - before) + own;
         };
+    }
+
+    // Runs work in a child process that is killed (SIGKILL, as by "kill -9") at
+    // the write of an installation for which kill answers true; the writes it
+    // reached go to *steps. Gives SIGKILL when it was killed, else its exit code
+    // (0 when work ended); a child that hangs is killed and fails the test.
+    static int runKilled(const std::function<bool(int, const QString &)> &kill, const std::function<void()> &work,
+                         QStringList *steps)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            int count = 0;
+            TUpdateRun::setStepHook([&](const QString &what) {
+                const QByteArray line = what.toUtf8() + '\n';
+                if (::write(fds[1], line.constData(), size_t(line.size())) < 0)
+                    ::_exit(4);
+                if (kill(++count, what))
+                    ::raise(SIGKILL);
+            });
+            try {
+                work();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int status = 0;
+        QElapsedTimer t;
+        t.start();
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && t.elapsed() < 20000)
+            QThread::msleep(2);
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(fds[0]);
+            return -2;
+        }
+        QByteArray out;
+        char buf[4096];
+        for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;)
+            out.append(buf, got);
+        ::close(fds[0]);
+        if (steps)
+            *steps = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (WIFSIGNALED(status))
+            return WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
     }
 
     // The files left in update/ besides the list.
@@ -503,6 +564,75 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
         QCOMPARE(w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"))->count(), 0);
         QVERIFY(QFileInfo(path(QStringLiteral("Backup"))).isDir());
+    }
+
+    // A settings file the updater cannot use never stops it: one box says why,
+    // the run goes on with the default server and the list QXPD.htm, and the
+    // main program is started again when the window closes.
+    void badSettingsFileRunsOnTheDefaults_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << "link";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("over 4 MB") << "large";
+        QTest::newRow("named pipe") << "pipe";
+    }
+    void badSettingsFileRunsOnTheDefaults()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QFile::remove(iniPath()));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(path(QStringLiteral("elsewhere.ini")), "[update]\r\nx=http://127.0.0.1:1/\r\n"));
+            QVERIFY(QFile::link(path(QStringLiteral("elsewhere.ini")), iniPath()));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(iniPath()));
+        } else if (kind == QLatin1String("large")) {
+            QVERIFY(writeFile(iniPath(), "[update]\r\n" + QByteArray(4 * 1024 * 1024 + 1, ';')));
+        } else {
+            QVERIFY(makePipe(iniPath()));
+        }
+        PipeWatch watch({iniPath()});
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "main"));
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+
+        auto w = makeWindow();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Critical);
+        const QString text = m_boxes->texts().first();
+        QVERIFY2(text.startsWith(QStringLiteral("设置文件 ") + QDir::toNativeSeparators(iniPath()) + QStringLiteral(" 不能使用：")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\n升级程序按默认设置运行。")), qPrintable(text));
+        auto *servers = w->findChild<QListWidget *>(QStringLiteral("ListBox_servers"));
+        auto *url = w->findChild<QLineEdit *>(QStringLiteral("Edt_url"));
+        QCOMPARE(servers->count(), 1);
+        QCOMPARE(servers->item(0)->text(), QStringLiteral("Qixel升级服务器"));
+        QCOMPARE(url->text(), QStringLiteral("http://update.qixel.example/download/piaoju/"));
+        servers->item(0)->setSelected(true);
+        QCOMPARE(url->text(), QStringLiteral("http://update.qixel.example/download/piaoju/"));
+
+        // A run against a server typed in asks for the list QXPD.htm.
+        url->setText(m_server->base());
+        run(w.get());
+        QCOMPARE(m_server->requests, QStringList{QStringLiteral("/download/piaoju/QXPD.htm")});
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
+        QVERIFY(!watch.waited());
+        // Nothing left in the settings file's place but what the test put there.
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFileInfo(iniPath()).isSymLink());
+    }
+
+    // With no run at all, closing the window starts the main program again.
+    void badSettingsFileStillStartsTheMainProgram()
+    {
+        QVERIFY(QFile::remove(iniPath()));
+        QVERIFY(QDir().mkpath(iniPath()));
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "main"));
+        auto w = makeWindow();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY(w->close());
+        QCOMPARE(m_shell->requests.size(), 1);
+        QCOMPARE(m_shell->requests[0].target, path(QStringLiteral("QXPD")));
     }
 
     void logButtonSwitchesTheHeight()
@@ -851,6 +981,53 @@ private Q_SLOTS:
         w->hide();
     }
 
+    // A second updater in the same program folder says that the first runs and
+    // ends, before it removes or starts anything; the first's download in flight
+    // and its finished files are left alone.
+    void oneUpdaterAtATime()
+    {
+        const QString running = QStringLiteral("另一个升级程序正在这个程序文件夹中运行（")
+                                + QDir::toNativeSeparators(m_dir->path() + QStringLiteral("/prog"))
+                                + QStringLiteral("），请等它结束后再升级。");
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "main", Old));
+        m_server->set(QStringLiteral("QXPD.htm"),
+                      listText({{QStringLiteral("done.txt"), Listed2024}, {QStringLiteral("big.bin"), Listed2024}}));
+        m_server->set(QStringLiteral("done.txt"), "done");
+        m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'), TestHttpServer::Hold, 500);
+        auto first = makeWindow();
+        first->btn_nextClick();
+        QTRY_COMPARE(m_server->heldCount(), 1);
+
+        auto second = makeWindow();
+        QCOMPARE(m_boxes->texts(), QStringList{running});
+        QCOMPARE(m_boxes->boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(m_terminated, 1);
+        QVERIFY(second->IsEnding());
+        QVERIFY(!first->IsEnding());
+        QVERIFY(!second->IsRunning());
+        QVERIFY(second->close());
+        QVERIFY(m_shell->requests.isEmpty());
+        // A window-less run is refused the same way.
+        auto refused = drive();
+        QCOMPARE(refused->listFailures, QStringList{running});
+
+        m_server->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!first->IsRunning(), 15000);
+        QCOMPARE(readFile(path(QStringLiteral("done.txt"))), QByteArray("done"));
+        QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray(100000, 'b'));
+        QCOMPARE(m_terminated, 2);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_shell->requests.size(), 1);
+
+        // Once the first has ended, the next runs.
+        first.reset();
+        second.reset();
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+        auto next = drive();
+        QCOMPARE(next->listFailures, QStringList());
+        QCOMPARE(next->finished, 1);
+    }
+
     void abortThenContinue()
     {
         const QByteArray big(200000, 'z');
@@ -946,6 +1123,386 @@ private Q_SLOTS:
         QVERIFY(m_shell->requests.isEmpty());
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("复制新文件.."));
         QVERIFY(!button(w.get(), "btn_next")->isEnabled());
+    }
+
+    // What is installed is the very file that was checked: another account that
+    // replaces a download in update/ between its check and its install (during a
+    // second, slow download, or just before the copy) gets nothing installed.
+    void swappedDownloadIsNeverInstalled_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("while another file downloads") << true;
+        QTest::newRow("just before its copy") << false;
+    }
+    void swappedDownloadIsNeverInstalled()
+    {
+        QFETCH(bool, duringDownload);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"),
+                      listText({{QStringLiteral("QXPD"), Listed2024}, {QStringLiteral("big.bin"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'), duringDownload ? TestHttpServer::Hold : TestHttpServer::Full, 500);
+        auto swap = [this] {
+            QVERIFY(writeFile(path(QStringLiteral("update/evil")), "EVIL program"));
+            QVERIFY(::rename(QFile::encodeName(path(QStringLiteral("update/evil"))).constData(),
+                             QFile::encodeName(path(QStringLiteral("update/QXPD"))).constData()) == 0);
+        };
+        bool swapped = false;
+        TUpdateRun::setStepHook([&](const QString &what) {
+            if (!duringDownload && what == QLatin1String("install QXPD")) {
+                swap();
+                swapped = true;
+            }
+        });
+        auto hook = qScopeGuard([] { TUpdateRun::setStepHook({}); });
+        auto w = makeWindow();
+        w->btn_nextClick();
+        if (duringDownload) {
+            QTRY_COMPARE(m_server->heldCount(), 1);
+            QTRY_VERIFY(QFile::exists(path(QStringLiteral("update/QXPD"))));
+            swap();
+            swapped = true;
+            m_server->release();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 15000);
+        QVERIFY(swapped);
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(m_boxes->boxes[0].text,
+                 QStringLiteral("文件 ") + QDir::toNativeSeparators(path(QStringLiteral("update/QXPD")))
+                     + QStringLiteral(" 已不是检查过的那个文件（内容被改动过），没有使用它"));
+        QCOMPARE(m_terminated, 0);
+        QVERIFY(m_shell->requests.isEmpty());
+    }
+
+    // The new updater that replaces the running one is the one that was checked.
+    void swappedNewUpdaterIsNotPutInPlace_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QByteArray>("served");
+        QTest::newRow("plain") << "UpdateQXPD" << QByteArray("new updater");
+        QTest::newRow("package") << "UpdateQXPD.cab" << pack("new updater");
+    }
+    void swappedNewUpdaterIsNotPutInPlace()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QByteArray, served);
+        QVERIFY(writeFile(path(QStringLiteral("UpdateQXPD")), "old updater", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
+        m_server->set(listed, served);
+        auto p = drive();
+        p->run->install();
+        QVERIFY(p->run->selfUpdate());
+        QCOMPARE(readFile(path(QStringLiteral("update/UpdateQXPD"))), QByteArray("new updater"));
+        QVERIFY(QFile::remove(path(QStringLiteral("update/UpdateQXPD"))));
+        QVERIFY(writeFile(path(QStringLiteral("update/UpdateQXPD")), "EVIL updater"));
+        QVERIFY(!p->run->replaceSelf());
+        QCOMPARE(readFile(path(QStringLiteral("UpdateQXPD"))), QByteArray("old updater"));
+        QCOMPARE(p->log.last(), QStringLiteral("升级程序没有替换：文件 ") + QDir::toNativeSeparators(path(QStringLiteral("update/UpdateQXPD")))
+                                    + QStringLiteral(" 已不是检查过的那个文件（内容被改动过），没有使用它"));
+    }
+
+    // update/ and Backup/ are the operator's own and closed to others: one of
+    // another account is refused before anything is fetched, one of ours open to
+    // all is closed again and used.
+    void workFoldersAreTheOperatorsOwn_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::newRow("update of another account") << "update" << true;
+        QTest::newRow("Backup of another account") << "Backup" << true;
+        QTest::newRow("update open to all") << "update" << false;
+        QTest::newRow("Backup open to all") << "Backup" << false;
+    }
+    void workFoldersAreTheOperatorsOwn()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        makeWorkFolders();
+        QVERIFY(writeFile(path(QStringLiteral("new.txt")), "old", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("new.txt"), Listed2024}}));
+        m_server->set(QStringLiteral("new.txt"), "new");
+        const QByteArray place = QFile::encodeName(path(folder));
+        QCOMPARE(::chmod(place.constData(), 0777), 0);
+        if (otherOwner)
+            QCOMPARE(::chown(place.constData(), 65534, 65534), 0);
+        auto p = drive();
+        if (otherOwner) {
+            QCOMPARE(p->listFailures,
+                     QStringList{QStringLiteral("文件夹 ") + QDir::toNativeSeparators(path(folder))
+                                 + QStringLiteral(" 属于用户 ") + SafeDir::userName(65534)
+                                 + QStringLiteral("，不属于当前用户，升级程序不能使用它")});
+            QCOMPARE(m_server->requests, QStringList());
+            // Nothing was changed there.
+            QCOMPARE(QFileInfo(path(folder)).permissions() & QFileDevice::WriteOther, QFileDevice::WriteOther);
+            QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("old"));
+            return;
+        }
+        QCOMPARE(p->listFailures, QStringList());
+        QCOMPARE(QFileInfo(path(folder)).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        p->run->install();
+        QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("new"));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/new.txt.bak"))), QByteArray("old"));
+    }
+
+    // A rollback that cannot put a file back says so, naming the file, and the
+    // next start tries again; a backup another account swapped is never put back.
+    void failedRollbackNamesTheFiles_data()
+    {
+        QTest::addColumn<bool>("swapBackup");
+        QTest::newRow("backup gone") << false;
+        QTest::newRow("backup swapped") << true;
+    }
+    void failedRollbackNamesTheFiles()
+    {
+        QFETCH(bool, swapBackup);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        QVERIFY(writeFile(path(QStringLiteral("new.txt")), "old text", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("QXPD"), Listed2024},
+                                                             {QStringLiteral("new.txt"), Listed2024},
+                                                             {QStringLiteral("tool.dat.cab"), Listed2024}}));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        m_server->set(QStringLiteral("new.txt"), "new text");
+        m_server->set(QStringLiteral("tool.dat.cab"), pack("new tool", -1));
+        TUpdateRun::setStepHook([&](const QString &what) {
+            if (what != QLatin1String("unpack tool.dat.cab"))
+                return;
+            const QString backup = path(QStringLiteral("Backup/new.txt.bak"));
+            QVERIFY(QFile::remove(backup));
+            if (swapBackup)
+                QVERIFY(writeFile(backup, "EVIL text", Old));
+        });
+        auto hook = qScopeGuard([] { TUpdateRun::setStepHook({}); });
+        auto w = makeWindow();
+        run(w.get());
+        const QString target = QDir::toNativeSeparators(path(QStringLiteral("new.txt")));
+        const QString backup = QDir::toNativeSeparators(path(QStringLiteral("Backup/new.txt.bak")));
+        const QString why = swapBackup ? QStringLiteral("文件 ") + backup + QStringLiteral(" 已不是检查过的那个文件（内容被改动过），没有使用它")
+                                       : QStringLiteral("无法读取文件 ") + backup + QStringLiteral("：文件不存在");
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        const QString text = m_boxes->boxes[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("升级包[tool.dat.cab]无法解开")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\n升级没有完成，以下文件没能从备份恢复：\n") + target + QStringLiteral("（") + why
+                               + QStringLiteral("）\n其余已替换的文件已从备份恢复。")),
+                 qPrintable(text));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
+        QCOMPARE(QFileInfo(path(QStringLiteral("QXPD"))).lastModified(), Old);
+        QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("new text"));
+        TUpdateRun::setStepHook({});
+        w.reset();
+
+        // The next start tries again and says what it still cannot put back.
+        m_boxes->boxes.clear();
+        if (!swapBackup)
+            QVERIFY(writeFile(path(QStringLiteral("Backup/new.txt.bak")), "old text", Old));
+        auto next = makeWindow();
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        if (swapBackup) {
+            QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+            QVERIFY2(m_boxes->boxes[0].text.startsWith(QStringLiteral("上次没有完成的升级未能撤销，以下文件没能从备份恢复：\n") + target),
+                     qPrintable(m_boxes->boxes[0].text));
+            QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("new text"));
+            // No run installs over it.
+            next.reset();
+            auto p = drive();
+            QCOMPARE(p->listFailures.size(), 1);
+            QVERIFY(p->listFailures[0].startsWith(QStringLiteral("上次没有完成的升级未能撤销")));
+        } else {
+            QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("上次升级没有完成，它替换过的文件已从备份恢复。"));
+            QCOMPARE(readFile(path(QStringLiteral("new.txt"))), QByteArray("old text"));
+            QCOMPARE(QFileInfo(path(QStringLiteral("new.txt"))).lastModified(), Old);
+        }
+    }
+
+    // An installation killed at any of its writes is known at the next start and
+    // put back before anything else: every file whole-old with its old time (so
+    // the next run fetches the update again) or, once it had ended, whole-new.
+    // The repair killed between a restored copy and its time is finished by the
+    // start after it.
+    void killedInstallationIsRepairedAtTheNextStart()
+    {
+        const QList<std::pair<QString, QByteArray>> olds{{QStringLiteral("QXPD"), "old main program"},
+                                                        {QStringLiteral("new.txt"), "old text"},
+                                                        {QStringLiteral("DLL/c.dll"), "old c"},
+                                                        {QStringLiteral("pkg.bin"), "old pkg"}};
+        const QList<std::pair<QString, QByteArray>> news{{QStringLiteral("QXPD"), "new main program"},
+                                                        {QStringLiteral("new.txt"), "new text"},
+                                                        {QStringLiteral("DLL/c.dll"), "new c"},
+                                                        {QStringLiteral("pkg.bin"), "new pkg"},
+                                                        {QStringLiteral("Report/a.frf"), "new a"},
+                                                        {QStringLiteral("Data/b.sql"), "new b"}};
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("new.txt"), Listed2024},
+                                                             {QStringLiteral("a.frf"), Listed2024},
+                                                             {QStringLiteral("b.sql"), Listed2024},
+                                                             {QStringLiteral("c.dll"), Listed2024},
+                                                             {QStringLiteral("pkg.bin.cab"), Listed2024},
+                                                             {QStringLiteral("QXPD"), Listed2024}}));
+        m_server->set(QStringLiteral("new.txt"), "new text");
+        m_server->set(QStringLiteral("a.frf"), "new a");
+        m_server->set(QStringLiteral("b.sql"), "new b");
+        m_server->set(QStringLiteral("c.dll"), "new c");
+        m_server->set(QStringLiteral("pkg.bin.cab"), pack("new pkg"));
+        m_server->set(QStringLiteral("QXPD"), "new main program");
+        int repairsKilled = 0;
+        for (int n = 1;; ++n) {
+            // A fresh program folder with the old files.
+            QVERIFY(QDir(m_folder).removeRecursively());
+            QVERIFY(QDir().mkpath(m_folder));
+            writeServers();
+            makeWorkFolders();
+            for (const auto &[name, bytes] : olds)
+                QVERIFY(writeFile(path(name), bytes, Old));
+            auto p = drive();
+            QCOMPARE(p->run->failures(), QStringList());
+            // The installation runs in a child process, killed as it reaches its n-th write.
+            QStringList steps;
+            const int end = runKilled([n](int count, const QString &) { return count == n; },
+                                      [&p] { p->run->install(); }, &steps);
+            QVERIFY2(end == SIGKILL || end == 0, qPrintable(QString::number(end)));
+            const bool killed = end == SIGKILL;
+            p.reset(); // the parent's copy of the updater, and its lock with it
+            const QString at = QString::number(n) + QLatin1Char(' ') + steps.value(steps.size() - 1);
+            bool journal = false;
+            m_boxes->boxes.clear();
+            if (killed) {
+                // The first start is killed in its turn between a restored copy and its time.
+                const int repair = runKilled([](int, const QString &what) { return what.startsWith(QLatin1String("time ")); },
+                                             [] {
+                                                 TUpdateRun first;
+                                                 QString why;
+                                                 if (!first.recover(&why))
+                                                     ::_exit(3);
+                                             },
+                                             nullptr);
+                QVERIFY2(repair == SIGKILL || repair == 0, qPrintable(at));
+                if (repair == SIGKILL)
+                    ++repairsKilled;
+                journal = QFile::exists(path(QStringLiteral("UpdateQXPD.journal")));
+                QVERIFY2(journal || repair == 0, qPrintable(at));
+                auto w = makeWindow();
+            }
+            // The start that put it back says so, once.
+            QCOMPARE(m_boxes->texts(), journal ? QStringList{QStringLiteral("上次升级没有完成，它替换过的文件已从备份恢复。")}
+                                               : QStringList());
+            // Whole-old with the old times, or whole-new.
+            const bool isNew = readFile(path(QStringLiteral("new.txt"))) == "new text";
+            for (const auto &[name, bytes] : isNew ? news : olds) {
+                QVERIFY2(readFile(path(name)) == bytes, qPrintable(at + QStringLiteral(": ") + name));
+                if (!isNew)
+                    QVERIFY2(QFileInfo(path(name)).lastModified() == Old, qPrintable(at + QStringLiteral(": ") + name));
+            }
+            if (!isNew) {
+                QVERIFY2(!QFile::exists(path(QStringLiteral("Report/a.frf"))), qPrintable(at));
+                QVERIFY2(!QFile::exists(path(QStringLiteral("Data/b.sql"))), qPrintable(at));
+            }
+            QVERIFY2(isNew == !killed, qPrintable(at));
+            QVERIFY2(!QFile::exists(path(QStringLiteral("UpdateQXPD.journal"))), qPrintable(at));
+            // Nothing is left behind: no download, no unpacked file, no temporary file.
+            QCOMPARE(updateFolder(), QStringList());
+            for (const char *folder : {"", "Backup", "Report", "Data", "DLL"})
+                QCOMPARE(QDir(path(QLatin1String(folder))).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                         QStringList());
+            if (!killed) {
+                QVERIFY(n > 15);
+                break;
+            }
+        }
+        QVERIFY(repairsKilled > 5);
+    }
+
+    // An address that does not parse is reported without its user name and password.
+    void addressThatDoesNotParseHidesItsPassword()
+    {
+        const QString base = QStringLiteral("http://alice:p@ss@127.0.0.1:99999/download/piaoju/");
+        TUpdateRun run;
+        QStringList lines;
+        QStringList failures;
+        connect(&run, &TUpdateRun::logLine, &run, [&](const QString &l) { lines << l; });
+        connect(&run, &TUpdateRun::listFailed, &run, [&](const QString &why) { failures << why; });
+        run.start(base, QStringLiteral("QXPD"));
+        QTRY_VERIFY(!run.isRunning());
+        QCOMPARE(failures, QStringList{QStringLiteral("服务器地址不合法：http://127.0.0.1:99999/download/piaoju/")});
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines + failures)
+            QVERIFY2(!line.contains(QLatin1String("alice")) && !line.contains(QLatin1String("ss@")), qPrintable(line));
+    }
+
+    // With a settings file that cannot be written, the list is still QXPD.htm.
+    void listNameIsAlwaysQXPD()
+    {
+        QVERIFY(writeFile(iniPath(), "[update]\r\n测试服务器=" + m_server->base().toUtf8() + "\r\n\r\n[QXPD]\r\nhtm=\r\n"));
+        m_server->set(QStringLiteral("QXPD.htm"), QByteArray());
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+        auto w = makeWindow();
+        SafeFile::setDiskSpaceHandler({});
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY(m_boxes->texts().first().contains(QStringLiteral("磁盘空间不足")));
+        run(w.get());
+        QCOMPARE(m_server->requests, QStringList{QStringLiteral("/download/piaoju/QXPD.htm")});
+    }
+
+    // The main program's name in another letter case is the main program: no
+    // second executable beside it.
+    void mainProgramInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QByteArray>("served");
+        QTest::newRow("package") << "qxpd.cab" << pack("new main program");
+        QTest::newRow("plain") << "Qxpd" << QByteArray("new main program");
+    }
+    void mainProgramInAnyLetterCase()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QByteArray, served);
+        QVERIFY(writeFile(path(QStringLiteral("QXPD")), "old main program", Old));
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{listed, Listed2024}}));
+        m_server->set(listed, served);
+        auto w = makeWindow();
+        run(w.get());
+        QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(m_boxes->texts().join('\n')));
+        QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("new main program"));
+        QVERIFY(QFileInfo(path(QStringLiteral("QXPD"))).isExecutable());
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("QXPD"), QStringLiteral("UpdateQXPD.ini"),
+                                                                     QStringLiteral("UpdateQXPD.lock")}));
+        QCOMPARE(readFile(path(QStringLiteral("Backup/") + listed + QStringLiteral(".bak"))), QByteArray("old main program"));
+    }
+
+    // Reasons worded for the fault that happened, one name refused on its own.
+    void reasonsForTheFaultThatHappened()
+    {
+        const QString longName = QString(247, QLatin1Char('a')) + QStringLiteral(".txt");
+        QVERIFY(writeFile(path(QStringLiteral("DLL")), "a file where the folder belongs"));
+        const QByteArray list = "[bad\x01name.txt]\r\ndatetime=" + Listed2024.toUtf8() + "\r\n"
+                                + listText({{QStringLiteral("good.txt"), Listed2024}, {longName, Listed2024}});
+        m_server->set(QStringLiteral("QXPD.htm"), list);
+        m_server->set(QStringLiteral("good.txt"), "good");
+        m_server->set(longName, "long");
+        auto p = drive();
+        QCOMPARE(p->listFailures, QStringList());
+        QCOMPARE(p->run->entries().size(), 3);
+        QCOMPARE(failureOf(*p->run, QStringLiteral("bad\x01name.txt")), QStringLiteral("文件名不合法"));
+        QCOMPARE(failureOf(*p->run, longName), QStringLiteral("文件名太长"));
+        QCOMPARE(stateOf(*p->run, QStringLiteral("good.txt")), int(TUpdateRun::StateDone));
+        p->run->install();
+        QCOMPARE(readFile(path(QStringLiteral("good.txt"))), QByteArray("good"));
+
+        // A folder of the program folder that is a file.
+        m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("c.dll"), Listed2024}}));
+        m_server->set(QStringLiteral("c.dll"), "c");
+        p.reset();
+        auto q = drive();
+        try {
+            q->run->install();
+            QFAIL("installed into a folder that is a file");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("无法打开文件夹 ") + QDir::toNativeSeparators(path(QStringLiteral("DLL")))
+                                      + QStringLiteral("：这不是一个文件夹"));
+        }
     }
 
     void failedDownloadLeavesItsFileAndInstallsTheOthers_data()
@@ -1136,6 +1693,7 @@ private Q_SLOTS:
 
         // The list itself moved to another port: no list.
         m_server->set(QStringLiteral("QXPD.htm"), other.base().toUtf8() + "QXPD.htm", TestHttpServer::Redirect);
+        p.reset(); // one updater at a time
         auto q = drive();
         QCOMPARE(q->listFailures, QStringList{QStringLiteral("服务器转向其他服务器：") + other.base() + QStringLiteral("QXPD.htm")});
         QVERIFY(other.requests.isEmpty());
@@ -1409,6 +1967,7 @@ private Q_SLOTS:
         QFile::remove(path(QStringLiteral("QXPD")));
         QFile::remove(path(QStringLiteral("update/QXPD")));
         QVERIFY(QFile::link(victim, path(QStringLiteral("update/QXPD"))));
+        p.reset(); // one updater at a time
         auto q = drive();
         q->run->install();
         QCOMPARE(readFile(victim), QByteArray("someone else's file"));
@@ -1419,6 +1978,7 @@ private Q_SLOTS:
         QTemporaryDir away;
         QVERIFY(QDir(path(QStringLiteral("update"))).removeRecursively());
         QVERIFY(QFile::link(away.path(), path(QStringLiteral("update"))));
+        q.reset();
         auto r = drive();
         QCOMPARE(r->listFailures, QStringList{QStringLiteral("文件夹 ") + QDir::toNativeSeparators(path(QStringLiteral("update")))
                                               + QStringLiteral(" 是一个符号链接，不能使用")});
@@ -1577,6 +2137,7 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("notes.txt"), Listed2024},
                                                              {QStringLiteral("QXPD"), Listed2024}}));
         m_server->set(QStringLiteral("notes.txt"), "notes");
+        p.reset(); // one updater at a time
         auto q = drive();
         QCOMPARE(stateOf(*q->run, QStringLiteral("QXPD")), int(TUpdateRun::StateDone));
         try {
@@ -1596,6 +2157,7 @@ private Q_SLOTS:
         });
         m_server->set(QStringLiteral("QXPD.htm"), listText({{QStringLiteral("tool.dat.cab"), Listed2024}}));
         m_server->set(QStringLiteral("tool.dat.cab"), pack(program));
+        q.reset();
         auto r = drive();
         try {
             r->run->install();
@@ -1628,7 +2190,7 @@ private Q_SLOTS:
         QCOMPARE(p->entries()[1].failure, QStringLiteral("超过本次升级允许下载和解开的 150000 字节"));
         QVERIFY(!QFile::exists(path(QStringLiteral("update/big.bin"))));
         // Unpacking the package would pass the cap too.
-        p->setMaxRunBytes(0);
+        p.reset(); // one updater at a time
         auto q = std::make_unique<TUpdateRun>();
         q->setMaxRunBytes(50000);
         q->start(m_server->base(), QStringLiteral("QXPD"));
@@ -1908,6 +2470,7 @@ private Q_SLOTS:
 
         // The package mended on the server: the next run fetches QXPD again and installs it.
         m_server->set(QStringLiteral("tool.dat.cab"), pack("new tool"));
+        p.reset(); // one updater at a time
         auto q = drive();
         QCOMPARE(q->run->entries()[0].localState, QStringLiteral("需要升级"));
         q->run->install();
@@ -2008,19 +2571,29 @@ private Q_SLOTS:
     void startRemovesStaleTemporaryFiles()
     {
         makeWorkFolders();
-        QVERIFY(writeFile(path(QStringLiteral("update/QXPD")), "a whole download, kept for another try"));
+        QVERIFY(writeFile(path(QStringLiteral("update/QXPD")), "a whole download of a run that ended"));
+        QVERIFY(writeFile(path(QStringLiteral("update/big.bin")), QByteArray(1024 * 1024, 'b')));
+        QVERIFY(writeFile(path(QStringLiteral("update/big.bin.cab")), pack(QByteArray(1024 * 1024, 'b'))));
         QVERIFY(writeFile(path(QStringLiteral("update/.hidden")), "not the writer's"));
-        // Two writers that never end, as in an updater that was killed.
-        auto download = std::make_unique<SafeFile::Writer>(path(QStringLiteral("update/big.bin")));
-        download->write(QByteArray(100000, 'b'));
-        auto unpack = std::make_unique<SafeFile::Writer>(path(QStringLiteral("update/tool.dat")));
-        unpack->write("part of a file");
-        QCOMPARE(updateFolder().size(), 4);
+        QVERIFY(writeFile(path(QStringLiteral("update/update.ini")), "[QXPD]\r\n"));
+        QVERIFY(writeFile(path(QStringLiteral(".keep")), "the operator's own"));
+        // Writers that never end, as in an updater that was killed, in every folder it writes.
+        std::vector<std::unique_ptr<SafeFile::Writer>> writers;
+        for (const char *target : {"update/big.bin", "update/tool.dat", "QXPD", "Backup/QXPD.bak", "Report/a.frf",
+                                   "Data/b.sql", "DLL/c.dll"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path(QLatin1String(target))).absolutePath()));
+            writers.push_back(std::make_unique<SafeFile::Writer>(path(QLatin1String(target))));
+            writers.back()->write(QByteArray(1000, 'x'));
+        }
         auto w = makeWindow();
-        QCOMPARE(updateFolder(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("QXPD")}));
-        unpack.reset();
-        download.reset();
-        QCOMPARE(updateFolder(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("QXPD")}));
+        QCOMPARE(updateFolder(), QStringList());
+        QCOMPARE(readFile(path(QStringLiteral("update/update.ini"))), QByteArray("[QXPD]\r\n"));
+        QCOMPARE(QDir(m_folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral(".keep")});
+        for (const char *folder : {"Backup", "Report", "Data", "DLL"})
+            QCOMPARE(QDir(path(QLatin1String(folder))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        writers.clear();
+        QCOMPARE(updateFolder(), QStringList());
     }
 
     // An installation that fails leaves nothing it unpacked behind (the downloads

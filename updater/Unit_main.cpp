@@ -193,17 +193,51 @@ bool TForm_Update::IsRunning() const { return m_run->isRunning(); }
 
 void TForm_Update::FormCreate()
 {
+    // One updater at a time: a second one says so and ends before it touches
+    // anything (its settings included); the first starts the main program again when it is done.
+    QString lockWhy;
+    if (!m_run->takeLock(&lockWhy) && lockWhy.startsWith(QStringLiteral("另一个升级程序"))) {
+        m_closing = true;
+        m_programsStarted = true;
+        MsgBox::show(this, {QMessageBox::Warning, InfoCaption, lockWhy, QMessageBox::Ok, QMessageBox::Ok});
+        if (g_terminate)
+            g_terminate();
+        else
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return;
+    }
+    // A settings file that cannot be used (a link, a folder, too large, unreadable)
+    // never stops the updater: it runs on its defaults and says why, and the
+    // main program is started again as it ends.
+    QString settingsWhy;
     try {
         WriteDefaultSettings();
     } catch (const std::exception &e) {
-        ShowError(exceptionMessage(e));
+        settingsWhy = exceptionMessage(e);
     }
     FFinish = true;
     ui->Notebook_step->setCurrentIndex(0);
     Notebook_stepPageChanged(0);
     ui->ListBox_servers->clear();
     FAppPath = AppDirs::programDir();
-    FListName = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("sys_id"), QString());
+    // The list name is always the main program's, whatever the settings hold.
+    FListName = ListName;
+    QStringList servers;
+    QString firstUrl;
+    try {
+        const IniFile ini(IniPath());
+        servers = ini.keys(QStringLiteral("update"));
+        if (!servers.isEmpty())
+            firstUrl = ini.readString(QStringLiteral("update"), servers.first());
+    } catch (const std::exception &e) {
+        m_defaultSettings = true;
+        ShowError(exceptionMessage(e) + QStringLiteral("\n升级程序按默认设置运行。"));
+        settingsWhy.clear();
+        servers = QStringList{DefaultServerName};
+        firstUrl = DefaultServerUrl;
+    }
+    if (!settingsWhy.isEmpty())
+        ShowError(settingsWhy);
     // The program folder is opened once and what is below it reached through it.
     SafeDir program;
     try {
@@ -226,20 +260,38 @@ void TForm_Update::FormCreate()
         ShowError(exceptionMessage(e));
         return;
     }
-    // What an updater killed while it wrote left behind (an update/ that is a
-    // link is the run's to refuse).
-    try {
-        if (program.entry(QStringLiteral("update")).kind == SafeDir::Kind::Folder)
-            RemoveStaleTemporaryFiles(program.folder(QStringLiteral("update")));
-    } catch (const AppError &) {
-        // Left for the next start; nothing depends on them.
+    // An installation that was cut short is put back before anything else; then
+    // what a killed updater left behind is removed.
+    QString recoverWhy;
+    if (!m_run->recover(&recoverWhy)) {
+        FlushLog();
+        ShowError(recoverWhy);
+    } else {
+        if (m_run->recovered()) {
+            FlushLog();
+            MsgBox::show(this, {QMessageBox::Information, InfoCaption,
+                                QStringLiteral("上次升级没有完成，它替换过的文件已从备份恢复。"), QMessageBox::Ok,
+                                QMessageBox::Ok});
+        }
+        m_run->sweep();
     }
-    const IniFile ini(IniPath());
-    const QStringList servers = ini.keys(QStringLiteral("update"));
-    for (const QString &name : servers)
+    for (const QString &name : std::as_const(servers))
         ui->ListBox_servers->addItem(name);
     if (!servers.isEmpty())
-        ui->Edt_url->setText(ini.readString(QStringLiteral("update"), servers.first()));
+        ui->Edt_url->setText(firstUrl);
+}
+
+QString TForm_Update::Setting(const QString &section, const QString &key, const QString &def) const
+{
+    try {
+        if (!m_defaultSettings)
+            return ReadSetting(section, key, def);
+    } catch (const std::exception &) {
+        // The file went bad since the start: its defaults, as then.
+    }
+    if (section == QLatin1String("update") && key == DefaultServerName)
+        return DefaultServerUrl;
+    return def;
 }
 
 void TForm_Update::showEvent(QShowEvent *event)
@@ -264,7 +316,8 @@ void TForm_Update::FormShow()
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(width() / 2, (height() + FrameAllowance) / 2));
     ui->btn_next->setEnabled(false);
-    Timer1->start();
+    if (!m_closing)
+        Timer1->start();
 }
 
 void TForm_Update::Timer1Timer()
@@ -287,7 +340,7 @@ void TForm_Update::ListBox_serversClick()
     const QList<QListWidgetItem *> selected = ui->ListBox_servers->selectedItems();
     if (selected.isEmpty())
         return;
-    ui->Edt_url->setText(ReadSetting(QStringLiteral("update"), selected.first()->text(), QStringLiteral("http://")));
+    ui->Edt_url->setText(Setting(QStringLiteral("update"), selected.first()->text(), QStringLiteral("http://")));
 }
 
 void TForm_Update::Notebook_stepPageChanged(int page)
@@ -392,7 +445,7 @@ void TForm_Update::StartRun()
         ui->Edt_url->setText(ui->Edt_url->text() + QLatin1Char('/'));
     // The bytes a run may download and unpack: [QXPD] max_unpack_mb, 2 GiB without it.
     bool ok = false;
-    const qint64 limitMb = ReadSetting(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb"), QString()).trimmed().toLongLong(&ok);
+    const qint64 limitMb = Setting(QStringLiteral("QXPD"), QStringLiteral("max_unpack_mb"), QString()).trimmed().toLongLong(&ok);
     m_run->setMaxRunBytes(ok && limitMb > 0 && limitMb <= qint64(1) << 30 ? limitMb * 1024 * 1024
                                                                         : TUpdateRun::DefaultMaxRunBytes);
     m_run->start(ui->Edt_url->text(), FListName);

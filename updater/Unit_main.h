@@ -56,6 +56,9 @@ public:
     // True from the start of a run until its last file is done or it stopped.
     bool IsRunning() const;
 
+    // True when the window ends without a run (another updater runs in the folder).
+    bool IsEnding() const { return m_closing; }
+
     // How the application is asked to end after an installation; tests count it.
     static void SetTerminateHandler(std::function<void()> handler);
 
@@ -95,6 +98,9 @@ private:
     void SetFormHeight(int height);
     bool AskYesNo(const QString &text);
     void ShowError(const QString &message);
+    // A value of the settings file, or def (the default server's address for
+    // it) when the file cannot be used.
+    QString Setting(const QString &section, const QString &key, const QString &def) const;
 
     std::unique_ptr<Ui::TForm_Update> ui;
     QTimer *Timer1 = nullptr;
@@ -108,5 +114,6 @@ private:
     bool m_shown = false;
     bool m_closing = false;
     bool m_programsStarted = false;
+    bool m_defaultSettings = false; // the settings file could not be read at the start
     QStringList m_logPending; // log lines not yet shown
 };

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -50,6 +51,21 @@ QString MainProgramName() { return programName(QStringLiteral("QXPD")); }
 QString UpdaterProgramName() { return programName(QCoreApplication::applicationName()); }
 QString SelfUpdateProgramName() { return programName(QStringLiteral("UpdateSelf")); }
 
+namespace {
+
+// A program's name as the program folder spells it, for a name that differs
+// from it only in letter case; any other name as it is.
+QString programCase(const QString &name)
+{
+    for (const QString &program : {MainProgramName(), UpdaterProgramName(), SelfUpdateProgramName()})
+        if (name.compare(program, Qt::CaseInsensitive) == 0)
+            return program;
+    return name;
+}
+
+} // namespace
+
+
 QString IniPath() { return AppDirs::programDir() + QCoreApplication::applicationName() + QStringLiteral(".ini"); }
 
 QString ReadSetting(const QString &section, const QString &key, const QString &def)
@@ -91,8 +107,16 @@ SafeDir OpenWorkFolder(const SafeDir &programFolder, const QString &name)
 {
     if (name.isEmpty())
         return programFolder;
-    if (programFolder.entry(name).kind == SafeDir::Kind::Missing)
-        EnsureFolder(programFolder, name);
+    QString why;
+    switch (programFolder.entry(name).kind) {
+    case SafeDir::Kind::Missing: EnsureFolder(programFolder, name); break;
+    case SafeDir::Kind::Folder: break;
+    case SafeDir::Kind::Link: why = QStringLiteral("这是一个符号链接"); break;
+    case SafeDir::Kind::Regular:
+    case SafeDir::Kind::Other: why = QStringLiteral("这不是一个文件夹"); break;
+    }
+    if (!why.isEmpty())
+        throw AppError(QStringLiteral("无法打开文件夹 %1：%2").arg(QDir::toNativeSeparators(programFolder.filePath(name)), why));
     return programFolder.folder(name);
 }
 
@@ -111,7 +135,7 @@ bool GetLocalFileTime(const SafeDir &programFolder, const QString &name, QDateTi
 {
     try {
         const SafeDir::Entry e = hasSuffix(name, QLatin1String(".dll")) ? programFolder.folder(QStringLiteral("DLL")).entry(name)
-                                                                         : programFolder.entry(name);
+                                                                         : programFolder.entry(programCase(name));
         if (e.kind != SafeDir::Kind::Regular)
             return false;
         *time = e.modified;
@@ -275,6 +299,12 @@ bool IsPlainFileName(const QString &name)
     return true;
 }
 
+bool FitsFileSystem(const QString &name)
+{
+    // "." + name + ".bak" + "." + a suffix of at most ten characters.
+    return QFile::encodeName(name).size() + 1 + 4 + 1 + 10 <= 255;
+}
+
 QString DisplayName(const QString &name)
 {
     QString out;
@@ -301,11 +331,17 @@ bool ParseUpdateList(const QByteArray &bytes, QList<ListedFile> *files, QString 
         *why = QStringLiteral("升级列表不是文本");
         return false;
     }
-    for (const QChar c : std::as_const(text)) {
-        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            || c.unicode() == 0x7f || c == QChar::ReplacementCharacter) {
-            *why = QStringLiteral("升级列表不是文本");
-            return false;
+    // A control character makes a list no text, except in a section's name: such
+    // a name is refused on its own, as every name that is no plain file name is.
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        const bool name = t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+        for (const QChar c : line) {
+            if (c == QChar::ReplacementCharacter
+                || (!name && ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r')) || c.unicode() == 0x7f))) {
+                *why = QStringLiteral("升级列表不是文本");
+                return false;
+            }
         }
     }
     ListedFile *current = nullptr;
@@ -366,6 +402,11 @@ InstallKind KindOf(const QString &name)
     return InstallKind::Plain;
 }
 
+QString DownloadName(const QString &name)
+{
+    return KindOf(name) == InstallKind::Plain ? programCase(name) : KindOf(name) == InstallKind::SelfUpdate ? UpdaterProgramName() : name;
+}
+
 InstallPlace PlaceOf(const QString &name)
 {
     const QString n = name.trimmed();
@@ -375,10 +416,10 @@ InstallPlace PlaceOf(const QString &name)
     case InstallKind::Report: return {QStringLiteral("Report"), n};
     case InstallKind::Script: return {QStringLiteral("Data"), n};
     case InstallKind::Library: return {QStringLiteral("DLL"), n};
-    case InstallKind::Package: return {QString(), n.left(n.size() - 4)};
+    case InstallKind::Package: return {QString(), programCase(n.left(n.size() - 4))};
     case InstallKind::Plain: break;
     }
-    return {QString(), n};
+    return {QString(), programCase(n)};
 }
 
 QString InstallTarget(const QString &name)

@@ -78,6 +78,10 @@ QString FormatByteCount(qint64 n);
 // invisible or direction-changing format characters (U+202E and its kind would
 // show the name disguised).
 bool IsPlainFileName(const QString &name);
+// True when the name, its backup ("<name>.bak") and the checked writer's
+// temporary file beside either (a dot, the name, a dot and ten characters) fit
+// in a file name of the file system (255 bytes).
+bool FitsFileSystem(const QString &name);
 // True for a name Windows opens as a device: CON, PRN, AUX, NUL, COM0-9, LPT0-9
 // (and COM/LPT with a superscript 1-3), CONIN$, CONOUT$, in any letter case,
 // with or without an extension.
@@ -120,6 +124,12 @@ enum class InstallKind {
     Plain              // anything else: the program folder
 };
 InstallKind KindOf(const QString &name);
+// The name a listed file is downloaded to in update/. The programs (the updater,
+// the main program, the self-update program) always take their own names, in
+// whatever letter case the list writes them: the self-update program and the
+// updater's replacement of itself look for those, and a second "qxpd" never
+// stands beside "QXPD".
+QString DownloadName(const QString &name);
 // Where installing a listed name puts its file: the folder of the program folder
 // ("" for the program folder itself, "Report", "Data", "DLL") and the file's name
 // there. For the updater itself, plain or packed: its own file in the program

@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("UpdateQXPD"));
     Application::setTitle(QStringLiteral("系统在线升级"));
     TForm_Update window;
-    window.show();
+    // A second updater in the same folder has said so and ends unseen.
+    if (!window.IsEnding())
+        window.show();
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include "system/safedir.h"
 #include "system/safefile.h"
 #include "system/shell.h"
+#include "updater/UpdateFiles.h"
+#include "updater/UpdateJournal.h"
 #include "updater/ZipFunction.h"
 
 #include <QCryptographicHash>
@@ -21,10 +23,6 @@
 
 #include <algorithm>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 using namespace UpdateFunc;
 
@@ -60,14 +58,6 @@ QString literalPath(const QString &part)
             out += c;
     }
     return out;
-}
-
-// The name a listed file is downloaded to in update/. The updater itself always
-// takes its own name, in whatever letter case the list writes it: the
-// self-update program and the updater's replacement of itself look for that.
-QString downloadName(const QString &name)
-{
-    return KindOf(name) == InstallKind::SelfUpdate ? UpdaterProgramName() : name;
 }
 
 int defaultPort(const QString &scheme) { return scheme == QLatin1String("https") ? 443 : 80; }
@@ -128,29 +118,28 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     // A user name and password in the server's address are shown nowhere: every
     // form they may take in a text is taken out of what is logged or reported.
     m_userInfo.clear();
+    // As typed, whether the address parses or not: the authority runs to the
+    // first "/", "?" or "#" after "//", the user information to its last "@".
+    const qsizetype scheme = base.indexOf(QLatin1String("//"));
+    if (scheme >= 0) {
+        qsizetype end = scheme + 2;
+        while (end < base.size() && !QStringLiteral("/?#").contains(base.at(end)))
+            ++end;
+        const qsizetype at = base.lastIndexOf(QLatin1Char('@'), end - 1);
+        if (at > scheme + 2)
+            m_userInfo << base.mid(scheme + 2, at - scheme - 2);
+    }
     const QUrl baseUrl(base, QUrl::TolerantMode);
     if (baseUrl.isValid() && !baseUrl.userInfo().isEmpty()) {
-        // As typed: the authority runs to the first "/", "?" or "#", the user
-        // information to its last "@".
-        const qsizetype scheme = base.indexOf(QLatin1String("//"));
-        if (scheme >= 0) {
-            qsizetype end = scheme + 2;
-            while (end < base.size() && !QStringLiteral("/?#").contains(base.at(end)))
-                ++end;
-            const qsizetype at = base.lastIndexOf(QLatin1Char('@'), end - 1);
-            if (at > scheme + 2)
-                m_userInfo << base.mid(scheme + 2, at - scheme - 2);
-        }
         for (const auto format : {QUrl::PrettyDecoded, QUrl::FullyEncoded})
             m_userInfo << baseUrl.userInfo(format);
         const QString password = baseUrl.password(QUrl::FullyDecoded);
         m_userInfo << baseUrl.userName(QUrl::FullyDecoded) + (password.isEmpty() ? QString() : QLatin1Char(':') + password);
-        m_userInfo.removeDuplicates();
-        m_userInfo.removeAll(QString());
-        // The longest first, so that no part of one is left behind by a shorter one.
-        std::sort(m_userInfo.begin(), m_userInfo.end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
     }
+    m_userInfo.removeDuplicates();
+    m_userInfo.removeAll(QString());
+    // The longest first, so that no part of one is left behind by a shorter one.
+    std::sort(m_userInfo.begin(), m_userInfo.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     m_entries.clear();
     m_claimed.clear();
     m_dates.clear();
@@ -165,19 +154,29 @@ void TUpdateRun::start(const QString &base, const QString &listName)
     // user's doing, in a shared folder) would send every file elsewhere.
     try {
         m_dir = OpenProgramFolder();
+        // One updater at a time, and an installation cut short is put back first.
+        QString lockWhy;
+        if (!recover(&lockWhy)) {
+            listDone(false, lockWhy);
+            return;
+        }
         for (const QString &folder : {QStringLiteral("update"), QStringLiteral("Backup")}) {
             if (m_dir.entry(folder).kind == SafeDir::Kind::Link) {
                 listDone(false, QStringLiteral("文件夹 %1 是一个符号链接，不能使用").arg(native(m_dir.filePath(folder))));
                 return;
             }
         }
-        m_update = OpenWorkFolder(m_dir, QStringLiteral("update"));
+        // update/ and Backup/ are the operator's own and closed to others: what
+        // another account could change there between the check and the install
+        // is never used.
+        m_update = UpdateFiles::OpenOwnWorkFolder(m_dir, QStringLiteral("update"));
+        UpdateFiles::OpenOwnWorkFolder(m_dir, QStringLiteral("Backup"));
     } catch (const std::exception &e) {
         listDone(false, exceptionMessage(e));
         return;
     }
     if (!startTransfer(Transfer::List, QUrl(base + listName + QStringLiteral(".htm"), QUrl::TolerantMode)))
-        listDone(false, QStringLiteral("服务器地址不合法：") + base);
+        listDone(false, QStringLiteral("服务器地址不合法：") + hideUserInfo(base));
 }
 
 void TUpdateRun::abort()
@@ -247,7 +246,7 @@ void TUpdateRun::listDone(bool ok, const QString &why)
     }
     m_entries.reserve(files.size());
     for (const ListedFile &f : std::as_const(files))
-        m_entries.append(Entry{f, StateNone, {}, {}, false, false});
+        m_entries.append(Entry{f, StateNone, {}, {}, false, false, {}});
     Q_EMIT listReady();
     processNext();
 }
@@ -284,6 +283,8 @@ QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
     const QString name = m_entries[row].listed.name;
     if (!IsPlainFileName(name))
         return QStringLiteral("文件名不合法");
+    if (!FitsFileSystem(name))
+        return QStringLiteral("文件名太长");
     // A library's name goes into the registration batch.
     if (KindOf(name) == InstallKind::Library && !IsBatchSafeName(name))
         return QStringLiteral("文件名不合法");
@@ -292,7 +293,8 @@ QString TUpdateRun::refusal(int row, QSet<QString> *claimed) const
     const QStringList working{QStringLiteral("update.ini"), (m_listName + QStringLiteral(".htm")).toLower(),
                               QFileInfo(IniPath()).fileName().toLower(), QStringLiteral("update"),
                               QStringLiteral("backup"), QStringLiteral("data"), QStringLiteral("report"),
-                              QStringLiteral("dll")};
+                              QStringLiteral("dll"), UpdateLock::fileName().toLower(),
+                              UpdateJournal::FileName().toLower()};
     if (working.contains(lower))
         return QStringLiteral("与升级程序的工作文件同名");
     // The names this file takes in update/: the download, and what a package unpacks to.
@@ -358,8 +360,8 @@ bool TUpdateRun::processFile(int i)
     // The download goes to update/ through the checked writer, and takes the
     // place of update/<name> only when it is whole.
     try {
-        m_update.remove(downloadName(name));
-        m_download = std::make_unique<SafeFile::Writer>(m_update, downloadName(name));
+        m_update.remove(DownloadName(name));
+        m_download = std::make_unique<SafeFile::Writer>(m_update, DownloadName(name));
         if (IsProgramName(name))
             m_download->addPermissions(ExecutePermissions);
     } catch (const std::exception &ex) {
@@ -368,7 +370,8 @@ bool TUpdateRun::processFile(int i)
         return false;
     }
     m_sha256 = e.listed.sha256.trimmed().toLower();
-    m_hash.reset(m_sha256.isEmpty() ? nullptr : new QCryptographicHash(QCryptographicHash::Sha256));
+    // Every download is hashed: what is installed later must be these very bytes.
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     m_redirects = 0;
     if (startTransfer(Transfer::File, address))
         return true;
@@ -562,10 +565,11 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
 {
     const int row = m_index;
     Entry &e = m_entries[row];
-    const QString target = m_update.filePath(downloadName(e.listed.name));
+    const QString target = m_update.filePath(DownloadName(e.listed.name));
     bool connection = !ok;
-    if (ok && m_hash) {
-        if (QString::fromLatin1(m_hash->result().toHex()) != m_sha256) {
+    const QByteArray digest = m_hash ? m_hash->result() : QByteArray();
+    if (ok && !m_sha256.isEmpty()) {
+        if (QString::fromLatin1(digest.toHex()) != m_sha256) {
             ok = false;
             why = QStringLiteral("文件校验不符");
             log(DisplayName(e.listed.name) + QStringLiteral("文件校验不符，下载的文件已丢弃"));
@@ -605,6 +609,7 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
     }
     if (ok) {
         e.downloaded = true;
+        e.digest = digest;
         e.state = StateDone;
         log(native(target) + QStringLiteral("文件下载完成"));
         Q_EMIT fileChanged(row);
@@ -616,316 +621,3 @@ void TUpdateRun::downloadDone(bool ok, QString why, bool closeDelimited)
     processNext();
 }
 
-// ---------------------------------------------------------------------------
-// The installation
-
-namespace {
-
-const QString WriteFailure = QStringLiteral("无法写入文件[%1]：%2");
-
-// The largest registration batch read back (one line per library).
-constexpr qint64 MaxRegBatBytes = qint64(4) * 1024 * 1024;
-
-// A file the installation writes: none yet, or a regular file. A link, a folder
-// or anything else there is refused, worded as the checked writer words it.
-void checkTarget(const SafeDir &folder, const QString &name)
-{
-    QString why;
-    switch (folder.entry(name).kind) {
-    case SafeDir::Kind::Missing:
-    case SafeDir::Kind::Regular: return;
-    case SafeDir::Kind::Link: why = QStringLiteral("这是一个符号链接，不能写入"); break;
-    case SafeDir::Kind::Folder: why = QStringLiteral("这是一个文件夹"); break;
-    case SafeDir::Kind::Other: why = QStringLiteral("这不是一个普通文件"); break;
-    }
-    throw AppError(WriteFailure.arg(native(folder.filePath(name)), why));
-}
-
-void appendRegLines(const SafeDir &dll, const QStringList &lines)
-{
-    const QString regBat = QStringLiteral("Reg.bat");
-    QByteArray bytes;
-    if (dll.entry(regBat).kind != SafeDir::Kind::Missing)
-        bytes = dll.readFile(regBat, MaxRegBatBytes);
-    for (const QString &line : lines)
-        bytes += line.toLocal8Bit() + "\r\n";
-    SafeFile::write(dll, regBat, bytes, WriteFailure);
-}
-
-// Gives the file name of folder the modification time it had, through the
-// folder's handle and without following a link.
-void setModified(const SafeDir &folder, const QString &name, const QDateTime &time)
-{
-    if (!time.isValid())
-        return;
-#ifdef Q_OS_WIN
-    QFile f(folder.filePath(name));
-    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || !f.setFileTime(time, QFileDevice::FileModificationTime))
-        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2").arg(native(folder.filePath(name)), f.errorString()));
-#else
-    const qint64 ms = time.toMSecsSinceEpoch();
-    qint64 seconds = ms / 1000;
-    qint64 rest = ms % 1000;
-    if (rest < 0) {
-        rest += 1000;
-        --seconds;
-    }
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT; // the time of the last reading stays
-    times[1].tv_sec = time_t(seconds);
-    times[1].tv_nsec = long(rest * 1000000);
-    if (::utimensat(folder.handle(), QFile::encodeName(name).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        throw AppError(QStringLiteral("无法恢复文件[%1]的修改时间：%2")
-                           .arg(native(folder.filePath(name)), SafeDir::systemError(errno)));
-#endif
-}
-
-QFileDevice::Permissions programBits(const QString &name)
-{
-    return IsProgramName(name) ? ExecutePermissions : QFileDevice::Permissions();
-}
-
-} // namespace
-
-SafeDir TUpdateRun::programFolder()
-{
-    if (!m_dir.isValid())
-        m_dir = OpenProgramFolder();
-    return m_dir;
-}
-
-void TUpdateRun::install()
-{
-    struct Replaced
-    {
-        SafeDir folder;
-        QString name;
-        QString backup;
-        bool existed;
-        QDateTime modified; // the replaced file's time, which a restored copy gets back
-    };
-    QList<Replaced> replaced;
-    QStringList unpacked; // what this installation unpacked into update/ and still stands there
-    QStringList regLines;
-    m_selfUpdate = false;
-    qint64 budget = m_budget;
-    SafeDir update;
-    SafeDir backup;
-    try {
-        // Every folder and file this installation writes is checked before anything
-        // is written or removed: each folder a real folder of the program folder,
-        // made when missing, never a link; each file none yet or a regular file.
-        // The folders stay open: whatever becomes of their names meanwhile, the
-        // files go into the folders checked here.
-        const SafeDir program = programFolder();
-        update = program.folder(QStringLiteral("update"));
-        backup = OpenWorkFolder(program, QStringLiteral("Backup"));
-        QHash<QString, SafeDir> folders{{QString(), program}};
-        auto folderOf = [&](const QString &name) {
-            const QString sub = PlaceOf(name).folder;
-            auto it = folders.find(sub);
-            if (it == folders.end())
-                it = folders.insert(sub, OpenWorkFolder(program, sub));
-            return *it;
-        };
-        auto backupOf = [](const QString &name) { return name + QStringLiteral(".bak"); };
-        for (const Entry &e : std::as_const(m_entries)) {
-            const QString name = e.listed.name.trimmed();
-            const InstallKind kind = KindOf(name);
-            if (e.refused)
-                continue;
-            if (kind == InstallKind::Library && (e.downloaded || e.state == StateNotNeeded))
-                checkTarget(folderOf(name), QStringLiteral("Reg.bat"));
-            if (!e.downloaded)
-                continue;
-            const InstallPlace place = PlaceOf(name);
-            const SafeDir folder = folderOf(name);
-            checkTarget(folder, place.name);
-            if (folder.entry(place.name).kind == SafeDir::Kind::Regular)
-                checkTarget(backup, backupOf(name));
-            if (kind == InstallKind::Package || kind == InstallKind::SelfUpdatePackage)
-                checkTarget(update, kind == InstallKind::Package ? name.left(name.size() - 4) : UpdaterProgramName());
-        }
-
-        // Backups of the files this installation replaces, before anything is replaced.
-        for (const Entry &e : std::as_const(m_entries)) {
-            if (!e.downloaded)
-                continue;
-            const QString name = e.listed.name.trimmed();
-            const InstallPlace place = PlaceOf(name);
-            const SafeDir folder = folderOf(name);
-            if (folder.entry(place.name).kind == SafeDir::Kind::Regular)
-                SafeFile::copy(folder, place.name, backup, backupOf(name), WriteFailure);
-        }
-        // A copy that fails leaves its target as it was: only a file that was
-        // really replaced is put back.
-        auto replace = [&](const QString &name, const QString &source) {
-            const InstallPlace place = PlaceOf(name);
-            const SafeDir folder = folderOf(name);
-            const SafeDir::Entry old = folder.entry(place.name);
-            const bool existed = old.kind == SafeDir::Kind::Regular;
-            SafeFile::copy(update, source, folder, place.name, WriteFailure, programBits(place.name));
-            replaced.append({folder, place.name, backupOf(name), existed, existed ? old.modified : QDateTime()});
-        };
-        for (const Entry &e : std::as_const(m_entries)) {
-            const QString name = e.listed.name.trimmed();
-            if (e.refused)
-                continue;
-            const InstallKind kind = KindOf(name);
-            switch (kind) {
-            case InstallKind::SelfUpdate:
-                if (e.downloaded)
-                    m_selfUpdate = true; // downloaded into update/ executable
-                break;
-            case InstallKind::SelfUpdatePackage:
-                if (e.downloaded) {
-                    // The new updater lands in update/ under the updater's own name.
-                    unpacked << UpdaterProgramName();
-                    UnpackFile(update, UpdaterProgramName(), update, name, &budget, ExecutePermissions);
-                    update.remove(name);
-                    m_selfUpdate = true;
-                }
-                break;
-            case InstallKind::Report:
-            case InstallKind::Script:
-            case InstallKind::Library:
-            case InstallKind::Plain:
-                if (e.downloaded) {
-                    replace(name, downloadName(name));
-                    update.remove(downloadName(name));
-                }
-                // A library is registered when it stands installed as listed: put
-                // in place now, or found as new as the list's. One whose download
-                // failed or whose name was refused is not.
-                if (kind == InstallKind::Library && (e.downloaded || e.state == StateNotNeeded))
-                    regLines << RegLine(name);
-                break;
-            case InstallKind::Package:
-                if (e.downloaded) {
-                    const QString file = name.left(name.size() - 4);
-                    unpacked << file;
-                    // The disk must take the unpacked file and its copy to the target.
-                    UnpackFile(update, file, update, name, &budget, programBits(file),
-                               folderOf(name).filePath(PlaceOf(name).name));
-                    replace(name, file);
-                    update.remove(file);
-                    unpacked.removeAll(file);
-                    update.remove(name);
-                }
-                break;
-            }
-        }
-        if (!regLines.isEmpty())
-            appendRegLines(folders.value(QStringLiteral("DLL")), regLines);
-    } catch (const std::exception &ex) {
-        // What was unpacked is of no further use: a failed installation takes no room.
-        for (const QString &file : std::as_const(unpacked)) {
-            try {
-                update.remove(file);
-            } catch (const std::exception &removeError) {
-                log(exceptionMessage(removeError));
-            }
-        }
-        // Put back what was replaced: newest first, so the oldest copy wins. A
-        // restored file gets its old time back, so that the next run compares the
-        // list with the file that is really there and fetches the update again.
-        for (auto it = replaced.crbegin(); it != replaced.crend(); ++it) {
-            const QString target = native(it->folder.filePath(it->name));
-            try {
-                if (it->existed) {
-                    SafeFile::copy(backup, it->backup, it->folder, it->name, WriteFailure);
-                    log(QStringLiteral("已恢复文件：") + target);
-                    setModified(it->folder, it->name, it->modified);
-                } else {
-                    it->folder.remove(it->name);
-                    log(QStringLiteral("已删除新文件：") + target);
-                }
-            } catch (const std::exception &restoreError) {
-                log(exceptionMessage(restoreError));
-            }
-        }
-        m_selfUpdate = false;
-        QString message = exceptionMessage(ex);
-        if (!replaced.isEmpty())
-            message += QStringLiteral("\n升级没有完成，已替换的文件已从备份恢复。");
-        throw AppError(message);
-    }
-    m_budget = budget;
-    // What was installed is done with; a second run fetches only what is still missing.
-    for (Entry &e : m_entries)
-        e.downloaded = false;
-}
-
-namespace {
-
-// A regular file of folder, never a link planted in its place.
-bool isRegularFile(const SafeDir &folder, const QString &name)
-{
-    try {
-        return folder.entry(name).kind == SafeDir::Kind::Regular;
-    } catch (const AppError &) {
-        return false;
-    }
-}
-
-} // namespace
-
-void TUpdateRun::startPrograms()
-{
-    // Only the regular files of the program folder and of its own DLL folder are
-    // started, never a link that stands in their place.
-    SafeDir program;
-    try {
-        program = programFolder();
-    } catch (const std::exception &e) {
-        log(exceptionMessage(e));
-        return;
-    }
-    SafeDir dll;
-    try {
-        if (program.entry(QStringLiteral("DLL")).kind == SafeDir::Kind::Folder)
-            dll = program.folder(QStringLiteral("DLL"));
-    } catch (const AppError &) {
-        dll = SafeDir();
-    }
-    if (dll.isValid() && isRegularFile(dll, QStringLiteral("Reg.bat"))) {
-        const QString regBat = dll.filePath(QStringLiteral("Reg.bat"));
-#ifdef Q_OS_WIN
-        Shell::openDocument(regBat);
-        Clock::sleep(1000);
-#else
-        log(QStringLiteral("组件注册批处理只在 Windows 上运行，已跳过：") + native(regBat));
-#endif
-    }
-    if (isRegularFile(program, MainProgramName()))
-        Shell::startProgram(program.filePath(MainProgramName()));
-    if (m_selfUpdate && isRegularFile(program, SelfUpdateProgramName()))
-        Shell::startProgram(program.filePath(SelfUpdateProgramName()));
-}
-
-bool TUpdateRun::replaceSelf()
-{
-    if (!m_selfUpdate)
-        return false;
-    const QString self = UpdaterProgramName();
-    try {
-        const SafeDir program = programFolder();
-        if (isRegularFile(program, SelfUpdateProgramName()))
-            return false;
-        const SafeDir update = program.folder(QStringLiteral("update"));
-        if (!isRegularFile(update, self) || program.entry(self).kind == SafeDir::Kind::Link) {
-            log(QStringLiteral("新的升级程序不在 %1，升级程序没有替换").arg(native(update.filePath(self))));
-            return false;
-        }
-        // The running program keeps its open copy; the next start runs the new one.
-        SafeDir::rename(update, self, program, self);
-        program.setMode(self, program.entry(self).mode | 0111);
-        log(QStringLiteral("升级程序已替换为新版本：") + native(program.filePath(self)));
-    } catch (const std::exception &e) {
-        log(QStringLiteral("升级程序没有替换：") + exceptionMessage(e));
-        return false;
-    }
-    m_selfUpdate = false;
-    return true;
-}

@@ -12,6 +12,7 @@
 // a redirect to another scheme, host or port fails the file.
 #include "system/safedir.h"
 #include "updater/UpdateFunc.h"
+#include "updater/UpdateLock.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QCryptographicHash;
@@ -48,6 +50,7 @@ public:
         QString failure;    // why the file failed
         bool downloaded = false;
         bool refused = false; // its name was refused: never fetched, installed or registered
+        QByteArray digest;    // sha256 of the download as it was checked
     };
 
     // The bytes a run may download and unpack in all (a setting of the run).
@@ -75,6 +78,10 @@ public:
     void hold();
     void resume();
 
+    // Takes the program folder's updater lock for as long as this run lives
+    // (start() takes it too). False with the reason when another updater holds it.
+    bool takeLock(QString *why);
+
     bool isRunning() const { return m_running; }
     bool isTransferring() const { return m_transfer != Transfer::None; }
     bool wasAborted() const { return m_aborted; }
@@ -84,8 +91,20 @@ public:
     QStringList failures() const;
 
     // Installs every file that was downloaded whole in this run. Throws AppError
-    // when a step fails, after putting back what it had replaced.
+    // when a step fails, after putting back what it had replaced (naming what
+    // could not be put back).
     void install();
+    // Puts back, before anything else, an installation that was cut short (see
+    // updater/UpdateJournal.h); takes the lock first. False with the reason when
+    // it cannot: no run may install over it then.
+    bool recover(QString *why);
+    // True when recover() put an installation back.
+    bool recovered() const { return m_recovered; }
+    // Removes what a killed updater or a failed installation left behind.
+    void sweep();
+    // Test seam: called before every write of an installation and of its repair,
+    // with what is about to be written.
+    static void setStepHook(std::function<void(const QString &)> hook);
     // True when the updater itself was installed into update/ by install().
     bool selfUpdate() const { return m_selfUpdate; }
     // Starts what follows an installation: the registration batch (Windows), the
@@ -124,6 +143,7 @@ private:
     QString refusal(int row, QSet<QString> *claimed) const;
     // The program folder, opened once (by the run's start, or now).
     SafeDir programFolder();
+    static void step(const QString &what);
 
     QNetworkAccessManager *m_http = nullptr;
     QLocale m_locale = QLocale::system();
@@ -133,6 +153,7 @@ private:
     QString m_base;
     QString m_listName;
     QStringList m_userInfo; // the base address's user name and password, in each form a text may hold them
+    UpdateLock m_lock; // one updater at a time in the program folder
     SafeDir m_dir;    // the program folder, opened once a run
     SafeDir m_update; // its update/ folder
     QList<Entry> m_entries;
@@ -141,6 +162,8 @@ private:
     bool m_running = false;
     bool m_aborted = false;
     bool m_selfUpdate = false;
+    QByteArray m_selfDigest; // sha256 of the new updater in update/
+    bool m_recovered = false;
     quint64 m_generation = 0;
     bool m_held = false;
     bool m_deferredFinish = false;

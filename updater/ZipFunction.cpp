@@ -4,6 +4,7 @@
 #include "system/safedir.h"
 #include "system/safefile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,12 @@
 #include <QtEndian>
 
 #include <zlib.h>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -52,6 +59,11 @@ Package openPackage(const SafeDir &folder, const QString &name)
         case SafeDir::Kind::Folder:
         case SafeDir::Kind::Other: refuse(source, QStringLiteral("这不是一个普通文件"));
         }
+#ifndef Q_OS_WIN
+        // A package that cannot be opened for reading is refused as such.
+        if (::faccessat(folder.handle(), QFile::encodeName(name).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+            refuse(source, QStringLiteral("文件无法读取（没有读取权限）"));
+#endif
         p.in = folder.openFile(name, -1);
     } catch (const AppError &e) {
         if (e.message().startsWith(QStringLiteral("升级包[")))
@@ -139,11 +151,21 @@ bool onOneDisk(const QString &a, const QString &b)
 } // namespace
 
 void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &sourceFolder, const QString &source,
-                qint64 *budget, QFileDevice::Permissions extra, const QString &copyTo)
+                qint64 *budget, QFileDevice::Permissions extra, const QString &copyTo, const QByteArray &sha256,
+                QByteArray *unpackedSha256)
 {
     const QString sourcePath = sourceFolder.filePath(source);
     const QString destPath = destFolder.filePath(dest);
     const Package package = openPackage(sourceFolder, source);
+    if (!sha256.isEmpty()) {
+        // The package that was checked, read through the handle it is unpacked from.
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!package.in->seek(0) || !hash.addData(package.in.get()) || hash.result() != sha256)
+            throw AppError(QStringLiteral("文件 %1 已不是检查过的那个文件（内容被改动过），没有使用它")
+                               .arg(QDir::toNativeSeparators(sourcePath)));
+        if (!package.in->seek(4))
+            refuse(sourcePath, QStringLiteral("文件无法读取（%1）").arg(package.in->errorString()));
+    }
     const qint32 length = package.length;
     if (budget && length > *budget)
         refuse(sourcePath, QStringLiteral("解开后 %1 字节，超过本次升级还允许解开的 %2 字节").arg(length).arg(*budget));
@@ -163,11 +185,16 @@ void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &s
     SafeFile::Writer out(destFolder, dest, QStringLiteral("无法写入文件[%1]：%2"));
     out.addPermissions(extra);
     bool ended = false;
-    const qint64 got = inflateFrom(*package.in, sourcePath, length, -1, &ended,
-                                   [&out](const char *data, qint64 n) { out.write(data, n); });
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    const qint64 got = inflateFrom(*package.in, sourcePath, length, -1, &ended, [&out, &written](const char *data, qint64 n) {
+        out.write(data, n);
+        written.addData(QByteArrayView(data, n));
+    });
     if (got < length)
         refuse(sourcePath, QStringLiteral("压缩数据只解出 %1 字节，长度字段要求 %2 字节").arg(got).arg(length));
     out.commit();
+    if (unpackedSha256)
+        *unpackedSha256 = written.result();
     if (budget)
         *budget -= length;
 }

@@ -25,8 +25,12 @@ void UnpackFile(const QString &dest, const QString &source, qint64 *budget = nul
                 QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
 // The same within folders opened once: the package source of sourceFolder is
 // unpacked to dest of destFolder (copyTo is a path, for the room check only).
+// With sha256, the package is unpacked only when the bytes read through its one
+// open handle have that digest; *unpackedSha256 (when given) receives the digest
+// of what was written.
 void UnpackFile(const SafeDir &destFolder, const QString &dest, const SafeDir &sourceFolder, const QString &source,
-                qint64 *budget = nullptr, QFileDevice::Permissions extra = {}, const QString &copyTo = QString());
+                qint64 *budget = nullptr, QFileDevice::Permissions extra = {}, const QString &copyTo = QString(),
+                const QByteArray &sha256 = QByteArray(), QByteArray *unpackedSha256 = nullptr);
 
 // True when the package name of folder is whole: its own length field and one
 // complete zlib stream (its end and check value reached, at least N bytes
