@@ -1682,11 +1682,17 @@ void TestReport::printToFileNeverWaitsOrFollowsALink()
 
 void TestReport::printDialogRefusesAPipeOrALink_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
-    QTest::newRow("a link") << "link" << QStringLiteral("这是一个符号链接");
-    QTest::newRow("a new file") << "none" << QString();
+    QTest::newRow("a named pipe") << "票据.pdf" << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a link") << "票据.pdf" << "link" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("a new file") << "票据.pdf" << "none" << QString();
+    // A blank at the end is invisible in a file list; the name checked is the
+    // name Qt opens, blank included.
+    QTest::newRow("a named pipe, a blank at the end") << "bill.pdf " << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a dangling link, a blank at the end")
+        << "bill.pdf " << "dangling" << QStringLiteral("这是一个符号链接");
 }
 
 // Qt's print dialog itself opens the output file of "print to file" for writing
@@ -1694,17 +1700,22 @@ void TestReport::printDialogRefusesAPipeOrALink_data()
 // such a name cannot be used and stays open; a new file is printed to.
 void TestReport::printDialogRefusesAPipeOrALink()
 {
+    QFETCH(QString, name);
     QFETCH(QString, target);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString chosen = dir.filePath(QStringLiteral("票据.pdf"));
+    const QString chosen = dir.filePath(name);
     const QString other = dir.filePath(QStringLiteral("other.txt"));
+    const QString outside = dir.filePath(QStringLiteral("outside/created_by_print.txt"));
     QVERIFY(writeFile(other, "someone else's file\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("outside")));
     if (target == "pipe") {
         if (!makePipe(chosen))
             QSKIP("no named pipes here");
     } else if (target == "link") {
         QVERIFY(QFile::link(other, chosen));
+    } else if (target == "dangling") {
+        QVERIFY(QFile::link(outside, chosen));
     }
     MsgBoxRecorder boxes;
     WriterWatch watch(chosen);
@@ -1745,6 +1756,7 @@ void TestReport::printDialogRefusesAPipeOrALink()
     QVERIFY(found);
     QVERIFY(!watch.waited());
     QCOMPARE(readFile(other), QByteArray("someone else's file\n"));
+    QVERIFY(!QFileInfo::exists(outside));
     if (reason.isEmpty()) {
         QVERIFY(accepted);
         QVERIFY(!openAfterPrint);

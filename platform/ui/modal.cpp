@@ -41,8 +41,10 @@ public:
 private:
     bool outputNameUsable()
     {
+        // Exactly the text Qt opens and hands the printer, blanks included: a name
+        // ending in a blank is another file than the one without it.
         const QLineEdit *file = findChild<QLineEdit *>(QStringLiteral("filename"));
-        const QString name = file && file->isEnabled() ? file->text().trimmed() : QString();
+        const QString name = file && file->isEnabled() ? file->text() : QString();
         if (name.isEmpty())
             return true;
         QString why;
