@@ -1014,6 +1014,44 @@ private Q_SLOTS:
         QCOMPARE(m_terminated, 1);
     }
 
+    void updaterMustBeAProgramFileOfTheFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a script") << "link" << QStringLiteral("是一个符号链接");
+        QTest::newRow("a folder") << "folder" << QStringLiteral("是一个文件夹");
+        QTest::newRow("a named pipe") << "pipe" << QStringLiteral("不是一个普通文件");
+    }
+
+    // The updater is started only as a regular file of the program folder: a
+    // link planted in its place (to a script, run as whoever runs the program)
+    // or a folder is refused with its reason, and the program keeps running.
+    void updaterMustBeAProgramFileOfTheFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ShellRecorder shell;
+        auto w = makeMain();
+#ifdef Q_OS_WIN
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD.exe");
+#else
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD");
+#endif
+        const QString script = m_folder->path() + QStringLiteral("other.sh");
+        QVERIFY(writeFile(script, "#!/bin/sh\ntouch /tmp/ran\n"));
+        if (kind == "link")
+            QVERIFY(QFile::link(script, updater));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(updater));
+        else if (!makePipe(updater))
+            QSKIP("no named pipes here");
+        w->BarItem(QStringLiteral("dxBarLargeButton53"))->trigger();
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("升级程序 %1 %2，不能启动！").arg(QDir::toNativeSeparators(updater), reason)});
+        QCOMPARE(shell.requests.size(), 0);
+        QCOMPARE(m_terminated, 0);
+    }
+
     void contactLinksGoThroughTheShell()
     {
         ShellRecorder shell;
