@@ -24,17 +24,27 @@ bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QStr
     return true;
 }
 
+namespace {
+const QString DefaultAppCaption = QStringLiteral("管理系统");
+} // namespace
+
 QString ReadAppCaption(bool setTitle)
 {
     QString caption = ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"));
     if (caption.isEmpty()) {
-        caption = QStringLiteral("管理系统");
+        caption = DefaultAppCaption;
         WriteIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"), caption);
     }
     AppCaptionText = caption;
     if (setTitle)
         Application::setTitle(caption);
     return caption;
+}
+
+QString ReadStartUpCaption()
+{
+    Application::setTitle(DefaultAppCaption);
+    return ReadAppCaption(false);
 }
 
 QString DefaultConnectionString()

@@ -6,6 +6,9 @@
 #include "core/BaseToolFrm.h"
 #include "core/PubConstant.h"
 #include "system/apperror.h"
+#include "system/apptitle.h"
+#include "ui/application.h"
+#include "ui/msgbox.h"
 #include "settings/regstore.h"
 #include "support/files.h"
 #include "support/testfixture.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #ifndef Q_OS_WIN
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void settingsFileMustBeARegularFile_data();
     void settingsFileMustBeARegularFile();
     void readOnlySettingsFileIsLeftAsItIs();
+    void startUpRefusalIsTitledWithTheCaption();
     void gridLayoutsNeverWrittenThroughALink_data();
     void gridLayoutsNeverWrittenThroughALink();
     void gridLayoutsKeepTheirFormat();
@@ -325,6 +330,26 @@ void TestQXPubFunc::readOnlySettingsFileIsLeftAsItIs()
     QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), 0444);
 #endif
+}
+
+// The start-up reads the caption first; a settings file it refuses is said in a
+// box titled with the default caption, not the executable's name "QXPD".
+void TestQXPubFunc::startUpRefusalIsTitledWithTheCaption()
+{
+    TestProgramFolder folder;
+    QTemporaryDir elsewhere;
+    QVERIFY(writeFile(elsewhere.path() + QStringLiteral("/QXPD.ini"), "[AppCaption]\r\nAppCaptionName=票据\r\n"));
+    QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/QXPD.ini"), folder.iniPath()));
+    const QString before = AppTitle::get();
+    const auto restore = qScopeGuard([before] { AppTitle::set(before); });
+    AppTitle::set(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("QXPD"));
+    MsgBoxRecorder boxes;
+    ErrorBox::guard([] { ReadStartUpCaption(); });
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(MsgBox::titleOf(boxes.boxes.first()), QStringLiteral("管理系统"));
+    QCOMPARE(boxes.boxes.first().text,
+             QStringLiteral("设置文件 %1 不能使用：它是一个符号链接").arg(QDir::toNativeSeparators(folder.iniPath())));
 }
 
 // The grid layouts (and the program folder written at every start) live in

@@ -1,5 +1,6 @@
 #include "ui/modal.h"
 
+#include "settings/qtsettings.h"
 #include "system/regularfile.h"
 #include "ui/msgbox.h"
 
@@ -80,6 +81,7 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 {
     if (g_file)
         return g_file({FileRequest::Open, caption, dir, filter});
+    QtSettings::check();
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
@@ -87,6 +89,7 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
 {
     if (g_file)
         return g_file({FileRequest::Save, caption, dir, filter});
+    QtSettings::check();
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
@@ -94,6 +97,7 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 {
     if (g_file)
         return g_file({FileRequest::Directory, caption, dir, QString()});
+    QtSettings::check();
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
@@ -103,6 +107,7 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
         const QString answer = g_file({FileRequest::OpenMany, caption, dir, filter});
         return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    QtSettings::check();
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
@@ -112,6 +117,8 @@ bool printDialog(QPrinter *printer, QWidget *parent)
 {
     if (g_print)
         return g_print(printer);
+    // Its "..." opens a file dialog of Qt's own.
+    QtSettings::check();
     PrintDialog dlg(printer, parent);
     return dlg.exec() == QDialog::Accepted;
 }
