@@ -5,6 +5,9 @@
 #include "settings/inifile.h"
 #include "settings/regstore.h"
 #include "system/appdirs.h"
+#include "system/apperror.h"
+
+#include <QDir>
 #include "ui/application.h"
 
 QString ReadIniString(const QString &section, const QString &key)
@@ -49,7 +52,13 @@ QString ReadStartUpCaption()
 
 QString DefaultConnectionString()
 {
-    return QStringLiteral("Provider=SQLite;Data Source=") + AppDirs::programDir() + QStringLiteral("Data/PJMain.db");
+    // A line break in the folder's name cannot stand in the settings file: the
+    // folder is the cause, and said to be.
+    const QString folder = AppDirs::programDir();
+    if (folder.contains(u'\n') || folder.contains(u'\r'))
+        throw AppError(QStringLiteral("程序文件夹 %1 的名称中有换行符，数据库的位置不能写入设置文件。请把程序放到名称中没有换行符的文件夹中。")
+                           .arg(QDir::toNativeSeparators(folder)));
+    return QStringLiteral("Provider=SQLite;Data Source=") + folder + QStringLiteral("Data/PJMain.db");
 }
 
 QString GetConnectionString()

@@ -20,14 +20,17 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
@@ -874,6 +877,41 @@ private Q_SLOTS:
         Modal::setFileHandler({});
         QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), good);
         QCOMPARE(control<QLabel>(*w, "MainImage")->pixmap().size(), QSize(40, 30));
+    }
+
+    // A picture Qt will not decode is refused in Chinese, naming the file (Qt's
+    // own reason, "Unable to read image data", is English); the background stays.
+    void backgroundPictureRefusedInChinese_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a picture") << "text" << QStringLiteral("不是可识别的图片格式");
+        QTest::newRow("larger than Qt decodes")
+            << "large" << QStringLiteral("图片太大（1000 × 600 像素），超过了能够解码的大小");
+    }
+
+    void backgroundPictureRefusedInChinese()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        auto w = makeMain();
+        const QString chosen = m_folder->path() + QStringLiteral("背景.png");
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        if (kind == "text") {
+            QVERIFY(writeFile(chosen, "not a picture"));
+        } else {
+            QImage img(1000, 600, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            QVERIFY(img.save(chosen));
+            QImageReader::setAllocationLimit(1); // 1 MB: the picture needs 2.4 MB
+        }
+        Modal::setFileHandler([&](const Modal::FileRequest &) { return chosen; });
+        control<QMenu>(*w, "PopupMenuMain")->findChild<QAction *>(QStringLiteral("pmBackground"))->trigger();
+        Modal::setFileHandler({});
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+        QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), QString());
     }
 
     void schemaFixesRunOnce()

@@ -5,6 +5,7 @@
 #include "core/QXPubFuncText.h"
 #include "core/BaseToolFrm.h"
 #include "core/PubConstant.h"
+#include "system/appdirs.h"
 #include "system/apperror.h"
 #include "system/apptitle.h"
 #include "ui/application.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void settingsFileMustBeARegularFile();
     void readOnlySettingsFileIsLeftAsItIs();
     void startUpRefusalIsTitledWithTheCaption();
+    void programFolderWithALineBreakIsNamedAsTheCause();
     void gridLayoutsNeverWrittenThroughALink_data();
     void gridLayoutsNeverWrittenThroughALink();
     void gridLayoutsKeepTheirFormat();
@@ -350,6 +352,27 @@ void TestQXPubFunc::startUpRefusalIsTitledWithTheCaption()
     QCOMPARE(MsgBox::titleOf(boxes.boxes.first()), QStringLiteral("管理系统"));
     QCOMPARE(boxes.boxes.first().text,
              QStringLiteral("设置文件 %1 不能使用：它是一个符号链接").arg(QDir::toNativeSeparators(folder.iniPath())));
+}
+
+// A program folder whose name holds a line break cannot be written into the
+// settings file as the database's place: the message names the folder as the
+// cause, not a setting the operator never typed.
+void TestQXPubFunc::programFolderWithALineBreakIsNamedAsTheCause()
+{
+    TestProgramFolder folder;
+    QTemporaryDir parent;
+    const QString odd = parent.path() + QStringLiteral("/票据\n系统/");
+    QVERIFY(QDir().mkpath(odd));
+    AppDirs::setProgramDir(odd);
+    const auto restore = qScopeGuard([&folder] { AppDirs::setProgramDir(folder.path()); });
+    QString error;
+    try {
+        GetConnectionString();
+    } catch (const std::exception &e) {
+        error = exceptionMessage(e);
+    }
+    QCOMPARE(error, QStringLiteral("程序文件夹 %1 的名称中有换行符，数据库的位置不能写入设置文件。请把程序放到名称中没有换行符的文件夹中。")
+                        .arg(QDir::toNativeSeparators(odd)));
 }
 
 // The grid layouts (and the program folder written at every start) live in

@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QImageReader>
 #include <QPrintDialog>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,6 +172,8 @@ private Q_SLOTS:
     void designerUndoSteps();
     void designEntryPoint();
     void designerAddsPictureBesideTemplate();
+    void designerRefusesAPictureInChinese_data();
+    void designerRefusesAPictureInChinese();
     void designerFailedSaveKeepsEdits();
     void noLinkBelowTheProgramFolder_data();
     void noLinkBelowTheProgramFolder();
@@ -1315,6 +1319,52 @@ void TestReport::designerAddsPictureBesideTemplate()
     e.setRow(billRow());
     e.prepare();
     QCOMPARE(e.renderImage(0, 30).pixelColor(2, 2), QColor(Qt::blue));
+}
+
+void TestReport::designerRefusesAPictureInChinese_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("not a picture") << "text" << QStringLiteral("不是可识别的图片格式");
+    QTest::newRow("larger than Qt decodes")
+        << "large" << QStringLiteral("图片太大（1000 × 600 像素），超过了能够解码的大小");
+}
+
+// The refusal names the file once and gives the reason in Chinese: Qt's own
+// reason for a picture it will not decode is English.
+void TestReport::designerRefusesAPictureInChinese()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir, elsewhere;
+    const QString file = dir.filePath(QStringLiteral("t.rmf"));
+    QVERIFY(writeFile(file, kBillTemplate));
+    const QString chosen = elsewhere.filePath(QStringLiteral("scan.png"));
+    const int limit = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    if (kind == "pipe") {
+        if (!makePipe(chosen))
+            QSKIP("no named pipes here");
+    } else if (kind == "text") {
+        QVERIFY(writeFile(chosen, "not a picture"));
+    } else {
+        QImage img(1000, 600, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(chosen));
+        QImageReader::setAllocationLimit(1); // 1 MB: the picture needs 2.4 MB
+    }
+    PipeWatch watch({chosen});
+    MsgBoxRecorder boxes;
+    Modal::setFileHandler([&](const Modal::FileRequest &) { return chosen; });
+    ReportDesigner d(file, {});
+    const qsizetype items = d.document().items.size();
+    d.findChild<QAction *>(QStringLiteral("actAddPicture"))->trigger();
+    Modal::setFileHandler({});
+    QVERIFY(!watch.waited());
+    QCOMPARE(d.document().items.size(), items);
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(chosen), reason)});
 }
 
 void TestReport::designerFailedSaveKeepsEdits()
