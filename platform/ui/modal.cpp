@@ -8,8 +8,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QTreeView>
 
 namespace {
 Modal::ExecHandler g_exec;
@@ -77,28 +80,55 @@ int exec(QDialog *dialog)
 
 void setExecHandler(ExecHandler h) { g_exec = std::move(h); }
 
+namespace {
+
+// Qt's own file dialog (as its static functions show it), its state file looked
+// at first; the date column wide enough for a whole Chinese date and time
+// ("2026/12/13 16:36"), which Qt's default width cuts.
+QStringList fileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                       QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options = {})
+{
+    QtSettings::check();
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setFileMode(mode);
+    dlg.setAcceptMode(accept);
+    dlg.setOptions(options);
+    if (auto *list = dlg.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(list->font());
+        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 3 * metrics.averageCharWidth();
+        if (list->header()->count() > 3 && list->header()->sectionSize(3) < dateWidth)
+            list->header()->resizeSection(3, dateWidth);
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+} // namespace
+
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_file)
         return g_file({FileRequest::Open, caption, dir, filter});
-    QtSettings::check();
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_file)
         return g_file({FileRequest::Save, caption, dir, filter});
-    QtSettings::check();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave,
+                      QFileDialog::DontConfirmOverwrite)
+        .value(0);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     if (g_file)
         return g_file({FileRequest::Directory, caption, dir, QString()});
-    QtSettings::check();
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return fileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen,
+                      QFileDialog::ShowDirsOnly)
+        .value(0);
 }
 
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -107,8 +137,7 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
         const QString answer = g_file({FileRequest::OpenMany, caption, dir, filter});
         return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    QtSettings::check();
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 void setFileHandler(FileHandler h) { g_file = std::move(h); }
