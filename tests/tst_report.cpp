@@ -1815,8 +1815,10 @@ void TestReport::printDialogRefusesAPipeOrALink()
     } else {
         QVERIFY(openAfterPrint);
         QVERIFY(!accepted);
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+        // A blank at the end is shown between quotes.
+        const QString shown = name.endsWith(u' ') ? QStringLiteral("“%1”").arg(QDir::toNativeSeparators(chosen))
+                                                  : QDir::toNativeSeparators(chosen);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(shown, reason)});
     }
 }
 

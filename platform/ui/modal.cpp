@@ -57,7 +57,11 @@ private:
         case RegularFile::Kind::Other: why = QStringLiteral("这不是一个普通文件"); break;
         default: return true; // none yet, a regular file, or a folder (the dialog says so itself)
         }
-        MsgBox::warning(this, QString(), QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(name), why));
+        // Blanks at either end are invisible in a message: the name is then quoted.
+        QString shown = QDir::toNativeSeparators(name);
+        if (shown != shown.trimmed())
+            shown = QStringLiteral("“") + shown + QStringLiteral("”");
+        MsgBox::warning(this, QString(), QStringLiteral("不能打印到文件 %1：%2").arg(shown, why));
         return false;
     }
 };
