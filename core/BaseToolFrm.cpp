@@ -282,10 +282,29 @@ QString TfrmBaseTool::StoredLayout(const QString &StorageName)
     return RegStore::readString(RegStore::Root::CurrentUser, RegKeyGridColumns, StorageName);
 }
 
+namespace {
+bool &layoutNoticeGiven()
+{
+    static bool given = false;
+    return given;
+}
+} // namespace
+
 void TfrmBaseTool::StoreLayout(const QString &StorageName, const QString &layout)
 {
-    RegStore::writeString(RegStore::Root::CurrentUser, RegKeyGridColumns, StorageName, layout);
+    QString why;
+    if (RegStore::writeString(RegStore::Root::CurrentUser, RegKeyGridColumns, StorageName, layout, &why))
+        return;
+    // The window goes on with the layout set; the operator hears once a run that
+    // layouts are not kept, not at every change.
+    if (layoutNoticeGiven())
+        return;
+    layoutNoticeGiven() = true;
+    MsgBox::warning(QApplication::activeWindow(), QString(),
+                    why + QStringLiteral("\n本次运行中表格布局的更改都不会保存。"));
 }
+
+void TfrmBaseTool::ForgetLayoutNotice() { layoutNoticeGiven() = false; }
 
 void TfrmBaseTool::CustomizeGridLayout(DataGrid *View)
 {

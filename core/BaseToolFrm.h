@@ -64,7 +64,11 @@ public:
 
     // Where the stored layouts live and the text stored for a grid.
     static QString StoredLayout(const QString &StorageName);
+    // A store that cannot be written is said once a run (the layouts of the run
+    // are not kept); ForgetLayoutNotice() makes the next refusal say it again, as
+    // at a new run (tests).
     static void StoreLayout(const QString &StorageName, const QString &layout);
+    static void ForgetLayoutNotice();
     // The file the export writes for the name chosen in the save dialog: the
     // extension "xls" (in any case) becomes ".xls", any other name gets ".xls".
     static QString ExcelFileName(const QString &chosen);

@@ -1,6 +1,7 @@
 #include "core/DelphiHtmlHelp.h"
 
 #include "system/apperror.h"
+#include "system/regularfile.h"
 #include "ui/helpviewer.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,17 @@ QPointer<HelpViewer> g_window;
 HelpViewer *ShowHtmlHelp(const QString &FileName)
 {
     const QString shown = QDir::toNativeSeparators(FileName);
-    if (!QFileInfo(FileName).isFile())
-        throw AppError(QStringLiteral("帮助文件 %1 不存在!\n不能使用帮助!").arg(shown));
+    // What stands there, looked at without following a link or opening it.
+    QString what;
+    switch (RegularFile::kindAt(FileName)) {
+    case RegularFile::Kind::Regular: break;
+    case RegularFile::Kind::Missing: what = QStringLiteral("不存在"); break;
+    case RegularFile::Kind::Link: what = QStringLiteral("是一个符号链接"); break;
+    case RegularFile::Kind::Folder: what = QStringLiteral("是一个文件夹"); break;
+    case RegularFile::Kind::Other: what = QStringLiteral("不是一个普通文件"); break;
+    }
+    if (!what.isEmpty())
+        throw AppError(QStringLiteral("帮助文件 %1 %2!\n不能使用帮助!").arg(shown, what));
 
     // A request for another file opens a new window; the old one closes only once
     // the new one could read its file.

@@ -5,12 +5,14 @@
 #include "core/MainRoutines.h"
 #include "core/QXPubFuncSettings.h"
 #include "system/apperror.h"
+#include "system/picturedata.h"
 #include "system/regularfile.h"
 #include "ui/application.h"
 #include "ui/modal.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -77,12 +79,10 @@ QImage readPicture(const QString &file, QString *why)
         *why = e.message();
         return {};
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
+    QString reason;
+    const QImage image = PictureData::decode(bytes, &reason);
     if (image.isNull())
-        *why = reader.errorString();
+        *why = QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(file), reason);
     return image;
 }
 

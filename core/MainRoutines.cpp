@@ -7,6 +7,7 @@
 #include "core/dmConnectionBackup.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/safedir.h"
 #include "system/shell.h"
 #include "system/windowfactory.h"
 #include "ui/modal.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -119,14 +121,27 @@ void databaseRestore(MainRoutineHost &host)
 }
 
 // Hands over to the updater beside the program once every child window agreed to close.
+// Only a regular file of the program folder is started, never a link planted in
+// its place, as the updater starts the programs it installed; otherwise the
+// reason is said and the program keeps running.
 void updateOnline(MainRoutineHost &host)
 {
-    const QString updater = AppDirs::programDir() + updaterFileName();
-    if (!QFile::exists(updater))
-        throw AppError(QStringLiteral("升级文件不存在！"));
+    const SafeDir folder = SafeDir::open(AppDirs::programDir(), SafeDir::Links::Follow);
+    const QString updater = folder.filePath(updaterFileName());
+    QString why;
+    switch (folder.entry(updaterFileName()).kind) {
+    case SafeDir::Kind::Missing: throw AppError(QStringLiteral("升级文件不存在！"));
+    case SafeDir::Kind::Link: why = QStringLiteral("是一个符号链接"); break;
+    case SafeDir::Kind::Folder: why = QStringLiteral("是一个文件夹"); break;
+    case SafeDir::Kind::Other: why = QStringLiteral("不是一个普通文件"); break;
+    case SafeDir::Kind::Regular: break;
+    }
+    if (!why.isEmpty())
+        throw AppError(QStringLiteral("升级程序 %1 %2，不能启动！").arg(QDir::toNativeSeparators(updater), why));
     if (!host.CloseQuery())
         return;
-    Shell::startProgram(updater, {}, AppDirs::programDir());
+    if (!Shell::startProgram(updater, {}, AppDirs::programDir()))
+        throw AppError(QStringLiteral("升级程序 %1 未能启动！").arg(QDir::toNativeSeparators(updater)));
     host.terminateProgram();
 }
 

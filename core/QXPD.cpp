@@ -8,35 +8,33 @@
 #include "core/dmDataAccess.h"
 #include "core/MainFrm.h"
 #include "ui/modal.h"
+#include "settings/qtsettings.h"
 #include "system/singleinstance.h"
 #include "core/uPubVar.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // Qt's dialogs in Chinese whatever the machine's locale: the file dialogs take
+    // sizes and dates from the system locale, set before the application is made.
+    Application::useChineseSystemLocale();
     Application app(argc, argv);
     // The program's name keys its single running copy and names its files.
     app.setApplicationName(QStringLiteral("QXPD"));
     // The program ends when the main window closes or a command ends it, not when
     // its last visible window closes (the main window hides during an operator switch).
     app.setQuitOnLastWindowClosed(false);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // Qt's own dialogs and menus (the print dialog, an edit box's menu) in Chinese too,
-    // when Qt's translations are installed.
-    auto *qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qtTexts);
+    // Qt's own dialogs and menus (the print dialog, an edit box's menu) in Chinese too.
+    app.loadChineseTexts();
+    // Qt's own settings (its file dialogs' state) where the program's file rules hold.
+    QtSettings::keepPrivate();
 
     // A failure of the start-up itself (a settings file that cannot be written, say)
     // is shown in the error box and ends the program.
     try {
         // A copy already running (at its login or logged in) is brought back instead.
-        const QString caption = ReadAppCaption(false);
+        const QString caption = ReadStartUpCaption();
         if (SingleInstance::handOver(caption))
             return 0;
         SingleInstance instance;

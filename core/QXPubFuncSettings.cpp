@@ -5,6 +5,9 @@
 #include "settings/inifile.h"
 #include "settings/regstore.h"
 #include "system/appdirs.h"
+#include "system/apperror.h"
+
+#include <QDir>
 #include "ui/application.h"
 
 QString ReadIniString(const QString &section, const QString &key)
@@ -24,11 +27,15 @@ bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QStr
     return true;
 }
 
+namespace {
+const QString DefaultAppCaption = QStringLiteral("管理系统");
+} // namespace
+
 QString ReadAppCaption(bool setTitle)
 {
     QString caption = ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"));
     if (caption.isEmpty()) {
-        caption = QStringLiteral("管理系统");
+        caption = DefaultAppCaption;
         WriteIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName"), caption);
     }
     AppCaptionText = caption;
@@ -37,9 +44,21 @@ QString ReadAppCaption(bool setTitle)
     return caption;
 }
 
+QString ReadStartUpCaption()
+{
+    Application::setTitle(DefaultAppCaption);
+    return ReadAppCaption(false);
+}
+
 QString DefaultConnectionString()
 {
-    return QStringLiteral("Provider=SQLite;Data Source=") + AppDirs::programDir() + QStringLiteral("Data/PJMain.db");
+    // A line break in the folder's name cannot stand in the settings file: the
+    // folder is the cause, and said to be.
+    const QString folder = AppDirs::programDir();
+    if (folder.contains(u'\n') || folder.contains(u'\r'))
+        throw AppError(QStringLiteral("程序文件夹 %1 的名称中有换行符，数据库的位置不能写入设置文件。请把程序放到名称中没有换行符的文件夹中。")
+                           .arg(QDir::toNativeSeparators(folder)));
+    return QStringLiteral("Provider=SQLite;Data Source=") + folder + QStringLiteral("Data/PJMain.db");
 }
 
 QString GetConnectionString()

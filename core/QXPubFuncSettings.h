@@ -14,6 +14,11 @@ bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QStr
 // Reads AppCaption/AppCaptionName ("管理系统" written back when empty) into
 // AppCaptionText; with setTitle the application title becomes the caption.
 QString ReadAppCaption(bool setTitle);
+// The first reading of the caption at start-up (ReadAppCaption without the
+// title): until it is read, boxes are titled with the default caption, so a
+// settings file that cannot be read is refused under the caption, not the
+// executable's name.
+QString ReadStartUpCaption();
 // DBCN/DBConnection; the default string is written back when empty.
 QString GetConnectionString();
 // Writes the default connection string and makes it the current one.

@@ -13,6 +13,7 @@
 #include "export/xlswriter.h"
 #include "report/reportdesigner.h"
 #include "settings/inifile.h"
+#include "settings/regstore.h"
 #include "support/files.h"
 #include "support/testfixture.h"
 #include "system/appdirs.h"
@@ -21,11 +22,15 @@
 #include "system/safedir.h"
 #include "system/safefile.h"
 #include "ui/modal.h"
+#include "ui/printtofile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +39,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -249,15 +255,80 @@ private Q_SLOTS:
                             + QStringLiteral("：文件夹不存在 (No such file or directory)"));
     }
 
-    // A new file is made with the usual permissions whatever the temporary file had.
-    void writeMakesANewFileWithTheUsualPermissions()
+    // A new file takes the mode the umask gives; a file that may carry a secret
+    // (the Excel export of the bills, a printed bill, the grid layouts) is the
+    // owner's alone. Another account's file is never taken over with its mode:
+    // the file put there is a new one of ours.
+    void newFilesTakeTheUmasksMode_data()
     {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("othersFile");
+        QTest::addColumn<int>("expected");
+        for (const int mask : {077, 022}) {
+            const QString m = QStringLiteral("umask %1, ").arg(mask, 3, 8, QLatin1Char('0'));
+            const int usual = mask == 077 ? 0600 : 0644;
+            QTest::newRow(qPrintable(m + "a new file")) << mask << "plain" << false << usual;
+            QTest::newRow(qPrintable(m + "over another account's file open to all"))
+                << mask << "plain" << true << usual;
+            QTest::newRow(qPrintable(m + "the Excel export")) << mask << "excel" << false << 0600;
+            QTest::newRow(qPrintable(m + "the Excel export over another account's file"))
+                << mask << "excel" << true << 0600;
+            QTest::newRow(qPrintable(m + "a printed PDF")) << mask << "pdf" << false << 0600;
+            QTest::newRow(qPrintable(m + "a printed PDF over another account's file")) << mask << "pdf" << true << 0600;
+            QTest::newRow(qPrintable(m + "the grid layouts")) << mask << "layouts" << false << 0600;
+        }
+    }
+
+    void newFilesTakeTheUmasksMode()
+    {
+        QFETCH(int, mask);
+        QFETCH(QString, what);
+        QFETCH(bool, othersFile);
+        QFETCH(int, expected);
+#ifdef Q_OS_WIN
+        QSKIP("no modes on Windows");
+#else
+        if (othersFile && ::geteuid() != 0)
+            QSKIP("another account's file needs root to make");
+        const mode_t oldMask = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
         QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/new.txt");
-        SafeFile::write(path, "x");
-        QCOMPARE(QFile::permissions(path) & 0x7777,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QString path = dir.filePath(what == "excel" ? "账单.xls" : what == "pdf" ? "bill.pdf" : "a.txt");
+        if (what == "layouts")
+            path = RegStore::filePath();
+        if (othersFile) {
+            QVERIFY(writeFile(path, "someone else's\n"));
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        }
+        if (what == "plain") {
+            SafeFile::write(path, "x");
+        } else if (what == "excel") {
+            XlsWriter book;
+            book.setCell(0, 0, QStringLiteral("金额"));
+            book.save(path);
+        } else if (what == "pdf") {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            PrintToFile out(&printer);
+            {
+                QPainter painter(&printer);
+                painter.drawText(100, 100, QStringLiteral("支票"));
+            }
+            out.commit();
+        } else {
+            RegStore::writeString(RegStore::Root::CurrentUser, QStringLiteral("SoftWare\\QXERP\\PJ\\Column"),
+                                  QStringLiteral("Grid"), QStringLiteral("1,2"));
+        }
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(int(st.st_mode & 07777), expected);
+        QCOMPARE(uint(st.st_uid), uint(::geteuid()));
+        QVERIFY(readFile(path) != QByteArray("someone else's\n"));
+#endif
     }
 
     void writerOnAFullDisk_data()

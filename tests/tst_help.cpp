@@ -201,8 +201,10 @@ private Q_SLOTS:
         QTest::newRow("not a help file") << QByteArray("MZ not a help file at all") << "帮助文件 %1 无法读取!\n不能使用帮助!";
         QTest::newRow("empty file") << QByteArray("") << "帮助文件 %1 无法读取!\n不能使用帮助!";
         // Never reached through a link in the program folder, never waited on.
-        QTest::newRow("a link to a help file") << QByteArray("link") << "帮助文件 %1 无法读取!\n不能使用帮助!";
-        QTest::newRow("a named pipe") << QByteArray("fifo") << "帮助文件 %1 不存在!\n不能使用帮助!";
+        QTest::newRow("a link to a help file") << QByteArray("link") << "帮助文件 %1 是一个符号链接!\n不能使用帮助!";
+        // What stands there is said, not "不存在".
+        QTest::newRow("a named pipe") << QByteArray("fifo") << "帮助文件 %1 不是一个普通文件!\n不能使用帮助!";
+        QTest::newRow("a folder") << QByteArray("folder") << "帮助文件 %1 是一个文件夹!\n不能使用帮助!";
     }
 
     void missingOrUnreadableHelpFileIsReported()
@@ -216,6 +218,8 @@ private Q_SLOTS:
         } else if (contents == "fifo") {
             if (!makePipe(helpPath()))
                 QSKIP("no named pipes here");
+        } else if (contents == "folder") {
+            QVERIFY(QDir().mkpath(helpPath()));
         } else if (!contents.isNull()) {
             QFile f(helpPath());
             QVERIFY(f.open(QIODevice::WriteOnly));

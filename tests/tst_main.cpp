@@ -20,14 +20,17 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
@@ -876,6 +879,41 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(*w, "MainImage")->pixmap().size(), QSize(40, 30));
     }
 
+    // A picture Qt will not decode is refused in Chinese, naming the file (Qt's
+    // own reason, "Unable to read image data", is English); the background stays.
+    void backgroundPictureRefusedInChinese_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a picture") << "text" << QStringLiteral("不是可识别的图片格式");
+        QTest::newRow("larger than Qt decodes")
+            << "large" << QStringLiteral("图片太大（1000 × 600 像素），超过了能够解码的大小");
+    }
+
+    void backgroundPictureRefusedInChinese()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        auto w = makeMain();
+        const QString chosen = m_folder->path() + QStringLiteral("背景.png");
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        if (kind == "text") {
+            QVERIFY(writeFile(chosen, "not a picture"));
+        } else {
+            QImage img(1000, 600, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            QVERIFY(img.save(chosen));
+            QImageReader::setAllocationLimit(1); // 1 MB: the picture needs 2.4 MB
+        }
+        Modal::setFileHandler([&](const Modal::FileRequest &) { return chosen; });
+        control<QMenu>(*w, "PopupMenuMain")->findChild<QAction *>(QStringLiteral("pmBackground"))->trigger();
+        Modal::setFileHandler({});
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+        QCOMPARE(ReadIniString(QStringLiteral("BackGround"), QStringLiteral("BmpName")), QString());
+    }
+
     void schemaFixesRunOnce()
     {
         // A database whose counter table lost its key and holds a row without table.
@@ -1030,6 +1068,44 @@ private Q_SLOTS:
         QCOMPARE(shell.requests.first().kind, Shell::Request::StartProgram);
         QCOMPARE(shell.requests.first().target, updater);
         QCOMPARE(m_terminated, 1);
+    }
+
+    void updaterMustBeAProgramFileOfTheFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a script") << "link" << QStringLiteral("是一个符号链接");
+        QTest::newRow("a folder") << "folder" << QStringLiteral("是一个文件夹");
+        QTest::newRow("a named pipe") << "pipe" << QStringLiteral("不是一个普通文件");
+    }
+
+    // The updater is started only as a regular file of the program folder: a
+    // link planted in its place (to a script, run as whoever runs the program)
+    // or a folder is refused with its reason, and the program keeps running.
+    void updaterMustBeAProgramFileOfTheFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ShellRecorder shell;
+        auto w = makeMain();
+#ifdef Q_OS_WIN
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD.exe");
+#else
+        const QString updater = m_folder->path() + QStringLiteral("UpdateQXPD");
+#endif
+        const QString script = m_folder->path() + QStringLiteral("other.sh");
+        QVERIFY(writeFile(script, "#!/bin/sh\ntouch /tmp/ran\n"));
+        if (kind == "link")
+            QVERIFY(QFile::link(script, updater));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(updater));
+        else if (!makePipe(updater))
+            QSKIP("no named pipes here");
+        w->BarItem(QStringLiteral("dxBarLargeButton53"))->trigger();
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("升级程序 %1 %2，不能启动！").arg(QDir::toNativeSeparators(updater), reason)});
+        QCOMPARE(shell.requests.size(), 0);
+        QCOMPARE(m_terminated, 0);
     }
 
     void contactLinksGoThroughTheShell()

@@ -5,7 +5,11 @@
 #include "core/QXPubFuncText.h"
 #include "core/BaseToolFrm.h"
 #include "core/PubConstant.h"
+#include "system/appdirs.h"
 #include "system/apperror.h"
+#include "system/apptitle.h"
+#include "ui/application.h"
+#include "ui/msgbox.h"
 #include "settings/regstore.h"
 #include "support/files.h"
 #include "support/testfixture.h"
@@ -15,7 +19,13 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 class TestQXPubFunc : public QObject
 {
@@ -40,6 +50,9 @@ private Q_SLOTS:
     void writeRegString();
     void settingsFileMustBeARegularFile_data();
     void settingsFileMustBeARegularFile();
+    void readOnlySettingsFileIsLeftAsItIs();
+    void startUpRefusalIsTitledWithTheCaption();
+    void programFolderWithALineBreakIsNamedAsTheCause();
     void gridLayoutsNeverWrittenThroughALink_data();
     void gridLayoutsNeverWrittenThroughALink();
     void gridLayoutsKeepTheirFormat();
@@ -293,6 +306,75 @@ void TestQXPubFunc::settingsFileMustBeARegularFile()
         QCOMPARE(readFile(elsewhere.path() + QStringLiteral("/QXPD.ini")), QByteArray("[AppCaption]\r\nAppCaptionName=票据\r\n"));
 }
 
+// A settings file made read-only is not replaced (as the template copy leaves a
+// read-only template): the write is refused naming it, and the file keeps its
+// text and its mode. It is still read.
+void TestQXPubFunc::readOnlySettingsFileIsLeftAsItIs()
+{
+#ifdef Q_OS_WIN
+    QSKIP("modes differ on Windows");
+#else
+    TestProgramFolder folder;
+    const QString ini = folder.iniPath();
+    const QByteArray text = "[AppCaption]\r\nAppCaptionName=票据\r\n";
+    QVERIFY(writeFile(ini, text));
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0444) == 0);
+    QCOMPARE(ReadIniString(QStringLiteral("AppCaption"), QStringLiteral("AppCaptionName")), QStringLiteral("票据"));
+    QString error;
+    try {
+        WriteIniString(QStringLiteral("Login"), QStringLiteral("LoginID"), QStringLiteral("0001"));
+    } catch (const std::exception &e) {
+        error = exceptionMessage(e);
+    }
+    QCOMPARE(error, QStringLiteral("无法写入文件 %1：文件是只读的，不能覆盖").arg(QDir::toNativeSeparators(ini)));
+    QCOMPARE(readFile(ini), text);
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(ini).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), 0444);
+#endif
+}
+
+// The start-up reads the caption first; a settings file it refuses is said in a
+// box titled with the default caption, not the executable's name "QXPD".
+void TestQXPubFunc::startUpRefusalIsTitledWithTheCaption()
+{
+    TestProgramFolder folder;
+    QTemporaryDir elsewhere;
+    QVERIFY(writeFile(elsewhere.path() + QStringLiteral("/QXPD.ini"), "[AppCaption]\r\nAppCaptionName=票据\r\n"));
+    QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/QXPD.ini"), folder.iniPath()));
+    const QString before = AppTitle::get();
+    const auto restore = qScopeGuard([before] { AppTitle::set(before); });
+    AppTitle::set(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("QXPD"));
+    MsgBoxRecorder boxes;
+    ErrorBox::guard([] { ReadStartUpCaption(); });
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(MsgBox::titleOf(boxes.boxes.first()), QStringLiteral("管理系统"));
+    QCOMPARE(boxes.boxes.first().text,
+             QStringLiteral("设置文件 %1 不能使用：它是一个符号链接").arg(QDir::toNativeSeparators(folder.iniPath())));
+}
+
+// A program folder whose name holds a line break cannot be written into the
+// settings file as the database's place: the message names the folder as the
+// cause, not a setting the operator never typed.
+void TestQXPubFunc::programFolderWithALineBreakIsNamedAsTheCause()
+{
+    TestProgramFolder folder;
+    QTemporaryDir parent;
+    const QString odd = parent.path() + QStringLiteral("/票据\n系统/");
+    QVERIFY(QDir().mkpath(odd));
+    AppDirs::setProgramDir(odd);
+    const auto restore = qScopeGuard([&folder] { AppDirs::setProgramDir(folder.path()); });
+    QString error;
+    try {
+        GetConnectionString();
+    } catch (const std::exception &e) {
+        error = exceptionMessage(e);
+    }
+    QCOMPARE(error, QStringLiteral("程序文件夹 %1 的名称中有换行符，数据库的位置不能写入设置文件。请把程序放到名称中没有换行符的文件夹中。")
+                        .arg(QDir::toNativeSeparators(odd)));
+}
+
 // The grid layouts (and the program folder written at every start) live in
 // <config>/QXERP/PJ.conf. A link there, or a QXERP folder that is a link, is
 // never written through: the file it points to stays as it was. A named pipe
@@ -303,6 +385,9 @@ void TestQXPubFunc::gridLayoutsNeverWrittenThroughALink_data()
     QTest::newRow("the store a link to a file") << "file";
     QTest::newRow("the store's folder a link") << "folder";
     QTest::newRow("the store a named pipe") << "fifo";
+    QTest::newRow("the store a device") << "device";
+    QTest::newRow("the store a folder") << "dir";
+    QTest::newRow("the store over 4 MB") << "large";
 }
 
 void TestQXPubFunc::gridLayoutsNeverWrittenThroughALink()
@@ -324,18 +409,36 @@ void TestQXPubFunc::gridLayoutsNeverWrittenThroughALink()
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(QFileInfo(storeFolder).absolutePath()));
         QVERIFY(QFile::link(elsewhere.path(), storeFolder));
-    } else {
+    } else if (kind == "fifo") {
         if (!makePipe(store))
             QSKIP("no named pipes here");
+    } else if (kind == "device") {
+        QVERIFY(QDir().mkpath(storeFolder));
+        if (::mknod(QFile::encodeName(store).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("devices need root to make");
+    } else if (kind == "dir") {
+        QVERIFY(QDir().mkpath(store));
+    } else {
+        QVERIFY(writeFile(store, "[HKCU]\n" + QByteArray(RegStore::MaxFileSize + 1, ';')));
     }
     PipeWatch watch({store});
+    MsgBoxRecorder boxes;
+    TfrmBaseTool::ForgetLayoutNotice();
     TfrmBaseTool::StoreLayout(QStringLiteral("TfrmPJQuery"), QStringLiteral("layout of the bill query"));
     WriteRegString(QStringLiteral("Path"), folder.path());
+    TfrmBaseTool::StoreLayout(QStringLiteral("TfrmPJQuery"), QStringLiteral("another layout"));
     QCOMPARE(TfrmBaseTool::StoredLayout(QStringLiteral("TfrmPJQuery")), QString());
     QVERIFY(!watch.waited());
     QCOMPARE(readFile(victim), victimText);
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("PJ.conf")});
+    // The layouts of the run are lost: said once, naming the store, not at every change.
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.boxes.first().title, QString());
+    const QString text = boxes.boxes.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("设置文件 %1 不能使用：").arg(QDir::toNativeSeparators(store))), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n本次运行中表格布局的更改都不会保存。")), qPrintable(text));
 #endif
 }
 

@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QImageReader>
 #include <QPrintDialog>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
@@ -170,6 +172,8 @@ private Q_SLOTS:
     void designerUndoSteps();
     void designEntryPoint();
     void designerAddsPictureBesideTemplate();
+    void designerRefusesAPictureInChinese_data();
+    void designerRefusesAPictureInChinese();
     void designerFailedSaveKeepsEdits();
     void noLinkBelowTheProgramFolder_data();
     void noLinkBelowTheProgramFolder();
@@ -1317,6 +1321,52 @@ void TestReport::designerAddsPictureBesideTemplate()
     QCOMPARE(e.renderImage(0, 30).pixelColor(2, 2), QColor(Qt::blue));
 }
 
+void TestReport::designerRefusesAPictureInChinese_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("not a picture") << "text" << QStringLiteral("不是可识别的图片格式");
+    QTest::newRow("larger than Qt decodes")
+        << "large" << QStringLiteral("图片太大（1000 × 600 像素），超过了能够解码的大小");
+}
+
+// The refusal names the file once and gives the reason in Chinese: Qt's own
+// reason for a picture it will not decode is English.
+void TestReport::designerRefusesAPictureInChinese()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir, elsewhere;
+    const QString file = dir.filePath(QStringLiteral("t.rmf"));
+    QVERIFY(writeFile(file, kBillTemplate));
+    const QString chosen = elsewhere.filePath(QStringLiteral("scan.png"));
+    const int limit = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    if (kind == "pipe") {
+        if (!makePipe(chosen))
+            QSKIP("no named pipes here");
+    } else if (kind == "text") {
+        QVERIFY(writeFile(chosen, "not a picture"));
+    } else {
+        QImage img(1000, 600, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(chosen));
+        QImageReader::setAllocationLimit(1); // 1 MB: the picture needs 2.4 MB
+    }
+    PipeWatch watch({chosen});
+    MsgBoxRecorder boxes;
+    Modal::setFileHandler([&](const Modal::FileRequest &) { return chosen; });
+    ReportDesigner d(file, {});
+    const qsizetype items = d.document().items.size();
+    d.findChild<QAction *>(QStringLiteral("actAddPicture"))->trigger();
+    Modal::setFileHandler({});
+    QVERIFY(!watch.waited());
+    QCOMPARE(d.document().items.size(), items);
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+}
+
 void TestReport::designerFailedSaveKeepsEdits()
 {
     QTemporaryDir dir;
@@ -1682,11 +1732,17 @@ void TestReport::printToFileNeverWaitsOrFollowsALink()
 
 void TestReport::printDialogRefusesAPipeOrALink_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a named pipe") << "pipe" << QStringLiteral("这不是一个普通文件");
-    QTest::newRow("a link") << "link" << QStringLiteral("这是一个符号链接");
-    QTest::newRow("a new file") << "none" << QString();
+    QTest::newRow("a named pipe") << "票据.pdf" << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a link") << "票据.pdf" << "link" << QStringLiteral("这是一个符号链接");
+    QTest::newRow("a new file") << "票据.pdf" << "none" << QString();
+    // A blank at the end is invisible in a file list; the name checked is the
+    // name Qt opens, blank included.
+    QTest::newRow("a named pipe, a blank at the end") << "bill.pdf " << "pipe" << QStringLiteral("这不是一个普通文件");
+    QTest::newRow("a dangling link, a blank at the end")
+        << "bill.pdf " << "dangling" << QStringLiteral("这是一个符号链接");
 }
 
 // Qt's print dialog itself opens the output file of "print to file" for writing
@@ -1694,17 +1750,22 @@ void TestReport::printDialogRefusesAPipeOrALink_data()
 // such a name cannot be used and stays open; a new file is printed to.
 void TestReport::printDialogRefusesAPipeOrALink()
 {
+    QFETCH(QString, name);
     QFETCH(QString, target);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString chosen = dir.filePath(QStringLiteral("票据.pdf"));
+    const QString chosen = dir.filePath(name);
     const QString other = dir.filePath(QStringLiteral("other.txt"));
+    const QString outside = dir.filePath(QStringLiteral("outside/created_by_print.txt"));
     QVERIFY(writeFile(other, "someone else's file\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("outside")));
     if (target == "pipe") {
         if (!makePipe(chosen))
             QSKIP("no named pipes here");
     } else if (target == "link") {
         QVERIFY(QFile::link(other, chosen));
+    } else if (target == "dangling") {
+        QVERIFY(QFile::link(outside, chosen));
     }
     MsgBoxRecorder boxes;
     WriterWatch watch(chosen);
@@ -1745,6 +1806,7 @@ void TestReport::printDialogRefusesAPipeOrALink()
     QVERIFY(found);
     QVERIFY(!watch.waited());
     QCOMPARE(readFile(other), QByteArray("someone else's file\n"));
+    QVERIFY(!QFileInfo::exists(outside));
     if (reason.isEmpty()) {
         QVERIFY(accepted);
         QVERIFY(!openAfterPrint);
@@ -1753,8 +1815,10 @@ void TestReport::printDialogRefusesAPipeOrALink()
     } else {
         QVERIFY(openAfterPrint);
         QVERIFY(!accepted);
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(chosen), reason)});
+        // A blank at the end is shown between quotes.
+        const QString shown = name.endsWith(u' ') ? QStringLiteral("“%1”").arg(QDir::toNativeSeparators(chosen))
+                                                  : QDir::toNativeSeparators(chosen);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("不能打印到文件 %1：%2").arg(shown, reason)});
     }
 }
 

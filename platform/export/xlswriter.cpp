@@ -563,5 +563,5 @@ void XlsWriter::save(const QString &fileName) const
     g_object_unref(out);
     if (!ok)
         throw fail(QStringLiteral("工作簿无法生成"));
-    SafeFile::write(fileName, bytes);
+    SafeFile::write(fileName, bytes, QString(), SafeFile::PrivateMode);
 }

@@ -4,6 +4,7 @@
 #include "report/designerproperties.h"
 #include "report/reportformat.h"
 #include "system/apperror.h"
+#include "system/picturedata.h"
 #include "system/regularfile.h"
 #include "system/safedir.h"
 #include "system/safefile.h"
@@ -387,13 +388,11 @@ void ReportDesigner::Private::addPicture()
     QString why;
     try {
         bytes = RegularFile::read(src, true, nullptr, ReportTemplate::MaxPictureSize);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        img = reader.read();
-        why = reader.errorString();
+        img = PictureData::decode(bytes, &why);
     } catch (const AppError &e) {
-        why = e.message();
+        // The reason alone: the message below names the file.
+        const QString prefix = QStringLiteral("无法读取文件 %1：").arg(QDir::toNativeSeparators(src));
+        why = e.message().startsWith(prefix) ? e.message().mid(prefix.size()) : e.message();
     }
     if (img.isNull()) {
         MsgBox::warning(q, QString(), QStringLiteral("图片文件 %1 无法读取：%2").arg(QDir::toNativeSeparators(src), why));

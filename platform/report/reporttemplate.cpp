@@ -1,6 +1,7 @@
 #include "report/reporttemplate.h"
 
 #include "system/apperror.h"
+#include "system/picturedata.h"
 #include "report/reportformat.h"
 #include "system/appdirs.h"
 #include "system/safedir.h"
@@ -503,14 +504,7 @@ QImage ReportTemplate::picture(const ReportItem &item, QString *why) const
         *why = e.message().startsWith(prefix) ? e.message().mid(prefix.size()) : e.message();
         return {};
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        *why = reader.errorString();
-    return image;
+    return PictureData::decode(bytes, why, true);
 }
 
 ReportItem *ReportTemplate::item(const QString &name)

@@ -55,8 +55,28 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
+// A settings file made read-only is left as it is, as a copy by hand would
+// leave it (the system would let the administrator replace it all the same).
+void refuseReadOnly(const QString &path)
+{
+    const QFileInfo info(path);
+    QString why;
+    const SafeDir folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
+    if (!folder.isValid())
+        return; // the write says why
+    SafeDir::Entry e;
+    try {
+        e = folder.entry(info.fileName());
+    } catch (const AppError &) {
+        return;
+    }
+    if (e.kind == SafeDir::Kind::Regular && !(e.mode & 0200))
+        throw AppError(QStringLiteral("无法写入文件 %1：文件是只读的，不能覆盖").arg(QDir::toNativeSeparators(path)));
+}
+
 void writeLines(const QString &path, const QStringList &lines)
 {
+    refuseReadOnly(path);
     QByteArray out;
     for (const QString &l : lines) {
         out += l.toUtf8();

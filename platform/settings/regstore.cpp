@@ -1,9 +1,10 @@
 #include "settings/regstore.h"
 
+#include "system/apperror.h"
+
 #include <QSettings>
 
 #ifndef Q_OS_WIN
-#include "system/apperror.h"
 #include "system/safedir.h"
 #include "system/safefile.h"
 
@@ -43,7 +44,7 @@ QString g_configFolder;
 
 const QString FileName = QStringLiteral("PJ.conf");
 
-QString configFolder()
+QString configFolderNow()
 {
     return g_configFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                     : g_configFolder;
@@ -52,7 +53,7 @@ QString configFolder()
 // The store's folder, <config>/QXERP, opened without following a link there.
 SafeDir storeFolder(bool create)
 {
-    const QString config = configFolder();
+    const QString config = configFolderNow();
     if (create)
         QDir().mkpath(config);
     return SafeDir::openBelow(config, QStringLiteral("QXERP"), create, 0700);
@@ -94,7 +95,7 @@ auto withStore(bool write, Work work) -> decltype(work(std::declval<QSettings &>
         QFile in(copy);
         if (!in.open(QIODevice::ReadOnly))
             throw AppError(QStringLiteral("设置无法保存"));
-        SafeFile::write(folder, FileName, in.readAll());
+        SafeFile::write(folder, FileName, in.readAll(), QString(), SafeFile::PrivateMode);
     };
     QSettings s(copy, QSettings::IniFormat);
     if constexpr (std::is_void_v<Result>) {
@@ -115,10 +116,11 @@ namespace RegStore {
 
 #ifndef Q_OS_WIN
 void setConfigFolder(const QString &folder) { g_configFolder = folder; }
-QString filePath() { return configFolder() + QStringLiteral("/QXERP/") + FileName; }
+QString filePath() { return configFolderNow() + QStringLiteral("/QXERP/") + FileName; }
+QString configFolder() { return configFolderNow(); }
 #endif
 
-void writeString(Root root, const QString &keyPath, const QString &name, const QString &value)
+bool writeString(Root root, const QString &keyPath, const QString &name, const QString &value, QString *why)
 {
     try {
         withStore(true, [&](QSettings &s) {
@@ -126,8 +128,16 @@ void writeString(Root root, const QString &keyPath, const QString &name, const Q
             s.setValue(name, value);
             s.endGroup();
         });
-    } catch (const std::exception &) {
-        // ignored, as the callers expect
+        return true;
+    } catch (const std::exception &e) {
+        if (why) {
+#ifdef Q_OS_WIN
+            *why = exceptionMessage(e);
+#else
+            *why = QStringLiteral("设置文件 %1 不能使用：%2").arg(QDir::toNativeSeparators(filePath()), exceptionMessage(e));
+#endif
+        }
+        return false;
     }
 }
 

@@ -24,10 +24,14 @@ constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 void setConfigFolder(const QString &folder);
 // The store's file.
 QString filePath();
+// The folder holding QXERP/ (the user's config folder unless a test set one).
+QString configFolder();
 #endif
 
-// Writes a text value; failures are ignored, as the callers expect.
-void writeString(Root root, const QString &keyPath, const QString &name, const QString &value);
+// Writes a text value; a failure raises nothing, as the callers expect: the
+// answer is false and *why (when given) holds the reason, the store's file named.
+bool writeString(Root root, const QString &keyPath, const QString &name, const QString &value,
+                 QString *why = nullptr);
 QString readString(Root root, const QString &keyPath, const QString &name, const QString &def = QString());
 bool valueExists(Root root, const QString &keyPath, const QString &name);
 void deleteValue(Root root, const QString &keyPath, const QString &name);

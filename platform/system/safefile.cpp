@@ -29,18 +29,21 @@ SafeFile::DiskSpaceHandler g_diskSpace;
 
 QString systemError(int code) { return SafeDir::systemError(code); }
 
-// Creates a new file of our own in the folder, with its mode; never opens one
-// that is there.
-int createExclusive(const SafeDir &folder, const QString &name, int mode)
+// Creates a new file of our own in the folder, never opening one that is there.
+// With exact, the file gets exactly mode, whatever the umask took away;
+// otherwise mode is what the file may have at most and the umask has its say,
+// as for any new file.
+int createExclusive(const SafeDir &folder, const QString &name, int mode, bool exact)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(exact);
+    Q_UNUSED(mode);
     return ::_wopen(QDir::toNativeSeparators(folder.filePath(name)).toStdWString().c_str(),
                     _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
     const int fd = ::openat(folder.handle(), QFile::encodeName(name).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
-    // Exactly the mode asked for, whatever the umask took away.
-    if (fd >= 0 && ::fchmod(fd, mode_t(mode & 0777)) != 0) {
+    if (fd >= 0 && exact && ::fchmod(fd, mode_t(mode & 0777)) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlinkat(folder.handle(), QFile::encodeName(name).constData(), 0);
@@ -48,6 +51,29 @@ int createExclusive(const SafeDir &folder, const QString &name, int mode)
         return -1;
     }
     return fd;
+#endif
+}
+
+// The permission bits of an open file; -1 when unknown.
+int modeOf(int fd)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(fd);
+    return -1;
+#else
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? int(st.st_mode & 0777) : -1;
+#endif
+}
+
+// Whether a file of this owner is one of our own (the account the program runs as).
+bool ownAccount(uint owner)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(owner);
+    return true;
+#else
+    return owner == uint(::geteuid());
 #endif
 }
 
@@ -99,9 +125,9 @@ bool closeFile(int handle)
 
 namespace SafeFile {
 
-void write(const QString &path, const QByteArray &data, const QString &failureText)
+void write(const QString &path, const QByteArray &data, const QString &failureText, int mode)
 {
-    Writer out(path, failureText);
+    Writer out(path, failureText, mode);
     out.write(data);
     out.commit();
 }
@@ -131,6 +157,7 @@ struct Writer::Private
     QString tmpName;
     int fd = -1;
     int mode = 0644;
+    uint oldOwner = 0; // the owner of the file replaced, when there is one
     qint64 size = 0;
     bool done = false; // committed or discarded
 
@@ -156,7 +183,7 @@ struct Writer::Private
         throw AppError(text.arg(QDir::toNativeSeparators(target), why));
     }
     // Only a regular file (or none) is replaced; a link is refused, not followed.
-    // The old file's mode, or the usual one for a new file.
+    // The old file's mode, or -1 for none.
     int checkTarget()
     {
         SafeDir::Entry e;
@@ -169,19 +196,25 @@ struct Writer::Private
         case SafeDir::Kind::Link: fail(QStringLiteral("这是一个符号链接，不能写入"));
         case SafeDir::Kind::Folder: fail(QStringLiteral("这是一个文件夹"));
         case SafeDir::Kind::Other: fail(QStringLiteral("这不是一个普通文件"));
-        case SafeDir::Kind::Missing: return 0644;
+        case SafeDir::Kind::Missing: return -1;
         case SafeDir::Kind::Regular: break;
         }
+        oldOwner = e.owner;
         return e.mode & 0777;
     }
     void open(int wanted)
     {
         const int old = checkTarget();
-        mode = wanted == KeepMode ? old : (wanted & 0777);
+        // A mode asked for is given exactly. Otherwise a file of our own keeps
+        // its mode; a new file, and the new file of ours that replaces another
+        // account's, take the mode the umask gives, never the other's mode.
+        const bool keep = wanted == KeepMode && old >= 0 && ownAccount(oldOwner);
+        const bool exact = wanted != KeepMode || keep;
+        mode = wanted != KeepMode ? (wanted & 0777) : keep ? old : 0666;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             tmpName = QStringLiteral(".") + name + QLatin1Char('.')
                       + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36);
-            fd = createExclusive(folder, tmpName, mode);
+            fd = createExclusive(folder, tmpName, mode, exact);
             if (fd < 0 && errno != EEXIST) {
                 const int code = errno;
                 tmpName.clear();
@@ -192,10 +225,15 @@ struct Writer::Private
             tmpName.clear();
             fail(systemError(EEXIST));
         }
+        if (!exact) {
+            const int made = modeOf(fd);
+            if (made >= 0)
+                mode = made;
+        }
     }
 };
 
-Writer::Writer(const QString &target, const QString &failureText) : d(new Private)
+Writer::Writer(const QString &target, const QString &failureText, int mode) : d(new Private)
 {
     d->target = target;
     d->text = failureText.isEmpty() ? QStringLiteral("无法写入文件 %1：%2") : failureText;
@@ -206,7 +244,7 @@ Writer::Writer(const QString &target, const QString &failureText) : d(new Privat
     d->folder = SafeDir::tryOpen(info.absolutePath(), SafeDir::Links::Follow, &why);
     if (!d->folder.isValid())
         d->fail(why);
-    d->open(KeepMode);
+    d->open(mode);
 }
 
 Writer::Writer(const SafeDir &folder, const QString &name, const QString &failureText, int mode) : d(new Private)

@@ -30,13 +30,20 @@ class SafeDir;
 
 namespace SafeFile {
 
-// The mode of a written file: the old file's, or 0644 for a new file.
+// The mode of a written file: the old file's when it is one of our own account;
+// for a new file, and for the new file of ours that replaces another account's,
+// the mode the umask gives (0666 less the umask). The other account's file is
+// never written in place and its mode is never taken over.
 constexpr int KeepMode = -1;
+// The mode of a file that may carry a secret (a printed bill, an export of the
+// bills, the grid layouts): the owner's alone, whatever the umask.
+constexpr int PrivateMode = 0600;
 
 // Replaces path with data. On failure raises AppError with failureText, whose %1
 // is the file (native separators) and %2 the reason; the default text is
-// "无法写入文件 %1：%2".
-void write(const QString &path, const QByteArray &data, const QString &failureText = QString());
+// "无法写入文件 %1：%2". mode as below.
+void write(const QString &path, const QByteArray &data, const QString &failureText = QString(),
+           int mode = KeepMode);
 // The same for the file name in folder; mode is the file's mode (e.g. 0600),
 // or KeepMode.
 void write(const SafeDir &folder, const QString &name, const QByteArray &data,
@@ -70,7 +77,7 @@ class Writer
 {
 public:
     // Opens the temporary file; raises AppError when it cannot be created.
-    explicit Writer(const QString &target, const QString &failureText = QString());
+    explicit Writer(const QString &target, const QString &failureText = QString(), int mode = KeepMode);
     // The file name in folder; mode as for write().
     Writer(const SafeDir &folder, const QString &name, const QString &failureText = QString(), int mode = KeepMode);
     // A writer that was not committed removes its temporary file.
@@ -84,8 +91,8 @@ public:
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
     // Bytes written so far.
     qint64 size() const;
-    // Permissions the new file gets beyond the old file's (or the usual ones for a
-    // new file), e.g. the execute bits of a program; set on the open file at once.
+    // Permissions the new file gets beyond the old file's (or the umask's ones for
+    // a new file), e.g. the execute bits of a program; set on the open file at once.
     void addPermissions(QFileDevice::Permissions extra);
     // Flushes, syncs and renames the temporary file over the target.
     void commit();

@@ -13,6 +13,14 @@ public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Chinese whatever the machine's locale. Before the application object is
+    // made: the system locale (which Qt's file dialogs take their sizes and dates
+    // from, not the default locale) becomes zh_CN. Once it is made: the default
+    // locale zh_CN, and Qt's own texts (its dialogs and menus) in Chinese, from
+    // Qt's translations where installed and from our own for what they lack.
+    static void useChineseSystemLocale();
+    void loadChineseTexts();
+
     // The application title (the text of the task-bar entry and of error boxes;
     // see system/apptitle.h).
     static void setTitle(const QString &title);

@@ -1,6 +1,7 @@
 #include "ui/modal.h"
 #include "ui/waitcursor.h"
 
+#include "settings/qtsettings.h"
 #include "system/regularfile.h"
 #include "ui/msgbox.h"
 
@@ -8,8 +9,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QTreeView>
 
 namespace {
 Modal::ExecHandler g_exec;
@@ -42,8 +46,10 @@ public:
 private:
     bool outputNameUsable()
     {
+        // Exactly the text Qt opens and hands the printer, blanks included: a name
+        // ending in a blank is another file than the one without it.
         const QLineEdit *file = findChild<QLineEdit *>(QStringLiteral("filename"));
-        const QString name = file && file->isEnabled() ? file->text().trimmed() : QString();
+        const QString name = file && file->isEnabled() ? file->text() : QString();
         if (name.isEmpty())
             return true;
         QString why;
@@ -52,7 +58,11 @@ private:
         case RegularFile::Kind::Other: why = QStringLiteral("这不是一个普通文件"); break;
         default: return true; // none yet, a regular file, or a folder (the dialog says so itself)
         }
-        MsgBox::warning(this, QString(), QStringLiteral("不能打印到文件 %1：%2").arg(QDir::toNativeSeparators(name), why));
+        // Blanks at either end are invisible in a message: the name is then quoted.
+        QString shown = QDir::toNativeSeparators(name);
+        if (shown != shown.trimmed())
+            shown = QStringLiteral("“") + shown + QStringLiteral("”");
+        MsgBox::warning(this, QString(), QStringLiteral("不能打印到文件 %1：%2").arg(shown, why));
         return false;
     }
 };
@@ -76,25 +86,55 @@ int exec(QDialog *dialog)
 
 void setExecHandler(ExecHandler h) { g_exec = std::move(h); }
 
+namespace {
+
+// Qt's own file dialog (as its static functions show it), its state file looked
+// at first; the date column wide enough for a whole Chinese date and time
+// ("2026/12/13 16:36"), which Qt's default width cuts.
+QStringList fileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                       QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options = {})
+{
+    QtSettings::check();
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setFileMode(mode);
+    dlg.setAcceptMode(accept);
+    dlg.setOptions(options);
+    if (auto *list = dlg.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(list->font());
+        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 3 * metrics.averageCharWidth();
+        if (list->header()->count() > 3 && list->header()->sectionSize(3) < dateWidth)
+            list->header()->resizeSection(3, dateWidth);
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+} // namespace
+
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_file)
         return g_file({FileRequest::Open, caption, dir, filter});
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_file)
         return g_file({FileRequest::Save, caption, dir, filter});
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave,
+                      QFileDialog::DontConfirmOverwrite)
+        .value(0);
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     if (g_file)
         return g_file({FileRequest::Directory, caption, dir, QString()});
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return fileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen,
+                      QFileDialog::ShowDirsOnly)
+        .value(0);
 }
 
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -103,7 +143,7 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
         const QString answer = g_file({FileRequest::OpenMany, caption, dir, filter});
         return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return fileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 void setFileHandler(FileHandler h) { g_file = std::move(h); }
@@ -112,6 +152,8 @@ bool printDialog(QPrinter *printer, QWidget *parent)
 {
     if (g_print)
         return g_print(printer);
+    // Its "..." opens a file dialog of Qt's own.
+    QtSettings::check();
     PrintDialog dlg(printer, parent);
     return dlg.exec() == QDialog::Accepted;
 }

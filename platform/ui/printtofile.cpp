@@ -14,7 +14,7 @@ PrintToFile::PrintToFile(QPrinter *printer) : m_printer(printer), m_chosen(print
     if (m_chosen.isEmpty())
         return;
     // The chosen name is looked at (never opened) before anything is drawn.
-    m_out = std::make_unique<SafeFile::Writer>(m_chosen);
+    m_out = std::make_unique<SafeFile::Writer>(m_chosen, QString(), SafeFile::PrivateMode);
     m_scratch = std::make_unique<QTemporaryDir>();
     if (!m_scratch->isValid())
         throw AppError(QStringLiteral("无法建立临时文件夹"));
