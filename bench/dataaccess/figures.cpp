@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,6 +56,7 @@ constexpr qint64 QueryBareRows = 10000;     // up to this many bills the open is
 constexpr double QueryBareMarginS = 0.010; // s the window may take beyond OpenQuery more than the bare table
 constexpr double KeywordTarget = 0.25;     // s
 constexpr double ClearTarget = 0.1;        // s
+constexpr double DayQueryTarget = 0.1;     // s: 开始查询 for one day, loaded, filtered and fitted
 constexpr int KeywordRepeats = 7;          // keyword passes and clearings taken in the window
 constexpr qint64 BareTableRows = 100000;   // the bare table's reference line up to this many bills
 constexpr double RefreshPeakTarget = 1.3;  // peak after 刷新 against the peak after opening
@@ -476,6 +478,21 @@ void figureQuery(const QString &dbFile, int rounds)
             if (kt.found <= 0 || kt.found >= rows)
                 throw AppError(QStringLiteral("the keyword \"%1\" found %2 rows").arg(keywords.at(k).second).arg(kt.found));
         }
+    // 开始查询 for one day: a date condition naming no kind.
+    const QDate day = QDate::fromString(keywords.at(3).second, QStringLiteral("yyyy-MM-dd"));
+    w->dateBegin->setDate(day);
+    w->dateEnd->setDate(day);
+    QList<double> dayQueries;
+    int dayBills = 0;
+    for (int r = 0; r < KeywordRepeats; ++r) {
+        dayQueries << timed([&] {
+            w->SpeedButton1Click();
+            settle();
+        });
+        dayBills = w->cdsGrid->recordCount();
+    }
+    if (dayBills <= 0 || dayBills >= rows)
+        throw AppError(QStringLiteral("开始查询 for %1 found %2 bills").arg(keywords.at(3).second).arg(dayBills));
     w.reset();
     settle();
 
@@ -529,6 +546,10 @@ void figureQuery(const QString &dbFile, int rounds)
                        QStringLiteral("query window of %1 bills: clearing the keyword, %2").arg(rows).arg(what))
             << ")\n";
     }
+    out << "  开始查询 for one day, " << keywords.at(3).second << " (" << dayBills << " bills): "
+        << secs(median(dayQueries)) << " (target " << DayQueryTarget << " s: "
+        << verdict(median(dayQueries) <= DayQueryTarget, QStringLiteral("query window of %1 bills: one day's query").arg(rows))
+        << ")\n";
     out << "  peak after 刷新 " << mb(peakRefresh) << " against " << mb(peakOpen) << " after opening ("
         << ratio(peakRefresh / peakOpen) << "; target " << ratio(RefreshPeakTarget) << ": "
         << verdict(peakRefresh <= RefreshPeakTarget * peakOpen, QStringLiteral("query window of %1 bills: peak after 刷新").arg(rows)) << ")\n";

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 using namespace fieldvalue;
@@ -37,6 +38,8 @@ struct TextSearch
     // number or a date whose text may, a value of no stored kind).
     const void *columns = nullptr;
     std::vector<int> elsewhere;
+    qint64 lastDay = std::numeric_limits<qint64>::min(); // a date's Julian day, and whether its text holds the text
+    bool lastDayFound = false;
 
     TextSearch(const QString &t, const QList<FieldDef> &defs) : text(t), utf8(t.toUtf8())
     {
@@ -217,6 +220,9 @@ struct TextSearch
                 return std::nullopt;
             if (!digitsLike)
                 return false;
+            // Bills come in runs of one day: the day last judged is judged once.
+            if (c.i == lastDay)
+                return lastDayFound;
             int y = 0, m = 0, d = 0;
             QDate::fromJulianDay(c.i).getDate(&y, &m, &d);
             if (y < 1000 || y > 9999)
@@ -225,7 +231,9 @@ struct TextSearch
             const char buf[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
                                   char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
                                   char('0' + d / 10), char('0' + d % 10)};
-            return inAscii(buf, 10);
+            lastDay = c.i;
+            lastDayFound = inAscii(buf, 10);
+            return lastDayFound;
         }
         case FieldType::Boolean:
             if (c.type != RowCell::Bool)
