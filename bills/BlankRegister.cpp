@@ -10,6 +10,7 @@
 #include "db/dbconnection.h"
 
 #include <QList>
+#include <optional>
 #include <QScopeGuard>
 #include <QUuid>
 
@@ -222,24 +223,57 @@ void TBlankRegister::save()
         return;
     m_rows->setReadOnly(false);
     m_rows->checkBrowseMode();
-    if (m_unsavedAdded <= 0) {
-        // Deletions alone: nothing to number.
-        ApplyDataSetsLocked({m_rows}, {kTable}, {});
-        m_rows->mergeChangeLog();
-        return;
-    }
-    const NaturalOrder order(m_rows, true);
+    const bool adding = m_unsavedAdded > 0;
+    // Numbering goes over the added rows in the order they were added.
+    std::optional<NaturalOrder> order;
+    if (adding)
+        order.emplace(m_rows, true);
     try {
         // The keys of the added rows are taken inside the save, once the write lock
         // is held: another program adding at the same time waits and then
-        // continues after these, or these after its own.
-        ApplyDataSetsLocked({m_rows}, {kTable}, [this](DbConnection &conn) { numberAddedRows(conn); });
+        // continues after these, or these after its own. A deletion of a row
+        // another program has deleted meanwhile is done already.
+        ApplyDeltaLocked(
+            [this, adding](DbConnection &conn) {
+                if (adding)
+                    numberAddedRows(conn);
+                QVariant delta;
+                GetDelta(m_rows, delta);
+                if (!delta.isNull()) {
+                    DataPacket packet = DataPacket::fromVariant(delta);
+                    leaveOutGoneRows(conn, packet);
+                    delta = packet.rowCount() > 0 ? packet.toVariant() : QVariant();
+                }
+                return delta;
+            },
+            kTable);
     } catch (...) {
-        clearAddedKeys();
+        if (adding)
+            clearAddedKeys();
         throw;
     }
     m_rows->mergeChangeLog();
     m_unsavedAdded = 0;
+}
+
+void TBlankRegister::leaveOutGoneRows(DbConnection &conn, DataPacket &delta) const
+{
+    const int id = delta.fieldIndex(fRowID);
+    if (id < 0)
+        return;
+    QList<PacketRow> &rows = delta.rowsRef();
+    rows.removeIf([&](const PacketRow &row) {
+        if (row.status != RowStatus::Deleted)
+            return false;
+        const QVariant rowID = row.original.at(id);
+        if (dsIsNullOrEmpty(rowID))
+            return false;
+        return conn.query(QStringLiteral("SELECT count(*) FROM ") + kTable + QStringLiteral(" WHERE ") + fRowID +
+                              QStringLiteral(" = ?"),
+                          {rowID})
+                   .value(0, 0)
+                   .toLongLong() == 0;
+    });
 }
 
 void TBlankRegister::numberAddedRows(DbConnection &conn)

@@ -15,6 +15,7 @@
 #include <QString>
 
 class ClientDataSet;
+class DataPacket;
 class DbConnection;
 
 class TBlankRegister : public QObject
@@ -62,14 +63,18 @@ public:
     // Whether rows are added or deleted and not saved.
     bool hasChanges() const;
     // Stores the added and deleted rows in one transaction that takes the write
-    // lock at once; the added rows get their keys there. A failure raises; the
-    // rows stay unsaved, without keys.
+    // lock at once; the added rows get their keys there. A row deleted here that
+    // another program has deleted already counts as deleted. A failure raises;
+    // the rows stay unsaved, without keys.
     void save();
 
 private:
     // Inside the save, with the write lock held: the added rows take the keys
     // after the largest stored one, in the order they were added.
     void numberAddedRows(DbConnection &conn);
+    // Inside the save, with the write lock held: the deletions of rows no longer
+    // stored (another program deleted them) left out of the delta.
+    void leaveOutGoneRows(DbConnection &conn, DataPacket &delta) const;
     // The added rows without keys again (after a failed save).
     void clearAddedKeys();
 

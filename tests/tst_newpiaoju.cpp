@@ -812,6 +812,30 @@ private slots:
         reg.save();
         QCOMPARE(stored(), (QStringList{"000004 0008", "000006 0010", "000007 0011", "000008 0012"}));
     }
+
+    // A row deleted here and by another program meanwhile: the save succeeds,
+    // the other deletions and the added rows are stored with it.
+    void registerDeletionOfGoneRow()
+    {
+        insertRow("000001", "001", "1");
+        insertRow("000002", "001", "2");
+        insertRow("000003", "001", "3");
+        TBlankRegister reg;
+        reg.load(QStringLiteral("001"));
+        ClientDataSet *rows = reg.rows();
+        for (const char *sid : {"000002", "000003"}) {
+            QVERIFY(rows->locate(QStringLiteral("SID"), QString::fromLatin1(sid)));
+            QVERIFY(reg.removeCurrent());
+        }
+        const TBlankRegister::Account drawer{QStringLiteral("中国工商银行"), QStringLiteral("海淀支行"),
+                                             QStringLiteral("0200001234567890123"), QStringLiteral("102100000123")};
+        QVERIFY(reg.addRange(QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("001"), QStringLiteral("支票"),
+                             drawer));
+        folder->exec("DELETE FROM NewPiaoJu WHERE SID = '000002'");
+        reg.save();
+        QVERIFY(!reg.hasChanges());
+        QCOMPARE(stored(), (QStringList{"000001 1", "000004 7"}));
+    }
 };
 
 QTEST_MAIN(TestNewPiaoJu)
