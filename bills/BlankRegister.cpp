@@ -2,17 +2,19 @@
 
 #include "bills/BillRegister.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
 #include "db/dbconnection.h"
 
 #include <QList>
-#include <optional>
 #include <QScopeGuard>
 #include <QUuid>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -279,16 +281,35 @@ void TBlankRegister::leaveOutGoneRows(DbConnection &conn, DataPacket &delta) con
 void TBlankRegister::numberAddedRows(DbConnection &conn)
 {
     Field *key = m_rows->fieldByName(fSID);
-    const int width = key->size() > 0 ? key->size() : 6;
-    QString next;
-    forEachAddedRow(m_rows, [&] {
-        next = next.isEmpty()
-                   ? NextKeyAfter(
-                         NVL(conn.query(MaxNumericKeySql(kTable, fSID)).value(0, 0), QString()).toString(),
-                         width)
-                   : PadLeft(QString::number(next.toLongLong() + 1), u'0', int(next.size()));
-        key->setAsString(next);
-    });
+    const int width = key->size() > 0 && key->size() <= 18 ? key->size() : 6;
+    // The largest key of digits only, by number, read from the index on the
+    // key's number (one entry) where the database has it.
+    const DataPacket largest = conn.query(QStringLiteral("Select CAST(%1 AS INTEGER) From %2 Where %1 <> '' And %1 Not "
+                                                         "GLOB '*[^0-9]*' And length(%1) <= 18 Order By CAST(%1 AS "
+                                                         "INTEGER) Desc Limit 1")
+                                              .arg(fSID, kTable));
+    const qint64 stored = largest.rowCount() > 0 ? largest.value(0, 0).toLongLong() : 0;
+    // The numbers the key's width can hold are used up, or too few are left
+    // for the rows added: nothing is stored, and the clerk is told.
+    qint64 top = 1;
+    for (int i = 0; i < width; ++i)
+        top *= 10;
+    const qint64 left = std::max<qint64>(0, top - 1 - stored);
+    if (left < m_unsavedAdded) {
+        const QString used = PadLeft(QString::number(stored), u'0', width);
+        if (left == 0)
+            throw SaveRefusal(QStringLiteral("新票据登记的流水号已用完：流水号最多 %1 位，已用到 %2，不能再登记新的号码,不能保存!")
+                                  .arg(width)
+                                  .arg(used));
+        throw SaveRefusal(QStringLiteral("新票据登记的流水号只剩 %1 个（流水号最多 %2 位，已用到 %3），登记不下这 %4 个号码,"
+                                         "不能保存!请一次登记不超过 %1 个号码。")
+                              .arg(left)
+                              .arg(width)
+                              .arg(used)
+                              .arg(m_unsavedAdded));
+    }
+    qint64 next = stored;
+    forEachAddedRow(m_rows, [&] { key->setAsString(PadLeft(QString::number(++next), u'0', width)); });
 }
 
 void TBlankRegister::clearAddedKeys()

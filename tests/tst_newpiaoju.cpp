@@ -414,6 +414,39 @@ private slots:
         QVERIFY(!w->Modified());
     }
 
+    void keysUsedUp_data()
+    {
+        QTest::addColumn<QString>("largest"); // the largest key stored
+        QTest::addColumn<QString>("end");     // the range 1 to end
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("used up") << "999999" << "1"
+                                 << "新票据登记的流水号已用完：流水号最多 6 位，已用到 999999，不能再登记新的号码,不能保存!";
+        QTest::newRow("too few left") << "999998" << "3"
+                                      << "新票据登记的流水号只剩 1 个（流水号最多 6 位，已用到 999998），登记不下这 3 "
+                                         "个号码,不能保存!请一次登记不超过 1 个号码。";
+        QTest::newRow("the last one") << "999998" << "1" << "";
+    }
+    // A register whose keys are used up says so; the range stays in the boxes
+    // and nothing is stored.
+    void keysUsedUp()
+    {
+        QFETCH(QString, largest);
+        QFETCH(QString, end);
+        QFETCH(QString, refusal);
+        insertRow(largest, "002", "1");
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        addRange(w, "1", end);
+        QCOMPARE(boxes->texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+        QCOMPARE(storedCount(), refusal.isEmpty() ? 2 : 1);
+        if (refusal.isEmpty()) {
+            QCOMPARE(stored(), QStringList{"999999 1"});
+            return;
+        }
+        QCOMPARE(box(w, "edtEnd")->text(), end);
+        QCOMPARE(w->cdsGrid->changeCount(), end.toInt());
+    }
+
     void rangeLimit_data()
     {
         QTest::addColumn<QString>("begin");
