@@ -11,7 +11,8 @@
 
 #include <QList>
 #include <QScopeGuard>
-#include <QUuid>
+#include <QDateTime>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <optional>
@@ -25,10 +26,18 @@ const QString fRowID = QStringLiteral("BillID");
 // The data layer finds a register row again by its BillID alone. The value the
 // database fills in for a row inserted without one never reaches the register's
 // rows, so every row added carries a BillID of its own: a row saved and then
-// deleted without a reload is still found, exactly that one.
+// deleted without a reload is still found, exactly that one. The IDs one
+// program makes grow (the time, then a count, then chance), so a range's rows
+// go into the BillID index side by side, not each into a page of its own.
 QString newRowID()
 {
-    return QStringLiteral("NP") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    static quint32 count = QRandomGenerator::global()->generate();
+    const quint64 now = quint64(QDateTime::currentMSecsSinceEpoch());
+    return QStringLiteral("NP%1%2%3")
+        .arg(now, 12, 16, QLatin1Char('0'))
+        .arg(++count, 8, 16, QLatin1Char('0'))
+        .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 // The rows in the order they were added (the natural order, without the key
@@ -114,10 +123,14 @@ void TBlankRegister::loadKinds()
 void TBlankRegister::load(const QString &kindCode)
 {
     const QString condition = BillRegister::kindCondition(kindCode);
-    m_rows->setData(QueryData(QStringLiteral(" SELECT * FROM ") + kTable + QStringLiteral(" Where ") + condition));
-    m_rows->setIndexFieldNames(fSID);
+    // Read in key order and kept in that order without an index: the rows a
+    // range adds take the largest keys, so they belong at the end, where they
+    // are appended, and nothing is ever sorted again.
+    m_rows->setData(QueryData(QStringLiteral(" SELECT * FROM ") + kTable + QStringLiteral(" Where ") + condition +
+                              QStringLiteral(" Order By ") + fSID));
     m_condition = condition;
     m_unsavedAdded = 0;
+    m_unsavedDeleted = 0;
 }
 
 QString TBlankRegister::rangeRefusal(const QString &beginText, const QString &endText, const Account &account) const
@@ -211,12 +224,15 @@ bool TBlankRegister::removeCurrent()
     if (!stored && m_rows->updateStatus() == RowStatus::Inserted)
         --m_unsavedAdded;
     m_rows->remove();
+    if (stored)
+        ++m_unsavedDeleted;
     return stored;
 }
 
 bool TBlankRegister::hasChanges() const
 {
-    return m_rows->isActive() && m_rows->changeCount() > 0;
+    // Counted as they are made: asked at every idle pass, it never walks the rows.
+    return m_rows->isActive() && (m_unsavedAdded > 0 || m_unsavedDeleted > 0);
 }
 
 void TBlankRegister::save()
@@ -256,6 +272,7 @@ void TBlankRegister::save()
     }
     m_rows->mergeChangeLog();
     m_unsavedAdded = 0;
+    m_unsavedDeleted = 0;
 }
 
 void TBlankRegister::leaveOutGoneRows(DbConnection &conn, DataPacket &delta) const
@@ -278,16 +295,20 @@ void TBlankRegister::leaveOutGoneRows(DbConnection &conn, DataPacket &delta) con
     });
 }
 
+QString TBlankRegister::largestKeySql()
+{
+    return QStringLiteral("Select CAST(%1 AS INTEGER) From %2 Where %1 <> '' And %1 Not GLOB '*[^0-9]*' And "
+                          "length(%1) <= 18 Order By CAST(%1 AS INTEGER) Desc Limit 1")
+        .arg(fSID, kTable);
+}
+
 void TBlankRegister::numberAddedRows(DbConnection &conn)
 {
     Field *key = m_rows->fieldByName(fSID);
     const int width = key->size() > 0 && key->size() <= 18 ? key->size() : 6;
     // The largest key of digits only, by number, read from the index on the
     // key's number (one entry) where the database has it.
-    const DataPacket largest = conn.query(QStringLiteral("Select CAST(%1 AS INTEGER) From %2 Where %1 <> '' And %1 Not "
-                                                         "GLOB '*[^0-9]*' And length(%1) <= 18 Order By CAST(%1 AS "
-                                                         "INTEGER) Desc Limit 1")
-                                              .arg(fSID, kTable));
+    const DataPacket largest = conn.query(largestKeySql());
     const qint64 stored = largest.rowCount() > 0 ? largest.value(0, 0).toLongLong() : 0;
     // The numbers the key's width can hold are used up, or too few are left
     // for the rows added: nothing is stored, and the clerk is told.

@@ -68,6 +68,11 @@ public:
     // the rows stay unsaved, without keys.
     void save();
 
+    // The statement that reads the largest key of digits only, by number (keys
+    // of other characters, or of more than 18 digits, do not count): through the
+    // index on the key's number it reads one entry.
+    static QString largestKeySql();
+
 private:
     // Inside the save, with the write lock held: the added rows take the keys
     // after the largest stored one, in the order they were added.
@@ -81,5 +86,6 @@ private:
     ClientDataSet *m_kinds;
     ClientDataSet *m_rows;
     QString m_condition;
-    int m_unsavedAdded = 0; // rows added and not yet saved
+    int m_unsavedAdded = 0;   // rows added and not yet saved
+    int m_unsavedDeleted = 0; // stored rows deleted and not yet saved
 };

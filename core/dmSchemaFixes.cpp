@@ -95,6 +95,18 @@ void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
                     == 0;
          },
          [&] { run(QStringLiteral("Create Index If Not Exists NewPiaoJu_BillID_Index On NewPiaoJu (BillID) ")); }},
+        // The register numbers a range after its largest key of digits, by number:
+        // without this index that reads every key, inside the save's write lock.
+        {QStringLiteral("NewPiaoJuSIDNumberIndex"),
+         [](DbConnection &conn) {
+             return count(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                               "name = 'NewPiaoJu_SID_Number' COLLATE NOCASE"))
+                    == 0;
+         },
+         [&] {
+             run(QStringLiteral("Create Index If Not Exists NewPiaoJu_SID_Number On NewPiaoJu (CAST(SID AS INTEGER) "
+                                "COLLATE NOCASE) "));
+         }},
     };
 
     // Look first: a fix the database does not need is recorded without a write.

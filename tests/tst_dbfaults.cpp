@@ -220,7 +220,7 @@ private Q_SLOTS:
         auto main = makeMain();
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(readFile(m_folder->dbPath()), before);
-        for (const char *fix : {"PubMaxIDPrimaryKey", "BillClassNullField", "NewPiaoJuBillIDIndex"})
+        for (const char *fix : {"PubMaxIDPrimaryKey", "BillClassNullField", "NewPiaoJuBillIDIndex", "NewPiaoJuSIDNumberIndex"})
             QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QLatin1String(fix)), QStringLiteral("1"));
     }
 
@@ -235,6 +235,8 @@ private Q_SLOTS:
             << "INSERT INTO PubMaxID (TableName, FieldName, CurValue, ObjectValue) VALUES ('', 'BillID', '4', '2026-03-01')"
             << "PubMaxIDPrimaryKey";
         QTest::newRow("the register's index missing") << "DROP INDEX NewPiaoJu_BillID_Index" << "NewPiaoJuBillIDIndex";
+        QTest::newRow("the register's key index missing")
+            << "DROP INDEX NewPiaoJu_SID_Number" << "NewPiaoJuSIDNumberIndex";
     }
 
     void startLeavesADamagedFileAsItIs()

@@ -414,6 +414,30 @@ private slots:
         QVERIFY(!w->Modified());
     }
 
+    // The next key follows the largest key of digits by number, read through
+    // the index on the key's number (one entry, however large the register).
+    void keysFollowTheLargestNumberFromTheIndex()
+    {
+        QString plan;
+        for (const QVariantList &r : folder->rows("EXPLAIN QUERY PLAN " + TBlankRegister::largestKeySql()))
+            plan += r.last().toString() + ';';
+        QCOMPARE(plan, QStringLiteral("SCAN NewPiaoJu USING INDEX NewPiaoJu_SID_Number;"));
+        insertRow("000005", "001", "1");
+        insertRow("99", "002", "2");                  // short, and the largest number
+        insertRow("9999A", "002", "3");               // no number
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        addRange(w, "7", "8");
+        QCOMPARE(boxes->texts(), QStringList());
+        QCOMPARE(stored(), (QStringList{"000005 1", "000100 7", "000101 8"}));
+        // the rows added follow the rows read, in key order, without sorting again
+        QCOMPARE(w->cdsGrid->recordCount(), 3);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << w->cdsGrid->displayTextAt(r, w->cdsGrid->fieldByName("SID")->index());
+        QCOMPARE(shown, (QStringList{"000005", "000100", "000101"}));
+    }
+
     void keysUsedUp_data()
     {
         QTest::addColumn<QString>("largest"); // the largest key stored
