@@ -100,6 +100,7 @@ int runFigure(const QStringList &args)
         o.rounds = rounds;
         o.registerFew = arg("--few").toInt();
         o.registerMany = arg("--many").toInt();
+        o.registerHuge = arg("--huge").toInt();
         o.registerAdd = arg("--add").toInt();
         o.registerDelete = arg("--delete").toInt();
         figureRegister(dir, o);
@@ -196,6 +197,7 @@ int main(int argc, char **argv)
                 o.rounds = 3;
                 o.registerFew = 300;
                 o.registerMany = 3000;
+                o.registerHuge = 30000;
                 o.registerAdd = 1000;
                 o.registerDelete = 20;
                 o.saves = 5;
@@ -236,10 +238,11 @@ int main(int argc, char **argv)
         if (wanted("register")) {
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-many.db")), o.registerMany);
+            fillRegister(copyOf(o.source, dir + QStringLiteral("/register-huge.db")), o.registerHuge);
         }
         out << "data: " << o.small << ", " << o.rows << " and " << o.big << " realistic bills (distinct amounts and capital words, payees "
-            << "from 20,000 customers, distinct bill and paper numbers), registers of " << o.registerFew << " and "
-            << o.registerMany << " blank bills, made in " << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s; "
+            << "from 20,000 customers, distinct bill and paper numbers), registers of " << o.registerFew << ", "
+            << o.registerMany << " and " << o.registerHuge << " blank bills, made in " << QString::number(t.nsecsElapsed() / 1e9, 'f', 1) << " s; "
             << o.rounds << " rounds, "
             << o.saves << " saves\n";
         out.flush();
@@ -263,9 +266,11 @@ int main(int argc, char **argv)
             QDir().mkpath(regDir);
             QFile::copy(dir + QStringLiteral("/register-few.db"), regDir + QStringLiteral("/register-few.db"));
             QFile::copy(dir + QStringLiteral("/register-many.db"), regDir + QStringLiteral("/register-many.db"));
+            QFile::copy(dir + QStringLiteral("/register-huge.db"), regDir + QStringLiteral("/register-huge.db"));
             child({QStringLiteral("--figure"), QStringLiteral("register"), QStringLiteral("--db"), QString(),
                    QStringLiteral("--dir"), regDir, QStringLiteral("--rounds"), rounds, QStringLiteral("--few"),
                    QString::number(o.registerFew), QStringLiteral("--many"), QString::number(o.registerMany),
+                   QStringLiteral("--huge"), QString::number(o.registerHuge),
                    QStringLiteral("--add"), QString::number(o.registerAdd), QStringLiteral("--delete"),
                    QString::number(o.registerDelete)});
         }

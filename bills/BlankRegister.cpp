@@ -2,16 +2,20 @@
 
 #include "bills/BillRegister.h"
 #include "core/PubConstant.h"
-#include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncText.h"
 #include "core/dmConnection.h"
+#include "core/dmDataAccess.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
 #include "db/dbconnection.h"
 
 #include <QList>
 #include <QScopeGuard>
-#include <QUuid>
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -22,10 +26,18 @@ const QString fRowID = QStringLiteral("BillID");
 // The data layer finds a register row again by its BillID alone. The value the
 // database fills in for a row inserted without one never reaches the register's
 // rows, so every row added carries a BillID of its own: a row saved and then
-// deleted without a reload is still found, exactly that one.
+// deleted without a reload is still found, exactly that one. The IDs one
+// program makes grow (the time, then a count, then chance), so a range's rows
+// go into the BillID index side by side, not each into a page of its own.
 QString newRowID()
 {
-    return QStringLiteral("NP") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    static quint32 count = QRandomGenerator::global()->generate();
+    const quint64 now = quint64(QDateTime::currentMSecsSinceEpoch());
+    return QStringLiteral("NP%1%2%3")
+        .arg(now, 12, 16, QLatin1Char('0'))
+        .arg(++count, 8, 16, QLatin1Char('0'))
+        .arg(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 12, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 // The rows in the order they were added (the natural order, without the key
@@ -111,10 +123,14 @@ void TBlankRegister::loadKinds()
 void TBlankRegister::load(const QString &kindCode)
 {
     const QString condition = BillRegister::kindCondition(kindCode);
-    m_rows->setData(QueryData(QStringLiteral(" SELECT * FROM ") + kTable + QStringLiteral(" Where ") + condition));
-    m_rows->setIndexFieldNames(fSID);
+    // Read in key order and kept in that order without an index: the rows a
+    // range adds take the largest keys, so they belong at the end, where they
+    // are appended, and nothing is ever sorted again.
+    m_rows->setData(QueryData(QStringLiteral(" SELECT * FROM ") + kTable + QStringLiteral(" Where ") + condition +
+                              QStringLiteral(" Order By ") + fSID));
     m_condition = condition;
     m_unsavedAdded = 0;
+    m_unsavedDeleted = 0;
 }
 
 QString TBlankRegister::rangeRefusal(const QString &beginText, const QString &endText, const Account &account) const
@@ -208,12 +224,15 @@ bool TBlankRegister::removeCurrent()
     if (!stored && m_rows->updateStatus() == RowStatus::Inserted)
         --m_unsavedAdded;
     m_rows->remove();
+    if (stored)
+        ++m_unsavedDeleted;
     return stored;
 }
 
 bool TBlankRegister::hasChanges() const
 {
-    return m_rows->isActive() && m_rows->changeCount() > 0;
+    // Counted as they are made: asked at every idle pass, it never walks the rows.
+    return m_rows->isActive() && (m_unsavedAdded > 0 || m_unsavedDeleted > 0);
 }
 
 void TBlankRegister::save()
@@ -222,39 +241,96 @@ void TBlankRegister::save()
         return;
     m_rows->setReadOnly(false);
     m_rows->checkBrowseMode();
-    if (m_unsavedAdded <= 0) {
-        // Deletions alone: nothing to number.
-        ApplyDataSetsLocked({m_rows}, {kTable}, {});
-        m_rows->mergeChangeLog();
-        return;
-    }
-    const NaturalOrder order(m_rows, true);
+    const bool adding = m_unsavedAdded > 0;
+    // Numbering goes over the added rows in the order they were added.
+    std::optional<NaturalOrder> order;
+    if (adding)
+        order.emplace(m_rows, true);
     try {
         // The keys of the added rows are taken inside the save, once the write lock
         // is held: another program adding at the same time waits and then
-        // continues after these, or these after its own.
-        ApplyDataSetsLocked({m_rows}, {kTable}, [this](DbConnection &conn) { numberAddedRows(conn); });
+        // continues after these, or these after its own. A deletion of a row
+        // another program has deleted meanwhile is done already.
+        ApplyDeltaLocked(
+            [this, adding](DbConnection &conn) {
+                if (adding)
+                    numberAddedRows(conn);
+                QVariant delta;
+                GetDelta(m_rows, delta);
+                if (!delta.isNull()) {
+                    DataPacket packet = DataPacket::fromVariant(delta);
+                    leaveOutGoneRows(conn, packet);
+                    delta = packet.rowCount() > 0 ? packet.toVariant() : QVariant();
+                }
+                return delta;
+            },
+            kTable);
     } catch (...) {
-        clearAddedKeys();
+        if (adding)
+            clearAddedKeys();
         throw;
     }
     m_rows->mergeChangeLog();
     m_unsavedAdded = 0;
+    m_unsavedDeleted = 0;
+}
+
+void TBlankRegister::leaveOutGoneRows(DbConnection &conn, DataPacket &delta) const
+{
+    const int id = delta.fieldIndex(fRowID);
+    if (id < 0)
+        return;
+    QList<PacketRow> &rows = delta.rowsRef();
+    rows.removeIf([&](const PacketRow &row) {
+        if (row.status != RowStatus::Deleted)
+            return false;
+        const QVariant rowID = row.original.at(id);
+        if (dsIsNullOrEmpty(rowID))
+            return false;
+        return conn.query(QStringLiteral("SELECT count(*) FROM ") + kTable + QStringLiteral(" WHERE ") + fRowID +
+                              QStringLiteral(" = ?"),
+                          {rowID})
+                   .value(0, 0)
+                   .toLongLong() == 0;
+    });
+}
+
+QString TBlankRegister::largestKeySql()
+{
+    return QStringLiteral("Select CAST(%1 AS INTEGER) From %2 Where %1 <> '' And %1 Not GLOB '*[^0-9]*' And "
+                          "length(%1) <= 18 Order By CAST(%1 AS INTEGER) Desc Limit 1")
+        .arg(fSID, kTable);
 }
 
 void TBlankRegister::numberAddedRows(DbConnection &conn)
 {
     Field *key = m_rows->fieldByName(fSID);
-    const int width = key->size() > 0 ? key->size() : 6;
-    QString next;
-    forEachAddedRow(m_rows, [&] {
-        next = next.isEmpty()
-                   ? NextKeyAfter(
-                         NVL(conn.query(MaxNumericKeySql(kTable, fSID)).value(0, 0), QString()).toString(),
-                         width)
-                   : PadLeft(QString::number(next.toLongLong() + 1), u'0', int(next.size()));
-        key->setAsString(next);
-    });
+    const int width = key->size() > 0 && key->size() <= 18 ? key->size() : 6;
+    // The largest key of digits only, by number, read from the index on the
+    // key's number (one entry) where the database has it.
+    const DataPacket largest = conn.query(largestKeySql());
+    const qint64 stored = largest.rowCount() > 0 ? largest.value(0, 0).toLongLong() : 0;
+    // The numbers the key's width can hold are used up, or too few are left
+    // for the rows added: nothing is stored, and the clerk is told.
+    qint64 top = 1;
+    for (int i = 0; i < width; ++i)
+        top *= 10;
+    const qint64 left = std::max<qint64>(0, top - 1 - stored);
+    if (left < m_unsavedAdded) {
+        const QString used = PadLeft(QString::number(stored), u'0', width);
+        if (left == 0)
+            throw SaveRefusal(QStringLiteral("新票据登记的流水号已用完：流水号最多 %1 位，已用到 %2，不能再登记新的号码,不能保存!")
+                                  .arg(width)
+                                  .arg(used));
+        throw SaveRefusal(QStringLiteral("新票据登记的流水号只剩 %1 个（流水号最多 %2 位，已用到 %3），登记不下这 %4 个号码,"
+                                         "不能保存!请一次登记不超过 %1 个号码。")
+                              .arg(left)
+                              .arg(width)
+                              .arg(used)
+                              .arg(m_unsavedAdded));
+    }
+    qint64 next = stored;
+    forEachAddedRow(m_rows, [&] { key->setAsString(PadLeft(QString::number(++next), u'0', width)); });
 }
 
 void TBlankRegister::clearAddedKeys()

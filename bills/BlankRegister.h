@@ -15,6 +15,7 @@
 #include <QString>
 
 class ClientDataSet;
+class DataPacket;
 class DbConnection;
 
 class TBlankRegister : public QObject
@@ -62,19 +63,29 @@ public:
     // Whether rows are added or deleted and not saved.
     bool hasChanges() const;
     // Stores the added and deleted rows in one transaction that takes the write
-    // lock at once; the added rows get their keys there. A failure raises; the
-    // rows stay unsaved, without keys.
+    // lock at once; the added rows get their keys there. A row deleted here that
+    // another program has deleted already counts as deleted. A failure raises;
+    // the rows stay unsaved, without keys.
     void save();
+
+    // The statement that reads the largest key of digits only, by number (keys
+    // of other characters, or of more than 18 digits, do not count): through the
+    // index on the key's number it reads one entry.
+    static QString largestKeySql();
 
 private:
     // Inside the save, with the write lock held: the added rows take the keys
     // after the largest stored one, in the order they were added.
     void numberAddedRows(DbConnection &conn);
+    // Inside the save, with the write lock held: the deletions of rows no longer
+    // stored (another program deleted them) left out of the delta.
+    void leaveOutGoneRows(DbConnection &conn, DataPacket &delta) const;
     // The added rows without keys again (after a failed save).
     void clearAddedKeys();
 
     ClientDataSet *m_kinds;
     ClientDataSet *m_rows;
     QString m_condition;
-    int m_unsavedAdded = 0; // rows added and not yet saved
+    int m_unsavedAdded = 0;   // rows added and not yet saved
+    int m_unsavedDeleted = 0; // stored rows deleted and not yet saved
 };

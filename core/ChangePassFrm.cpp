@@ -1,11 +1,8 @@
 #include "core/ChangePassFrm.h"
 #include "ui_ChangePassFrm.h"
 
-#include "core/EncodePsw.h"
-#include "core/dmConnection.h"
+#include "core/OperatorStore.h"
 #include "core/uPubVar.h"
-#include "dataset/clientdataset.h"
-#include "db/sqldialect.h"
 #include "system/windowfactory.h"
 #include "ui/modal.h"
 #include "ui/msgbox.h"
@@ -13,7 +10,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <algorithm>
 #include <memory>
 
 QX_REGISTER_WINDOW(TfrmChangePass)
@@ -35,20 +31,6 @@ QPixmap keyPicture(const QSize &size)
     p.drawLine(QPointF(cx, bottom - r * 0.3), QPointF(cx + r * 0.8, bottom - r * 0.3));
     p.drawLine(QPointF(cx, bottom - r * 1.1), QPointF(cx + r * 0.6, bottom - r * 1.1));
     return pm;
-}
-
-// The first character of a password that the stored cipher's code page cannot
-// hold (it would be stored as "?", making two passwords one); empty when all fit.
-QString unstorableCharacter(const QString &password)
-{
-    for (qsizetype i = 0; i < password.size();) {
-        const qsizetype len = password.at(i).isHighSurrogate() && i + 1 < password.size() ? 2 : 1;
-        const QString ch = password.mid(i, len);
-        if (AnsiToText(TextToAnsi(ch)) != ch)
-            return ch;
-        i += len;
-    }
-    return {};
 }
 
 } // namespace
@@ -77,56 +59,29 @@ void TfrmChangePass::btnCancelClick() { reject(); }
 
 bool TfrmChangePass::ChangePassword()
 {
-    if (ui->edtNewPass->text() != ui->edtConfirmPass->text()) {
-        MsgBox::plain(this, QStringLiteral("输入的两个新密码不一致。"));
-        ui->edtConfirmPass->setFocus();
-        return false;
-    }
-    if (const QString bad = unstorableCharacter(ui->edtNewPass->text()); !bad.isEmpty()) {
-        MsgBox::plain(this, QStringLiteral("新密码中的字符“%1”不能保存，请改用汉字、字母、数字或常用符号。").arg(bad));
-        ui->edtNewPass->setFocus();
-        return false;
-    }
-    auto cds = std::make_unique<ClientDataSet>();
-    try {
-        cds->setData(QueryData(QStringLiteral(" Select * From PUBOperator Where OperatorID = ") +
-                               SqlDialect::quote(CurrentOperatorID)));
-        if (cds->isEmpty()) {
-            MsgBox::plain(this, QStringLiteral("发生错误：无法在数据库中找到当前的操作员信息。"));
-            return false;
-        }
-        cds->first();
-        Field *pswd = cds->fieldByName(QStringLiteral("Pswd"));
-        if (DecryptPassword(pswd->asString()) != ui->edtOldPass->text()) {
-            MsgBox::plain(this, QStringLiteral("当前密码输入不正确。"));
-            ui->edtOldPass->setFocus();
-            return false;
-        }
-        // The login trims what is typed before enciphering it: so is the new one here.
-        const QString typed = ui->edtNewPass->text().trimmed();
-        const QString cipher = EncryptPassword(typed);
-        // Every password up to the longest the editors accept fits the column; a
-        // database made with a narrower column takes only what its width holds
-        // (hexadecimal digits, two a byte, in whole 8-byte blocks).
-        int longest = MaxPasswordBytes;
-        if (pswd->size() > 0)
-            longest = std::min(longest, pswd->size() / 16 * 8);
-        if (TextToAnsi(typed).size() > longest || (pswd->size() > 0 && cipher.size() > pswd->size())) {
-            MsgBox::plain(this, QStringLiteral("新密码太长，最多只能有%1个字节（一个汉字占两个字节）。").arg(longest));
-            ui->edtNewPass->setFocus();
-            return false;
-        }
-        cds->edit();
-        pswd->setValue(cipher);
-        cds->post();
-        if (cds->changeCount() > 0)
-            ApplyDataSet(cds.get(), QStringLiteral("PUBOperator"));
-        MsgBox::plain(this, QStringLiteral("密码修改成功。"));
+    using Outcome = TOperatorStore::PasswordOutcome;
+    const TOperatorStore::PasswordChange change = TOperatorStore::changePassword(
+        CurrentOperatorID, ui->edtOldPass->text(), ui->edtNewPass->text(), ui->edtConfirmPass->text());
+    if (!change.message.isEmpty())
+        MsgBox::plain(this, change.message);
+    switch (change.outcome) {
+    case Outcome::Changed:
         return true;
-    } catch (...) {
-        // Reading, deciphering or saving failed: the stored password is as it was.
-        return false;
+    case Outcome::NotConfirmed:
+        ui->edtConfirmPass->setFocus();
+        break;
+    case Outcome::Unstorable:
+    case Outcome::TooLong:
+        ui->edtNewPass->setFocus();
+        break;
+    case Outcome::WrongCurrent:
+        ui->edtOldPass->setFocus();
+        break;
+    case Outcome::NoOperator:
+    case Outcome::Failed:
+        break;
     }
+    return false;
 }
 
 #include "moc_ChangePassFrm.cpp"

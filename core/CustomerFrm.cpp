@@ -90,18 +90,46 @@ TfrmCustomer::TfrmCustomer(QWidget *owner, const char *windowClass)
     FieldLinks::bindLineEdit(dbedtBankName, cdsGrid, QStringLiteral("BankName"));
     FieldLinks::bindLineEdit(dbedtBankAcc, cdsGrid, QStringLiteral("BankAcc"));
     FieldLinks::bindLineEdit(dbedtRemark, cdsGrid, QStringLiteral("Remark"));
-    auto move = [this](void (ClientDataSet::*step)()) {
-        ErrorBox::guard([this, step] {
+    auto move = [this](void (ClientDataSet::*to)()) {
+        ErrorBox::guard([this, to] {
             if (!cdsGrid->isActive())
                 return;
             PostEdits();
-            (cdsGrid->*step)();
+            (cdsGrid->*to)();
         });
     };
     connect(btnFirst, &QPushButton::clicked, this, [move] { move(&ClientDataSet::first); });
-    connect(btnPrior, &QPushButton::clicked, this, [move] { move(&ClientDataSet::prior); });
-    connect(btnNext, &QPushButton::clicked, this, [move] { move(&ClientDataSet::next); });
+    connect(btnPrior, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { step(-1); }); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { step(1); }); });
     connect(btnLast, &QPushButton::clicked, this, [move] { move(&ClientDataSet::last); });
+}
+
+QList<QLineEdit *> TfrmCustomer::pageEdits() const
+{
+    return {dbedtCustomID, dbedtCustomName, dbedtSimpName, dbedtBankName, dbedtBankAcc, dbedtRemark};
+}
+
+void TfrmCustomer::step(int delta)
+{
+    if (!cdsGrid->isActive() || cdsGrid->isEmpty())
+        return;
+    const qint64 target = cdsGrid->bookmarkAt(cdsGrid->recNo() + delta);
+    PostEdits();
+    if (target >= 0)
+        cdsGrid->gotoBookmark(target);
+}
+
+bool TfrmCustomer::HasUnsavedChanges() const
+{
+    if (TfrmTreeGridDouble::HasUnsavedChanges())
+        return true;
+    for (QLineEdit *e : pageEdits()) {
+        const FieldLink *link = FieldLinks::linkOf(e);
+        const Field *f = link ? link->field() : nullptr;
+        if (f && link->isModified() && e->text() != f->text() && e->text() != f->displayText())
+            return true;
+    }
+    return false;
 }
 
 void TfrmCustomer::LoadData()
@@ -110,7 +138,7 @@ void TfrmCustomer::LoadData()
     LoadGridTable();
     // The page's edits were bound before the table was open: their read-only
     // look is taken again now that the fields exist.
-    for (QLineEdit *e : {dbedtCustomID, dbedtCustomName, dbedtSimpName, dbedtBankName, dbedtBankAcc, dbedtRemark})
+    for (QLineEdit *e : pageEdits())
         if (FieldLink *link = FieldLinks::linkOf(e))
             link->setReadOnly(false);
 }
@@ -124,6 +152,12 @@ void TfrmCustomer::bbtnAddClick()
     SetRecordValue(cdsGrid, QStringLiteral("CustomID"), id);
     SetRecordValue(cdsGrid, KeyField, QString());
     cdsGrid->post();
+    if (pcMain->currentWidget() == tbsTwo) {
+        // On the record page the keyboard goes into the new record's name.
+        dbedtCustomName->setFocus();
+        dbedtCustomName->selectAll();
+        return;
+    }
     FocusRecordCell(dbgDataParent, QString(), GridKeyField);
 }
 

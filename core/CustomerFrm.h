@@ -18,6 +18,9 @@ public:
     // Appends a record keyed by the largest CustomID + 1, padded with "0" to the
     // column's width ("1" padded in an empty table), with an empty KHTypeID.
     void bbtnAddClick() override;
+    // Also a box of the record page typed in and not yet left whose text
+    // differs from the record's value.
+    bool HasUnsavedChanges() const override;
 
     // The column buttons: a region's name into the bank's province or city, a
     // head-office bank's name; true when a pick was written (and posted).
@@ -48,4 +51,9 @@ protected:
 
 private:
     bool pickRegion(const QString &field);
+    // 上一条 (-1) or 下一条 (+1): the row shown before or after the current one,
+    // taken before the page's edits are posted (a posted record may leave the
+    // keyword's rows).
+    void step(int delta);
+    QList<QLineEdit *> pageEdits() const;
 };

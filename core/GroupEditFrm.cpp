@@ -1,13 +1,11 @@
 #include "core/GroupEditFrm.h"
 #include "ui_GroupEditFrm.h"
 
-#include "core/MemberLists.h"
-#include "core/dmConnection.h"
 #include "core/MainCommands.h"
-#include "core/uPubVar.h"
+#include "core/MemberLists.h"
+#include "core/OperatorStore.h"
 #include "dataset/clientdataset.h"
 #include "dataset/fieldlink.h"
-#include "db/sqldialect.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "ui/dbtreelist.h"
@@ -155,27 +153,11 @@ QString TfrmGroupEdit::groupID() const
     return NewGroupID(ui->leGroupID->text());
 }
 
-QString TfrmGroupEdit::NewGroupID(const QString &Typed)
-{
-    if (Typed.left(1).toUpper() != QLatin1String("G"))
-        return QStringLiteral("G") + Typed.toUpper();
-    return Typed.trimmed().toUpper();
-}
+QString TfrmGroupEdit::NewGroupID(const QString &Typed) { return TOperatorStore::newGroupID(Typed); }
 
 void TfrmGroupEdit::BuildMenuTree()
 {
-    if (EditMode == TEditMode::Edit) {
-        cdsGroup->setData(
-            QueryData(QStringLiteral("select * From PUBOperatorGroup Where GroupID = ") + SqlDialect::quote(RecordID)));
-        cdsMainMenuRight->setData(
-            QueryData(QStringLiteral("SELECT * FROM MainMenuRight WHERE GroupID = ") + SqlDialect::quote(RecordID)));
-    } else {
-        cdsGroup->setData(QueryData(QStringLiteral("select * From PUBOperatorGroup where 1 = 2 ")));
-        cdsGroup->append();
-        cdsGroup->fieldByName(QStringLiteral("GroupID"))->setValue(QString());
-        cdsGroup->post();
-        cdsMainMenuRight->setData(QueryData(QStringLiteral("SELECT * FROM MainMenuRight WHERE 1=2")));
-    }
+    TOperatorStore::readGroup(RecordID, EditMode, cdsGroup, cdsMainMenuRight);
     FieldLinks::bindLineEdit(ui->leGroupID, cdsGroup, QStringLiteral("GroupID"));
     FieldLinks::bindLineEdit(ui->leGroupName, cdsGroup, QStringLiteral("GroupName"));
     if (EditMode == TEditMode::Edit) {
@@ -206,9 +188,7 @@ void TfrmGroupEdit::BuildMenuTree()
 
 void TfrmGroupEdit::appendMenuRow(const MenuCommandNode &Item, const QString &ParentID)
 {
-    int level = 0;
-    if (cdsMainMenuRight->locate(QStringLiteral("MenuName"), Item.Name, loCaseInsensitive))
-        level = int(cdsMainMenuRight->fieldByName(QStringLiteral("RightLevel"))->asInteger());
+    const int level = TOperatorStore::storedRight(cdsMainMenuRight, Item.Name);
     cdsTempMenu->append();
     cdsTempMenu->fieldByName(QStringLiteral("MenuNameC"))->setValue(Item.Caption);
     cdsTempMenu->fieldByName(QStringLiteral("MenuName"))->setValue(Item.Name);
@@ -225,25 +205,9 @@ void TfrmGroupEdit::AddSubMenuItems(const MenuCommandNode &Item)
     }
 }
 
-void TfrmGroupEdit::LoadOperators()
-{
-    cdsLeft->setData(QueryData(
-        QStringLiteral(" select PUBOperator.OperatorID, PUBOperator.OperatorName from PUBOperator  where "
-                       "PUBOperator.OperatorID not in ( select PUBOperVsGroup.OperatorID from PUBOperVsGroup where "
-                       "PUBOperVsGroup.GroupID = ") +
-        SqlDialect::quote(RecordID) + QStringLiteral(" )")));
-}
+void TfrmGroupEdit::LoadOperators() { TOperatorStore::readOperatorsToAdd(RecordID, cdsLeft); }
 
-void TfrmGroupEdit::LoadMembers()
-{
-    DataPacket data;
-    QueryDataForUpdate(QStringLiteral(" Select A.GROUPID,A.OPERATORID,B.GroupName,C.OperatorName  From PUBOPERVSGROUP  "
-                                      "A,PUBOPERATORGROUP B, PUBOperator C  Where A.GROUPID = B.GROUPID   and  "
-                                      "A.OperatorID = C.OperatorID    and  A.GROUPID = ") +
-                           SqlDialect::quote(RecordID),
-                       {QStringLiteral("GroupName"), QStringLiteral("OperatorName")}, data);
-    cdsRight->setData(data);
-}
+void TfrmGroupEdit::LoadMembers() { TOperatorStore::readMembers(RecordID, cdsRight); }
 
 void TfrmGroupEdit::showEvent(QShowEvent *event)
 {
@@ -317,9 +281,8 @@ void TfrmGroupEdit::btnOKClick()
         postPending(cdsGroup);
         Field *id = cdsGroup->fieldByName(QStringLiteral("GroupID"));
         const QString newID = NewGroupID(ui->leGroupID->text());
-        // The prefix can carry an ID past the column's width: refused, not cut.
-        if (id->size() > 0 && newID.size() > id->size()) {
-            MsgBox::plain(this, QStringLiteral("组编号加上前缀G后不能超过%1个字符!").arg(id->size()));
+        if (const QString refusal = TOperatorStore::groupIDRefusal(newID, id->size()); !refusal.isEmpty()) {
+            MsgBox::plain(this, refusal);
             return;
         }
         if (id->asString() != newID) {
@@ -339,72 +302,32 @@ void TfrmGroupEdit::btnOKClick()
 
 void TfrmGroupEdit::btnCancelClick() { reject(); }
 
-void TfrmGroupEdit::AppendRightRow()
+QList<TOperatorStore::RightMark> TfrmGroupEdit::RightMarks()
 {
-    cdsMainMenuRight->append();
-    cdsMainMenuRight->fieldByName(QStringLiteral("GroupID"))
-        ->setValue(cdsGroup->fieldByName(QStringLiteral("GroupID"))->value());
-    Field *level = cdsTempMenu->fieldByName(QStringLiteral("RightLevel"));
-    cdsMainMenuRight->fieldByName(QStringLiteral("RightLevel"))->setValue(level->isNull() ? 0 : level->asInteger());
-    cdsMainMenuRight->fieldByName(QStringLiteral("MenuName"))
-        ->setValue(cdsTempMenu->fieldByName(QStringLiteral("MenuName"))->value());
-    cdsMainMenuRight->post();
+    postPending(cdsTempMenu);
+    QList<TOperatorStore::RightMark> marks;
+    const qint64 mark = cdsTempMenu->bookmark();
+    cdsTempMenu->disableControls();
+    try {
+        Field *name = cdsTempMenu->fieldByName(QStringLiteral("MenuName"));
+        Field *level = cdsTempMenu->fieldByName(QStringLiteral("RightLevel"));
+        for (cdsTempMenu->first(); !cdsTempMenu->eof(); cdsTempMenu->next())
+            marks << TOperatorStore::RightMark{name->asString(), level->isNull() ? 0 : int(level->asInteger())};
+    } catch (...) {
+        cdsTempMenu->enableControls();
+        throw;
+    }
+    cdsTempMenu->enableControls();
+    if (mark >= 0)
+        cdsTempMenu->gotoBookmark(mark);
+    return marks;
 }
 
 bool TfrmGroupEdit::SaveGroup(QString &ErrorText)
 {
     ErrorText.clear();
-    postPending(cdsGroup);
-    try {
-        // Members added before the ID was typed or put into its form carry the
-        // ID the group is saved with.
-        const QVariant id = cdsGroup->fieldByName(QStringLiteral("GroupID"))->value();
-        postPending(cdsRight);
-        cdsRight->disableControls();
-        try {
-            Field *g = cdsRight->fieldByName(QStringLiteral("GroupID"));
-            for (cdsRight->first(); !cdsRight->eof(); cdsRight->next()) {
-                if (cdsRight->updateStatus() == RowStatus::Inserted && g->asString() != id.toString()) {
-                    cdsRight->edit();
-                    g->setValue(id);
-                    cdsRight->post();
-                }
-            }
-        } catch (...) {
-            cdsRight->enableControls();
-            throw;
-        }
-        cdsRight->enableControls();
-
-        ApplyDataSets({cdsGroup, cdsRight}, {QStringLiteral("PUBOPERATORGROUP"), QStringLiteral("PUBOPERVSGROUP")});
-        cdsGroup->mergeChangeLog();
-        cdsRight->mergeChangeLog();
-
-        postPending(cdsTempMenu);
-        const qint64 mark = cdsTempMenu->bookmark();
-        cdsTempMenu->disableControls();
-        try {
-            while (!cdsMainMenuRight->isEmpty()) {
-                cdsMainMenuRight->first();
-                cdsMainMenuRight->remove();
-            }
-            for (cdsTempMenu->first(); !cdsTempMenu->eof(); cdsTempMenu->next())
-                AppendRightRow();
-        } catch (...) {
-            cdsTempMenu->enableControls();
-            throw;
-        }
-        cdsTempMenu->enableControls();
-        if (mark >= 0)
-            cdsTempMenu->gotoBookmark(mark);
-
-        ApplyDataSet(cdsMainMenuRight, QStringLiteral("MainMenuRight"));
-        cdsMainMenuRight->mergeChangeLog();
-        return true;
-    } catch (const std::exception &e) {
-        ErrorText = exceptionMessage(e);
-        throw AppError(QStringLiteral("可能是组别编号重复，请检查!") + ErrorText);
-    }
+    TOperatorStore::saveGroup(cdsGroup, cdsRight, cdsMainMenuRight, RightMarks());
+    return true;
 }
 
 #include "moc_GroupEditFrm.cpp"

@@ -8,6 +8,7 @@
 // The caller sets RecordID and EditMode, calls InitData (which raises when the
 // data cannot be loaded; the dialog is then freed unshown), shows it modally and
 // frees it. The dialog closes itself only after its save succeeded, or on 取消.
+#include "core/OperatorStore.h"
 #include "core/PubConstant.h"
 
 #include <QDialog>
@@ -62,7 +63,8 @@ public:
     // Saves the group with its members, then its rights; true, or raises
     // "可能是组别编号重复，请检查!" followed by the failure's message.
     bool SaveGroup(QString &ErrorText);
-    void AppendRightRow();
+    // The marks of the rights tree, one a menu entry in tree order.
+    QList<TOperatorStore::RightMark> RightMarks();
 
     // The ID a new group is saved with: "G" before the ID upper-cased, unless it
     // starts with "g" or "G", when it is the ID trimmed and upper-cased.

@@ -1,7 +1,7 @@
 #include "core/Login2Frm.h"
 #include "ui_Login2Frm.h"
 
-#include "core/EncodePsw.h"
+#include "core/OperatorStore.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFuncSettings.h"
 #include "system/appdirs.h"
@@ -10,9 +10,7 @@
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "core/dmConnection.h"
-#include "core/dmSchemaShape.h"
 #include "system/shell.h"
-#include "db/sqldialect.h"
 #include "core/uPubVar.h"
 #include "db/dbconnection.h"
 #include "ui/msgbox.h"
@@ -31,8 +29,6 @@
 
 namespace {
 
-const QString OperatorQuery = QStringLiteral("Select * From PUBOPERATOR ");
-
 // The picture on the left of the dialog.
 QPixmap loginPicture(const QSize &size)
 {
@@ -50,17 +46,6 @@ QPixmap loginPicture(const QSize &size)
         p.drawRect(QRectF(bill.right() - (i + 1) * cell - 4, bill.bottom() - cell - 6, cell, cell));
     p.drawLine(QPointF(bill.left() + 8, bill.top() + 14), QPointF(bill.right() - 8, bill.top() + 14));
     return pm;
-}
-
-// The database must be of the program's shape before an operator is read from it
-// or logged in to it: a look at its schema only, as quick on a large file as on a
-// new one.
-void requireShape()
-{
-    TfrmDataAccess *dataAccess = frmDataAccess();
-    if (!dataAccess)
-        throw AppError(QStringLiteral("数据访问模块未创建"));
-    RequireDatabaseShape(*dataAccess, DBConnectionString);
 }
 
 } // namespace
@@ -92,10 +77,7 @@ void TfrmLogin2::FormCreate()
     // skipped and the dialog opens with an empty list.
     ErrorBox::guard([this] {
         DataPacket operators;
-        auto readOperators = [&operators] {
-            requireShape();
-            QueryData(OperatorQuery, operators);
-        };
+        auto readOperators = [&operators] { operators = TOperatorStore::loginOperators(); };
         try {
             readOperators();
         } catch (const std::exception &e) {
@@ -172,22 +154,10 @@ QString TfrmLogin2::OperatorIDOf(const QString &comboText)
 
 void TfrmLogin2::Login()
 {
-    const QString operatorID = OperatorIDOf(ui->cmbOperator->currentText());
-    const QString typed = EncryptPassword(ui->edtPassword->text().trimmed());
-
-    requireShape();
-    std::unique_ptr<ClientDataSet> row(
-        OpenQuery(QStringLiteral("Select * From PUBOPERATOR Where OperatorID = ") + SqlDialect::quote(operatorID)));
-    if (row->isEmpty())
-        throw AppError(QStringLiteral("此操作员不存在！"));
-    const QString stored = row->fieldByName(QStringLiteral("Pswd"))->asString().trimmed();
-    if (typed.compare(stored, Qt::CaseInsensitive) != 0)
-        throw AppError(QStringLiteral("密码输入错误，请重新输入！"));
-
-    // The row's own spelling: a typed "ADMIN" finds "admin" (text compares
-    // without case) but bills are stamped with the ID as stored.
-    CurrentOperatorID = row->fieldByName(QStringLiteral("OperatorID"))->asString();
-    CurrentOperatorName = row->fieldByName(QStringLiteral("OperatorName"))->asString();
+    const TOperatorStore::LoggedIn op =
+        TOperatorStore::login(OperatorIDOf(ui->cmbOperator->currentText()), ui->edtPassword->text());
+    CurrentOperatorID = op.id;
+    CurrentOperatorName = op.name;
     accept();
     WriteIniString(QStringLiteral("Login"), QStringLiteral("LoginID"), CurrentOperatorID);
 }

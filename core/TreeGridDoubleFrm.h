@@ -79,7 +79,7 @@ public:
     // Reloads (unsaved changes are dropped) and fits the columns.
     virtual void bbtnRefreshClick();
 
-    bool HasUnsavedChanges() const;
+    virtual bool HasUnsavedChanges() const;
 
     // The key of a new record: the larger of the largest stored key and the
     // largest key among the window's rows, plus 1, padded to the key's width.

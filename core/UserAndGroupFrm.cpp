@@ -3,9 +3,8 @@
 #include "core/GroupEditFrm.h"
 #include "core/PubConstant.h"
 #include "core/UserEditFrm.h"
-#include "core/dmConnection.h"
+#include "core/OperatorStore.h"
 #include "dataset/clientdataset.h"
-#include "db/sqldialect.h"
 #include "system/windowfactory.h"
 #include "ui/application.h"
 #include "ui/dbtreeview.h"
@@ -264,9 +263,7 @@ bool TfrmUserAndGroup::hasSelectedItem() const { return !ListViewData->selectedI
 
 void TfrmUserAndGroup::LoadGrid(const QString &NodeID)
 {
-    const QString sql = NodeID == NodeOperators ? QStringLiteral("Select A.* From PUBOperator A ")
-                                                : QStringLiteral("Select A.* From PubOperatorGroup A ");
-    cdsGrid->setData(QueryData(sql));
+    cdsGrid->setData(NodeID == NodeOperators ? TOperatorStore::operators() : TOperatorStore::groups());
 }
 
 void TfrmUserAndGroup::dbtvTreeChange()
@@ -367,16 +364,8 @@ void TfrmUserAndGroup::bbtnDeleteClick()
         return;
     QListWidgetItem *item = ListViewData->selectedItems().first();
     const QString id = CurrentNodeID();
-    QString table, keyField;
-    if (id == NodeOperators) {
-        table = QStringLiteral("PUBOperator");
-        keyField = QStringLiteral("OperatorID");
-    } else if (id == NodeGroups) {
-        table = QStringLiteral("PubOperatorGroup");
-        keyField = QStringLiteral("GroupID");
-    } else {
+    if (id != NodeOperators && id != NodeGroups)
         return;
-    }
     const QString key = ItemKey(item);
     QString flag;
     if (cdsGrid->isActive() && cdsGrid->locate(cdsGrid->field(0)->fieldName(), key))
@@ -390,32 +379,14 @@ void TfrmUserAndGroup::bbtnDeleteClick()
         return;
     // A row that is not stored under the key shown (changed or removed meanwhile)
     // is not silently skipped: the clerk is told and sees the list again.
-    if (QueryValue(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + keyField
-                   + QStringLiteral(" = ") + SqlDialect::quote(key))
-            .toLongLong()
-        == 0) {
+    if (!(id == NodeOperators ? TOperatorStore::removeOperator(key) : TOperatorStore::removeGroup(key))) {
         MsgBox::warning(this, MsgTitleHint,
                         QStringLiteral("没有找到 [") + item->text() + QStringLiteral("]，没有删除任何数据，请刷新后再试。"));
         dbtvTreeChange();
         return;
     }
-    DeleteRecord(table, keyField, key);
     delete item;
     dbtvTreeChange();
-}
-
-void TfrmUserAndGroup::DeleteRecord(const QString &Table, const QString &KeyField, const QString &Key)
-{
-    // One transaction: a row never goes without its memberships and rights, nor
-    // do they stay behind for a later operator or group of the same ID.
-    QList<SqlStatement> statements{
-        {QStringLiteral(" Delete From ") + Table + QStringLiteral(" Where ") + KeyField + QStringLiteral(" = ?"), {Key}},
-        {QStringLiteral(" Delete From PubOperVsGroup Where ") + KeyField + QStringLiteral(" = ?"), {Key}},
-    };
-    if (Table.compare(QStringLiteral("PubOperatorGroup"), Qt::CaseInsensitive) == 0)
-        statements << SqlStatement{QStringLiteral(" Delete From MainMenuRight Where ") + KeyField + QStringLiteral(" = ?"),
-                                   {Key}};
-    RunSQLs(statements);
 }
 
 void TfrmUserAndGroup::UpdateControls()

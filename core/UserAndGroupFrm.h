@@ -36,9 +36,6 @@ public:
     void bbtnAddClick();
     void ListViewDataDblClick();
     void bbtnDeleteClick();
-    // Removes a row of PUBOperator or PubOperatorGroup with its memberships and,
-    // for a group, its menu rights, all in one transaction.
-    void DeleteRecord(const QString &Table, const QString &KeyField, const QString &Key);
 
     ClientDataSet *cdsLeft = nullptr;
     ClientDataSet *cdsGrid = nullptr;

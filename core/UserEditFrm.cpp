@@ -1,23 +1,15 @@
 #include "core/UserEditFrm.h"
 #include "ui_UserEditFrm.h"
 
-#include "core/EncodePsw.h"
 #include "core/MemberLists.h"
-#include "core/dmConnection.h"
+#include "core/OperatorStore.h"
 #include "dataset/clientdataset.h"
 #include "dataset/fieldlink.h"
-#include "db/sqldialect.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "ui/msgbox.h"
 
 #include <QTabBar>
-
-namespace {
-const QString MembershipColumnsQuery =
-    QStringLiteral(" Select A.GROUPID,A.OPERATORID,B.GroupName,C.OperatorName  From PUBOPERVSGROUP  A, PUBOPERATORGROUP B, "
-                   "PUBOperator C  Where A.GROUPID = B.GROUPID ");
-} // namespace
 
 TfrmUserEdit::TfrmUserEdit(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -80,19 +72,7 @@ void TfrmUserEdit::SetEditMode()
 
 void TfrmUserEdit::LoadOperator()
 {
-    if (EditMode == TEditMode::Edit) {
-        cdsOperators->setData(
-            QueryData(QStringLiteral(" Select * From PUBOperator Where OperatorID = ") + SqlDialect::quote(RecordID)));
-    } else {
-        cdsOperators->setData(QueryData(QStringLiteral(" Select * From PUBOperator Where 1 = 2 ")));
-        cdsOperators->append();
-        cdsOperators->fieldByName(QStringLiteral("OperatorID"))->setValue(QString());
-        cdsOperators->fieldByName(QStringLiteral("IsSysDefine"))->setValue(FlagNo);
-        cdsOperators->fieldByName(QStringLiteral("IsAdmin"))->setValue(FlagNo);
-        cdsOperators->fieldByName(QStringLiteral("State"))->setValue(QStringLiteral("1"));
-        cdsOperators->fieldByName(QStringLiteral("Pswd"))->setValue(EncryptPassword(QString()));
-        cdsOperators->post();
-    }
+    TOperatorStore::readOperator(RecordID, EditMode, cdsOperators);
     FieldLinks::bindLineEdit(ui->leOperatorID, cdsOperators, QStringLiteral("OperatorID"));
     FieldLinks::bindLineEdit(ui->leOperatorName, cdsOperators, QStringLiteral("OperatorName"));
     if (EditMode == TEditMode::Edit) {
@@ -104,32 +84,9 @@ void TfrmUserEdit::LoadOperator()
     RecordID = ui->leOperatorID->text();
 }
 
-void TfrmUserEdit::LoadGroups()
-{
-    try {
-        cdsLeft->setData(QueryData(QStringLiteral("select GroupID, GroupName From PUBOperatorGroup Where GroupID Not In  "
-                                                  "( select GroupID from PUBOperVsGroup where OperatorID = ") +
-                                   SqlDialect::quote(RecordID) + QStringLiteral(")")));
-    } catch (const std::exception &) {
-        // The groups to choose from are a convenience: without them the dialog opens all the same.
-        cdsLeft->close();
-        cdsLeft->addFieldDef(QStringLiteral("GroupID"), FieldType::String, 8);
-        cdsLeft->addFieldDef(QStringLiteral("GroupName"), FieldType::String, 20);
-        cdsLeft->createDataSet();
-    }
-}
+void TfrmUserEdit::LoadGroups() { TOperatorStore::readGroupsToJoin(RecordID, cdsLeft); }
 
-void TfrmUserEdit::LoadMemberships()
-{
-    const QString where = EditMode == TEditMode::Edit
-                              ? QStringLiteral("   and A.OperatorID = C.OperatorID     and A.OperatorID = ") +
-                                    SqlDialect::quote(RecordID)
-                              : QStringLiteral("  and  A.OperatorID = C.OperatorID    and  1 = 2 ");
-    DataPacket data;
-    QueryDataForUpdate(MembershipColumnsQuery + where, {QStringLiteral("GroupName"), QStringLiteral("OperatorName")},
-                       data);
-    cdsRight->setData(data);
-}
+void TfrmUserEdit::LoadMemberships() { TOperatorStore::readMemberships(RecordID, EditMode, cdsRight); }
 
 void TfrmUserEdit::showEvent(QShowEvent *event)
 {
@@ -158,25 +115,19 @@ bool TfrmUserEdit::pcOperatorsChanging(int from)
 
 bool TfrmUserEdit::CheckInput(QString &ErrorText)
 {
-    ErrorText.clear();
-    auto firstPage = [this] {
+    ErrorText = TOperatorStore::operatorRefusal(ui->leOperatorID->text(), ui->leOperatorName->text());
+    if (ErrorText.isEmpty())
+        return true;
+    {
         QSignalBlocker block(ui->pcOperators);
         ui->pcOperators->setCurrentWidget(ui->tsBasicInfo);
         m_page = ui->pcOperators->currentIndex();
-    };
-    if (ui->leOperatorID->text().trimmed().isEmpty()) {
-        ErrorText = QStringLiteral("用户编码不能为空!");
-        firstPage();
+    }
+    if (ui->leOperatorID->text().trimmed().isEmpty())
         ui->leOperatorID->setFocus();
-        return false;
-    }
-    if (ui->leOperatorName->text().trimmed().isEmpty()) {
-        ErrorText = QStringLiteral("用户名称不能为空!");
-        firstPage();
+    else
         ui->leOperatorName->setFocus();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool TfrmUserEdit::SaveOperator(QString &ErrorText)
@@ -185,38 +136,15 @@ bool TfrmUserEdit::SaveOperator(QString &ErrorText)
         for (ClientDataSet *ds : {cdsOperators, cdsRight})
             if (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert)
                 ds->post();
-        ErrorText.clear();
-        if (!CheckInput(ErrorText))
-            return false;
-        // Memberships added here carry the ID the operator is saved with, even when
-        // the ID was changed after they were added.
-        const QVariant id = cdsOperators->fieldByName(QStringLiteral("OperatorID"))->value();
-        const qint64 mark = cdsRight->bookmark();
-        cdsRight->disableControls();
-        try {
-            for (cdsRight->first(); !cdsRight->eof(); cdsRight->next()) {
-                Field *op = cdsRight->fieldByName(QStringLiteral("OPERATORID"));
-                if (cdsRight->updateStatus() == RowStatus::Inserted && op->asString() != id.toString()) {
-                    cdsRight->edit();
-                    op->setValue(id);
-                    cdsRight->post();
-                }
-            }
-        } catch (...) {
-            cdsRight->enableControls();
-            throw;
-        }
-        if (mark >= 0)
-            cdsRight->gotoBookmark(mark);
-        cdsRight->enableControls();
-        ApplyDataSets({cdsOperators, cdsRight}, {QStringLiteral("PUBOperator"), QStringLiteral("PUBOPERVSGROUP")});
-        cdsOperators->mergeChangeLog();
-        cdsRight->mergeChangeLog();
-        return true;
     } catch (const std::exception &e) {
         ErrorText = exceptionMessage(e);
         throw AppError(QStringLiteral("可能是用户编号重复!") + QStringLiteral("\r\n") + ErrorText);
     }
+    ErrorText.clear();
+    if (!CheckInput(ErrorText))
+        return false;
+    TOperatorStore::saveOperator(cdsOperators, cdsRight);
+    return true;
 }
 
 void TfrmUserEdit::btnOKClick()

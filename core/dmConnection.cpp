@@ -143,6 +143,12 @@ void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringLi
         tableNames, after);
 }
 
+void ApplyDeltaLocked(const std::function<QVariant(DbConnection &)> &delta, const QString &tableName)
+{
+    WaitCursor wait;
+    dm().ApplyDeltasLocked(DBConnectionString, delta, {tableName});
+}
+
 void GetNewBillID(const QString &billClassSID, QString &billID) { dm().NewBillID(DBConnectionString, billClassSID, billID); }
 
 QString GetNewBillID(const QString &billClassSID)

@@ -51,6 +51,10 @@ void ApplyDataSets(const QList<ClientDataSet *> &dataSets, const QStringList &ta
 void ApplyDataSetsLocked(const QList<ClientDataSet *> &dataSets, const QStringList &tableNames,
                          const std::function<void(DbConnection &)> &before,
                          const std::function<void(DbConnection &)> &after = {});
+// Applies one delta to a table as ApplyDataSetsLocked does: delta runs with the
+// write lock held and gives the changes to apply (a DataPacket in the QVariant, or
+// Null for none), so it may read the stored rows before it decides.
+void ApplyDeltaLocked(const std::function<QVariant(DbConnection &)> &delta, const QString &tableName);
 // delta := Null; ends a pending edit or insert (posted when a field was changed,
 // cancelled otherwise); when the change count is not 0, delta := the dataset's delta
 // (a DataPacket in the QVariant).

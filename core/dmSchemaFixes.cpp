@@ -61,6 +61,19 @@ bool attempt(const std::function<void()> &step)
 void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
 {
     auto run = [&](const QString &sql) { dataAccess.ExecSQL(connStr, sql); };
+    // An index added to a database made before it was part of the schema. "If Not
+    // Exists" makes the fix harmless on a database that has the index.
+    auto indexFix = [&](const QString &key, const QString &index, const QString &on) {
+        return Fix{key,
+                   [index](DbConnection &conn) {
+                       return count(conn,
+                                    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                   "name = ? COLLATE NOCASE"),
+                                    {index})
+                              == 0;
+                   },
+                   [run, index, on] { run(QStringLiteral("Create Index If Not Exists %1 On %2 ").arg(index, on)); }};
+    };
     const QList<Fix> fixes{
         {QStringLiteral("PubMaxIDPrimaryKey"),
          [](DbConnection &conn) {
@@ -87,23 +100,16 @@ void AlterTables(TfrmDataAccess &dataAccess, const QString &connStr)
          [&] { run(QStringLiteral("Update BillClass Set TableName = 'PiaoJu', FieldName ='BillID' ")); }},
         // Each row the blank-bill register adds is checked for a BillID another row has,
         // and its rows are located by BillID: without this index both read the whole
-        // table. "If Not Exists" makes the fix harmless on a database that has the index.
-        {QStringLiteral("NewPiaoJuBillIDIndex"),
-         [](DbConnection &conn) {
-             return count(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                                               "name = 'NewPiaoJu_BillID_Index' COLLATE NOCASE"))
-                    == 0;
-         },
-         [&] { run(QStringLiteral("Create Index If Not Exists NewPiaoJu_BillID_Index On NewPiaoJu (BillID) ")); }},
+        // table.
+        indexFix(QStringLiteral("NewPiaoJuBillIDIndex"), QStringLiteral("NewPiaoJu_BillID_Index"),
+                 QStringLiteral("NewPiaoJu (BillID)")),
         // The bill query's dates name no kind: without this index a day's bills are
         // found by reading every bill.
-        {QStringLiteral("PiaoJuDateIndex"),
-         [](DbConnection &conn) {
-             return count(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                                               "name = 'PiaoJu_Date' COLLATE NOCASE"))
-                    == 0;
-         },
-         [&] { run(QStringLiteral("Create Index If Not Exists PiaoJu_Date On PiaoJu (CPDate) ")); }},
+        indexFix(QStringLiteral("PiaoJuDateIndex"), QStringLiteral("PiaoJu_Date"), QStringLiteral("PiaoJu (CPDate)")),
+        // The register numbers a range after its largest key of digits, by number:
+        // without this index that reads every key, inside the save's write lock.
+        indexFix(QStringLiteral("NewPiaoJuSIDNumberIndex"), QStringLiteral("NewPiaoJu_SID_Number"),
+                 QStringLiteral("NewPiaoJu (CAST(SID AS INTEGER) COLLATE NOCASE)")),
     };
 
     // Look first: a fix the database does not need is recorded without a write.

@@ -253,6 +253,10 @@ CREATE TABLE MainMenuRight (
 -- grows (start-up adds it to a database made before it was part of the schema).
 CREATE INDEX NewPiaoJu_BillID_Index ON NewPiaoJu (BillID);
 
+-- The register's next key follows the largest key of digits by number: this index
+-- gives it in one entry (its collation is the key's own, so the query finds it).
+CREATE INDEX NewPiaoJu_SID_Number ON NewPiaoJu (CAST(SID AS INTEGER) COLLATE NOCASE);
+
 CREATE TRIGGER NewPiaoJu_BillID AFTER INSERT ON NewPiaoJu
 WHEN NEW.BillID IS NULL OR NEW.BillID = ''
   OR (SELECT count(*) FROM NewPiaoJu WHERE BillID = NEW.BillID) > 1

@@ -220,7 +220,8 @@ private Q_SLOTS:
         auto main = makeMain();
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(readFile(m_folder->dbPath()), before);
-        for (const char *fix : {"PubMaxIDPrimaryKey", "BillClassNullField", "NewPiaoJuBillIDIndex", "PiaoJuDateIndex"})
+        for (const char *fix : {"PubMaxIDPrimaryKey", "BillClassNullField", "NewPiaoJuBillIDIndex", "PiaoJuDateIndex",
+                                "NewPiaoJuSIDNumberIndex"})
             QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QLatin1String(fix)), QStringLiteral("1"));
     }
 
@@ -236,6 +237,8 @@ private Q_SLOTS:
             << "PubMaxIDPrimaryKey";
         QTest::newRow("the register's index missing") << "DROP INDEX NewPiaoJu_BillID_Index" << "NewPiaoJuBillIDIndex";
         QTest::newRow("the bills' date index missing") << "DROP INDEX PiaoJu_Date" << "PiaoJuDateIndex";
+        QTest::newRow("the register's key index missing")
+            << "DROP INDEX NewPiaoJu_SID_Number" << "NewPiaoJuSIDNumberIndex";
     }
 
     void startLeavesADamagedFileAsItIs()

@@ -993,6 +993,28 @@ private Q_SLOTS:
         QVERIFY2(planText().contains(QStringLiteral("USING INDEX PiaoJu_Date")), qPrintable(planText()));
     }
 
+    void registerKeyIndexAddedToAnOldDatabase()
+    {
+        // A database made before the register's keys were indexed by their number.
+        m_folder->exec(QStringLiteral("DROP INDEX NewPiaoJu_SID_Number"));
+        const QString indexCount = QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'NewPiaoJu_SID_Number'");
+        makeMain();
+        QCOMPARE(ReadIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuSIDNumberIndex")),
+                 QStringLiteral("1"));
+        QCOMPARE(m_folder->value(indexCount).toInt(), 1);
+        QString plan;
+        for (const QVariantList &r : m_folder->rows(
+                 QStringLiteral("EXPLAIN QUERY PLAN Select CAST(SID AS INTEGER) From NewPiaoJu Order By CAST(SID AS "
+                                "INTEGER) Desc Limit 1")))
+            plan += r.last().toString();
+        QVERIFY2(plan.contains(QStringLiteral("NewPiaoJu_SID_Number")), qPrintable(plan));
+        // The fix again finds the index and adds no second one.
+        WriteIniString(QStringLiteral("AlterTable"), QStringLiteral("NewPiaoJuSIDNumberIndex"), QStringLiteral("0"));
+        makeMain();
+        QCOMPARE(m_folder->value(indexCount).toInt(), 1);
+    }
+
     // ---- bars and timer ------------------------------------------------
 
     void timerAppliesTheBarSettings()

@@ -1065,6 +1065,87 @@ private Q_SLOTS:
         QCOMPARE(m_folder->value("SELECT COUNT(*) FROM KM").toInt(), 3);
     }
 
+    // The record page with real keys: 新增 puts the keyboard into 名称 of the new
+    // record, 保存 and Ctrl+S wake as soon as a box differs from the stored
+    // value, and 下一条/上一条 go through the shown rows in order, also after
+    // an edit that takes the record out of the keyword's rows.
+    void recordPageKeysAndSteps_data()
+    {
+        QTest::addColumn<QString>("remark"); // typed into 备注 of 000001
+        QTest::newRow("still holds the keyword") << "Zchanged";
+        QTest::newRow("no longer holds the keyword") << "changed";
+    }
+    void recordPageKeysAndSteps()
+    {
+        QFETCH(QString, remark);
+        m_folder->exec("UPDATE SPDanWei SET Remark = 'Z' || Remark");
+        m_folder->exec("INSERT INTO SPDanWei (CustomID, CustomName, SimpName, BankName, BankAcc, Remark) VALUES "
+                       "('000003','丙公司','丙','丙银行','3333','Z3')");
+        auto *w = qobject_cast<TfrmCustomer *>(open(QStringLiteral("TfrmCustomer")));
+        QVERIFY(w);
+        w->activateWindow();
+        typeFilter(w, QStringLiteral("Z"), 3);
+        auto *pc = w->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        pc->setCurrentIndex(1);
+        settle();
+        auto box = [&](const char *name) { return w->findChild<QLineEdit *>(QString::fromLatin1(name)); };
+        QCOMPARE(box("dbedtCustomID")->text(), QStringLiteral("000001"));
+
+        // typing into 备注: 保存 wakes before the box is left
+        QLineEdit *rem = box("dbedtRemark");
+        rem->setFocus();
+        rem->selectAll();
+        w->UpdateControls();
+        QVERIFY(!w->bbtnSave->isEnabled());
+        QTest::keyClicks(rem, remark);
+        w->UpdateControls();
+        QVERIFY(w->bbtnSave->isEnabled());
+        QVERIFY(w->Modified());
+
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        settle();
+        QCOMPARE(box("dbedtCustomID")->text(), QStringLiteral("000002"));
+        QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000002"));
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        settle();
+        QCOMPARE(box("dbedtCustomID")->text(), QStringLiteral("000003"));
+        QTest::mouseClick(w->btnPrior, Qt::LeftButton);
+        settle();
+        QCOMPARE(box("dbedtCustomID")->text(), QStringLiteral("000002"));
+        QCOMPARE(m_folder->value("SELECT Remark FROM SPDanWei WHERE CustomID = '000001'").toString(),
+                 QStringLiteral("Z样例数据"));
+
+        // 新增 on the page: the keyboard is in 名称 of the new record
+        press(w, "bbtnAdd");
+        QCOMPARE(pc->currentIndex(), 1);
+        QCOMPARE(box("dbedtCustomID")->text(), QStringLiteral("000004"));
+        QCOMPARE(QApplication::focusWidget(), box("dbedtCustomName"));
+        QTest::keyClicks(QApplication::focusWidget(), "NEWCO");
+        QCOMPARE(box("dbedtCustomName")->text(), QStringLiteral("NEWCO"));
+        w->UpdateControls();
+        QVERIFY(w->bbtnSave->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        settle();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("SELECT CustomName FROM SPDanWei WHERE CustomID = '000004'").toString(),
+                 QStringLiteral("NEWCO"));
+        QCOMPARE(m_folder->value("SELECT Remark FROM SPDanWei WHERE CustomID = '000001'").toString(), remark);
+        w->UpdateControls();
+        QVERIFY(!w->bbtnSave->isEnabled());
+
+        // Ctrl+S while a box is being typed in, never left
+        QLineEdit *bank = box("dbedtBankName");
+        bank->setFocus();
+        bank->selectAll();
+        QTest::keyClicks(bank, "Bank4");
+        w->UpdateControls();
+        QVERIFY(w->bbtnSave->isEnabled());
+        QTest::keyClick(bank, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        QCOMPARE(m_folder->value("SELECT BankName FROM SPDanWei WHERE CustomID = '000004'").toString(),
+                 QStringLiteral("Bank4"));
+    }
+
     void recordPageMovesTheGridsCurrentRow()
     {
         m_folder->exec("INSERT INTO SPDanWei (CustomID, CustomName, SimpName, BankName, BankAcc, Remark) VALUES "

@@ -414,6 +414,63 @@ private slots:
         QVERIFY(!w->Modified());
     }
 
+    // The next key follows the largest key of digits by number, read through
+    // the index on the key's number (one entry, however large the register).
+    void keysFollowTheLargestNumberFromTheIndex()
+    {
+        QString plan;
+        for (const QVariantList &r : folder->rows("EXPLAIN QUERY PLAN " + TBlankRegister::largestKeySql()))
+            plan += r.last().toString() + ';';
+        QCOMPARE(plan, QStringLiteral("SCAN NewPiaoJu USING INDEX NewPiaoJu_SID_Number;"));
+        insertRow("000005", "001", "1");
+        insertRow("99", "002", "2");                  // short, and the largest number
+        insertRow("9999A", "002", "3");               // no number
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        addRange(w, "7", "8");
+        QCOMPARE(boxes->texts(), QStringList());
+        QCOMPARE(stored(), (QStringList{"000005 1", "000100 7", "000101 8"}));
+        // the rows added follow the rows read, in key order, without sorting again
+        QCOMPARE(w->cdsGrid->recordCount(), 3);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << w->cdsGrid->displayTextAt(r, w->cdsGrid->fieldByName("SID")->index());
+        QCOMPARE(shown, (QStringList{"000005", "000100", "000101"}));
+    }
+
+    void keysUsedUp_data()
+    {
+        QTest::addColumn<QString>("largest"); // the largest key stored
+        QTest::addColumn<QString>("end");     // the range 1 to end
+        QTest::addColumn<QString>("refusal"); // empty: stored
+        QTest::newRow("used up") << "999999" << "1"
+                                 << "新票据登记的流水号已用完：流水号最多 6 位，已用到 999999，不能再登记新的号码,不能保存!";
+        QTest::newRow("too few left") << "999998" << "3"
+                                      << "新票据登记的流水号只剩 1 个（流水号最多 6 位，已用到 999998），登记不下这 3 "
+                                         "个号码,不能保存!请一次登记不超过 1 个号码。";
+        QTest::newRow("the last one") << "999998" << "1" << "";
+    }
+    // A register whose keys are used up says so; the range stays in the boxes
+    // and nothing is stored.
+    void keysUsedUp()
+    {
+        QFETCH(QString, largest);
+        QFETCH(QString, end);
+        QFETCH(QString, refusal);
+        insertRow(largest, "002", "1");
+        TfrmNewPiaoJu *w = open();
+        QVERIFY(w);
+        addRange(w, "1", end);
+        QCOMPARE(boxes->texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
+        QCOMPARE(storedCount(), refusal.isEmpty() ? 2 : 1);
+        if (refusal.isEmpty()) {
+            QCOMPARE(stored(), QStringList{"999999 1"});
+            return;
+        }
+        QCOMPARE(box(w, "edtEnd")->text(), end);
+        QCOMPARE(w->cdsGrid->changeCount(), end.toInt());
+    }
+
     void rangeLimit_data()
     {
         QTest::addColumn<QString>("begin");
@@ -811,6 +868,30 @@ private slots:
         QCOMPARE(rows->changeCount(), 1);
         reg.save();
         QCOMPARE(stored(), (QStringList{"000004 0008", "000006 0010", "000007 0011", "000008 0012"}));
+    }
+
+    // A row deleted here and by another program meanwhile: the save succeeds,
+    // the other deletions and the added rows are stored with it.
+    void registerDeletionOfGoneRow()
+    {
+        insertRow("000001", "001", "1");
+        insertRow("000002", "001", "2");
+        insertRow("000003", "001", "3");
+        TBlankRegister reg;
+        reg.load(QStringLiteral("001"));
+        ClientDataSet *rows = reg.rows();
+        for (const char *sid : {"000002", "000003"}) {
+            QVERIFY(rows->locate(QStringLiteral("SID"), QString::fromLatin1(sid)));
+            QVERIFY(reg.removeCurrent());
+        }
+        const TBlankRegister::Account drawer{QStringLiteral("中国工商银行"), QStringLiteral("海淀支行"),
+                                             QStringLiteral("0200001234567890123"), QStringLiteral("102100000123")};
+        QVERIFY(reg.addRange(QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("001"), QStringLiteral("支票"),
+                             drawer));
+        folder->exec("DELETE FROM NewPiaoJu WHERE SID = '000002'");
+        reg.save();
+        QVERIFY(!reg.hasChanges());
+        QCOMPARE(stored(), (QStringList{"000001 1", "000004 7"}));
     }
 };
 

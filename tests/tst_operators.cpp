@@ -10,6 +10,8 @@
 #include "core/UserAndGroupFrm.h"
 #include "core/UserEditFrm.h"
 #include "core/MainFrm.h"
+#include "core/OperatorStore.h"
+#include "system/apperror.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "support/testfixture.h"
@@ -1138,6 +1140,183 @@ private Q_SLOTS:
         QVERIFY(!dlg.ChangePassword());
         QCOMPARE(m_boxes->texts(), messages);
         QCOMPARE(stored("0102"), QStringLiteral("XYZ1"));
+    }
+
+    // ---- the rules without a window ---------------------------------------
+
+    void storeLogin_data()
+    {
+        QTest::addColumn<QString>("stored");   // Pswd as stored
+        QTest::addColumn<QString>("id");       // the ID as the dialog hands it over
+        QTest::addColumn<QString>("password"); // as typed
+        QTest::addColumn<QString>("refusal");  // empty: logged in as 0102 张三
+        const QString pw = EncryptPassword(QStringLiteral("pw"));
+        QTest::newRow("right") << pw << "0102" << "pw" << "";
+        QTest::newRow("blanks around the password") << pw << "0102" << "  pw " << "";
+        QTest::newRow("stored in lower case") << pw.toLower() << "0102" << "pw" << "";
+        QTest::newRow("empty password") << "" << "0102" << "" << "";
+        QTest::newRow("wrong password") << pw << "0102" << "pW" << "密码输入错误，请重新输入！";
+        QTest::newRow("no such operator") << pw << "0999" << "pw" << "此操作员不存在！";
+    }
+    void storeLogin()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, id);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        m_folder->exec("UPDATE PUBOperator SET Pswd = '" + stored + "' WHERE OperatorID = '0102'");
+        try {
+            const TOperatorStore::LoggedIn op = TOperatorStore::login(id, password);
+            QCOMPARE(refusal, QString());
+            QCOMPARE(op.id, QStringLiteral("0102"));
+            QCOMPARE(op.name, QStringLiteral("张三"));
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+    }
+
+    // An operator goes with its memberships, a group with its memberships and
+    // rights; a key not stored deletes nothing.
+    void storeRemovesWithMemberships()
+    {
+        QVERIFY(!TOperatorStore::removeGroup(QStringLiteral("G009")));
+        QVERIFY(TOperatorStore::removeGroup(QStringLiteral("G002")));
+        QCOMPARE(m_folder->rows("SELECT GroupID, OperatorID FROM PUBOperVsGroup ORDER BY GroupID, OperatorID"),
+                 (QList<QVariantList>{{"G001", "0001"}, {"G003", "0102"}}));
+        QCOMPARE(m_folder->rows("SELECT GroupID, MenuName FROM MainMenuRight ORDER BY GroupID"),
+                 (QList<QVariantList>{{"G003", "bbtnKuCun"}}));
+        QVERIFY(TOperatorStore::removeOperator(QStringLiteral("0102")));
+        QVERIFY(!TOperatorStore::removeOperator(QStringLiteral("0102")));
+        QCOMPARE(m_folder->rows("SELECT GroupID, OperatorID FROM PUBOperVsGroup ORDER BY GroupID"),
+                 (QList<QVariantList>{{"G001", "0001"}}));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM PUBOperator WHERE OperatorID = '0102'").toInt(), 0);
+        QCOMPARE(m_folder->value("SELECT count(*) FROM MainMenuRight").toInt(), 1);
+    }
+
+    void storeGroupID_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("digits") << "5" << "G5" << "";
+        QTest::newRow("lower-case g") << "g5" << "G5" << "";
+        QTest::newRow("blanks after G trimmed") << "G5 " << "G5" << "";
+        QTest::newRow("leading blank kept") << " 5" << "G 5" << "";
+        QTest::newRow("eight with the prefix") << "1234567" << "G1234567" << "";
+        QTest::newRow("nine with the prefix") << "12345678" << "G12345678" << "组编号加上前缀G后不能超过8个字符!";
+    }
+    void storeGroupID()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, id);
+        QFETCH(QString, refusal);
+        QCOMPARE(TOperatorStore::newGroupID(typed), id);
+        QCOMPARE(TOperatorStore::groupIDRefusal(id, 8), refusal);
+    }
+
+    // A new operator with the values a new one gets; memberships added before
+    // its ID was typed carry that ID; a duplicate ID writes nothing.
+    void storeSavesOperator()
+    {
+        QCOMPARE(TOperatorStore::operatorRefusal(QStringLiteral("  "), QStringLiteral("王五")),
+                 QStringLiteral("用户编码不能为空!"));
+        QCOMPARE(TOperatorStore::operatorRefusal(QStringLiteral("0104"), QString()), QStringLiteral("用户名称不能为空!"));
+        QCOMPARE(TOperatorStore::operatorRefusal(QStringLiteral("0104"), QStringLiteral("王五")), QString());
+        for (const char *id : {"0104", "0102"}) {
+            ClientDataSet row, groups, members;
+            TOperatorStore::readOperator(QString(), TEditMode::New, &row);
+            TOperatorStore::readGroupsToJoin(QString(), &groups);
+            QCOMPARE(groups.recordCount(), 3);
+            TOperatorStore::readMemberships(QString(), TEditMode::New, &members);
+            QCOMPARE(members.recordCount(), 0);
+            members.append();
+            members.fieldByName("GROUPID")->setValue(QStringLiteral("G002"));
+            members.fieldByName("OPERATORID")->setValue(QString());
+            members.post();
+            row.edit();
+            row.fieldByName("OperatorID")->setValue(QString::fromLatin1(id));
+            row.fieldByName("OperatorName")->setValue(QStringLiteral("王五"));
+            row.post();
+            if (qstrcmp(id, "0102") == 0) {
+                QVERIFY_THROWS_EXCEPTION(AppError, TOperatorStore::saveOperator(&row, &members));
+                continue;
+            }
+            TOperatorStore::saveOperator(&row, &members);
+        }
+        QCOMPARE(m_folder->rows("SELECT OperatorID, OperatorName, Pswd, IsAdmin, IsSysDefine, State FROM PUBOperator "
+                                "WHERE OperatorName = '王五'"),
+                 (QList<QVariantList>{{"0104", "王五", "", "0", "0", "1"}}));
+        QCOMPARE(m_folder->rows("SELECT GroupID FROM PUBOperVsGroup WHERE OperatorID = '0104'"),
+                 (QList<QVariantList>{{"G002"}}));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM PUBOperVsGroup").toInt(), 5);
+        try {
+            ClientDataSet row, members;
+            TOperatorStore::readOperator(QString(), TEditMode::New, &row);
+            TOperatorStore::readMemberships(QString(), TEditMode::New, &members);
+            row.edit();
+            row.fieldByName("OperatorID")->setValue(QStringLiteral("0103"));
+            row.fieldByName("OperatorName")->setValue(QStringLiteral("又一个"));
+            row.post();
+            TOperatorStore::saveOperator(&row, &members);
+            QFAIL("a duplicate ID was saved");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("可能是用户编号重复!\r\n")), qPrintable(e.message()));
+        }
+    }
+
+    // A group is saved with its members, then one rights row a mark; the
+    // stored marks are found whatever their letter case.
+    void storeSavesGroupAndRights()
+    {
+        ClientDataSet group, rights, operators, members;
+        TOperatorStore::readGroup(QStringLiteral("G002"), TEditMode::Edit, &group, &rights);
+        QCOMPARE(TOperatorStore::storedRight(&rights, QStringLiteral("BBTNSYSTEM")), 1);
+        QCOMPARE(TOperatorStore::storedRight(&rights, QStringLiteral("bbtnKuCun")), 0);
+        TOperatorStore::readOperatorsToAdd(QStringLiteral("G002"), &operators);
+        QCOMPARE(operators.recordCount(), 1); // 0001
+        TOperatorStore::readMembers(QStringLiteral("G002"), &members);
+        QCOMPARE(members.recordCount(), 2);
+        QVERIFY(members.locate(QStringLiteral("OPERATORID"), QStringLiteral("0103")));
+        members.remove();
+        TOperatorStore::saveGroup(&group, &members, &rights,
+                                  {{QStringLiteral("bbtnSystem"), 0}, {QStringLiteral("bbtnKuCun"), 1}});
+        QCOMPARE(m_folder->rows("SELECT OperatorID FROM PUBOperVsGroup WHERE GroupID = 'G002'"),
+                 (QList<QVariantList>{{"0102"}}));
+        QCOMPARE(m_folder->rows("SELECT MenuName, RightLevel FROM MainMenuRight WHERE GroupID = 'G002' ORDER BY MenuName"),
+                 (QList<QVariantList>{{"bbtnKuCun", 1}, {"bbtnSystem", 0}}));
+    }
+
+    void storePasswordChange_data()
+    {
+        using O = TOperatorStore::PasswordOutcome;
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("newPass");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("changed") << "old" << "new" << "new" << int(O::Changed) << "密码修改成功。";
+        QTest::newRow("not confirmed") << "old" << "new" << "NEW" << int(O::NotConfirmed) << "输入的两个新密码不一致。";
+        QTest::newRow("wrong current") << "Old" << "new" << "new" << int(O::WrongCurrent) << "当前密码输入不正确。";
+        QTest::newRow("too long") << "old" << QString(65, 'x') << QString(65, 'x') << int(O::TooLong)
+                                  << "新密码太长，最多只能有64个字节（一个汉字占两个字节）。";
+    }
+    void storePasswordChange()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, newPass);
+        QFETCH(QString, confirm);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        m_folder->exec("UPDATE PUBOperator SET Pswd = '" + EncryptPassword("old") + "' WHERE OperatorID = '0102'");
+        const TOperatorStore::PasswordChange change =
+            TOperatorStore::changePassword(QStringLiteral("0102"), current, newPass, confirm);
+        QCOMPARE(int(change.outcome), outcome);
+        QCOMPARE(change.message, message);
+        QCOMPARE(stored("0102"), EncryptPassword(outcome == int(TOperatorStore::PasswordOutcome::Changed) ? "new" : "old"));
+        const TOperatorStore::PasswordChange nobody =
+            TOperatorStore::changePassword(QStringLiteral("0999"), current, newPass, newPass);
+        if (outcome != int(TOperatorStore::PasswordOutcome::NotConfirmed))
+            QCOMPARE(nobody.message, QStringLiteral("发生错误：无法在数据库中找到当前的操作员信息。"));
     }
 };
 

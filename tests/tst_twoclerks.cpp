@@ -377,6 +377,39 @@ private Q_SLOTS:
         QCOMPARE(w->cdsGrid->changeCount(), 0);
     }
 
+    // Another program deleted a row this window deletes too: the deletion is
+    // done already, nothing is lost, and the next range is stored, not held up
+    // by a deletion that can no longer be made.
+    void registerRowDeletedByBothPrograms()
+    {
+        TfrmNewPiaoJu *w = keep(openRegister());
+        QVERIFY(w);
+        QCOMPARE(addRangeHere(w, QStringLiteral("1"), QStringLiteral("4")), QStringList());
+        QCOMPARE(count("SELECT count(*) FROM NewPiaoJu"), 4);
+
+        // 删行 of 000002 here; the other program deletes it and saves first
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("SID"), QStringLiteral("000002")));
+        QVERIFY(press(w, w->bbtnDelDetail));
+        m_folder->exec("DELETE FROM NewPiaoJu WHERE SID = '000002'");
+        QVERIFY(press(w, w->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(w->cdsGrid->changeCount(), 0);
+        QVERIFY(!w->Modified());
+
+        // the same again, this time with a new range saved alongside
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("SID"), QStringLiteral("000004")));
+        QVERIFY(press(w, w->bbtnDelDetail));
+        QVERIFY(w->cdsGrid->locate(QStringLiteral("SID"), QStringLiteral("000003")));
+        QVERIFY(press(w, w->bbtnDelDetail));
+        m_folder->exec("DELETE FROM NewPiaoJu WHERE SID = '000004'");
+        QCOMPARE(addRangeHere(w, QStringLiteral("5"), QStringLiteral("6")), QStringList());
+        QCOMPARE(m_folder->rows("SELECT SID, PJSID FROM NewPiaoJu ORDER BY SID"),
+                 (QList<QVariantList>{{"000001", "1"}, {"000004", "5"}, {"000005", "6"}}));
+        QCOMPARE(boxText(w, "edtBegin"), QString());
+        QCOMPARE(w->cdsGrid->changeCount(), 0);
+        QCOMPARE(w->cdsGrid->recordCount(), 3);
+    }
+
     void unsavedRegisterRowsAsk_data()
     {
         QTest::addColumn<QString>("action");

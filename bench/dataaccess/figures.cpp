@@ -248,6 +248,7 @@ void figureRegister(const QString &dir, const Options &o)
 {
     answerBoxes();
     const QString few = dir + QStringLiteral("/register-few.db"), many = dir + QStringLiteral("/register-many.db");
+    const QString huge = dir + QStringLiteral("/register-huge.db");
     int run = 0;
     struct Result
     {
@@ -306,13 +307,23 @@ void figureRegister(const QString &dir, const Options &o)
     };
     once(few, o.registerFew); // warms up
     QList<Result> fewRuns, manyRuns;
+    // 开始添加 with the largest register, each against a run with few rows next to it.
+    QList<double> addHuge, addHugeFew;
     for (int r = 0; r < o.rounds; ++r) {
         if (r % 2 == 0) {
             fewRuns << once(few, o.registerFew);
             manyRuns << once(many, o.registerMany);
+            if (o.registerHuge > 0) {
+                addHuge << once(huge, o.registerHuge).add;
+                addHugeFew << once(few, o.registerFew).add;
+            }
         } else {
             manyRuns << once(many, o.registerMany);
             fewRuns << once(few, o.registerFew);
+            if (o.registerHuge > 0) {
+                addHugeFew << once(few, o.registerFew).add;
+                addHuge << once(huge, o.registerHuge).add;
+            }
         }
     }
     QList<double> addFew, addMany, delFew, delMany;
@@ -338,6 +349,14 @@ void figureRegister(const QString &dir, const Options &o)
         << verdict(addFlat <= RegisterFlatTarget && delFlat <= RegisterFlatTarget,
                    QStringLiteral("register: flat as it grows"))
         << "\n";
+    if (o.registerHuge > 0) {
+        const double hugeFlat = median(ratios(addHuge, addHugeFew));
+        out << "  开始添加 of " << o.registerAdd << " numbers, " << o.registerHuge << " stored against " << o.registerFew
+            << ": " << ratio(hugeFlat) << " (" << secs(median(addHuge)) << " against " << secs(median(addHugeFew))
+            << "); target " << ratio(RegisterFlatTarget) << ": "
+            << verdict(hugeFlat <= RegisterFlatTarget, QStringLiteral("register: 开始添加 flat to the largest register"))
+            << "\n";
+    }
 }
 
 namespace {

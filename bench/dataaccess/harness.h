@@ -18,6 +18,7 @@ struct Options
     int rounds = 7;
     int registerFew = 3000;
     int registerMany = 30000;
+    int registerHuge = 300000; // 开始添加 only, against registerFew
     int registerAdd = 10000;
     int registerDelete = 200;
     int saves = 15;
