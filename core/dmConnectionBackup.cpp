@@ -326,7 +326,30 @@ QString kindName(const QVariant &v)
 // bills) takes well under a gigabyte.
 constexpr qint64 MaxRestoreFile = qint64(2) * 1024 * 1024 * 1024;
 
-RestoreOutcome restore(const QString &wanted, const QString &fileName)
+// A database file found damaged before a restore: what the operator is told.
+// Nothing is restored into it; the way out is a sound file in its place.
+QString damagedTargetText(const DbUnavailable &e)
+{
+    return QStringLiteral("数据库文件 %1 已经损坏 (%2)，不能还原到这个文件，没有写入任何数据。"
+                          "请管理员先换上一个完好的数据库文件（程序自带的 Data/PJMain.db 的副本），再还原备份。")
+        .arg(QDir::toNativeSeparators(e.file()), e.engineMessage());
+}
+
+// The outcome of a restore that failed on e.
+RestoreOutcome failedOn(const std::exception &e)
+{
+    RestoreOutcome out;
+    if (const auto *db = dynamic_cast<const DbUnavailable *>(&e); db && db->reason() == DbUnavailable::Reason::Damaged) {
+        out.databaseDamaged = true;
+        out.reason = damagedTargetText(*db);
+        return out;
+    }
+    out.reason = exceptionMessage(e);
+    out.databaseBusy = isBusy(out.reason);
+    return out;
+}
+
+RestoreOutcome restore(const QString &wanted, const QString &fileName, RestoreTarget target)
 {
     RestoreOutcome out;
     auto refuse = [&](const QString &why) {
@@ -392,6 +415,10 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         DbConnection conn;
         conn.open(DBConnectionString);
         Transaction tr(conn, TransactionMode::Immediate);
+        // A damaged file is never written into: the check reads every page, under
+        // the write lock, so it is the file the rows go to.
+        if (target == RestoreTarget::Check)
+            conn.requireIntact();
 
         QList<Column> columns;
         const QString table = tableColumns(conn, wanted, columns);
@@ -445,9 +472,7 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         }
         tr.commit();
     } catch (const std::exception &e) {
-        out.reason = exceptionMessage(e);
-        out.databaseBusy = isBusy(out.reason);
-        return out;
+        return failedOn(e);
     }
     out.restored = true;
     return out;
@@ -589,16 +614,31 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     return true;
 }
 
-RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName)
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName, RestoreTarget target)
 {
     processPaint();
     RestoreOutcome outcome;
     {
         WaitCursor wait;
-        outcome = restore(TableName, FileName);
+        outcome = restore(TableName, FileName, target);
     }
     processPaint();
     return outcome;
+}
+
+RestoreOutcome CheckRestoreTarget()
+{
+    WaitCursor wait;
+    try {
+        DbConnection conn;
+        conn.open(DBConnectionString);
+        conn.requireIntact();
+    } catch (const std::exception &e) {
+        return failedOn(e);
+    }
+    RestoreOutcome sound;
+    sound.restored = true;
+    return sound;
 }
 
 bool RestoreTable(const QString &TableName, const QString &FileName)

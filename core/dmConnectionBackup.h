@@ -36,6 +36,7 @@ struct RestoreOutcome
 {
     bool restored = false;     // the table now holds the file's rows
     bool databaseBusy = false; // another program holds the database: later files would wait as well
+    bool databaseDamaged = false; // the database file is damaged: nothing is restored into it
     QString reason;            // why not, for the operator
 };
 
@@ -45,8 +46,17 @@ struct RestoreOutcome
 // only its owner can write, no larger than 2 GB, of this very table, every row a
 // plain row with exactly the file's fields and every value one that the table's
 // column keeps as it is; its counts are bounded by its size. It is read a row at
-// a time, never held whole. The table as it was on any failure. Never raises.
-RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName);
+// a time, never held whole. Before anything is written the database file is
+// checked whole (PRAGMA quick_check), unless target says that it was just
+// checked: a damaged file is refused (databaseDamaged) and is written no more.
+// The table as it was on any failure. Never raises.
+enum class RestoreTarget { Check, Checked };
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName,
+                               RestoreTarget target = RestoreTarget::Check);
+// The check of the database that a restore makes before it writes, made once for
+// the files of one command: restored true when the database may be restored into,
+// otherwise the reason (databaseDamaged or databaseBusy set as for a file).
+RestoreOutcome CheckRestoreTarget();
 // As TryRestoreTable: true when the table now holds the file's rows.
 bool RestoreTable(const QString &TableName, const QString &FileName);
 

@@ -1274,6 +1274,40 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder->dbPath()), db);
     }
 
+    // A restore into a damaged database is refused before anything is written:
+    // one box naming the file, whichever table the files are of, the file as it was.
+    void restoreIntoADamagedDatabaseIsRefused()
+    {
+        backup();
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        m_folder->damage(QStringLiteral("CPDanWei"));
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3"));
+        const QString expected =
+            QStringLiteral("数据库文件 %1 已经损坏 (database disk image is malformed)，不能还原到这个文件，没有写入任何数据。"
+                           "请管理员先换上一个完好的数据库文件（程序自带的 Data/PJMain.db 的副本），再还原备份。")
+                .arg(QDir::toNativeSeparators(m_folder->dbPath()));
+
+        auto w = makeMain();
+        Modal::setFileHandler([&](const Modal::FileRequest &) {
+            return QStringList{backupFile(QStringLiteral("ZhaiYao")), backupFile(QStringLiteral("Banks"))}.join('\n');
+        });
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        QCOMPARE(m_boxes->texts(),
+                 (QStringList{QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"), expected}));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+
+        // A table restored on its own checks the file too.
+        const RestoreOutcome o = TryRestoreTable(QStringLiteral("ZhaiYao"), backupFile(QStringLiteral("ZhaiYao")));
+        QVERIFY(!o.restored);
+        QVERIFY(o.databaseDamaged);
+        QCOMPARE(o.reason, expected);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
     // ---- templates -----------------------------------------------------
 
     void templateNames() { QCOMPARE(TemplateNames(), Templates); }
