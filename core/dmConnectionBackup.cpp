@@ -2,6 +2,7 @@
 
 #include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
+#include "core/dmConnectionBackupRows.h"
 #include "core/uPubVar.h"
 #include "dataset/datasetfile.h"
 #include "db/dberror.h"
@@ -138,40 +139,6 @@ QStringList backupTables(DbConnection &conn)
     return usable;
 }
 
-// Every row of a table with every value as the database holds it: a date with
-// its time, a number in a text column, text in a number column, a blob, NULL
-// apart from an empty text. The fields as the data layer describes them.
-DataPacket readTable(DbConnection &conn, const QString &table)
-{
-    const QString from = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table);
-    DataPacket pk;
-    pk.setFields(conn.query(from + QStringLiteral(" WHERE 1 = 2")).fields());
-    const int count = int(pk.fields().size());
-    QSqlQuery q(conn.database());
-    q.setForwardOnly(true);
-    if (!q.exec(from))
-        conn.raise(q.lastError());
-    if (q.record().count() != count)
-        throw AppError(QStringLiteral("表 %1 的字段在读取时改变了").arg(table));
-    RowValues::Builder b(count);
-    while (q.next()) {
-        b.reset();
-        for (int c = 0; c < count; ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull())
-                b.addNull();
-            else
-                b.add(v);
-        }
-        PacketRow row;
-        row.values = b.finish();
-        pk.rowsRef().append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        conn.raise(q.lastError());
-    return pk;
-}
-
 // The check of the snapshot (PRAGMA quick_check): the engine's words when the file
 // is damaged (it is then remembered as such: nothing more is written to it), empty
 // when it is sound.
@@ -187,17 +154,42 @@ QString damageOf(DbConnection &conn)
     }
 }
 
-// What the operator is told after a backup of a damaged file.
+// What the operator is told after a backup of a damaged file: the tables not
+// backed up, and those backed up in part with the rows saved and lost.
 QString damagedBackupText(const QString &file, const QString &damage, const QString &dayFolder,
-                          const QStringList &unread)
+                          const QStringList &unread, const QStringList &partial)
 {
     QString text = QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (%2)。\n")
                        .arg(QDir::toNativeSeparators(file), damage);
     text += QStringLiteral("备份仍已写入 %1，其中是还能读出的数据").arg(native(dayFolder));
     text += unread.isEmpty() ? QStringLiteral("。\n")
                              : QStringLiteral("；以下表未能读出，没有备份：%1。\n").arg(unread.join(QStringLiteral("、")));
+    if (!partial.isEmpty())
+        text += QStringLiteral("以下表只备份了能读出的行：\n") + partial.join(QStringLiteral("；\n")) + QStringLiteral("。\n");
     text += QStringLiteral("为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。");
     return text;
+}
+
+// A backup's files are written under a name of their own first and take their
+// names only once every table is written, so that the day folder holds the files
+// of one backup, never some of an earlier one beside them.
+QString stagedName(const QString &file) { return QLatin1Char('.') + file + QStringLiteral(".new"); }
+
+// The day folder's files of other backups: every file of the day ("yyyymmdd_*.cds")
+// that this one did not write, and what an earlier backup left staged.
+QStringList otherBackupFiles(const SafeDir &folder, const QString &filePrefix, const QSet<QString> &written)
+{
+    QStringList other;
+    for (const QString &name : folder.entryNames()) {
+        const bool ofTheDay = name.startsWith(filePrefix) && name.endsWith(QStringLiteral(".cds"), Qt::CaseInsensitive);
+        const bool staged = name.startsWith(QLatin1Char('.') + filePrefix) && name.endsWith(QStringLiteral(".cds.new"));
+        if ((ofTheDay && !written.contains(name)) || staged) {
+            const SafeDir::Kind kind = folder.entry(name).kind;
+            if (kind == SafeDir::Kind::Regular || kind == SafeDir::Kind::Link)
+                other << name;
+        }
+    }
+    return other;
 }
 
 // ---- restore ------------------------------------------------------------
@@ -552,6 +544,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     QString damage;
     QString databaseFile;
     QStringList unread;
+    QStringList partial;
     try {
         // 7. One snapshot of the whole database: every table as it was at one moment.
         DbConnection conn;
@@ -575,26 +568,56 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
             if (kind != SafeDir::Kind::Missing && kind != SafeDir::Kind::Regular)
                 throw AppError(QStringLiteral("备份文件 %1 不是一个普通文件，不能写入").arg(native(folder.filePath(file))));
         }
-        // 8. Each file made for the owner alone from the start, in the folder opened above.
-        for (const QString &table : tables) {
-            notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
-            processPaint();
-            DataPacket rows;
-            try {
-                rows = readTable(conn, table);
-            } catch (const DbUnavailable &e) {
-                // A table the damage makes unreadable is left out and named; the others are written.
-                if (e.reason() != DbUnavailable::Reason::Damaged)
-                    throw;
-                if (damage.isEmpty())
-                    damage = e.engineMessage();
-                unread << table;
-                continue;
+        // 8. Each file made for the owner alone from the start, in the folder opened
+        // above, under its staged name; a table the damage keeps from being read
+        // whole is read around the damage.
+        QStringList staged;
+        QSet<QString> written;
+        try {
+            for (const QString &table : tables) {
+                notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
+                processPaint();
+                TableRead read;
+                try {
+                    read = readTableAroundDamage(conn, table);
+                } catch (const DbUnavailable &e) {
+                    // A table of which nothing can be read is left out and named.
+                    if (e.reason() != DbUnavailable::Reason::Damaged)
+                        throw;
+                    if (damage.isEmpty())
+                        damage = e.engineMessage();
+                    unread << table;
+                    continue;
+                }
+                if (read.damaged) {
+                    if (damage.isEmpty())
+                        damage = QStringLiteral("database disk image is malformed");
+                    partial << tableReadText(table, read);
+                }
+                const QString file = filePrefix + table + QStringLiteral(".cds");
+                const QByteArray bytes = DataSetFile::encode(read.rows);
+                requireOwnFolder(folder);
+                SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+                staged << file;
+                written.insert(file);
             }
-            const QByteArray bytes = DataSetFile::encode(rows);
-            requireOwnFolder(folder);
-            SafeFile::write(folder, filePrefix + table + QStringLiteral(".cds"), bytes,
-                            QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+            // Every table written: the files take their names, and the day's files of
+            // an earlier backup go.
+            for (const QString &file : std::as_const(staged))
+                folder.rename(stagedName(file), file);
+            staged.clear();
+            for (const QString &other : otherBackupFiles(folder, filePrefix, written))
+                folder.remove(other);
+            folder.sync();
+        } catch (...) {
+            // The day's earlier backup stays as it was; what this one wrote goes.
+            for (const QString &file : std::as_const(staged)) {
+                try {
+                    folder.remove(stagedName(file));
+                } catch (const AppError &) {
+                }
+            }
+            throw;
         }
         // The snapshot only read: letting it go cannot fail, a damaged file or not.
         snapshot.rollback();
@@ -606,7 +629,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     // 10. A damaged file is always said, in place of the success.
     if (!damage.isEmpty()) {
         MsgBox::warning(QApplication::activeWindow(), QString(),
-                        damagedBackupText(databaseFile, damage, dayFolder, unread));
+                        damagedBackupText(databaseFile, damage, dayFolder, unread, partial));
         return true;
     }
     if (ShowResult)

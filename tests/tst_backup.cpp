@@ -1308,6 +1308,100 @@ private Q_SLOTS:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // A table with damaged pages is backed up row range by row range around them:
+    // every row on a sound page is saved as it was, the box names the rows saved
+    // and lost and where; the day folder then holds this backup's files only,
+    // none of the day's earlier one (a table dropped since, a table not read).
+    void backupSavesWhatCanBeReadOfADamagedTable()
+    {
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJTypeID, State, CPDate, XiaoxieJiner, ZhaiYao) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "SELECT printf('ZP-2026-03-05-%05d', i), '001', '1', '2026-03-05', i * 1.25, printf('货款 %d', i) FROM n"));
+        m_folder->exec(QStringLiteral("INSERT INTO CPDanWei (CustomID, CustomName) VALUES ('000901', '本单位')"));
+        m_folder->exec(QStringLiteral("CREATE VIEW vCustomers AS SELECT CustomID, CustomName FROM SPDanWei"));
+        backup(); // the day's earlier backup
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("vCustomers"))));
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("CPDanWei"))));
+        m_folder->exec(QStringLiteral("DROP VIEW vCustomers"));
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('009', '新银行')"));
+
+        // The leaves of the bills' table in order, with the rows each holds; the
+        // rows went in in row-number order 1 to 3000.
+        const QList<QVariantList> leaves = m_folder->rows(QStringLiteral(
+            "SELECT pageno, ncell FROM dbstat WHERE name = 'PiaoJu' AND pagetype = 'leaf' ORDER BY path"));
+        QVERIFY2(leaves.size() > 60, qPrintable(QString::number(leaves.size())));
+        QList<int> firstRow; // the row number of each leaf's first row
+        int rows = 0;
+        for (const QVariantList &l : leaves) {
+            firstRow << rows + 1;
+            rows += l.at(1).toInt();
+        }
+        QCOMPARE(rows, 3000);
+        const QList<int> damaged{10, 11, 50}; // two leaves side by side, one alone
+        int lost = 0;
+        for (int i : damaged)
+            lost += leaves.at(i).at(1).toInt();
+        const QStringList before = dumpTable(*m_folder, QStringLiteral("PiaoJu"));
+        const QMap<QString, QStringList> sound = dumpDatabase(*m_folder);
+        const int pageSize = m_folder->value(QStringLiteral("PRAGMA page_size")).toInt();
+        {
+            QFile f(m_folder->dbPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            for (int i : damaged) {
+                QVERIFY(f.seek(qint64(leaves.at(i).at(0).toInt() - 1) * pageSize));
+                QCOMPARE(f.write(QByteArray(pageSize, char(0x5a))), qint64(pageSize));
+            }
+        }
+        m_folder->damage(QStringLiteral("CPDanWei"));
+        const QByteArray db = readFile(m_folder->dbPath());
+
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        QVERIFY(BackupDatabase(true));
+        const QString partial =
+            QStringLiteral("PiaoJu：备份了 %1 行，%2 行未能读出（行号 %3 与 %4 之间、行号 %5 与 %6 之间）")
+                .arg(3000 - lost)
+                .arg(lost)
+                .arg(firstRow.at(10) - 1)
+                .arg(firstRow.at(12))
+                .arg(firstRow.at(50) - 1)
+                .arg(firstRow.at(51));
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (database disk image is malformed)。\n"
+                                            "备份仍已写入 %2，其中是还能读出的数据；以下表未能读出，没有备份：CPDanWei。\n"
+                                            "以下表只备份了能读出的行：\n%3。\n"
+                                            "为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。")
+                                 .arg(QDir::toNativeSeparators(m_folder->dbPath()), QDir::toNativeSeparators(dayFolder()),
+                                      partial)});
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+
+        // The files of the day: this backup's, every one.
+        QStringList expected;
+        for (const QString &t : userTables(*m_folder))
+            if (t != QLatin1String("CPDanWei"))
+                expected << Day + '_' + t + ".cds";
+        expected.sort();
+        QCOMPARE(QDir(dayFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name),
+                 expected);
+
+        // Every bill saved is the bill as it was.
+        ClientDataSet ds;
+        ds.loadFromFile(backupFile(QStringLiteral("PiaoJu")));
+        QCOMPARE(ds.recordCount(), 3000 - lost);
+        newFolder(false);
+        m_folder->exec(QStringLiteral("DELETE FROM Banks"));
+        QVERIFY(RestoreTable(QStringLiteral("PiaoJu"), backupFile(QStringLiteral("PiaoJu"))));
+        QVERIFY(RestoreTable(QStringLiteral("Banks"), backupFile(QStringLiteral("Banks"))));
+        const QStringList saved = dumpTable(*m_folder, QStringLiteral("PiaoJu"));
+        QCOMPARE(saved.size(), 3000 - lost);
+        for (const QString &bill : saved)
+            QVERIFY2(before.contains(bill), qPrintable(bill));
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("Banks")), sound.value(QStringLiteral("Banks")));
+    }
+
     // ---- templates -----------------------------------------------------
 
     void templateNames() { QCOMPARE(TemplateNames(), Templates); }
