@@ -1128,6 +1128,30 @@ private Q_SLOTS:
 #endif
     }
 
+    // A second backup of the day that fails part-way leaves the day's earlier one
+    // as it was, and nothing of its own.
+    void failedBackupLeavesTheDaysEarlierOne()
+    {
+        backup();
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('009', '新银行')"));
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        // The last table's file cannot be written: a folder stands where it is made.
+        const QString last = userTables(*m_folder).last();
+        const QString blocked = dayFolder() + QStringLiteral("/.") + Day + '_' + last + QStringLiteral(".cds.new");
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/x")));
+        const QStringList earlier = folderState(dayFolder());
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        try {
+            BackupDatabase(true);
+            QFAIL("the backup went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！")), qPrintable(e.message()));
+        }
+        QCOMPARE(folderState(dayFolder()), earlier);
+    }
+
     // A value longer than its column takes is refused as soon as its length is
     // read: a text of 8 million characters in a column of 200 never reaches the
     // program's memory, nor the database.
