@@ -17,8 +17,8 @@ struct TableRead
     // The rows the damage kept back, when the table's count could still be read
     // (an index counts them); -1 when it is not known.
     qint64 lost = -1;
-    // The row numbers between which rows could not be read: (last read, next read),
-    // std::nullopt-like ends given as the smallest and largest row number.
+    // The row numbers between which rows could not be read: (last read, next read);
+    // none read before or after is given as the smallest or largest row number.
     QList<std::pair<qint64, qint64>> gaps;
 };
 
