@@ -30,7 +30,9 @@ qsizetype characters(const QString &s)
 
 bool isTime(const QString &s)
 {
-    static const QRegularExpression time(QStringLiteral(R"(^(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?$)"));
+    // As the engine's date functions and Qt write it: an offset (Z, +08:00) may follow.
+    static const QRegularExpression time(
+        QStringLiteral(R"(^(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?(?:Z|[+-]\d{2}:\d{2})?$)"));
     const QRegularExpressionMatch m = time.match(s);
     return m.hasMatch()
            && QTime::isValid(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),

@@ -1239,6 +1239,8 @@ private Q_SLOTS:
             wide += QString::fromUcs4(U"\U00020000");
         QTest::newRow("200 characters of two units each") << "ZhaiYao" << QVariant(wide) << QString();
         QTest::newRow("a date with its time") << "CPDate" << QVariant(QStringLiteral("2026-03-05 09:30:00")) << QString();
+        QTest::newRow("a date with a time in UTC") << "CPDate" << QVariant(QStringLiteral("2026-03-05T01:30:00.000Z"))
+                                                   << QString();
         QTest::newRow("a whole amount") << "XiaoxieJiner" << QVariant(qlonglong(100)) << QString();
     }
 
