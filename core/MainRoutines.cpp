@@ -93,18 +93,36 @@ void databaseRestore(MainRoutineHost &host)
                                                       QStringLiteral("备份文件 (*.cds)"));
     if (files.isEmpty())
         return;
+    // A damaged database is said once and nothing is restored into it. When the
+    // check could not be made (another program holds the database), each file checks.
+    const RestoreOutcome target = CheckRestoreTarget();
+    if (target.databaseDamaged) {
+        MsgBox::error(window, MsgTitleHint, target.reason);
+        return;
+    }
+    const RestoreTarget perFile = target.restored ? RestoreTarget::Checked : RestoreTarget::Check;
     // Each file not restored with its reason. Once another program holds the
-    // database the remaining files are not tried: each would wait in vain.
+    // database the remaining files are not tried: each would wait in vain. The
+    // check has waited already: the first file is not restored for its reason.
     QStringList failed;
     bool busy = false;
     for (const QString &file : files) {
         const QString name = QFileInfo(file).completeBaseName();
+        if (target.databaseBusy && failed.isEmpty()) {
+            failed << name + QStringLiteral(".cds：") + target.reason;
+            busy = true;
+            continue;
+        }
         if (busy) {
             failed << name + QStringLiteral(".cds：") + QStringLiteral("未还原，数据库正被其他程序使用");
             continue;
         }
         const QString table = name.mid(9).trimmed();
-        const RestoreOutcome outcome = TryRestoreTable(table, file);
+        const RestoreOutcome outcome = TryRestoreTable(table, file, perFile);
+        if (outcome.databaseDamaged) {
+            MsgBox::error(window, MsgTitleHint, outcome.reason);
+            return;
+        }
         if (!outcome.restored) {
             failed << name + QStringLiteral(".cds：") + outcome.reason;
             busy = outcome.databaseBusy;

@@ -2,6 +2,8 @@
 
 #include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
+#include "core/dmConnectionBackupRows.h"
+#include "core/dmConnectionBackupValues.h"
 #include "core/uPubVar.h"
 #include "dataset/datasetfile.h"
 #include "db/dberror.h"
@@ -138,40 +140,6 @@ QStringList backupTables(DbConnection &conn)
     return usable;
 }
 
-// Every row of a table with every value as the database holds it: a date with
-// its time, a number in a text column, text in a number column, a blob, NULL
-// apart from an empty text. The fields as the data layer describes them.
-DataPacket readTable(DbConnection &conn, const QString &table)
-{
-    const QString from = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table);
-    DataPacket pk;
-    pk.setFields(conn.query(from + QStringLiteral(" WHERE 1 = 2")).fields());
-    const int count = int(pk.fields().size());
-    QSqlQuery q(conn.database());
-    q.setForwardOnly(true);
-    if (!q.exec(from))
-        conn.raise(q.lastError());
-    if (q.record().count() != count)
-        throw AppError(QStringLiteral("表 %1 的字段在读取时改变了").arg(table));
-    RowValues::Builder b(count);
-    while (q.next()) {
-        b.reset();
-        for (int c = 0; c < count; ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull())
-                b.addNull();
-            else
-                b.add(v);
-        }
-        PacketRow row;
-        row.values = b.finish();
-        pk.rowsRef().append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        conn.raise(q.lastError());
-    return pk;
-}
-
 // The check of the snapshot (PRAGMA quick_check): the engine's words when the file
 // is damaged (it is then remembered as such: nothing more is written to it), empty
 // when it is sound.
@@ -187,105 +155,49 @@ QString damageOf(DbConnection &conn)
     }
 }
 
-// What the operator is told after a backup of a damaged file.
+// What the operator is told after a backup of a damaged file: the tables not
+// backed up, and those backed up in part with the rows saved and lost.
 QString damagedBackupText(const QString &file, const QString &damage, const QString &dayFolder,
-                          const QStringList &unread)
+                          const QStringList &unread, const QStringList &partial)
 {
     QString text = QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (%2)。\n")
                        .arg(QDir::toNativeSeparators(file), damage);
     text += QStringLiteral("备份仍已写入 %1，其中是还能读出的数据").arg(native(dayFolder));
     text += unread.isEmpty() ? QStringLiteral("。\n")
                              : QStringLiteral("；以下表未能读出，没有备份：%1。\n").arg(unread.join(QStringLiteral("、")));
+    if (!partial.isEmpty())
+        text += QStringLiteral("以下表只备份了能读出的行：\n") + partial.join(QStringLiteral("；\n")) + QStringLiteral("。\n");
     text += QStringLiteral("为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。");
     return text;
 }
 
+// A backup's files are written under a name of their own first and take their
+// names only once every table is written, so that the day folder holds the files
+// of one backup, never some of an earlier one beside them.
+QString stagedName(const QString &file) { return QLatin1Char('.') + file + QStringLiteral(".new"); }
+
+// The day folder's files of other backups: every file of the day ("yyyymmdd_*.cds")
+// that this one did not write, and what an earlier backup left staged.
+QStringList otherBackupFiles(const SafeDir &folder, const QString &filePrefix, const QSet<QString> &written)
+{
+    QStringList other;
+    for (const QString &name : folder.entryNames()) {
+        const bool ofTheDay = name.startsWith(filePrefix) && name.endsWith(QStringLiteral(".cds"), Qt::CaseInsensitive);
+        const bool staged = name.startsWith(QLatin1Char('.') + filePrefix) && name.endsWith(QStringLiteral(".cds.new"));
+        if ((ofTheDay && !written.contains(name)) || staged) {
+            const SafeDir::Kind kind = folder.entry(name).kind;
+            if (kind == SafeDir::Kind::Regular || kind == SafeDir::Kind::Link)
+                other << name;
+        }
+    }
+    return other;
+}
+
 // ---- restore ------------------------------------------------------------
-
-// The storage a column gives its values (the engine's affinity of its declared type).
-enum class Affinity { Text, Integer, Real, Numeric, None };
-
-Affinity affinityOf(const QString &declared)
-{
-    const QString d = declared.toUpper();
-    if (d.contains(QLatin1String("INT")))
-        return Affinity::Integer;
-    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
-        return Affinity::Text;
-    if (d.isEmpty() || d.contains(QLatin1String("BLOB")))
-        return Affinity::None;
-    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
-        return Affinity::Real;
-    return Affinity::Numeric;
-}
-
-// Text the engine would turn into a number in a number column.
-bool looksNumeric(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(text).hasMatch();
-}
-
-// What a value of a file is, as far as a column's storage tells values apart:
-// a number and a text that reads as a number are stored alike, a REAL that is
-// a whole number becomes an INTEGER in an integer column.
-enum class ValueClass { Null, Text, NumericText, Bytes, DateOrTime, WholeDouble, Double, Integer, Bool, Unknown };
-
-ValueClass classOf(const QVariant &v)
-{
-    if (!v.isValid())
-        return ValueClass::Unknown;
-    if (v.isNull())
-        return ValueClass::Null;
-    switch (v.typeId()) {
-    case QMetaType::QString: return looksNumeric(v.toString()) ? ValueClass::NumericText : ValueClass::Text;
-    case QMetaType::QByteArray: return ValueClass::Bytes;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime: return ValueClass::DateOrTime;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        // The engine keeps a REAL that an INTEGER holds exactly as that INTEGER.
-        const bool whole = std::isfinite(d) && std::floor(d) == d && d >= -9223372036854775808.0
-                           && d < 9223372036854775808.0;
-        return whole ? ValueClass::WholeDouble : ValueClass::Double;
-    }
-    case QMetaType::LongLong: return ValueClass::Integer;
-    case QMetaType::Bool: return ValueClass::Bool;
-    default: return ValueClass::Unknown;
-    }
-}
-
-// Whether a column keeps a value of the file as it is: a number never goes into
-// a text column (it would come back as text), a text that reads as a number
-// never into a number column (it would come back as a number), a whole number
-// as REAL never into an integer column (it would come back as an integer), a
-// blob only into a column that takes any value.
-bool columnTakes(Affinity a, ValueClass c)
-{
-    switch (c) {
-    case ValueClass::Null:
-    case ValueClass::Text:
-    case ValueClass::DateOrTime: return true; // dates are stored as their text
-    case ValueClass::NumericText: return a == Affinity::Text || a == Affinity::None;
-    case ValueClass::Bytes: return a == Affinity::None;
-    case ValueClass::WholeDouble: return a == Affinity::Real || a == Affinity::None;
-    case ValueClass::Double:
-    case ValueClass::Integer:
-    case ValueClass::Bool: return a != Affinity::Text;
-    case ValueClass::Unknown: return false;
-    }
-    return false;
-}
-
-struct Column
-{
-    QString name;
-    Affinity affinity = Affinity::None;
-};
 
 // The table's name as the database spells it when it is a table (not a view),
 // and its columns; an empty name when there is no such table.
-QString tableColumns(DbConnection &conn, const QString &wanted, QList<Column> &columns)
+QString tableColumns(DbConnection &conn, const QString &wanted, QList<ColumnRule> &columns)
 {
     QString table;
     QSqlQuery q(conn.database());
@@ -305,20 +217,8 @@ QString tableColumns(DbConnection &conn, const QString &wanted, QList<Column> &c
     if (!q.exec())
         throw AppError(q.lastError().text());
     while (q.next())
-        columns.append({q.value(0).toString(), affinityOf(q.value(1).toString())});
+        columns.append(ColumnRule::of(q.value(0).toString(), q.value(1).toString()));
     return table;
-}
-
-QString kindName(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString: return QStringLiteral("文本");
-    case QMetaType::QByteArray: return QStringLiteral("二进制数据");
-    case QMetaType::Double: return QStringLiteral("小数");
-    case QMetaType::LongLong: return QStringLiteral("整数");
-    case QMetaType::Bool: return QStringLiteral("逻辑值");
-    default: return QStringLiteral("值");
-    }
 }
 
 // A restore file above this size is refused before it is read. A backup
@@ -326,7 +226,30 @@ QString kindName(const QVariant &v)
 // bills) takes well under a gigabyte.
 constexpr qint64 MaxRestoreFile = qint64(2) * 1024 * 1024 * 1024;
 
-RestoreOutcome restore(const QString &wanted, const QString &fileName)
+// A database file found damaged before a restore: what the operator is told.
+// Nothing is restored into it; the way out is a sound file in its place.
+QString damagedTargetText(const DbUnavailable &e)
+{
+    return QStringLiteral("数据库文件 %1 已经损坏 (%2)，不能还原到这个文件，没有写入任何数据。"
+                          "请管理员先换上一个完好的数据库文件（程序自带的 Data/PJMain.db 的副本），再还原备份。")
+        .arg(QDir::toNativeSeparators(e.file()), e.engineMessage());
+}
+
+// The outcome of a restore that failed on e.
+RestoreOutcome failedOn(const std::exception &e)
+{
+    RestoreOutcome out;
+    if (const auto *db = dynamic_cast<const DbUnavailable *>(&e); db && db->reason() == DbUnavailable::Reason::Damaged) {
+        out.databaseDamaged = true;
+        out.reason = damagedTargetText(*db);
+        return out;
+    }
+    out.reason = exceptionMessage(e);
+    out.databaseBusy = isBusy(out.reason);
+    return out;
+}
+
+RestoreOutcome restore(const QString &wanted, const QString &fileName, RestoreTarget target)
 {
     RestoreOutcome out;
     auto refuse = [&](const QString &why) {
@@ -366,88 +289,127 @@ RestoreOutcome restore(const QString &wanted, const QString &fileName)
         return refuse(QStringLiteral("其他用户可以修改这个文件，不予还原"));
 #endif
 
-    // Read whole once before the database is touched, a row at a time: every row
-    // plain and complete, and of every value what a column's storage tells apart.
-    QList<FieldDef> fields;
-    QList<QMap<int, QVariant>> classes; // per field: one value of each class it holds
-    try {
-        DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
-        fields = in.fields();
-        classes.resize(fields.size());
-        PacketRow row;
-        while (in.next(row))
-            for (int c = 0; c < fields.size(); ++c) {
-                const QVariant &v = row.values.at(c);
-                const int k = int(classOf(v));
-                if (!classes[c].contains(k))
-                    classes[c].insert(k, v);
-            }
-    } catch (const AppError &e) {
-        return refuse(e.message());
-    }
-
     try {
         // A connection of the restore's own, so nothing done on the shared one while
-        // the window repaints can end its transaction; the write lock at once.
+        // the window repaints can end its transaction.
         DbConnection conn;
         conn.open(DBConnectionString);
-        Transaction tr(conn, TransactionMode::Immediate);
 
-        QList<Column> columns;
+        QList<ColumnRule> columns;
         const QString table = tableColumns(conn, wanted, columns);
         if (table.isEmpty())
             return refuse(QStringLiteral("数据库中没有表 %1").arg(wanted.trimmed()));
 
         // The file must come from this very table (customers and own accounts share
         // their columns, so a swapped file would otherwise fit), every field one of
-        // its columns, every value one the column keeps as it is.
-        QStringList names;
-        QList<Affinity> affinities;
-        for (int c = 0; c < fields.size(); ++c) {
-            const FieldDef &f = fields.at(c);
-            if (f.originTable.compare(table, Qt::CaseInsensitive) != 0)
-                return refuse(QStringLiteral("文件不是表 %1 的备份").arg(table));
-            const auto col = std::find_if(columns.cbegin(), columns.cend(), [&](const Column &k) {
-                return k.name.compare(f.name, Qt::CaseInsensitive) == 0;
-            });
-            if (col == columns.cend())
-                return refuse(QStringLiteral("表 %1 没有字段 %2").arg(table, f.name));
-            if (names.contains(col->name, Qt::CaseInsensitive))
-                return refuse(QStringLiteral("字段 %1 在文件中出现了两次").arg(f.name));
-            names << col->name;
-            affinities << col->affinity;
-            for (auto it = classes[c].cbegin(); it != classes[c].cend(); ++it)
-                if (!columnTakes(col->affinity, ValueClass(it.key())))
-                    return refuse(QStringLiteral("字段 %1 不能存放文件中的%2值").arg(f.name, kindName(it.value())));
+        // its columns.
+        QList<ColumnRule> rules; // per field of the file
+        QList<qint64> limits;
+        {
+            QList<FieldDef> fields;
+            try {
+                DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
+                fields = in.fields();
+            } catch (const AppError &e) {
+                return refuse(e.message());
+            }
+            for (const FieldDef &f : std::as_const(fields)) {
+                if (f.originTable.compare(table, Qt::CaseInsensitive) != 0)
+                    return refuse(QStringLiteral("文件不是表 %1 的备份").arg(table));
+                const auto col = std::find_if(columns.cbegin(), columns.cend(), [&](const ColumnRule &k) {
+                    return k.name.compare(f.name, Qt::CaseInsensitive) == 0;
+                });
+                if (col == columns.cend())
+                    return refuse(QStringLiteral("表 %1 没有字段 %2").arg(table, f.name));
+                if (std::any_of(rules.cbegin(), rules.cend(), [&](const ColumnRule &r) { return r.name == col->name; }))
+                    return refuse(QStringLiteral("字段 %1 在文件中出现了两次").arg(f.name));
+                rules << *col;
+                limits << col->maxFileBytes();
+            }
         }
 
+        // Every value of the file checked against its column, a row at a time, before
+        // the database is written: a value longer than its column takes is refused as
+        // soon as its length is read. The refusal names the row and the column.
+        auto refusalOf = [&](const PacketRow &row, int number) -> QString {
+            for (int c = 0; c < rules.size(); ++c) {
+                const QString why = rules.at(c).refusal(row.values.at(c));
+                if (!why.isEmpty())
+                    return QStringLiteral("表 %1 第 %2 行的字段 %3 %4").arg(table).arg(number).arg(rules.at(c).name, why);
+            }
+            return {};
+        };
+        auto tooLong = [&](const ValueTooLong &e) {
+            const ColumnRule &r = rules.at(e.field());
+            const QString why = r.kind == ColumnRule::Kind::Text && r.width >= 0
+                                    ? QStringLiteral("长于它能存放的 %1 个字符（文件中约有 %2 个字符）").arg(r.width).arg(e.bytes() / 2)
+                                    : QStringLiteral("的值过长（文件中有 %1，至多 %2）")
+                                          .arg(SafeDir::sizeText(e.bytes()), SafeDir::sizeText(r.maxFileBytes()));
+            return QStringLiteral("表 %1 第 %2 行的字段 %3 %4").arg(table).arg(e.row()).arg(r.name, why);
+        };
+        try {
+            if (!file->seek(0))
+                throw AppError(file->errorString());
+            DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
+            in.setValueLimits(limits);
+            PacketRow row;
+            for (int number = 1; in.next(row); ++number)
+                if (const QString why = refusalOf(row, number); !why.isEmpty())
+                    return refuse(why);
+        } catch (const ValueTooLong &e) {
+            return refuse(tooLong(e));
+        } catch (const AppError &e) {
+            return refuse(e.message());
+        }
+
+        // The write lock, and a damaged file is never written into: the check reads
+        // every page, under the write lock, so it is the file the rows go to.
+        Transaction tr(conn, TransactionMode::Immediate);
+        if (target == RestoreTarget::Check)
+            conn.requireIntact();
+        QList<ColumnRule> now;
+        if (tableColumns(conn, table, now) != table || now.size() != columns.size()
+            || !std::equal(now.cbegin(), now.cend(), columns.cbegin(), [](const ColumnRule &x, const ColumnRule &y) {
+                   return x.name == y.name && x.declared == y.declared;
+               }))
+            throw AppError(QStringLiteral("表 %1 在还原时被改变了").arg(table));
+
         // All of the file's rows, or the table as it was. The file is read a second
-        // time; should it differ from the first reading, the restore fails whole.
+        // time and checked again; should it differ from the first reading, the
+        // restore fails whole.
         conn.execNative(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
         QStringList quoted, marks;
-        for (const QString &n : std::as_const(names)) {
-            quoted << quoteIdentifier(n);
+        for (const ColumnRule &r : std::as_const(rules)) {
+            quoted << quoteIdentifier(r.name);
             marks << QStringLiteral("?");
         }
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(quoteIdentifier(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         if (!file->seek(0))
             throw AppError(file->errorString());
-        DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
-        if (in.fields().size() != fields.size())
+        try {
+            DataSetFileReader in(file.get(), DataSetFileReader::PlainRows);
+            in.setValueLimits(limits);
+            if (in.fields().size() != rules.size())
+                throw AppError(QString());
+            PacketRow row;
+            for (int number = 1; in.next(row); ++number) {
+                if (!refusalOf(row, number).isEmpty())
+                    throw AppError(QString());
+                conn.execNative(insert, row.values.toList());
+            }
+        } catch (const DbUnavailable &) {
+            throw;
+        } catch (const ValueTooLong &) {
             throw AppError(QStringLiteral("文件在还原时改变了"));
-        PacketRow row;
-        while (in.next(row)) {
-            for (int c = 0; c < fields.size(); ++c)
-                if (!columnTakes(affinities.at(c), classOf(row.values.at(c))))
-                    throw AppError(QStringLiteral("文件在还原时改变了"));
-            conn.execNative(insert, row.values.toList());
+        } catch (const AppError &e) {
+            if (!e.message().isEmpty() && !e.message().startsWith(QStringLiteral("文件已损坏")))
+                throw; // a row the table refuses
+            throw AppError(QStringLiteral("文件在还原时改变了"));
         }
         tr.commit();
     } catch (const std::exception &e) {
-        out.reason = exceptionMessage(e);
-        out.databaseBusy = isBusy(out.reason);
-        return out;
+        return failedOn(e);
     }
     out.restored = true;
     return out;
@@ -527,6 +489,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     QString damage;
     QString databaseFile;
     QStringList unread;
+    QStringList partial;
     try {
         // 7. One snapshot of the whole database: every table as it was at one moment.
         DbConnection conn;
@@ -550,26 +513,56 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
             if (kind != SafeDir::Kind::Missing && kind != SafeDir::Kind::Regular)
                 throw AppError(QStringLiteral("备份文件 %1 不是一个普通文件，不能写入").arg(native(folder.filePath(file))));
         }
-        // 8. Each file made for the owner alone from the start, in the folder opened above.
-        for (const QString &table : tables) {
-            notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
-            processPaint();
-            DataPacket rows;
-            try {
-                rows = readTable(conn, table);
-            } catch (const DbUnavailable &e) {
-                // A table the damage makes unreadable is left out and named; the others are written.
-                if (e.reason() != DbUnavailable::Reason::Damaged)
-                    throw;
-                if (damage.isEmpty())
-                    damage = e.engineMessage();
-                unread << table;
-                continue;
+        // 8. Each file made for the owner alone from the start, in the folder opened
+        // above, under its staged name; a table the damage keeps from being read
+        // whole is read around the damage.
+        QStringList staged;
+        QSet<QString> written;
+        try {
+            for (const QString &table : tables) {
+                notice(QStringLiteral("正在备份: ") + table + QStringLiteral(" 数据..."));
+                processPaint();
+                TableRead read;
+                try {
+                    read = readTableAroundDamage(conn, table);
+                } catch (const DbUnavailable &e) {
+                    // A table of which nothing can be read is left out and named.
+                    if (e.reason() != DbUnavailable::Reason::Damaged)
+                        throw;
+                    if (damage.isEmpty())
+                        damage = e.engineMessage();
+                    unread << table;
+                    continue;
+                }
+                if (read.damaged) {
+                    if (damage.isEmpty())
+                        damage = QStringLiteral("database disk image is malformed");
+                    partial << tableReadText(table, read);
+                }
+                const QString file = filePrefix + table + QStringLiteral(".cds");
+                const QByteArray bytes = DataSetFile::encode(read.rows);
+                requireOwnFolder(folder);
+                SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+                staged << file;
+                written.insert(file);
             }
-            const QByteArray bytes = DataSetFile::encode(rows);
-            requireOwnFolder(folder);
-            SafeFile::write(folder, filePrefix + table + QStringLiteral(".cds"), bytes,
-                            QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+            // Every table written: the files take their names, and the day's files of
+            // an earlier backup go.
+            for (const QString &file : std::as_const(staged))
+                folder.rename(stagedName(file), file);
+            staged.clear();
+            for (const QString &other : otherBackupFiles(folder, filePrefix, written))
+                folder.remove(other);
+            folder.sync();
+        } catch (...) {
+            // The day's earlier backup stays as it was; what this one wrote goes.
+            for (const QString &file : std::as_const(staged)) {
+                try {
+                    folder.remove(stagedName(file));
+                } catch (const AppError &) {
+                }
+            }
+            throw;
         }
         // The snapshot only read: letting it go cannot fail, a damaged file or not.
         snapshot.rollback();
@@ -581,7 +574,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     // 10. A damaged file is always said, in place of the success.
     if (!damage.isEmpty()) {
         MsgBox::warning(QApplication::activeWindow(), QString(),
-                        damagedBackupText(databaseFile, damage, dayFolder, unread));
+                        damagedBackupText(databaseFile, damage, dayFolder, unread, partial));
         return true;
     }
     if (ShowResult)
@@ -589,16 +582,31 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
     return true;
 }
 
-RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName)
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName, RestoreTarget target)
 {
     processPaint();
     RestoreOutcome outcome;
     {
         WaitCursor wait;
-        outcome = restore(TableName, FileName);
+        outcome = restore(TableName, FileName, target);
     }
     processPaint();
     return outcome;
+}
+
+RestoreOutcome CheckRestoreTarget()
+{
+    WaitCursor wait;
+    try {
+        DbConnection conn;
+        conn.open(DBConnectionString);
+        conn.requireIntact();
+    } catch (const std::exception &e) {
+        return failedOn(e);
+    }
+    RestoreOutcome sound;
+    sound.restored = true;
+    return sound;
 }
 
 bool RestoreTable(const QString &TableName, const QString &FileName)

@@ -21,10 +21,15 @@ using BackupProgress = std::function<void(const std::optional<QString> &text)>;
 // made in it through that handle, readable by the owner only from the start, so
 // a day folder swapped for a link meanwhile never receives one. A file of the day
 // that is a link or no regular file is refused before anything is written. The
+// files are written under staged names and take their names once every table is
+// written; then the day's other backup files go, so the day folder holds the files
+// of one backup (a failed backup leaves the day's earlier one as it was). The
 // database file is checked first (PRAGMA quick_check): a damaged one is still
-// backed up, every table that can be read, and in place of the success the
-// operator is told that it is damaged and which tables could not be read (it is
-// marked as damaged: nothing more is written to it). Progress goes to progress.
+// backed up, every row that can be read (a damaged table range by range around
+// what cannot be), and in place of the success the operator is told that it is
+// damaged, which tables could not be read and the rows saved and lost of each
+// table read in part (it is marked as damaged: nothing more is written to it).
+// Progress goes to progress.
 // False when the dialog was cancelled (nothing written); failures raise ("Cannot
 // create <folder>", the refusal of the folder, or "数据导出失败！" followed by
 // the reason, e.g. the database being used by another program). With
@@ -36,6 +41,7 @@ struct RestoreOutcome
 {
     bool restored = false;     // the table now holds the file's rows
     bool databaseBusy = false; // another program holds the database: later files would wait as well
+    bool databaseDamaged = false; // the database file is damaged: nothing is restored into it
     QString reason;            // why not, for the operator
 };
 
@@ -43,10 +49,22 @@ struct RestoreOutcome
 // transaction. The file is checked whole before anything is written: a regular
 // file (no link, pipe, device or folder) of the operator's own (or root's) that
 // only its owner can write, no larger than 2 GB, of this very table, every row a
-// plain row with exactly the file's fields and every value one that the table's
-// column keeps as it is; its counts are bounded by its size. It is read a row at
-// a time, never held whole. The table as it was on any failure. Never raises.
-RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName);
+// plain row with exactly the file's fields and every value one of its column's
+// kind (a whole number, a finite number, a real day yyyy-mm-dd, a text within
+// its width) that the column keeps as it is, a refusal naming the table, the row
+// and the column; its counts are bounded by its size. It is read a row at a time,
+// never held whole, and a value longer than its column takes is refused as soon
+// as its length is read. Before anything is written the database file is
+// checked whole (PRAGMA quick_check), unless target says that it was just
+// checked: a damaged file is refused (databaseDamaged) and is written no more.
+// The table as it was on any failure. Never raises.
+enum class RestoreTarget { Check, Checked };
+RestoreOutcome TryRestoreTable(const QString &TableName, const QString &FileName,
+                               RestoreTarget target = RestoreTarget::Check);
+// The check of the database that a restore makes before it writes, made once for
+// the files of one command: restored true when the database may be restored into,
+// otherwise the reason (databaseDamaged or databaseBusy set as for a file).
+RestoreOutcome CheckRestoreTarget();
 // As TryRestoreTable: true when the table now holds the file's rows.
 bool RestoreTable(const QString &TableName, const QString &FileName);
 

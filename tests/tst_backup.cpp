@@ -238,7 +238,7 @@ private:
             "'1', '2026-03-05', 1234567.89, '壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分', 'O''Brien 货款', 'A1B2C3', 3, 0.1, "
             "NULL, '')"));
         m_folder->exec(QStringLiteral("INSERT INTO PiaoJu (BillID, State, CPDate, XiaoxieJiner, ZSNum2) VALUES "
-                                      "('ZP-2026-03-05-0002', '2', '2026-03-04', '12abc', -7)"));
+                                      "('ZP-2026-03-05-0002', '2', '2026-03-04', 0.1, -7)"));
         m_folder->exec(QStringLiteral(
             "INSERT INTO SPDanWei (CustomID, CustomName, ZongBankName, BankName, BankAcc, ZFPassword) VALUES "
             "('000901', '客户甲', '中国银行', '中国银行北京分行', '6222 0000 1111', 'S3CR3T')"));
@@ -498,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(copy.keys(), source.keys());
         for (const QString &t : source.keys())
             QCOMPARE(copy.value(t), source.value(t));
-        QVERIFY(copy.value(QStringLiteral("PiaoJu")).join('\n').contains(QStringLiteral("'12abc'")));
+        QVERIFY(copy.value(QStringLiteral("PiaoJu")).join('\n').contains(QStringLiteral("|0.1|")));
         QVERIFY(copy.value(QStringLiteral("PiaoJu")).join('\n').contains(QStringLiteral("1234567.89")));
     }
 
@@ -918,10 +918,10 @@ private Q_SLOTS:
         QTest::newRow("a plain row with an original") << "original" << QStringLiteral("文件已损坏：第 2 行带有修改前的值");
         QTest::newRow("a value left out") << "empty value" << QStringLiteral("文件已损坏：第 1 行缺少字段 BankName 的值");
         QTest::newRow("a number in a text column") << "number as text"
-                                                  << QStringLiteral("字段 BankName 不能存放文件中的整数值");
-        QTest::newRow("a blob in a text column") << "blob" << QStringLiteral("字段 Remark 不能存放文件中的二进制数据值");
+                                                  << QStringLiteral("表 Banks 第 5 行的字段 BankName 应为文本，文件中是整数“123”");
+        QTest::newRow("a blob in a text column") << "blob" << QStringLiteral("表 Banks 第 3 行的字段 Remark 应为文本，文件中是二进制数据");
         QTest::newRow("a number as text in a number column")
-            << "text as number" << QStringLiteral("字段 LevelNum 不能存放文件中的文本值");
+            << "text as number" << QStringLiteral("表 Banks 第 1 行的字段 LevelNum 应为整数，文件中是文本“12”");
         QTest::newRow("data after the last row") << "trailing" << QStringLiteral("文件已损坏：最后一行之后还有数据");
         QTest::newRow("a row count far beyond the file") << "huge count" << QStringLiteral("文件已损坏：行数与文件的大小不符");
         QTest::newRow("a million empty rows") << "empty rows"
@@ -938,10 +938,10 @@ private Q_SLOTS:
         // Every value is checked, not the first of its kind: a text that is no
         // number hides neither a number as text nor a number with an exponent.
         QTest::newRow("texts in a number column, the second a number")
-            << "texts" << QStringLiteral("字段 LevelNum 不能存放文件中的文本值");
+            << "texts" << QStringLiteral("表 Banks 第 1 行的字段 LevelNum 应为整数，文件中是文本“abc”");
         // 2.0 and 3.0 would come back as the integers 2 and 3.
         QTest::newRow("whole numbers as REAL in an integer column")
-            << "whole reals" << QStringLiteral("字段 LevelNum 不能存放文件中的小数值");
+            << "whole reals" << QStringLiteral("表 Banks 第 1 行的字段 LevelNum 应为整数，文件中是小数“2”");
         // It could carry someone else's operators and passwords.
         QTest::newRow("another user's file") << "foreign" << QStringLiteral("这个文件属于用户 nobody，不是当前用户的文件，不予还原");
     }
@@ -1080,14 +1080,14 @@ private Q_SLOTS:
 #else
         const QString file = m_out->path() + QStringLiteral("/20260305_Banks.cds");
         const QStringList fields{"SID", "BankName", "ZYZJM", "ParentID", "LevelNum", "IsSysDefine", "Remark"};
-        constexpr int Rows = 60000;
+        constexpr int Rows = 240000;
         {
             RawDataSetFile raw(QStringLiteral("Banks"), fields);
             raw.out << quint32(Rows);
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
             QVERIFY(out.write(raw.bytes) == raw.bytes.size());
-            const QString remark(1000, u'备');
+            const QString remark(255, u'备'); // as wide as the column
             for (int i = 1; i <= Rows; ++i) {
                 // Status, change order, the values (2: a text, 1: NULL), no original values.
                 QByteArray bytes;
@@ -1123,9 +1123,151 @@ private Q_SLOTS:
         const RestoreOutcome outcome = TryRestoreTable(QStringLiteral("Banks"), file);
         const qint64 grew = peakKB() - before;
         QVERIFY(!outcome.restored);
-        QCOMPARE(outcome.reason, QStringLiteral("文件已损坏：第 60000 行有 6 个值，文件有 7 个字段"));
+        QCOMPARE(outcome.reason, QStringLiteral("文件已损坏：第 240000 行有 6 个值，文件有 7 个字段"));
         QVERIFY2(grew < 40 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KB").arg(grew)));
 #endif
+    }
+
+    // A second backup of the day that fails part-way leaves the day's earlier one
+    // as it was, and nothing of its own.
+    void failedBackupLeavesTheDaysEarlierOne()
+    {
+        backup();
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('009', '新银行')"));
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        // The last table's file cannot be written: a folder stands where it is made.
+        const QString last = userTables(*m_folder).last();
+        const QString blocked = dayFolder() + QStringLiteral("/.") + Day + '_' + last + QStringLiteral(".cds.new");
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/x")));
+        const QStringList earlier = folderState(dayFolder());
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        try {
+            BackupDatabase(true);
+            QFAIL("the backup went through");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("数据导出失败！")), qPrintable(e.message()));
+        }
+        QCOMPARE(folderState(dayFolder()), earlier);
+    }
+
+    // A value longer than its column takes is refused as soon as its length is
+    // read: a text of 8 million characters in a column of 200 never reaches the
+    // program's memory, nor the database.
+    void restoreRefusesALongValueWhileReadingIt()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the peak memory is read from /proc");
+#else
+        const QString file = m_out->path() + QStringLiteral("/20260305_ZhaiYao.cds");
+        const QStringList fields{"SID", "ZYName", "ZYZJM", "IsSysDefine"};
+        {
+            RawDataSetFile raw(QStringLiteral("ZhaiYao"), fields);
+            raw.rows({{"901", QString(8 * 1024 * 1024, u'长'), "C", "0"}});
+            QVERIFY(raw.bytes.size() > 16 * 1024 * 1024);
+            QVERIFY(writeFile(file, raw.bytes));
+        }
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3"));
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            QSKIP("the peak memory of this process cannot be reset here");
+        clear.close();
+        auto peakKB = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').first().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = peakKB();
+        QVERIFY(before > 0);
+        const RestoreOutcome outcome = TryRestoreTable(QStringLiteral("ZhaiYao"), file);
+        const qint64 grew = peakKB() - before;
+        QVERIFY(!outcome.restored);
+        QCOMPARE(outcome.reason,
+                 QStringLiteral("表 ZhaiYao 第 1 行的字段 ZYName 长于它能存放的 200 个字符（文件中约有 8388608 个字符）"));
+        // The value is 16 MB in the file and would take as much again as a text.
+        QVERIFY2(grew < 8 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KB").arg(grew)));
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+#endif
+    }
+
+    // Every value is checked against its column's kind before anything is written,
+    // and the refusal names the table, the row and the column; the database is
+    // byte for byte as it was.
+    void restoreRefusesAValueOfTheWrongKind_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("reason"); // empty: restored
+        const QString bill = QStringLiteral("表 PiaoJu 第 2 行的字段 ");
+        QTest::newRow("letters as an amount") << "XiaoxieJiner" << QVariant(QStringLiteral("abc"))
+                                              << bill + QStringLiteral("XiaoxieJiner 应为数值，文件中是文本“abc”");
+        QTest::newRow("a date as an amount") << "XiaoxieJiner" << QVariant(QStringLiteral("2026-03-05"))
+                                             << bill + QStringLiteral("XiaoxieJiner 应为数值，文件中是文本“2026-03-05”");
+        QTest::newRow("an amount as text") << "XiaoxieJiner" << QVariant(QStringLiteral("123.45"))
+                                           << bill + QStringLiteral("XiaoxieJiner 应为数值，文件中是文本“123.45”");
+        QTest::newRow("no number as an amount") << "XiaoxieJiner" << QVariant(std::nan(""))
+                                                << bill + QStringLiteral("XiaoxieJiner 应为数值，文件中是小数“nan”");
+        QTest::newRow("a word as a count") << "ZSNum1" << QVariant(QStringLiteral("many"))
+                                           << bill + QStringLiteral("ZSNum1 应为整数，文件中是文本“many”");
+        QTest::newRow("a fraction as a count") << "ZSNum1" << QVariant(1.5)
+                                               << bill + QStringLiteral("ZSNum1 应为整数，文件中是小数“1.5”");
+        QTest::newRow("a day that does not exist") << "CPDate" << QVariant(QStringLiteral("2026-02-30"))
+                                                   << bill + QStringLiteral("CPDate 应为日期（如 2026-03-05），文件中是文本“2026-02-30”");
+        QTest::newRow("a word as a date") << "CPDate" << QVariant(QStringLiteral("yesterday"))
+                                          << bill + QStringLiteral("CPDate 应为日期（如 2026-03-05），文件中是文本“yesterday”");
+        QTest::newRow("a date of year 12026") << "HPDaoQiRi" << QVariant(QDate(12026, 3, 5))
+                                              << bill + QStringLiteral("HPDaoQiRi 应为日期（如 2026-03-05），文件中是日期“12026-03-05”");
+        QTest::newRow("a date of a file") << "HPDaoQiRi" << QVariant(QDate(2026, 4, 5)) << QString();
+        QTest::newRow("a number as a date") << "HPDaoQiRi" << QVariant(qlonglong(20260305))
+                                            << bill + QStringLiteral("HPDaoQiRi 应为日期（如 2026-03-05），文件中是整数“20260305”");
+        QTest::newRow("a date with a bad time") << "CPDate" << QVariant(QStringLiteral("2026-03-05 25:00"))
+                                                << bill + QStringLiteral("CPDate 应为日期（如 2026-03-05），文件中是文本“2026-03-05 25:00”");
+        QTest::newRow("a number as text of a text column") << "ZhaiYao" << QVariant(qlonglong(7))
+                                                           << bill + QStringLiteral("ZhaiYao 应为文本，文件中是整数“7”");
+        QTest::newRow("201 characters in a column of 200") << "ZhaiYao" << QVariant(QString(201, u'货'))
+                                                           << bill + QStringLiteral("ZhaiYao 长于它能存放的 200 个字符（文件中有 201 个）");
+        // Kept: 200 characters, each outside the basic plane (two UTF-16 units).
+        QString wide;
+        for (int i = 0; i < 200; ++i)
+            wide += QString::fromUcs4(U"\U00020000");
+        QTest::newRow("200 characters of two units each") << "ZhaiYao" << QVariant(wide) << QString();
+        QTest::newRow("a date with its time") << "CPDate" << QVariant(QStringLiteral("2026-03-05 09:30:00")) << QString();
+        QTest::newRow("a date with a time in UTC") << "CPDate" << QVariant(QStringLiteral("2026-03-05T01:30:00.000Z"))
+                                                   << QString();
+        QTest::newRow("a whole amount") << "XiaoxieJiner" << QVariant(qlonglong(100)) << QString();
+    }
+
+    void restoreRefusesAValueOfTheWrongKind()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, reason);
+        fillFixture();
+        const QString file = m_out->path() + QStringLiteral("/20260305_PiaoJu.cds");
+        writeDataSetFile(QStringLiteral("Select * From PiaoJu Order By BillID"), file, [&](DataPacket &pk) {
+            pk.rowsRef()[1].values.set(pk.fieldIndex(column), value);
+        });
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        m_folder->exec(QStringLiteral("DELETE FROM PiaoJu WHERE BillID = 'ZP-2026-03-05-0001'"));
+        const QByteArray db = readFile(m_folder->dbPath());
+        const RestoreOutcome outcome = TryRestoreTable(QStringLiteral("PiaoJu"), file);
+        QCOMPARE(outcome.reason, reason);
+        QCOMPARE(outcome.restored, reason.isEmpty());
+        if (reason.isEmpty()) {
+            QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM PiaoJu")).toInt(), 2);
+            QCOMPARE(m_folder->value(QStringLiteral("SELECT %1 FROM PiaoJu WHERE BillID = 'ZP-2026-03-05-0002'").arg(column))
+                         .toString(),
+                     value.toString());
+        } else {
+            QCOMPARE(readFile(m_folder->dbPath()), db);
+        }
     }
 
     // Every kind of value comes back exactly: a date with its time, a time, a
@@ -1143,10 +1285,10 @@ private Q_SLOTS:
             "0.30000000000000004, 1e300, 9223372036854775807, NULL)"));
         m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (2, NULL, '2026-12-01', '23:59:59.999', X'', NULL, "
                                       "1e-300, -0.1, -9223372036854775808, 1.5)"));
-        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (3, '2026-02-30', '2026-12-01 10:20', '', NULL, "
-                                      "'票据 ''引号'' \t tab', '12abc', 'x7', 0, X'41')"));
-        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (4, '', NULL, NULL, 'text in a blob column', ' ', "
-                                      "123456789.123456789, 7, 3, 'text')"));
+        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (3, '2024-02-29', '2026-12-01 10:20', '00:00', NULL, "
+                                      "'票据 ''引号'' \t tab', 12, 7, 0, X'41')"));
+        m_folder->exec(QStringLiteral("INSERT INTO Kinds VALUES (4, '2026-12-01T23:59', NULL, NULL, 'text in a blob column', "
+                                      "' ', 123456789.123456789, 7.5, 3, 'text')"));
         m_folder->exec(QStringLiteral(
             "INSERT INTO PiaoJu (BillID, State, CPDate, XiaoxieJiner, ZhaiYao) VALUES ('ZP-2026-12-01-0001', '1', "
             "'2026-12-01 10:20:30', 1234567.89, '')"));
@@ -1272,6 +1414,134 @@ private Q_SLOTS:
         }
         QVERIFY(refused);
         QCOMPARE(readFile(m_folder->dbPath()), db);
+    }
+
+    // A restore into a damaged database is refused before anything is written:
+    // one box naming the file, whichever table the files are of, the file as it was.
+    void restoreIntoADamagedDatabaseIsRefused()
+    {
+        backup();
+        m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
+        m_folder->damage(QStringLiteral("CPDanWei"));
+        const QByteArray db = readFile(m_folder->dbPath());
+        QVERIFY(db.startsWith("SQLite format 3"));
+        const QString expected =
+            QStringLiteral("数据库文件 %1 已经损坏 (database disk image is malformed)，不能还原到这个文件，没有写入任何数据。"
+                           "请管理员先换上一个完好的数据库文件（程序自带的 Data/PJMain.db 的副本），再还原备份。")
+                .arg(QDir::toNativeSeparators(m_folder->dbPath()));
+
+        auto w = makeMain();
+        Modal::setFileHandler([&](const Modal::FileRequest &) {
+            return QStringList{backupFile(QStringLiteral("ZhaiYao")), backupFile(QStringLiteral("Banks"))}.join('\n');
+        });
+        m_boxes->answer(QMessageBox::Yes);
+        w->BarItem(QStringLiteral("btnRestore"))->trigger();
+        QCOMPARE(m_boxes->texts(),
+                 (QStringList{QStringLiteral("是否真的还原数据库？，现有数据将被覆盖，请谨慎操作！"), expected}));
+        QCOMPARE(m_boxes->boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+
+        // A table restored on its own checks the file too.
+        const RestoreOutcome o = TryRestoreTable(QStringLiteral("ZhaiYao"), backupFile(QStringLiteral("ZhaiYao")));
+        QVERIFY(!o.restored);
+        QVERIFY(o.databaseDamaged);
+        QCOMPARE(o.reason, expected);
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A table with damaged pages is backed up row range by row range around them:
+    // every row on a sound page is saved as it was, the box names the rows saved
+    // and lost and where; the day folder then holds this backup's files only,
+    // none of the day's earlier one (a table dropped since, a table not read).
+    void backupSavesWhatCanBeReadOfADamagedTable()
+    {
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO PiaoJu (BillID, PJTypeID, State, CPDate, XiaoxieJiner, ZhaiYao) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "SELECT printf('ZP-2026-03-05-%05d', i), '001', '1', '2026-03-05', i * 1.25, printf('货款 %d', i) FROM n"));
+        m_folder->exec(QStringLiteral("INSERT INTO CPDanWei (CustomID, CustomName) VALUES ('000901', '本单位')"));
+        m_folder->exec(QStringLiteral("CREATE VIEW vCustomers AS SELECT CustomID, CustomName FROM SPDanWei"));
+        backup(); // the day's earlier backup
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("vCustomers"))));
+        QVERIFY(QFile::exists(backupFile(QStringLiteral("CPDanWei"))));
+        m_folder->exec(QStringLiteral("DROP VIEW vCustomers"));
+        m_folder->exec(QStringLiteral("INSERT INTO Banks (SID, BankName) VALUES ('009', '新银行')"));
+
+        // The leaves of the bills' table in order, with the rows each holds; the
+        // rows went in in row-number order 1 to 3000.
+        const QList<QVariantList> leaves = m_folder->rows(QStringLiteral(
+            "SELECT pageno, ncell FROM dbstat WHERE name = 'PiaoJu' AND pagetype = 'leaf' ORDER BY path"));
+        QVERIFY2(leaves.size() > 60, qPrintable(QString::number(leaves.size())));
+        QList<int> firstRow; // the row number of each leaf's first row
+        int rows = 0;
+        for (const QVariantList &l : leaves) {
+            firstRow << rows + 1;
+            rows += l.at(1).toInt();
+        }
+        QCOMPARE(rows, 3000);
+        const QList<int> damaged{10, 11, 50}; // two leaves side by side, one alone
+        int lost = 0;
+        for (int i : damaged)
+            lost += leaves.at(i).at(1).toInt();
+        const QStringList before = dumpTable(*m_folder, QStringLiteral("PiaoJu"));
+        const QMap<QString, QStringList> sound = dumpDatabase(*m_folder);
+        const int pageSize = m_folder->value(QStringLiteral("PRAGMA page_size")).toInt();
+        {
+            QFile f(m_folder->dbPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            for (int i : damaged) {
+                QVERIFY(f.seek(qint64(leaves.at(i).at(0).toInt() - 1) * pageSize));
+                QCOMPARE(f.write(QByteArray(pageSize, char(0x5a))), qint64(pageSize));
+            }
+        }
+        m_folder->damage(QStringLiteral("CPDanWei"));
+        const QByteArray db = readFile(m_folder->dbPath());
+
+        FolderAnswer a;
+        a.pick = m_out->path();
+        auto h = answerFolder(a);
+        QVERIFY(BackupDatabase(true));
+        const QString partial =
+            QStringLiteral("PiaoJu：备份了 %1 行，%2 行未能读出（行号 %3 与 %4 之间、行号 %5 与 %6 之间）")
+                .arg(3000 - lost)
+                .arg(lost)
+                .arg(firstRow.at(10) - 1)
+                .arg(firstRow.at(12))
+                .arg(firstRow.at(50) - 1)
+                .arg(firstRow.at(51));
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("备份前检查发现数据库文件 %1 已经损坏 (database disk image is malformed)。\n"
+                                            "备份仍已写入 %2，其中是还能读出的数据；以下表未能读出，没有备份：CPDanWei。\n"
+                                            "以下表只备份了能读出的行：\n%3。\n"
+                                            "为免损坏扩大，程序重新启动之前不再写入这个文件。请管理员用损坏之前的备份还原数据库。")
+                                 .arg(QDir::toNativeSeparators(m_folder->dbPath()), QDir::toNativeSeparators(dayFolder()),
+                                      partial)});
+        QCOMPARE(readFile(m_folder->dbPath()), db);
+
+        // The files of the day: this backup's, every one.
+        QStringList expected;
+        for (const QString &t : userTables(*m_folder))
+            if (t != QLatin1String("CPDanWei"))
+                expected << Day + '_' + t + ".cds";
+        expected.sort();
+        QCOMPARE(QDir(dayFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name),
+                 expected);
+
+        // Every bill saved is the bill as it was.
+        ClientDataSet ds;
+        ds.loadFromFile(backupFile(QStringLiteral("PiaoJu")));
+        QCOMPARE(ds.recordCount(), 3000 - lost);
+        newFolder(false);
+        m_folder->exec(QStringLiteral("DELETE FROM Banks"));
+        QVERIFY(RestoreTable(QStringLiteral("PiaoJu"), backupFile(QStringLiteral("PiaoJu"))));
+        QVERIFY(RestoreTable(QStringLiteral("Banks"), backupFile(QStringLiteral("Banks"))));
+        const QStringList saved = dumpTable(*m_folder, QStringLiteral("PiaoJu"));
+        QCOMPARE(saved.size(), 3000 - lost);
+        for (const QString &bill : saved)
+            QVERIFY2(before.contains(bill), qPrintable(bill));
+        QCOMPARE(dumpTable(*m_folder, QStringLiteral("Banks")), sound.value(QStringLiteral("Banks")));
     }
 
     // ---- templates -----------------------------------------------------

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
 // File format: magic, version, fields, rows with their change state.
 constexpr quint32 FileMagic = 0x51584344; // "QXCD"
 constexpr quint16 FileVersion = 1;
+// The most a text of a field's description (name, label, origin) may take: 32,768 characters.
+constexpr qint64 HeaderTextLimit = 64 * 1024;
 
 enum ValueTag : quint8 { TagEmpty, TagNull, TagString, TagInt, TagDouble, TagBool, TagDate, TagDateTime, TagBytes };
 
@@ -111,11 +114,11 @@ void DataSetFileReader::start()
     for (quint32 i = 0; i < nf; ++i) {
         FieldDef d;
         qint32 type = 0, size = 0, flags = 0;
-        bool complete = readText(d.name);
+        bool complete = readText(d.name, HeaderTextLimit);
         m_in >> type >> size;
-        complete = complete && readText(d.displayLabel);
+        complete = complete && readText(d.displayLabel, HeaderTextLimit);
         m_in >> d.visible >> d.readOnly >> d.required >> flags;
-        complete = complete && readText(d.originTable) && readText(d.originColumn);
+        complete = complete && readText(d.originTable, HeaderTextLimit) && readText(d.originColumn, HeaderTextLimit);
         if (!complete || m_in.status() != QDataStream::Ok)
             damaged(QStringLiteral("第 %1 个字段的说明不完整").arg(i + 1));
         if (type < int(FieldType::String) || type > int(FieldType::Blob))
@@ -143,7 +146,13 @@ qint64 DataSetFileReader::left() const { return m_device->size() - m_device->pos
 // A text or byte array as QDataStream writes them (a 32-bit byte count, all ones for
 // null, then the bytes), its count checked against the bytes left before anything
 // is made of it.
-bool DataSetFileReader::readBlock(QByteArray &out, bool *isNull)
+ValueTooLong::ValueTooLong(int row, int field, qint64 bytes)
+    : AppError(QStringLiteral("第 %1 行第 %2 个字段的值过长（%3 字节）").arg(row).arg(field + 1).arg(bytes)),
+      m_row(row), m_field(field), m_bytes(bytes)
+{
+}
+
+bool DataSetFileReader::readBlock(QByteArray &out, bool *isNull, qint64 limit)
 {
     quint32 n = 0;
     m_in >> n;
@@ -154,17 +163,22 @@ bool DataSetFileReader::readBlock(QByteArray &out, bool *isNull)
         out = QByteArray();
         return true;
     }
+    if (limit >= 0 && qint64(n) > limit) {
+        if (m_row == 0) // a field's description
+            damaged(QStringLiteral("字段的说明过长"));
+        throw ValueTooLong(m_row, m_field, qint64(n));
+    }
     if (qint64(n) > left())
         return false;
     out.resize(qsizetype(n));
     return m_in.readRawData(out.data(), int(n)) == int(n);
 }
 
-bool DataSetFileReader::readText(QString &out)
+bool DataSetFileReader::readText(QString &out, qint64 limit)
 {
     QByteArray raw;
     bool isNull = false;
-    if (!readBlock(raw, &isNull) || raw.size() % 2 != 0)
+    if (!readBlock(raw, &isNull, limit) || raw.size() % 2 != 0)
         return false;
     if (isNull) {
         out = QString();
@@ -190,7 +204,11 @@ QVector<QVariant> DataSetFileReader::readValues(int row, bool original)
         damaged(original ? QStringLiteral("第 %1 行带有修改前的值").arg(row)
                          : QStringLiteral("第 %1 行有 %2 个值，文件有 %3 个字段").arg(row).arg(n).arg(nf));
     QVector<QVariant> out(static_cast<qsizetype>(n));
+    m_row = row;
+    const auto restore = qScopeGuard([this] { m_row = 0; });
     for (quint32 i = 0; i < n; ++i) {
+        m_field = int(i);
+        const qint64 limit = int(i) < m_limits.size() ? m_limits.at(int(i)) : -1;
         quint8 tag = 0;
         m_in >> tag;
         QVariant v;
@@ -199,7 +217,7 @@ QVector<QVariant> DataSetFileReader::readValues(int row, bool original)
         case TagNull: v = dsNull(); break;
         case TagString: {
             QString x;
-            if (!readText(x))
+            if (!readText(x, limit))
                 damaged(QStringLiteral("第 %1 行不完整").arg(row));
             v = x;
             break;
@@ -221,7 +239,7 @@ QVector<QVariant> DataSetFileReader::readValues(int row, bool original)
         case TagBytes: {
             QByteArray x;
             bool isNull = false;
-            if (!readBlock(x, &isNull))
+            if (!readBlock(x, &isNull, limit))
                 damaged(QStringLiteral("第 %1 行不完整").arg(row));
             v = x;
             break;

@@ -12,6 +12,7 @@
 // reader hold more than a small multiple of its own size, and a damaged or
 // crafted file is refused as soon as the damage is read.
 #include "dataset/datapacket.h"
+#include "system/apperror.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -26,6 +27,22 @@ namespace DataSetFile {
 // The file's bytes for a packet: its fields, then its rows with their change state.
 QByteArray encode(const DataPacket &packet);
 } // namespace DataSetFile
+
+// A value longer than its field takes (DataSetFileReader::setValueLimits),
+// refused as soon as its length is read, before it is read itself.
+class ValueTooLong : public AppError
+{
+public:
+    ValueTooLong(int row, int field, qint64 bytes);
+    int row() const { return m_row; }     // from 1
+    int field() const { return m_field; } // from 0
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    int m_row;
+    int m_field;
+    qint64 m_bytes;
+};
 
 class DataSetFileReader
 {
@@ -51,6 +68,11 @@ public:
     const QList<FieldDef> &fields() const { return m_fields; }
     quint32 rowCount() const { return m_rowCount; }
 
+    // The most bytes a text (two a UTF-16 unit) or a byte array of each field may
+    // take, -1 for the file's size; a longer one raises ValueTooLong when its
+    // length is read. Texts of the fields' descriptions never take more than 64 KB.
+    void setValueLimits(const QList<qint64> &maxBytes) { m_limits = maxBytes; }
+
     // The next row; false after the last. Raises AppError when the row is damaged
     // (or, for PlainRows, is not a plain row of every field).
     bool next(PacketRow &row);
@@ -59,8 +81,8 @@ private:
     void start();
     [[noreturn]] void damaged(const QString &why) const;
     qint64 left() const;
-    bool readBlock(QByteArray &out, bool *isNull);
-    bool readText(QString &out);
+    bool readBlock(QByteArray &out, bool *isNull, qint64 limit = -1);
+    bool readText(QString &out, qint64 limit = -1);
     QVector<QVariant> readValues(int row, bool original);
 
     QByteArray m_bytes;
@@ -71,4 +93,7 @@ private:
     QList<FieldDef> m_fields;
     quint32 m_rowCount = 0;
     quint32 m_read = 0;
+    QList<qint64> m_limits;
+    int m_row = 0;   // the row being read, for ValueTooLong
+    int m_field = 0; // the field being read
 };
