@@ -15,7 +15,6 @@
 #include "system/clock.h"
 
 #include <QDate>
-#include <QScopeGuard>
 #include <exception>
 #include <memory>
 
@@ -202,17 +201,18 @@ TBill::DateTextsOff::~DateTextsOff()
 void TBill::open(const QString &billID)
 {
     Batch batch(*this);
-    // A kind may keep the head-office bank of the drawer last filled in.
-    const bool keepBank = m_kind.keepsBankOnOpen;
-    const auto restoreBank = qScopeGuard([this, keepBank, bank = HeadBankName] {
-        if (keepBank)
-            HeadBankName = bank;
-    });
     m_data->setReadOnly(false);
     ControlsGuard pause(m_data);
     m_data->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(billID)));
     m_editSnapshot.clear();
-    HeadBankName = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    // A stored bill is of its own drawer's head-office bank: its template and
+    // headings, and those a sub-kind chosen for it composes, name that bank,
+    // never the bank of a drawer the window filled in before. An empty bill (新增,
+    // 复制, after a delete) has none: a kind may keep the one it had.
+    if (!m_data->isEmpty())
+        HeadBankName = m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    else if (!m_kind.keepsBankOnOpen)
+        HeadBankName.clear();
     m_figuresLocked = false;
     attachFieldHooks();
     lockFigures();

@@ -55,8 +55,9 @@ public:
     QString TemplateFile;
     QString SubType;      // the sub-kind, stored in PJChildName by fillDrawer
     QString LastDrawerID; // CPDanWei.CustomID of the last drawer
-    // Head-office bank of the drawer: set by fillDrawer and by open (the loaded
-    // row's ZhongHangName; empty when no row was loaded).
+    // Head-office bank of the bill's drawer: set by fillDrawer and by open (the
+    // loaded row's ZhongHangName; for an empty bill none, or the one it had in a
+    // kind that keeps it).
     QString HeadBankName;
 
     // ---- the bill ---------------------------------------------------------------
@@ -68,9 +69,10 @@ public:
 
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column), attaches the field hooks; a found bill also sets HeadBankName,
-    // the template path and the headings from its own bank and sub-kind. A kind
-    // that keeps its bank on opening (the acceptance draft) keeps the
-    // head-office bank it had.
+    // the template path and the headings from its own bank and sub-kind, so
+    // that a sub-kind chosen for it composes with its own bank too. An empty
+    // bill has no bank: a kind that keeps its bank (the acceptance draft) keeps
+    // the head-office bank it had, the others have none.
     void open(const QString &billID);
     // A new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before. A
