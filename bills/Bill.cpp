@@ -15,6 +15,7 @@
 #include "system/clock.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <exception>
 #include <memory>
 
@@ -118,7 +119,15 @@ bool TBill::hasRow() const
 
 QString TBill::state() const
 {
-    return text(QStringLiteral("State"));
+    return hasRow() ? m_state : QString();
+}
+
+void TBill::writeState(const QVariant &value)
+{
+    Field *f = m_data->fieldByName(QStringLiteral("State"));
+    f->setReadOnly(false);
+    const auto guard = qScopeGuard([f] { f->setReadOnly(true); });
+    f->setValue(value);
 }
 
 QString TBill::text(const QString &column) const
@@ -168,8 +177,11 @@ void TBill::attachFieldHooks()
         f->setOnChange(change);
         f->setOnGetText(getText);
     }
-    if (Field *f = m_data->findField(QStringLiteral("State")))
+    // The state changes only through the bill's operations (writeState).
+    if (Field *f = m_data->findField(QStringLiteral("State"))) {
         f->setOnGetText(getText);
+        f->setReadOnly(true);
+    }
     // A due date reads in capital words as well.
     if (m_kind.dueDays > 0) {
         Field *due = m_data->fieldByName(QStringLiteral("HPDaoQiRi"));
@@ -213,6 +225,7 @@ void TBill::open(const QString &billID)
         HeadBankName = m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
     else if (!m_kind.keepsBankOnOpen)
         HeadBankName.clear();
+    m_state = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("State"))->asString();
     m_figuresLocked = false;
     attachFieldHooks();
     lockFigures();
@@ -279,7 +292,10 @@ void TBill::startNewRow()
         previous->first();
         const Field *prevId = previous->findField(QStringLiteral("BillID"));
         if (prevId && !prevId->asString().isEmpty()) {
+            // (its state aside: a new bill is not issued)
             for (Field *f : m_data->fields()) {
+                if (f->isReadOnly())
+                    continue;
                 if (const Field *src = previous->findField(f->fieldName()))
                     f->setValue(src->value());
             }
@@ -292,7 +308,8 @@ void TBill::startNewRow()
     m_data->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
     setStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
     setStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
-    m_data->fieldByName(QStringLiteral("State"))->setAsString(StateDraft);
+    writeState(StateDraft);
+    m_state = StateDraft;
 }
 
 void TBill::newBill()

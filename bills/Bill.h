@@ -62,7 +62,9 @@ public:
 
     // ---- the bill ---------------------------------------------------------------
     bool hasRow() const;
-    // State of the row ("" without a row).
+    // The bill's state ("" without a row): as read, or as the bill's own
+    // operations left it (new and copy "0", the save that issues "1", 作废 "2").
+    // The row's State refuses every other write.
     QString state() const;
     // A column's text ("" without a row or column).
     QString text(const QString &column) const;
@@ -261,6 +263,9 @@ signals:
 
 private:
     void lockFigures();
+    // Writes the row's State, which refuses writes from anything but the
+    // bill's operations.
+    void writeState(const QVariant &value);
     // A refusal while the figures are locked ("票据已作废，只能修改备注。").
     void requireUnlocked() const;
     void noteChange();
@@ -286,6 +291,7 @@ private:
     bool m_showCurrencyName = false;
     bool m_purposeListFullTold = false;
     bool m_figuresLocked = false; // the fields of the loaded row are set read-only
+    QString m_state;              // the state as read or as the bill's operations left it
     int m_batch = 0;
     bool m_dirty = false;
 };

@@ -276,12 +276,63 @@ private slots:
         }
         // nor can its state be set to void behind the rules' back
         if (state == u"0") {
-            set(*bill, "State", QStringLiteral("2"));
-            refusal.clear();
-            QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
-            QCOMPARE(refusal, QStringLiteral("只有已出票的票据才能作废！"));
+            QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "State", QStringLiteral("2")));
+            bill->dataSet()->cancel();
+            QCOMPARE(text(*bill, "State"), state);
             QCOMPARE(stored(), 0);
         }
+    }
+
+    // A bill's state changes only through its operations (the save that issues
+    // it, 作废): State refuses a write on the bill's row in every state, and a
+    // save decides by the state the bill read, whatever the row says by then.
+    void stateChangesOnlyThroughTheBillsOperations_data()
+    {
+        QTest::addColumn<QString>("state"); // as read: new, issued, void
+        QTest::addColumn<QString>("written"); // what is put into State behind the bill's back
+        QTest::addColumn<QString>("stored");  // the state the save stores
+        QTest::newRow("void bill written issued") << "2" << "1" << "2";
+        QTest::newRow("issued bill written void") << "1" << "2" << "1";
+        QTest::newRow("new bill written void") << "0" << "2" << "1";
+    }
+    void stateChangesOnlyThroughTheBillsOperations()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        const QString id = text(*bill, "BillID");
+        if (state != u"0") {
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+            if (state == u"2") {
+                bill->blankOut();
+                QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+            }
+            bill->open(id);
+        }
+        QCOMPARE(text(*bill, "State"), state);
+
+        // The row refuses the write.
+        Field *field = bill->dataSet()->fieldByName(QStringLiteral("State"));
+        QVERIFY(field->isReadOnly());
+        QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "State", written));
+        bill->dataSet()->cancel();
+        QCOMPARE(text(*bill, "State"), state);
+
+        // Written all the same (past the field's guard): the save goes by the
+        // state read.
+        field->setReadOnly(false);
+        set(*bill, "State", written);
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value("Select State From PiaoJu Where BillID = '" + id + "'").toString(), stored);
+        QCOMPARE(text(*bill, "State"), stored);
+        QCOMPARE(bill->canDelete(), stored == u"2");
+        QVERIFY(bill->dataSet()->fieldByName(QStringLiteral("State"))->isReadOnly());
+        bill->open(id);
+        QCOMPARE(text(*bill, "State"), stored);
+        QVERIFY(bill->dataSet()->fieldByName(QStringLiteral("State"))->isReadOnly());
     }
 
     // A void bill keeps the figures it was issued with: its fields refuse edits
