@@ -283,7 +283,13 @@ void TfrmBaseToolPiaoJu::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    m_bill->remove();
+    // Another program changed or deleted the bill since it was read: nothing
+    // is deleted, and what is stored now is shown, as a refused print does.
+    if (m_bill->remove() == TBill::RemoveResult::Changed) {
+        const QString billID = m_bill->text(QStringLiteral("BillID"));
+        MsgBox::warning(this, MsgTitleHint, TBill::MsgDeleteChanged());
+        OpenBill(billID);
+    }
 }
 
 void TfrmBaseToolPiaoJu::bbtnPreviewClick()

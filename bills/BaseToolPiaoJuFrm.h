@@ -134,6 +134,8 @@ public:
     virtual void bbtnQueryClick();
     virtual void bbtnCopyClick();
     virtual void bbtnBlankOutClick();
+    // 删除 of a void bill after "是否真的删除？"; refused for a bill another
+    // program changed or deleted since it was read, and the stored bill shown.
     virtual void bbtnDeleteClick();
     virtual void bbtnSaveClick();
     virtual void bbtnRefreshClick();

@@ -131,11 +131,19 @@ public:
     // issued bill is voided, and only while its changes, if any, are to the
     // remark alone: otherwise AppError with the refusal, and the bill unchanged.
     void blankOut();
+    // The outcome of a delete.
+    enum class RemoveResult {
+        Removed, // the stored bill is deleted (or there was no bill), the bill is empty
+        Changed  // another program changed or deleted the stored bill since it was
+                 // read: nothing deleted, the bill as it was (MsgDeleteChanged)
+    };
     // Deletes the stored bill and leaves the bill empty. Only a void bill is
     // deleted (otherwise AppError). A stored bill another program changed since
-    // it was read is not deleted ("记录已被其他用户修改或删除,不能删除!"): a
-    // refused or failed delete leaves the bill as it was and raises.
-    void remove();
+    // it was read is not deleted (Changed); a failed delete leaves the bill as
+    // it was and raises.
+    RemoveResult remove();
+    // "记录已被其他用户修改或删除,不能删除!"
+    static QString MsgDeleteChanged();
 
     // The stored row of the bill as it stands now (by its BillID; no row when it
     // is no longer stored, or was never stored).

@@ -236,10 +236,15 @@ void TBill::blankOut()
     m_data->post();
 }
 
-void TBill::remove()
+QString TBill::MsgDeleteChanged()
+{
+    return QStringLiteral("记录已被其他用户修改或删除,不能删除!");
+}
+
+TBill::RemoveResult TBill::remove()
 {
     if (!hasRow())
-        return;
+        return RemoveResult::Removed;
     if (!canDelete())
         throw AppError(QStringLiteral("只有已作废的票据才能删除！"));
     Batch batch(*this);
@@ -252,23 +257,30 @@ void TBill::remove()
     // The bill as it is, given back when the delete is refused or fails.
     ClientDataSet before;
     before.copyFrom(*m_data);
+    const auto restore = [&] {
+        m_data->copyFrom(before);
+        m_editSnapshot.clear();
+        m_figuresLocked = false;
+        attachFieldHooks();
+        lockFigures();
+    };
     try {
         ControlsGuard pause(m_data);
         m_data->remove();
         m_data->checkBrowseMode();
         ApplyDataSetWith(m_data, TableName, [&](DbConnection &conn) {
             if (!loaded.billID.isEmpty() && !BillRules::sameAsLoaded(BillRules::storedBill(conn, loaded.billID), loaded))
-                throw SaveRefusal(QStringLiteral("记录已被其他用户修改或删除,不能删除!"));
+                throw SaveRefusal(MsgDeleteChanged());
         });
+    } catch (const SaveRefusal &) {
+        restore();
+        return RemoveResult::Changed;
     } catch (...) {
-        m_data->copyFrom(before);
-        m_editSnapshot.clear();
-        m_figuresLocked = false;
-        attachFieldHooks();
-        lockFigures();
+        restore();
         throw;
     }
     open(QString());
+    return RemoveResult::Removed;
 }
 
 DataPacket TBill::readStored() const

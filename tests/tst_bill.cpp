@@ -625,12 +625,11 @@ private slots:
         bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(QStringLiteral("Update PiaoJu Set XiaoxieJiner = 500 Where BillID = 'ZP-2026-03-05-0001'"));
         bill->blankOut();
-        try {
-            bill->remove();
-            QFAIL("the delete went through");
-        } catch (const AppError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("记录已被其他用户修改或删除")), qPrintable(e.message()));
-        }
+        QCOMPARE(bill->remove(), TBill::RemoveResult::Changed);
+        QCOMPARE(TBill::MsgDeleteChanged(), QStringLiteral("记录已被其他用户修改或删除,不能删除!"));
+        // the bill as it was: void, not stored as such
+        QCOMPARE(text(*bill, "State"), QStringLiteral("2"));
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 100.0);
         QCOMPARE(folder->value(QStringLiteral("Select XiaoxieJiner From PiaoJu Where BillID = 'ZP-2026-03-05-0001'"))
                      .toDouble(),
                  500.0);
@@ -638,7 +637,7 @@ private slots:
         // read again, the same delete goes through
         bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         bill->blankOut();
-        bill->remove();
+        QCOMPARE(bill->remove(), TBill::RemoveResult::Removed);
         QCOMPARE(stored(), 0);
     }
 
