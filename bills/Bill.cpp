@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QScopeGuard>
 #include <exception>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -45,8 +46,21 @@ TBill::TBill(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(ki
     m_data->setHook(DataSetEvent::AfterEdit, [this](ClientDataSet &) { snapshotEditRow(); });
     const auto note = [this] { noteChange(); };
     connect(m_data, &ClientDataSet::dataReset, this, note);
-    connect(m_data, &ClientDataSet::fieldChanged, this, note);
-    connect(m_data, &ClientDataSet::rowChanged, this, note);
+    // A field the bill follows (its change hook) tells its change once, with
+    // what the bill's step changed with it.
+    // (The row tells its change right after the field's: told with it.)
+    connect(m_data, &ClientDataSet::fieldChanged, this, [this](Field *f) {
+        if (f && f->hasOnChange()) {
+            m_hookedFieldChanged = true;
+            return;
+        }
+        noteChange();
+    });
+    connect(m_data, &ClientDataSet::rowChanged, this, [this] {
+        if (std::exchange(m_hookedFieldChanged, false))
+            return;
+        noteChange();
+    });
     connect(m_data, &ClientDataSet::currentRowChanged, this, note);
     // Going into edit changes no value: the view has nothing to show again.
     connect(m_data, &ClientDataSet::stateChanged, this, [this](DataSetState st) {
@@ -171,8 +185,13 @@ void TBill::attachFieldHooks()
 {
     const FieldChangeHook change = [this](Field &f) { fieldChange(f); };
     const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { fieldGetText(f, text, d); };
+    // The amounts: the bill's amount and the cash slip's denominations.
     if (Field *f = m_data->findField(QStringLiteral("XiaoxieJiner")))
         f->setOnChange(change);
+    if (m_kind.denominationCells > 0)
+        for (int n = 1; n <= 13; ++n)
+            if (Field *f = m_data->findField(QStringLiteral("ZSMoney%1").arg(n)))
+                f->setOnChange(change);
     if (Field *f = m_data->findField(QStringLiteral("CPDate"))) {
         f->setOnChange(change);
         f->setOnGetText(getText);
@@ -464,11 +483,31 @@ void TBill::rememberDrawer()
 
 // ---- field steps -----------------------------------------------------------------
 
+bool TBill::isAmountColumn(const QString &name) const
+{
+    if (sameName(name, "XiaoxieJiner"))
+        return true;
+    if (m_kind.denominationCells <= 0 || !name.startsWith(QLatin1String("ZSMoney"), Qt::CaseInsensitive))
+        return false;
+    bool isNumber = false;
+    const int n = name.mid(7).toInt(&isNumber);
+    return isNumber && n >= 1 && n <= 13;
+}
+
 void TBill::fieldChange(Field &sender)
 {
+    // One change of the bill, whatever the step changes with it.
+    Batch batch(*this);
+    m_dirty = true;
     const QString name = sender.fieldName();
-    if (sameName(name, "XiaoxieJiner")) {
-        updateDaxie();
+    if (isAmountColumn(name)) {
+        if (sameName(name, "XiaoxieJiner"))
+            updateDaxie();
+        // An amount written into the row from outside the bill's own operations
+        // (typed into its box) reaches the change log at once: the bill counts
+        // as changed while the operator is still typing.
+        if (m_batch == 1)
+            postAndEdit();
     } else if (sameName(name, "CPDate")) {
         const QDate d = sender.isNull() ? Clock::today() : sender.asDate();
         const DaxieDate w = DateToDaxie(d);
@@ -633,13 +672,6 @@ void TBill::setDate(const QString &column, const QDate &date)
     beginEdit();
     if (Field *f = m_data->findField(column))
         f->setAsDate(date);
-}
-
-void TBill::setAmount(const QString &column, double amount)
-{
-    beginEdit();
-    if (Field *f = m_data->findField(column))
-        f->setAsFloat(amount);
 }
 
 // ---- texts -----------------------------------------------------------------------

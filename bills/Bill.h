@@ -160,7 +160,10 @@ public:
     bool setDenominationCount(int n, const QString &typed);
 
     // ---- field steps ----------------------------------------------------------
-    // XiaoxieJiner: the capital amount; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
+    // The bill following its own fields, one change each: XiaoxieJiner: the
+    // capital amount; an amount (XiaoxieJiner, the cash slip's denominations)
+    // written from outside the bill's operations, as typed into its box: the row
+    // posted and put into edit again; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
     // HPDaoQiRiDX (an empty date counts as today).
     void fieldChange(Field &sender);
     // State as "未出票"/"已出票"/"已作废", CPDate as the kind's issue date text
@@ -170,7 +173,7 @@ public:
     void updateDaxie();
     void setShowCurrencyName(bool shown);
     bool showCurrencyName() const { return m_showCurrencyName; }
-    // An amount change: the row is posted and put into edit again.
+    // The row is posted and put into edit again.
     void postAndEdit();
 
     // ---- templates and headings ---------------------------------------------------
@@ -207,9 +210,9 @@ public:
     bool hasChanges() const;
     // Boxes that hold typed text write it into the row.
     void updateRecord();
-    // A column's value on the row (null without a row or column); setDate and
-    // setAmount put the row into edit (appending one to an empty bill) and set
-    // the column (an invalid date empties it).
+    // A column's value on the row (null without a row or column); setDate puts
+    // the row into edit (appending one to an empty bill) and sets the column (an
+    // invalid date empties it).
     QVariant value(const QString &column) const;
     // A column's display text (its text hook's where it has one) and its amount;
     // empty and 0 without a row or column.
@@ -217,7 +220,6 @@ public:
     double amount(const QString &column) const;
     bool hasColumn(const QString &column) const;
     void setDate(const QString &column, const QDate &date);
-    void setAmount(const QString &column, double amount);
 
     // ---- texts --------------------------------------------------------------------
     static QString fileNamePart(const QString &text);
@@ -271,6 +273,8 @@ signals:
 
 private:
     void lockFigures();
+    // XiaoxieJiner, and ZSMoney1..13 of a kind with denominations.
+    bool isAmountColumn(const QString &name) const;
     // Writes the row's State, which refuses writes from anything but the
     // bill's operations.
     void writeState(const QVariant &value);
@@ -301,5 +305,6 @@ private:
     bool m_figuresLocked = false; // the fields of the loaded row are set read-only
     QString m_state;              // the state as read or as the bill's operations left it
     int m_batch = 0;
+    bool m_hookedFieldChanged = false; // a field with the bill's hook changed: its step tells it
     bool m_dirty = false;
 };

@@ -335,6 +335,45 @@ private slots:
         QVERIFY(bill->dataSet()->fieldByName(QStringLiteral("State"))->isReadOnly());
     }
 
+    // The bill follows its amounts: written into the row as an amount box
+    // writes them (the row in edit, no post), the capital words follow and the
+    // change reaches the change log at once, so that the bill counts as changed
+    // while the clerk is still typing.
+    void amountWrittenIntoTheRow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words"); // DaxieJiner after the write
+        QTest::newRow("cheque") << "001" << "XiaoxieJiner" << 1234.5 << "壹仟贰佰叁拾肆元伍角整";
+        QTest::newRow("acceptance draft") << "009" << "XiaoxieJiner" << 0.07 << "柒分";
+        QTest::newRow("cash slip, a denomination") << "010" << "ZSMoney2" << 150.0 << "壹拾元整";
+    }
+    void amountWrittenIntoTheRow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        auto bill = newBill(code);
+        set(*bill, "XiaoxieJiner", 10.0);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        const QString id = text(*bill, "BillID");
+        bill->open(id);
+        QVERIFY(!bill->hasChanges());
+
+        ClientDataSet *ds = bill->dataSet();
+        ds->edit();
+        ds->fieldByName(column)->setAsFloat(value);
+        QVERIFY(bill->hasChanges());
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        QCOMPARE(bill->amount(column), value);
+        QCOMPARE(text(*bill, "DaxieJiner"), words);
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value("Select " + column + " From PiaoJu Where BillID = '" + id + "'").toDouble(), value);
+    }
+
     // A void bill keeps the figures it was issued with: its fields refuse edits
     // but for the remark, and its save stores the void state and the remark.
     void voidBillStoresItsRemarkAlone()
@@ -358,7 +397,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "XiaoxieJiner", 1009000000.0));
         bill->dataSet()->cancel();
         QVERIFY_THROWS_EXCEPTION(AppError, bill->setPicked(QStringLiteral("ZhaiYao"), QStringLiteral("货款x")));
-        QVERIFY_THROWS_EXCEPTION(AppError, bill->setAmount(QStringLiteral("XiaoxieJiner"), 5.0));
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         QCOMPARE(folder->rows("Select State, XiaoxieJiner, ZhaiYao, Remark From PiaoJu Where BillID = '" + id + "'"),
                  (QList<QVariantList>{{QStringLiteral("2"), 100000000.0, QStringLiteral("货款"), QStringLiteral("填错")}}));
@@ -733,12 +771,11 @@ private slots:
         pickSampleDrawer(*bill);
         QCOMPARE(changed.count(), 1);
         changed.clear();
-        // typed into the amount box: the field holds it, the post is the change
+        // an amount written into the row, as its box writes it: one change, the
+        // capital words and the change log with it
         bill->dataSet()->edit();
         QCOMPARE(changed.count(), 0); // going into edit changes nothing shown
         bill->dataSet()->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(66.0);
-        changed.clear();
-        bill->postAndEdit();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("陆拾陆元整"));
         changed.clear();

@@ -514,6 +514,62 @@ private Q_SLOTS:
         QCOMPARE(header->text(), heading);
     }
 
+    // The clerk types an amount into its digit-cell box: while the caret is
+    // still there, the bill holds the amount in its change log with its capital
+    // words, the face shows them and 保存 is enabled; saving stores what was typed.
+    void amountTypedIntoItsBox_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words"); // the capital-amount label after typing
+        QTest::newRow("cheque") << "TfrmZhiPiao" << "dbCedtXiaoxie" << "XiaoxieJiner" << "12345" << 12345.0
+                                << "壹万贰仟叁佰肆拾伍元整";
+        QTest::newRow("acceptance draft") << "TfrmHuiPiaoCD" << "dbCedtXiaoxie" << "XiaoxieJiner" << "807" << 807.0
+                                          << "捌佰零柒元整";
+        QTest::newRow("cash slip, a denomination")
+            << "TfrmXJJiaoNaDan" << "dbCedtZSMoney2" << "ZSMoney2" << "150" << 150.0 << "壹拾元整";
+    }
+    void amountTypedIntoItsBox()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, keys);
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        m_win = openBillWindow(cls);
+        QVERIFY(m_win);
+        // a stored bill of 10.00, opened again: nothing pending
+        setField(m_win, "XiaoxieJiner", 10.0);
+        QVERIFY(click(m_win, m_win->bbtnSave));
+        const QString id = fieldText(m_win, "BillID");
+        m_win->UpdateControls();
+        QVERIFY(!m_win->bbtnSave->isEnabled());
+
+        m_win->resize(1100, 620);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        auto *edit = m_win->findChild<QWidget *>(box);
+        QVERIFY(edit);
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier); // the amount cleared
+        QTest::keyClicks(edit, keys);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(m_win->cdsData->fieldByName(column)->asFloat(), value);
+        QVERIFY(m_win->Bill()->hasChanges());
+        QCOMPARE(fieldText(m_win, "DaxieJiner"), words);
+        QCOMPARE(m_win->findChild<QLabel *>(QStringLiteral("dblbDaxie"))->text(), words);
+        m_win->UpdateControls();
+        QVERIFY(m_win->bbtnSave->isEnabled());
+        QVERIFY(click(m_win, m_win->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("Select " + column + " From PiaoJu Where BillID = '" + id + "'").toDouble(), value);
+    }
+
     void twoProgramsSavingAtOnce()
     {
         const int count = 40;
