@@ -46,9 +46,9 @@ TBill::TBill(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(ki
     m_data->setHook(DataSetEvent::AfterEdit, [this](ClientDataSet &) { snapshotEditRow(); });
     const auto note = [this] { noteChange(); };
     connect(m_data, &ClientDataSet::dataReset, this, note);
-    // A field the bill follows (its change hook) tells its change once, with
-    // what the bill's step changed with it.
-    // (The row tells its change right after the field's: told with it.)
+    // A field the bill follows (its change hook) is told once, with what the
+    // bill's step changes with it; so is the row's change that comes right
+    // after the field's.
     connect(m_data, &ClientDataSet::fieldChanged, this, [this](Field *f) {
         if (f && f->hasOnChange()) {
             m_hookedFieldChanged = true;
