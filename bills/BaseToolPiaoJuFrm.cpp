@@ -85,15 +85,12 @@ TfrmBaseToolPiaoJu::TfrmBaseToolPiaoJu(QWidget *owner, const QString &kindCode)
     connect(bbtnModifyRP, &QAction::triggered, this, [this] { guarded([this] { bbtnModifyRPClick(); }); });
 
     BillFace::Handlers h;
-    h.amountChanged = [this] { dbCedtXiaoxieChange(); };
     h.pickDrawer = [this] { dbedtCPBankNamePropertiesButtonClick(); };
     h.pickPayee = [this] { dbedtSPNamePropertiesButtonClick(); };
     h.pickPurpose = [this] { dbedtZhaiYaoPropertiesButtonClick(); };
     h.pickDebit = [this] { dbedtKMJPropertiesButtonClick(); };
     h.pickCredit = [this] { dbedtKMDPropertiesButtonClick(); };
     h.pickCurrency = [this] { dbedtBiZhongPropertiesButtonClick(); };
-    h.showCurrencyToggled = [this] { ckbBiZhongPropertiesChange(); };
-    h.subKindChanged = [this] { cmbZPTypePropertiesChange(); };
     m_face = new BillFace(*m_bill, this, m_kind, std::move(h));
 }
 
@@ -283,7 +280,13 @@ void TfrmBaseToolPiaoJu::bbtnDeleteClick()
     if (MsgBox::question(this, MsgTitleHint, QStringLiteral("是否真的删除？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    m_bill->remove();
+    // Another program changed or deleted the bill since it was read: nothing
+    // is deleted, and what is stored now is shown, as a refused print does.
+    if (m_bill->remove() == TBill::RemoveResult::Changed) {
+        const QString billID = m_bill->text(QStringLiteral("BillID"));
+        MsgBox::warning(this, MsgTitleHint, TBill::MsgDeleteChanged());
+        OpenBill(billID);
+    }
 }
 
 void TfrmBaseToolPiaoJu::bbtnPreviewClick()
@@ -321,15 +324,12 @@ void TfrmBaseToolPiaoJu::UpdateDaxie()
 // ---- handlers of the face ------------------------------------------------------
 // Each runs the face's step.
 
-void TfrmBaseToolPiaoJu::dbCedtXiaoxieChange() { m_bill->postAndEdit(); }
 void TfrmBaseToolPiaoJu::dbedtCPBankNamePropertiesButtonClick() { m_face->pickDrawer(); }
 void TfrmBaseToolPiaoJu::dbedtSPNamePropertiesButtonClick() { m_face->pickPayee(); }
 void TfrmBaseToolPiaoJu::dbedtZhaiYaoPropertiesButtonClick() { m_face->pickPurpose(); }
 void TfrmBaseToolPiaoJu::dbedtKMJPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMJ")); }
 void TfrmBaseToolPiaoJu::dbedtKMDPropertiesButtonClick() { m_face->pickSubject(QStringLiteral("KMD")); }
 void TfrmBaseToolPiaoJu::dbedtBiZhongPropertiesButtonClick() { m_face->pickCurrency(); }
-void TfrmBaseToolPiaoJu::ckbBiZhongPropertiesChange() { UpdateDaxie(); }
-void TfrmBaseToolPiaoJu::cmbZPTypePropertiesChange() { m_face->subKindChanged(); }
 
 // ---- state of the window -------------------------------------------------------
 

@@ -134,6 +134,8 @@ public:
     virtual void bbtnQueryClick();
     virtual void bbtnCopyClick();
     virtual void bbtnBlankOutClick();
+    // 删除 of a void bill after "是否真的删除？"; refused for a bill another
+    // program changed or deleted since it was read, and the stored bill shown.
     virtual void bbtnDeleteClick();
     virtual void bbtnSaveClick();
     virtual void bbtnRefreshClick();
@@ -141,9 +143,9 @@ public:
     virtual void bbtnPrintClick();
     virtual void bbtnModifyRPClick();
 
-    // ---- handlers of the face (wired by the face) --------------------------------
-    // Change of a digit-cell amount box: the row is posted and edited again.
-    virtual void dbCedtXiaoxieChange();
+    // ---- the picker buttons of the face (wired by the face) ------------------------
+    // (An amount typed, "显示币种" and the sub-kind box go from the face to the
+    // bill, which follows its own fields: nothing of theirs runs here.)
     // The drawer picker, from every drawer box (CPName, CPBankName).
     virtual void dbedtCPBankNamePropertiesButtonClick();
     // The payee picker, from every payee box (SPName, SPBankName).
@@ -152,11 +154,6 @@ public:
     virtual void dbedtKMJPropertiesButtonClick();
     virtual void dbedtKMDPropertiesButtonClick();
     virtual void dbedtBiZhongPropertiesButtonClick();
-    // "显示币种": UpdateDaxie.
-    virtual void ckbBiZhongPropertiesChange();
-    // The operator changed the sub-kind box cmbZPType: SubType := its text;
-    // headings and template path with the head-office bank as stored.
-    virtual void cmbZPTypePropertiesChange();
 
 protected:
     // A new, empty page in the window's client area for the kind's form.

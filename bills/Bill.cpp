@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QScopeGuard>
 #include <exception>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -45,8 +46,21 @@ TBill::TBill(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(ki
     m_data->setHook(DataSetEvent::AfterEdit, [this](ClientDataSet &) { snapshotEditRow(); });
     const auto note = [this] { noteChange(); };
     connect(m_data, &ClientDataSet::dataReset, this, note);
-    connect(m_data, &ClientDataSet::fieldChanged, this, note);
-    connect(m_data, &ClientDataSet::rowChanged, this, note);
+    // A field the bill follows (its change hook) is told once, with what the
+    // bill's step changes with it; so is the row's change that comes right
+    // after the field's.
+    connect(m_data, &ClientDataSet::fieldChanged, this, [this](Field *f) {
+        if (f && f->hasOnChange()) {
+            m_hookedFieldChanged = true;
+            return;
+        }
+        noteChange();
+    });
+    connect(m_data, &ClientDataSet::rowChanged, this, [this] {
+        if (std::exchange(m_hookedFieldChanged, false))
+            return;
+        noteChange();
+    });
     connect(m_data, &ClientDataSet::currentRowChanged, this, note);
     // Going into edit changes no value: the view has nothing to show again.
     connect(m_data, &ClientDataSet::stateChanged, this, [this](DataSetState st) {
@@ -119,7 +133,15 @@ bool TBill::hasRow() const
 
 QString TBill::state() const
 {
-    return text(QStringLiteral("State"));
+    return hasRow() ? m_state : QString();
+}
+
+void TBill::writeState(const QVariant &value)
+{
+    Field *f = m_data->fieldByName(QStringLiteral("State"));
+    f->setReadOnly(false);
+    const auto guard = qScopeGuard([f] { f->setReadOnly(true); });
+    f->setValue(value);
 }
 
 QString TBill::text(const QString &column) const
@@ -163,14 +185,22 @@ void TBill::attachFieldHooks()
 {
     const FieldChangeHook change = [this](Field &f) { fieldChange(f); };
     const FieldGetTextHook getText = [this](Field &f, QString &text, bool d) { fieldGetText(f, text, d); };
+    // The amounts: the bill's amount and the cash slip's denominations.
     if (Field *f = m_data->findField(QStringLiteral("XiaoxieJiner")))
         f->setOnChange(change);
+    if (m_kind.denominationCells > 0)
+        for (int n = 1; n <= 13; ++n)
+            if (Field *f = m_data->findField(QStringLiteral("ZSMoney%1").arg(n)))
+                f->setOnChange(change);
     if (Field *f = m_data->findField(QStringLiteral("CPDate"))) {
         f->setOnChange(change);
         f->setOnGetText(getText);
     }
-    if (Field *f = m_data->findField(QStringLiteral("State")))
+    // The state changes only through the bill's operations (writeState).
+    if (Field *f = m_data->findField(QStringLiteral("State"))) {
         f->setOnGetText(getText);
+        f->setReadOnly(true);
+    }
     // A due date reads in capital words as well.
     if (m_kind.dueDays > 0) {
         Field *due = m_data->fieldByName(QStringLiteral("HPDaoQiRi"));
@@ -202,17 +232,19 @@ TBill::DateTextsOff::~DateTextsOff()
 void TBill::open(const QString &billID)
 {
     Batch batch(*this);
-    // A kind may keep the head-office bank of the drawer last filled in.
-    const bool keepBank = m_kind.keepsBankOnOpen;
-    const auto restoreBank = qScopeGuard([this, keepBank, bank = HeadBankName] {
-        if (keepBank)
-            HeadBankName = bank;
-    });
     m_data->setReadOnly(false);
     ControlsGuard pause(m_data);
     m_data->setData(QueryData(QStringLiteral("Select * From PiaoJu Where BillID = ") + SqlDialect::quote(billID)));
     m_editSnapshot.clear();
-    HeadBankName = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    // A stored bill is of its own drawer's head-office bank: its template and
+    // headings, and those a sub-kind chosen for it composes, name that bank,
+    // never the bank of a drawer the window filled in before. An empty bill (新增,
+    // 复制, after a delete) has none: a kind may keep the one it had.
+    if (!m_data->isEmpty())
+        HeadBankName = m_data->fieldByName(QStringLiteral("ZhongHangName"))->asString();
+    else if (!m_kind.keepsBankOnOpen)
+        HeadBankName.clear();
+    m_state = m_data->isEmpty() ? QString() : m_data->fieldByName(QStringLiteral("State"))->asString();
     m_figuresLocked = false;
     attachFieldHooks();
     lockFigures();
@@ -279,7 +311,10 @@ void TBill::startNewRow()
         previous->first();
         const Field *prevId = previous->findField(QStringLiteral("BillID"));
         if (prevId && !prevId->asString().isEmpty()) {
+            // (its state aside: a new bill is not issued)
             for (Field *f : m_data->fields()) {
+                if (f->isReadOnly())
+                    continue;
                 if (const Field *src = previous->findField(f->fieldName()))
                     f->setValue(src->value());
             }
@@ -292,7 +327,8 @@ void TBill::startNewRow()
     m_data->fieldByName(QStringLiteral("CPDate"))->setAsDate(Clock::today());
     setStringField(QStringLiteral("CreateMan"), CurrentOperatorID);
     setStringField(QStringLiteral("CreateManName"), CurrentOperatorName);
-    m_data->fieldByName(QStringLiteral("State"))->setAsString(StateDraft);
+    writeState(StateDraft);
+    m_state = StateDraft;
 }
 
 void TBill::newBill()
@@ -447,11 +483,31 @@ void TBill::rememberDrawer()
 
 // ---- field steps -----------------------------------------------------------------
 
+bool TBill::isAmountColumn(const QString &name) const
+{
+    if (sameName(name, "XiaoxieJiner"))
+        return true;
+    if (m_kind.denominationCells <= 0 || !name.startsWith(QLatin1String("ZSMoney"), Qt::CaseInsensitive))
+        return false;
+    bool isNumber = false;
+    const int n = name.mid(7).toInt(&isNumber);
+    return isNumber && n >= 1 && n <= 13;
+}
+
 void TBill::fieldChange(Field &sender)
 {
+    // One change of the bill, whatever the step changes with it.
+    Batch batch(*this);
+    m_dirty = true;
     const QString name = sender.fieldName();
-    if (sameName(name, "XiaoxieJiner")) {
-        updateDaxie();
+    if (isAmountColumn(name)) {
+        if (sameName(name, "XiaoxieJiner"))
+            updateDaxie();
+        // An amount written into the row from outside the bill's own operations
+        // (typed into its box) reaches the change log at once: the bill counts
+        // as changed while the operator is still typing.
+        if (m_batch == 1)
+            postAndEdit();
     } else if (sameName(name, "CPDate")) {
         const QDate d = sender.isNull() ? Clock::today() : sender.asDate();
         const DaxieDate w = DateToDaxie(d);
@@ -616,13 +672,6 @@ void TBill::setDate(const QString &column, const QDate &date)
     beginEdit();
     if (Field *f = m_data->findField(column))
         f->setAsDate(date);
-}
-
-void TBill::setAmount(const QString &column, double amount)
-{
-    beginEdit();
-    if (Field *f = m_data->findField(column))
-        f->setAsFloat(amount);
 }
 
 // ---- texts -----------------------------------------------------------------------

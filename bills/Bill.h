@@ -55,22 +55,26 @@ public:
     QString TemplateFile;
     QString SubType;      // the sub-kind, stored in PJChildName by fillDrawer
     QString LastDrawerID; // CPDanWei.CustomID of the last drawer
-    // Head-office bank of the drawer: set by fillDrawer and by open (the loaded
-    // row's ZhongHangName; empty when no row was loaded).
+    // Head-office bank of the bill's drawer: set by fillDrawer and by open (the
+    // loaded row's ZhongHangName; for an empty bill none, or the one it had in a
+    // kind that keeps it).
     QString HeadBankName;
 
     // ---- the bill ---------------------------------------------------------------
     bool hasRow() const;
-    // State of the row ("" without a row).
+    // The bill's state ("" without a row): as read, or as the bill's own
+    // operations left it (new and copy "0", the save that issues "1", 作废 "2").
+    // The row's State refuses every other write.
     QString state() const;
     // A column's text ("" without a row or column).
     QString text(const QString &column) const;
 
     // Loads the stored bill with this BillID (empty: an empty bill with every
     // column), attaches the field hooks; a found bill also sets HeadBankName,
-    // the template path and the headings from its own bank and sub-kind. A kind
-    // that keeps its bank on opening (the acceptance draft) keeps the
-    // head-office bank it had.
+    // the template path and the headings from its own bank and sub-kind, so
+    // that a sub-kind chosen for it composes with its own bank too. An empty
+    // bill has no bank: a kind that keeps its bank (the acceptance draft) keeps
+    // the head-office bank it had, the others have none.
     void open(const QString &billID);
     // A new bill: a new number, today, the operator, state "0", amount 0,
     // "人民币"; the other columns are taken over from the bill shown before. A
@@ -127,11 +131,19 @@ public:
     // issued bill is voided, and only while its changes, if any, are to the
     // remark alone: otherwise AppError with the refusal, and the bill unchanged.
     void blankOut();
+    // The outcome of a delete.
+    enum class RemoveResult {
+        Removed, // the stored bill is deleted (or there was no bill), the bill is empty
+        Changed  // another program changed or deleted the stored bill since it was
+                 // read: nothing deleted, the bill as it was (MsgDeleteChanged)
+    };
     // Deletes the stored bill and leaves the bill empty. Only a void bill is
     // deleted (otherwise AppError). A stored bill another program changed since
-    // it was read is not deleted ("记录已被其他用户修改或删除,不能删除!"): a
-    // refused or failed delete leaves the bill as it was and raises.
-    void remove();
+    // it was read is not deleted (Changed); a failed delete leaves the bill as
+    // it was and raises.
+    RemoveResult remove();
+    // "记录已被其他用户修改或删除,不能删除!"
+    static QString MsgDeleteChanged();
 
     // The stored row of the bill as it stands now (by its BillID; no row when it
     // is no longer stored, or was never stored).
@@ -148,7 +160,10 @@ public:
     bool setDenominationCount(int n, const QString &typed);
 
     // ---- field steps ----------------------------------------------------------
-    // XiaoxieJiner: the capital amount; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
+    // The bill following its own fields, one change each: XiaoxieJiner: the
+    // capital amount; an amount (XiaoxieJiner, the cash slip's denominations)
+    // written from outside the bill's operations, as typed into its box: the row
+    // posted and put into edit again; CPDate: CPDateYear/Month/Day; HPDaoQiRi:
     // HPDaoQiRiDX (an empty date counts as today).
     void fieldChange(Field &sender);
     // State as "未出票"/"已出票"/"已作废", CPDate as the kind's issue date text
@@ -158,7 +173,7 @@ public:
     void updateDaxie();
     void setShowCurrencyName(bool shown);
     bool showCurrencyName() const { return m_showCurrencyName; }
-    // An amount change: the row is posted and put into edit again.
+    // The row is posted and put into edit again.
     void postAndEdit();
 
     // ---- templates and headings ---------------------------------------------------
@@ -195,9 +210,9 @@ public:
     bool hasChanges() const;
     // Boxes that hold typed text write it into the row.
     void updateRecord();
-    // A column's value on the row (null without a row or column); setDate and
-    // setAmount put the row into edit (appending one to an empty bill) and set
-    // the column (an invalid date empties it).
+    // A column's value on the row (null without a row or column); setDate puts
+    // the row into edit (appending one to an empty bill) and sets the column (an
+    // invalid date empties it).
     QVariant value(const QString &column) const;
     // A column's display text (its text hook's where it has one) and its amount;
     // empty and 0 without a row or column.
@@ -205,7 +220,6 @@ public:
     double amount(const QString &column) const;
     bool hasColumn(const QString &column) const;
     void setDate(const QString &column, const QDate &date);
-    void setAmount(const QString &column, double amount);
 
     // ---- texts --------------------------------------------------------------------
     static QString fileNamePart(const QString &text);
@@ -259,6 +273,11 @@ signals:
 
 private:
     void lockFigures();
+    // XiaoxieJiner, and ZSMoney1..13 of a kind with denominations.
+    bool isAmountColumn(const QString &name) const;
+    // Writes the row's State, which refuses writes from anything but the
+    // bill's operations.
+    void writeState(const QVariant &value);
     // A refusal while the figures are locked ("票据已作废，只能修改备注。").
     void requireUnlocked() const;
     void noteChange();
@@ -284,6 +303,8 @@ private:
     bool m_showCurrencyName = false;
     bool m_purposeListFullTold = false;
     bool m_figuresLocked = false; // the fields of the loaded row are set read-only
+    QString m_state;              // the state as read or as the bill's operations left it
     int m_batch = 0;
+    bool m_hookedFieldChanged = false; // a field with the bill's hook changed: its step tells it
     bool m_dirty = false;
 };

@@ -34,7 +34,7 @@
 
 struct BillFace::Binding
 {
-    enum Kind { Label, Date, Amount, PlainAmount, Custom };
+    enum Kind { Label, Date, PlainAmount, Custom };
     Kind kind = Custom;
     QString column;
     QPointer<QWidget> widget;
@@ -111,18 +111,20 @@ void BillFace::installPage(QWidget *page, QWidget *client)
     for (const char *name : {"dbCedtXiaoxie", "dbCedtXiaoxie2"})
         if (auto *box = page->findChild<TsncCustomCurrencyEdit *>(QLatin1String(name)))
             m_controls.amounts << box;
-    bindPage(page, m_handlers.amountChanged);
+    bindPage(page);
     wirePickers(page);
     auto *showCurrency = page->findChild<QCheckBox *>(QStringLiteral("ckbBiZhong"));
     m_controls.showCurrency = showCurrency;
+    // "显示币种" and the sub-kind are the bill's: it writes the capital amount
+    // again, and composes the headings and the template.
     connect(showCurrency, &QCheckBox::toggled, this, [this](bool on) {
         ErrorBox::guard([this, on] {
             m_bill.setShowCurrencyName(on);
-            m_handlers.showCurrencyToggled();
+            m_bill.updateDaxie();
         });
     });
     if (subKind)
-        bindSubKind(subKind, QStringLiteral("PJChildName"), m_handlers.subKindChanged);
+        bindSubKind(subKind, QStringLiteral("PJChildName"), [this] { ErrorBox::guard([this] { subKindChanged(); }); });
     // The headings the bill composed before the page was there.
     if (!m_bill.faceHeading().isEmpty() || !m_bill.stubHeading().isEmpty())
         showHeadings(m_bill.faceHeading(), m_bill.stubHeading());
@@ -256,25 +258,15 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
     edit->installEventFilter(new DateKeys(edit, [setDate] { setDate(QDate()); }));
 }
 
-void BillFace::bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, std::function<void()> onChange)
+void BillFace::bindAmount(TsncDBCurrencyEdit *edit, const QString &column)
 {
-    if (auto *db = qobject_cast<TsncDBCurrencyEdit *>(edit)) {
-        // the data-aware edit keeps its own link to the field
-        db->setDataField(column);
-        db->setDataSource(ds());
-        connect(db, &TsncCustomCurrencyEdit::OnChange, this, [onChange](QObject *) {
-            if (onChange)
-                onChange();
-        });
-        return;
-    }
-    m_bindings << new Binding{Binding::Amount, column, edit};
-    connect(edit, &TsncCustomCurrencyEdit::OnChange, this, [this, edit, column, onChange](QObject *) {
-        if (m_refreshing)
-            return;
-        writeFromBox([this, edit, &column] { m_bill.setAmount(column, edit->Value()); }, false);
-        if (onChange)
-            onChange();
+    // The data-aware edit keeps its own link to the field; every change the
+    // operator makes is written into the field at once, and the bill follows its
+    // field (capital words, the change log). The face only shows.
+    edit->setDataField(column);
+    edit->setDataSource(ds());
+    connect(edit, &TsncCustomCurrencyEdit::OnChange, this, [this, edit](QObject *) {
+        ErrorBox::guard([this, edit] { writeFromBox([edit] { edit->dataLink()->updateRecord(); }, false); });
     });
 }
 
@@ -310,12 +302,8 @@ void BillFace::bindPlainAmount(QLineEdit *edit, const QString &column)
         // A refused text is said so; the box shows the stored amount again.
         bool written = false;
         try {
-            writeFromBox(
-                [this, link] {
-                    link->updateRecord();
-                    m_bill.postAndEdit();
-                },
-                true);
+            // The bill takes the amount into its change log as it follows its field.
+            writeFromBox([link] { link->updateRecord(); }, true);
             written = true;
         } catch (const AppError &e) {
             MsgBox::warning(m_window, MsgTitleHint, e.message());
@@ -359,7 +347,7 @@ void BillFace::bindCustom(QLineEdit *edit, const QString &column, std::function<
     });
 }
 
-void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
+void BillFace::bindPage(QWidget *page)
 {
     for (QLineEdit *e : page->findChildren<QLineEdit *>()) {
         const QString n = e->objectName();
@@ -384,7 +372,7 @@ void BillFace::bindPage(QWidget *page, std::function<void()> onAmountChange)
     for (TsncDBCurrencyEdit *e : page->findChildren<TsncDBCurrencyEdit *>()) {
         m_digitBoxes << e;
         if (!e->DataField().isEmpty())
-            bindAmount(e, e->DataField(), onAmountChange);
+            bindAmount(e, e->DataField());
     }
 }
 
@@ -448,13 +436,6 @@ void BillFace::refreshBinding(Binding &b)
     case Binding::Date:
         static_cast<QLineEdit *>(w)->setText(m_bill.displayText(b.column));
         break;
-    case Binding::Amount: {
-        auto *e = static_cast<TsncCustomCurrencyEdit *>(w);
-        const double v = m_bill.amount(b.column);
-        if (e->Value() != v)
-            e->setValue(v);
-        break;
-    }
     case Binding::PlainAmount: {
         auto *e = static_cast<QLineEdit *>(w);
         if (!e->hasFocus() || !e->isModified())

@@ -36,13 +36,14 @@ class TwqLabel;
 class BillFace : public QObject
 {
 public:
-    // What the operator's actions on the face run in the window (its handlers).
+    // What the face leaves to the window: the picker buttons run the window's
+    // handlers, which a kind's window may replace (the acceptance draft's payee
+    // brings the bank number). Everything else the operator does on the face
+    // goes to the bill: an amount typed is written into its field, which the
+    // bill follows; "显示币种" and the sub-kind box are the bill's.
     struct Handlers
     {
-        std::function<void()> amountChanged; // a digit-cell amount box changed
         std::function<void()> pickDrawer, pickPayee, pickPurpose, pickDebit, pickCredit, pickCurrency;
-        std::function<void()> showCurrencyToggled; // "显示币种" (the bill already knows it)
-        std::function<void()> subKindChanged;      // the operator changed the sub-kind box
     };
 
     BillFace(TBill &bill, QWidget *window, const BillKind &kind, Handlers handlers);
@@ -54,8 +55,8 @@ public:
     // (addBottomStrip), the stub's visibility and the sub-kinds of the sub-kind
     // box; the stub keeps its width beside the face; every control of the page is
     // bound (bindPage), the picker buttons are wired (wirePickers), "显示币种" and
-    // the sub-kind box reach the window's handlers. The controls the face shows
-    // are looked up here, once.
+    // the sub-kind box reach the bill. The controls the face shows are looked up
+    // here, once.
     void installPage(QWidget *page, QWidget *clientArea);
 
     // The style sheet of a kind's page: its ink on its paper.
@@ -80,8 +81,9 @@ public:
     // button opens a calendar; Delete empties the date.
     void bindDate(QLineEdit *edit, const QString &column);
     // A digit-cell amount box on a float column; every change of the operator
-    // writes the column, then runs onChange.
-    void bindAmount(TsncCustomCurrencyEdit *edit, const QString &column, std::function<void()> onChange);
+    // writes the column at once (the bill follows its field: capital words,
+    // change log).
+    void bindAmount(TsncDBCurrencyEdit *edit, const QString &column);
     // A plain currency box (the stub's amount on the cheque and the credit
     // voucher): shows the amount with the currency symbol, thousands separators
     // and two decimals; typing a number writes the column when the box is left.
@@ -97,8 +99,8 @@ public:
     // "dbedt<Column>2" text boxes ("dbedtBiZhong" on BiZhongName, the plain
     // currency box "dbedtXiaoxie2" on XiaoxieJiner), "dbde<Column>" date boxes,
     // the capital-amount label "dblbDaxie", and the digit-cell boxes on their
-    // DataField (onAmountChange runs after each of the operator's changes).
-    void bindPage(QWidget *page, std::function<void()> onAmountChange);
+    // DataField.
+    void bindPage(QWidget *page);
 
     // The picker buttons, by the column a box is bound to ("dbedt<Column>", on the
     // stub "dbedt<Column>2"): the drawer picker on CPName and CPBankName, the

@@ -59,8 +59,9 @@ struct BillKind
     // Days from the issue date to the due date of a new bill (HPDaoQiRi, shown
     // and kept in capital words in HPDaoQiRiDX); 0 for the kinds without one.
     int dueDays = 0;
-    // A stored bill opened keeps the head-office bank of the drawer last filled
-    // in, instead of taking its own (the acceptance draft).
+    // The empty bill loaded for 新增 and 复制 keeps the head-office bank the
+    // window had (the acceptance draft), instead of none; a stored bill opened
+    // always takes its own.
     bool keepsBankOnOpen = false;
     // The payment password (ZFPassword) prints only when the operator asks for
     // it ("是否填写密码" on the cheque); otherwise the template reads it empty.

@@ -18,7 +18,8 @@
 
 namespace {
 
-// What a void bill keeps editable: its state and its remark.
+// What a void bill keeps editable: its remark (and its state, which only the
+// bill's operations write).
 const QStringList kVoidEditable = {QStringLiteral("State"), QStringLiteral("Remark")};
 
 const QString kOnlyIssuedVoided = QStringLiteral("只有已出票的票据才能作废！");
@@ -143,7 +144,8 @@ TBill::SaveResult TBill::save(QString &refusal)
             refusal = QStringLiteral("没有可保存的票据。");
             return SaveResult::Refused;
         }
-        const bool isVoid = m_data->fieldByName(QStringLiteral("State"))->asString() == StateVoid;
+        // The state as read, or as 作废 left it: not what the row may say by now.
+        const bool isVoid = m_state == StateVoid;
         if (isVoid) {
             // A void bill is the record of an issued form that was spoiled: a bill
             // never stored was never issued, and of a stored one only the void
@@ -172,10 +174,9 @@ TBill::SaveResult TBill::save(QString &refusal)
         const BillRules::LoadedBill loaded = BillRules::loadedBill(m_data);
 
         // Saving issues the bill; a void bill stays void.
+        const QString savedState = isVoid ? StateVoid : StateIssued;
         m_data->edit();
-        Field *state = m_data->fieldByName(QStringLiteral("State"));
-        if (state->asString() != StateVoid)
-            state->setAsString(StateIssued);
+        writeState(savedState);
         m_data->post();
 
         // A purpose text not yet in the list is added in the save's own transaction,
@@ -190,6 +191,7 @@ TBill::SaveResult TBill::save(QString &refusal)
         });
 
         m_data->mergeChangeLog();
+        m_state = savedState;
         lockFigures();
         if (listFull && !m_purposeListFullTold) {
             m_purposeListFullTold = true;
@@ -201,7 +203,7 @@ TBill::SaveResult TBill::save(QString &refusal)
         try {
             if (hasRow()) {
                 m_data->edit();
-                m_data->fieldByName(QStringLiteral("State"))->setValue(oldState.isValid() ? oldState : dsNull());
+                writeState(oldState.isValid() ? oldState : dsNull());
                 m_data->post();
             }
         } catch (const std::exception &e2) {
@@ -226,17 +228,23 @@ void TBill::blankOut()
         throw AppError(QStringLiteral("票据有未保存的修改（字段：%1），不能作废！请先保存，或重新打开票据后再作废。")
                            .arg(changed.join(QStringLiteral("、"))));
     m_data->edit();
-    m_data->fieldByName(QStringLiteral("State"))->setAsString(StateVoid);
+    writeState(StateVoid);
+    m_state = StateVoid;
     // Locked before the post, so that the boxes see read-only fields when the
     // row leaves its edit.
     lockFigures();
     m_data->post();
 }
 
-void TBill::remove()
+QString TBill::MsgDeleteChanged()
+{
+    return QStringLiteral("记录已被其他用户修改或删除,不能删除!");
+}
+
+TBill::RemoveResult TBill::remove()
 {
     if (!hasRow())
-        return;
+        return RemoveResult::Removed;
     if (!canDelete())
         throw AppError(QStringLiteral("只有已作废的票据才能删除！"));
     Batch batch(*this);
@@ -249,23 +257,30 @@ void TBill::remove()
     // The bill as it is, given back when the delete is refused or fails.
     ClientDataSet before;
     before.copyFrom(*m_data);
+    const auto restore = [&] {
+        m_data->copyFrom(before);
+        m_editSnapshot.clear();
+        m_figuresLocked = false;
+        attachFieldHooks();
+        lockFigures();
+    };
     try {
         ControlsGuard pause(m_data);
         m_data->remove();
         m_data->checkBrowseMode();
         ApplyDataSetWith(m_data, TableName, [&](DbConnection &conn) {
             if (!loaded.billID.isEmpty() && !BillRules::sameAsLoaded(BillRules::storedBill(conn, loaded.billID), loaded))
-                throw SaveRefusal(QStringLiteral("记录已被其他用户修改或删除,不能删除!"));
+                throw SaveRefusal(MsgDeleteChanged());
         });
+    } catch (const SaveRefusal &) {
+        restore();
+        return RemoveResult::Changed;
     } catch (...) {
-        m_data->copyFrom(before);
-        m_editSnapshot.clear();
-        m_figuresLocked = false;
-        attachFieldHooks();
-        lockFigures();
+        restore();
         throw;
     }
     open(QString());
+    return RemoveResult::Removed;
 }
 
 DataPacket TBill::readStored() const

@@ -276,12 +276,102 @@ private slots:
         }
         // nor can its state be set to void behind the rules' back
         if (state == u"0") {
-            set(*bill, "State", QStringLiteral("2"));
-            refusal.clear();
-            QCOMPARE(bill->save(refusal), TBill::SaveResult::Refused);
-            QCOMPARE(refusal, QStringLiteral("只有已出票的票据才能作废！"));
+            QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "State", QStringLiteral("2")));
+            bill->dataSet()->cancel();
+            QCOMPARE(text(*bill, "State"), state);
             QCOMPARE(stored(), 0);
         }
+    }
+
+    // A bill's state changes only through its operations (the save that issues
+    // it, 作废): State refuses a write on the bill's row in every state, and a
+    // save decides by the state the bill read, whatever the row says by then.
+    void stateChangesOnlyThroughTheBillsOperations_data()
+    {
+        QTest::addColumn<QString>("state"); // as read: new, issued, void
+        QTest::addColumn<QString>("written"); // what is put into State behind the bill's back
+        QTest::addColumn<QString>("stored");  // the state the save stores
+        QTest::newRow("void bill written issued") << "2" << "1" << "2";
+        QTest::newRow("issued bill written void") << "1" << "2" << "1";
+        QTest::newRow("new bill written void") << "0" << "2" << "1";
+    }
+    void stateChangesOnlyThroughTheBillsOperations()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        auto bill = newBill(QStringLiteral("001"));
+        set(*bill, "XiaoxieJiner", 100.0);
+        QString refusal;
+        const QString id = text(*bill, "BillID");
+        if (state != u"0") {
+            QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+            if (state == u"2") {
+                bill->blankOut();
+                QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+            }
+            bill->open(id);
+        }
+        QCOMPARE(text(*bill, "State"), state);
+
+        // The row refuses the write.
+        Field *field = bill->dataSet()->fieldByName(QStringLiteral("State"));
+        QVERIFY(field->isReadOnly());
+        QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "State", written));
+        bill->dataSet()->cancel();
+        QCOMPARE(text(*bill, "State"), state);
+
+        // Written all the same (past the field's guard): the save goes by the
+        // state read.
+        field->setReadOnly(false);
+        set(*bill, "State", written);
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value("Select State From PiaoJu Where BillID = '" + id + "'").toString(), stored);
+        QCOMPARE(text(*bill, "State"), stored);
+        QCOMPARE(bill->canDelete(), stored == u"2");
+        QVERIFY(bill->dataSet()->fieldByName(QStringLiteral("State"))->isReadOnly());
+        bill->open(id);
+        QCOMPARE(text(*bill, "State"), stored);
+        QVERIFY(bill->dataSet()->fieldByName(QStringLiteral("State"))->isReadOnly());
+    }
+
+    // The bill follows its amounts: written into the row as an amount box
+    // writes them (the row in edit, no post), the capital words follow and the
+    // change reaches the change log at once, so that the bill counts as changed
+    // while the clerk is still typing.
+    void amountWrittenIntoTheRow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words"); // DaxieJiner after the write
+        QTest::newRow("cheque") << "001" << "XiaoxieJiner" << 1234.5 << "壹仟贰佰叁拾肆元伍角整";
+        QTest::newRow("acceptance draft") << "009" << "XiaoxieJiner" << 0.07 << "柒分";
+        QTest::newRow("cash slip, a denomination") << "010" << "ZSMoney2" << 150.0 << "壹拾元整";
+    }
+    void amountWrittenIntoTheRow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        auto bill = newBill(code);
+        set(*bill, "XiaoxieJiner", 10.0);
+        QString refusal;
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        const QString id = text(*bill, "BillID");
+        bill->open(id);
+        QVERIFY(!bill->hasChanges());
+
+        ClientDataSet *ds = bill->dataSet();
+        ds->edit();
+        ds->fieldByName(column)->setAsFloat(value);
+        QVERIFY(bill->hasChanges());
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        QCOMPARE(bill->amount(column), value);
+        QCOMPARE(text(*bill, "DaxieJiner"), words);
+        QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
+        QCOMPARE(folder->value("Select " + column + " From PiaoJu Where BillID = '" + id + "'").toDouble(), value);
     }
 
     // A void bill keeps the figures it was issued with: its fields refuse edits
@@ -307,7 +397,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, set(*bill, "XiaoxieJiner", 1009000000.0));
         bill->dataSet()->cancel();
         QVERIFY_THROWS_EXCEPTION(AppError, bill->setPicked(QStringLiteral("ZhaiYao"), QStringLiteral("货款x")));
-        QVERIFY_THROWS_EXCEPTION(AppError, bill->setAmount(QStringLiteral("XiaoxieJiner"), 5.0));
         QCOMPARE(bill->save(refusal), TBill::SaveResult::Saved);
         QCOMPARE(folder->rows("Select State, XiaoxieJiner, ZhaiYao, Remark From PiaoJu Where BillID = '" + id + "'"),
                  (QList<QVariantList>{{QStringLiteral("2"), 100000000.0, QStringLiteral("货款"), QStringLiteral("填错")}}));
@@ -574,12 +663,11 @@ private slots:
         bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         folder->exec(QStringLiteral("Update PiaoJu Set XiaoxieJiner = 500 Where BillID = 'ZP-2026-03-05-0001'"));
         bill->blankOut();
-        try {
-            bill->remove();
-            QFAIL("the delete went through");
-        } catch (const AppError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("记录已被其他用户修改或删除")), qPrintable(e.message()));
-        }
+        QCOMPARE(bill->remove(), TBill::RemoveResult::Changed);
+        QCOMPARE(TBill::MsgDeleteChanged(), QStringLiteral("记录已被其他用户修改或删除,不能删除!"));
+        // the bill as it was: void, not stored as such
+        QCOMPARE(text(*bill, "State"), QStringLiteral("2"));
+        QCOMPARE(bill->amount(QStringLiteral("XiaoxieJiner")), 100.0);
         QCOMPARE(folder->value(QStringLiteral("Select XiaoxieJiner From PiaoJu Where BillID = 'ZP-2026-03-05-0001'"))
                      .toDouble(),
                  500.0);
@@ -587,7 +675,7 @@ private slots:
         // read again, the same delete goes through
         bill->open(QStringLiteral("ZP-2026-03-05-0001"));
         bill->blankOut();
-        bill->remove();
+        QCOMPARE(bill->remove(), TBill::RemoveResult::Removed);
         QCOMPARE(stored(), 0);
     }
 
@@ -683,12 +771,11 @@ private slots:
         pickSampleDrawer(*bill);
         QCOMPARE(changed.count(), 1);
         changed.clear();
-        // typed into the amount box: the field holds it, the post is the change
+        // an amount written into the row, as its box writes it: one change, the
+        // capital words and the change log with it
         bill->dataSet()->edit();
         QCOMPARE(changed.count(), 0); // going into edit changes nothing shown
         bill->dataSet()->fieldByName(QStringLiteral("XiaoxieJiner"))->setAsFloat(66.0);
-        changed.clear();
-        bill->postAndEdit();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(text(*bill, "DaxieJiner"), QStringLiteral("陆拾陆元整"));
         changed.clear();

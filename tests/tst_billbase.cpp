@@ -481,20 +481,17 @@ private slots:
         w->UpdateControls();
         click(w->bbtnSave);
         QCOMPARE(folder->value("Select State From PiaoJu").toString(), StateVoid);
-        // removed behind the window's back: the delete is refused, the window
-        // keeps the bill as it was, with nothing pending
+        // removed behind the window's back: the delete is refused, and the
+        // window shows what is stored: nothing
         folder->exec("Delete From PiaoJu");
         w->UpdateControls();
         boxes->answer(QMessageBox::Yes);
         click(w->bbtnDelete);
         QCOMPARE(boxes->texts(), (QStringList{QStringLiteral("是否真的删除？"),
                                               QStringLiteral("记录已被其他用户修改或删除,不能删除!")}));
-        QCOMPARE(boxes->boxes[1].icon, QMessageBox::Critical);
-        QCOMPARE(fieldText(w, "BillID"), id);
-        QCOMPARE(w->cdsData->changeCount(), 0);
-        // read again, the window is empty: a save has nothing to save
-        w->OpenBill(id);
+        QCOMPARE(boxes->boxes[1].icon, QMessageBox::Warning);
         QVERIFY(w->cdsData->isEmpty());
+        // a save has nothing to save
         boxes->clear();
         QVERIFY(!w->SaveData());
         QCOMPARE(boxes->boxes.size(), 1);

@@ -8,24 +8,39 @@
 // Started with "--save-bills <program folder> <count>" the program is the second
 // copy of the concurrency test: it saves bills into that folder's database.
 #include "bills/BaseToolPiaoJuFrm.h"
+#include "bills/DefPreview2.h"
+#include "core/BillIDSelectDefineFrm.h"
 #include "core/BaseFrm.h"
+#include "core/QXPubFuncSettings.h"
 #include "core/PubConstant.h"
 #include "core/dmDataAccess.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "report/reportdesigner.h"
+#include "report/reportengine.h"
 #include "support/billfields.h"
 #include "support/files.h"
+#include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
 #include "core/MainFrm.h"
 #include "system/appdirs.h"
 #include "system/clock.h"
 #include "system/windowfactory.h"
+#include "ui/modal.h"
 #include "ui/msgbox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QProcess>
 #include <QTextStream>
@@ -48,6 +63,56 @@ TfrmBaseToolPiaoJu *openCheque()
     }
     bill->Create(QStringLiteral("TfrmZhiPiao"));
     return bill;
+}
+
+// A bill window of a kind as the main window opens it (with its window key) or
+// as the bill query does (without one).
+TfrmBaseToolPiaoJu *openBillWindow(const QString &cls, bool withKey = true)
+{
+    QWidget *w = WindowFactory::construct(cls, nullptr);
+    auto *bill = qobject_cast<TfrmBaseToolPiaoJu *>(w);
+    if (!bill) {
+        delete w;
+        return nullptr;
+    }
+    if (withKey)
+        bill->Create(cls);
+    else
+        bill->CreateOwnerOnly();
+    return bill;
+}
+
+// Puts a text naming the form's folder and file on a shipped template, so that
+// what a bill printed tells which form it was printed on.
+bool markTemplate(const QString &programDir, const QString &bank, const QString &name)
+{
+    const QString path = programDir + QStringLiteral("Report/") + bank + QLatin1Char('/') + name + QStringLiteral(".rmf");
+    QJsonObject t = QJsonDocument::fromJson(readFile(path)).object();
+    QJsonArray items = t.value(QStringLiteral("items")).toArray();
+    if (items.isEmpty())
+        return false;
+    items.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("FormMark")},
+                             {QStringLiteral("kind"), QStringLiteral("text")},
+                             {QStringLiteral("text"), QStringLiteral("版式%1/%2").arg(bank, name)},
+                             {QStringLiteral("x"), 2},
+                             {QStringLiteral("y"), 2},
+                             {QStringLiteral("w"), 70},
+                             {QStringLiteral("h"), 6},
+                             {QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("宋体")},
+                                                                  {QStringLiteral("size"), 9}}}});
+    t.insert(QStringLiteral("items"), items);
+    return writeFile(path, QJsonDocument(t).toJson());
+}
+
+// The text a prepared report puts on its first page for an item.
+QString preparedText(const ReportEngine *report, const QString &item)
+{
+    if (!report || report->pages().isEmpty())
+        return QStringLiteral("<no page>");
+    for (const PreparedItem &pi : report->pages().first().items)
+        if (pi.item.name == item)
+            return pi.text;
+    return QStringLiteral("<no %1>").arg(item);
 }
 
 // A click as the operator makes it: after the idle pass enabled the bar.
@@ -300,6 +365,209 @@ private Q_SLOTS:
         QVERIFY(click(m_win, m_win->bbtnSave));
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(bills(), 3);
+    }
+
+    // A stored bill prints on the form of its own drawer's head-office bank and
+    // its own sub-kind, whatever drawer the window picked last: choosing in
+    // 票据类型 the sub-kind the bill has changes nothing, and 预览, 打印 and
+    // 模板修改 all use the bill's form. The same in a window the bill query
+    // opens (the remembered drawer another bank's).
+    void storedBillPrintsOnItsOwnBanksForm_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("subKind");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("fromQuery");
+        for (const bool fromQuery : {false, true}) {
+            const char *how = fromQuery ? " from the bill query" : " after another drawer";
+            QTest::newRow(qPrintable(QStringLiteral("cheque") + how))
+                << "TfrmZhiPiao" << "ZhiPiao" << "转帐" << "转帐支票" << "中国工商银行转帐支票" << fromQuery;
+            QTest::newRow(qPrintable(QStringLiteral("deposit slip") + how))
+                << "TfrmJinZhangS" << "JinZhang" << "回单" << "银行进帐单回单" << "中国工商银行银行进帐单(回单)"
+                << fromQuery;
+            QTest::newRow(qPrintable(QStringLiteral("acceptance draft") + how))
+                << "TfrmHuiPiaoCD" << "HuiPiaoCD" << "商业" << "商业承兑汇票" << "中国工商银行商业承兑汇票" << fromQuery;
+        }
+    }
+    void storedBillPrintsOnItsOwnBanksForm()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, stem);
+        QFETCH(QString, subKind);
+        QFETCH(QString, form);
+        QFETCH(QString, heading);
+        QFETCH(bool, fromQuery);
+        m_folder.reset();
+        m_folder = std::make_unique<TestProgramFolder>(true);
+        Clock::setNow(QDateTime(kToday, QTime(9, 30)));
+        m_folder->exec(QStringLiteral(
+            "INSERT INTO CPDanWei (CustomID, CustomName, ZongBankName, BankName, BankAcc) VALUES "
+            "('000002', '示例贸易有限公司', '中国银行', '中国银行北京中关村支行', '340012345678')"));
+        for (const QString &bank : {QStringLiteral("中国工商银行"), QStringLiteral("中国银行")})
+            QVERIFY(markTemplate(m_folder->path(), bank, form));
+        const QString ownForm = QStringLiteral("版式中国工商银行/") + form;
+
+        // What the preview showed and what the designer opened; the pickers
+        // take the row of pickText.
+        QString pickText, previewed, designed;
+        ModalHandler modal([&](QDialog *d) {
+            if (auto *preview = qobject_cast<TfrmDefPreview2 *>(d)) {
+                previewed = preparedText(preview->RMReport1, QStringLiteral("FormMark"));
+                return int(QDialog::Rejected);
+            }
+            if (auto *designer = qobject_cast<ReportDesigner *>(d)) {
+                designed = designer->filePath();
+                return int(QDialog::Rejected);
+            }
+            if (auto *bills = qobject_cast<TfrmBillIDSelectDefine *>(d)) {
+                if (!bills->cdsData->locate(QStringLiteral("BillID"), pickText))
+                    return int(QDialog::Rejected);
+                QTest::keyClick(d, Qt::Key_Return);
+                return d->result();
+            }
+            return pickRow(d, pickText);
+        });
+
+        // The bill of the first account (中国工商银行), stored.
+        WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID"), QStringLiteral("000001"));
+        WriteIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("Type"), subKind);
+        m_win = openBillWindow(cls);
+        QVERIFY(m_win);
+        setField(m_win, "XiaoxieJiner", 500.0);
+        QVERIFY(click(m_win, m_win->bbtnSave));
+        const QString billID = fieldText(m_win, "BillID");
+        QCOMPARE(m_folder->rows(QStringLiteral("Select ZhongHangName, PJChildName, State From PiaoJu")),
+                 (QList<QVariantList>{{QStringLiteral("中国工商银行"), subKind, QStringLiteral("1")}}));
+
+        if (fromQuery) {
+            // The window remembers the second account, and the query opens the
+            // stored bill in a window of its own.
+            QVERIFY(click(m_win, m_win->bbtnAdd));
+            pickText = QStringLiteral("000002");
+            m_win->dbedtCPBankNamePropertiesButtonClick();
+            QCOMPARE(fieldText(m_win, "ZhongHangName"), QStringLiteral("中国银行"));
+            QVERIFY(click(m_win, m_win->bbtnSave));
+            QCOMPARE(ReadIniString(QStringLiteral("PJCreate"), stem + QStringLiteral("EndCustomID")),
+                     QStringLiteral("000002"));
+            m_win->SetAskOnClose(false);
+            delete m_win;
+            m_win = openBillWindow(cls, false);
+            QVERIFY(m_win);
+            QCOMPARE(fieldText(m_win, "ZhongHangName"), QStringLiteral("中国银行"));
+            m_win->OpenBill(billID);
+        } else {
+            // 新增, the second account picked, then 查询 → 否 → the stored bill.
+            QVERIFY(click(m_win, m_win->bbtnAdd));
+            pickText = QStringLiteral("000002");
+            m_win->dbedtCPBankNamePropertiesButtonClick();
+            QCOMPARE(fieldText(m_win, "ZhongHangName"), QStringLiteral("中国银行"));
+            m_boxes->clear();
+            m_boxes->answer(QMessageBox::No);
+            pickText = billID;
+            QVERIFY(click(m_win, m_win->bbtnQuery));
+            QCOMPARE(m_boxes->texts(), QStringList{MsgDataModified});
+        }
+        QCOMPARE(fieldText(m_win, "BillID"), billID);
+        auto *header = m_win->findChild<QLabel *>(QStringLiteral("lbZPHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->text(), heading);
+
+        // The clerk chooses the sub-kind the bill has.
+        auto *box = m_win->findChild<QComboBox *>(QStringLiteral("cmbZPType"));
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), subKind);
+        box->setCurrentIndex(box->findText(subKind));
+        emit box->textActivated(subKind);
+        QCOMPARE(header->text(), heading);
+        m_win->UpdateControls();
+        QVERIFY(!m_win->bbtnSave->isEnabled());
+
+        // Printed: the bill's own form.
+        QTemporaryDir tmp;
+        const QString pdf = tmp.filePath(QStringLiteral("bill.pdf"));
+        int printed = 0;
+        Modal::setPrintHandler([&](QPrinter *p) {
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            ++printed;
+            return true;
+        });
+        const auto noPrinter = qScopeGuard([] { Modal::setPrintHandler({}); });
+        m_boxes->clear();
+        QVERIFY(click(m_win, m_win->bbtnPrint));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(printed, 1);
+        const QString text = pdfText(pdf, PdfSpacing::Joined);
+        QVERIFY2(text.contains(ownForm), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("版式中国银行/")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("伍佰元整")), qPrintable(text));
+        // Previewed and designed: the same form.
+        QVERIFY(click(m_win, m_win->bbtnPreview));
+        QCOMPARE(previewed, ownForm);
+        QVERIFY(click(m_win, m_win->bbtnModifyRP));
+        QCOMPARE(QFileInfo(designed).canonicalFilePath(),
+                 QFileInfo(m_folder->path() + QStringLiteral("Report/中国工商银行/") + form + QStringLiteral(".rmf"))
+                     .canonicalFilePath());
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(header->text(), heading);
+    }
+
+    // The clerk types an amount into its digit-cell box: while the caret is
+    // still there, the bill holds the amount in its change log with its capital
+    // words, the face shows them and 保存 is enabled; saving stores what was typed.
+    void amountTypedIntoItsBox_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words"); // the capital-amount label after typing
+        QTest::newRow("cheque") << "TfrmZhiPiao" << "dbCedtXiaoxie" << "XiaoxieJiner" << "12345" << 12345.0
+                                << "壹万贰仟叁佰肆拾伍元整";
+        QTest::newRow("acceptance draft") << "TfrmHuiPiaoCD" << "dbCedtXiaoxie" << "XiaoxieJiner" << "807" << 807.0
+                                          << "捌佰零柒元整";
+        QTest::newRow("cash slip, a denomination")
+            << "TfrmXJJiaoNaDan" << "dbCedtZSMoney2" << "ZSMoney2" << "150" << 150.0 << "壹拾元整";
+    }
+    void amountTypedIntoItsBox()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, box);
+        QFETCH(QString, column);
+        QFETCH(QString, keys);
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        m_win = openBillWindow(cls);
+        QVERIFY(m_win);
+        // a stored bill of 10.00, opened again: nothing pending
+        setField(m_win, "XiaoxieJiner", 10.0);
+        QVERIFY(click(m_win, m_win->bbtnSave));
+        const QString id = fieldText(m_win, "BillID");
+        m_win->UpdateControls();
+        QVERIFY(!m_win->bbtnSave->isEnabled());
+
+        m_win->resize(1100, 620);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        auto *edit = m_win->findChild<QWidget *>(box);
+        QVERIFY(edit);
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ControlModifier); // the amount cleared
+        QTest::keyClicks(edit, keys);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(m_win->cdsData->fieldByName(column)->asFloat(), value);
+        QVERIFY(m_win->Bill()->hasChanges());
+        QCOMPARE(fieldText(m_win, "DaxieJiner"), words);
+        QCOMPARE(m_win->findChild<QLabel *>(QStringLiteral("dblbDaxie"))->text(), words);
+        m_win->UpdateControls();
+        QVERIFY(m_win->bbtnSave->isEnabled());
+        QVERIFY(click(m_win, m_win->bbtnSave));
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value("Select " + column + " From PiaoJu Where BillID = '" + id + "'").toDouble(), value);
     }
 
     void twoProgramsSavingAtOnce()

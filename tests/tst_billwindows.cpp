@@ -816,9 +816,9 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("CPBankHangHao")->asString(), QString());
     }
 
-    // A reopened draft prints through its own bank's and sub-kind's template;
-    // the window's head-office bank stays the last drawer's, so a sub-kind
-    // change composes with that bank.
+    // A reopened draft prints through its own bank's and sub-kind's template,
+    // and a sub-kind chosen for it composes with its own bank, not with the
+    // last drawer's.
     void reopenedDraftTemplate()
     {
         TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
@@ -835,14 +835,15 @@ private slots:
         folder->exec("UPDATE PiaoJu SET ZhongHangName = '中国建设银行' WHERE BillID = '" + commercial + "'");
         w->OpenBill(commercial);
         QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\商业承兑汇票.rmf"));
-        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国工商银行"));
+        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国建设银行"));
         QCOMPARE(w->Bill()->SubType, QStringLiteral("银行"));
         chooseSubKind(w, QStringLiteral("银行"));
-        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行银行承兑汇票"));
-        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
-        // the empty load of 新增 leaves the path alone
+        QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国建设银行银行承兑汇票"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\银行承兑汇票.rmf"));
+        // the empty load of 新增 leaves the path and the bank alone
         click(w, "bbtnAdd");
-        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\银行承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国建设银行\\银行承兑汇票.rmf"));
+        QCOMPARE(w->Bill()->HeadBankName, QStringLiteral("中国建设银行"));
         // 新增 gives a fresh due date, 复制 keeps the copied draft's
         w->OpenBill(commercial);
         w->cdsData->edit();

@@ -676,26 +676,34 @@ private Q_SLOTS:
         }
     }
 
-    void refusedDeleteKeepsTheBill_data()
+    void refusedDeleteShowsTheStoredBill_data()
     {
-        QTest::addColumn<bool>("otherWindow"); // the other clerk's change: in another window, or another program
-        QTest::newRow("another window saved a remark") << true;
-        QTest::newRow("another program changed the remark") << false;
+        QTest::addColumn<QString>("other"); // the other clerk: a window on a connection of its own, or another program
+        QTest::addColumn<bool>("deleted");  // the other clerk deleted the bill (otherwise changed its remark)
+        QTest::newRow("another window saved a remark") << "window" << false;
+        QTest::newRow("another program changed the remark") << "program" << false;
+        QTest::newRow("another program deleted it") << "program" << true;
     }
 
-    // Both clerks read a voided bill; the other changes its remark and saves.
-    // This clerk's 删除 is refused in words of a delete; the window shows the
-    // bill as it was, with nothing pending: no save asked for, 新增 starts anew.
-    void refusedDeleteKeepsTheBill()
+    // Both clerks read a voided bill; the other changes its remark and saves (or
+    // deletes it). This clerk's 删除 is refused in words of a delete, and the
+    // window then shows the stored bill as a refused print does: the other's
+    // remark, nothing pending, and 删除 goes through at once (none: the window
+    // is empty).
+    void refusedDeleteShowsTheStoredBill()
     {
-        QFETCH(bool, otherWindow);
+        QFETCH(QString, other);
+        QFETCH(bool, deleted);
         const QString id = QStringLiteral("ZP-2026-03-05-0004");
         storeBill(id);
         m_folder->exec("UPDATE PiaoJu SET State = '2' WHERE BillID = '" + id + "'");
         TfrmBaseToolPiaoJu *mine = keep(openBill(id));
         QVERIFY(mine);
         QCOMPARE(fieldText(mine, "State"), StateVoid);
-        if (otherWindow) {
+        if (other == u"window") {
+            const QString clerkA = m_folder->connectionString();
+            const auto back = qScopeGuard([&] { DBConnectionString = clerkA; });
+            DBConnectionString = clerkA + QLatin1Char(';'); // the same file, another connection
             TfrmBaseToolPiaoJu *theirs = keep(openBill(id));
             QVERIFY(theirs);
             setField(theirs, "Remark", QStringLiteral("另一位改过"));
@@ -703,24 +711,42 @@ private Q_SLOTS:
             QCOMPARE(m_boxes->texts(), QStringList());
         } else {
             OtherProgram program(m_folder->dbPath());
-            QCOMPARE(program.exec("UPDATE PiaoJu SET Remark = '另一位改过' WHERE BillID = '" + id + "'"), SQLITE_OK);
+            const QString sql = deleted ? "DELETE FROM PiaoJu WHERE BillID = '" + id + "'"
+                                        : "UPDATE PiaoJu SET Remark = '另一位改过' WHERE BillID = '" + id + "'";
+            QCOMPARE(program.exec(sql), SQLITE_OK);
         }
 
         m_boxes->answer(QMessageBox::Yes);
         QVERIFY(press(mine, mine->bbtnDelete));
         QCOMPARE(m_boxes->texts(),
                  (QStringList{QStringLiteral("是否真的删除？"), QStringLiteral("记录已被其他用户修改或删除,不能删除!")}));
+        QCOMPARE(m_boxes->boxes.last().icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->boxes.last().title, MsgTitleHint);
+        if (deleted) {
+            QCOMPARE(count("SELECT count(*) FROM PiaoJu"), 0);
+            QVERIFY(mine->cdsData->isEmpty());
+            mine->UpdateControls();
+            QVERIFY(!mine->Modified());
+            QVERIFY(!mine->bbtnDelete->isEnabled());
+            return;
+        }
         QCOMPARE(m_folder->rows("SELECT State, XiaoxieJiner, Remark FROM PiaoJu"),
                  (QList<QVariantList>{{"2", 100.0, QStringLiteral("另一位改过")}}));
-        // the bill as this window read it, nothing pending
+        // the stored bill, nothing pending
         QCOMPARE(fieldText(mine, "BillID"), id);
         QCOMPARE(fieldText(mine, "State"), StateVoid);
-        QCOMPARE(fieldText(mine, "Remark"), QString());
+        QCOMPARE(fieldText(mine, "Remark"), QStringLiteral("另一位改过"));
         QCOMPARE(mine->cdsData->changeCount(), 0);
         mine->UpdateControls();
         QVERIFY(!mine->Modified());
         QVERIFY(!mine->bbtnSave->isEnabled());
-        QVERIFY(mine->bbtnDelete->isEnabled());
+        // 删除 again: the bill the clerk now sees is deleted
+        m_boxes->clear();
+        m_boxes->answer(QMessageBox::Yes);
+        QVERIFY(press(mine, mine->bbtnDelete));
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("是否真的删除？")});
+        QCOMPARE(count("SELECT count(*) FROM PiaoJu"), 0);
+        QVERIFY(mine->cdsData->isEmpty());
         // 新增 asks nothing and starts a new bill
         m_boxes->clear();
         QVERIFY(press(mine, mine->bbtnAdd));
