@@ -955,6 +955,116 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("捌拾捌元整"));
     }
 
+    // Every picker and calendar of every kind opens from the keyboard: Alt+Down
+    // and F4 with the caret in its box, as a combo box or a date edit opens.
+    void pickersOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < kinds().size(); ++i)
+            QTest::newRow(qPrintable(kinds().at(i).cls)) << i;
+    }
+    void pickersOpenFromTheKeyboard()
+    {
+        QFETCH(int, index);
+        const Kind &k = kinds().at(index);
+        QStringList opened;
+        ModalHandler picker([&](QDialog *d) {
+            opened << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        TfrmBaseToolPiaoJu *w = open(k.cls);
+        QVERIFY(w);
+        w->show();
+        QStringList boxes;
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(w) || !box->findChild<QAction *>(box->objectName() + "Button"))
+                continue;
+            boxes << box->objectName();
+            box->setFocus();
+            for (const auto &[key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+                const qsizetype before = opened.size();
+                QTest::keyClick(box, key, mods);
+                QVERIFY2(opened.size() == before + 1,
+                         qPrintable(box->objectName() + (key == Qt::Key_F4 ? " F4" : " Alt+Down")));
+            }
+        }
+        // the drawer, the payee (but on the cash slip), the date: at least
+        QVERIFY(boxes.contains(k.drawerBox));
+        QCOMPARE(boxes.contains(QStringLiteral("dbedtSPName")), k.payee);
+        QVERIFY(boxes.contains(QStringLiteral("dbdeCPDate")));
+        QVERIFY(opened.contains(QStringLiteral("选择日期")));
+        // a plain box opens nothing
+        const qsizetype before = opened.size();
+        auto *plain = child<QLineEdit>(w, "dbedtYSBillID");
+        QVERIFY(plain);
+        plain->setFocus();
+        QTest::keyClick(plain, Qt::Key_F4);
+        QTest::keyClick(plain, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(opened.size(), before);
+    }
+
+    // A date is typed: shown as it is typed while the caret is in its box,
+    // taken on Enter, a text that is no date refused with a message and the
+    // stored date kept.
+    void dateIsTyped()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        w->show();
+        QApplication::setActiveWindow(w->window());
+        auto *box = child<QLineEdit>(w, "dbdeCPDate");
+        QVERIFY(!box->isReadOnly());
+        box->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("2026-01-01"));
+        QCOMPARE(box->selectedText(), QStringLiteral("2026-01-01"));
+        QTest::keyClicks(box, QStringLiteral("2026-12-25"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2026, 12, 25));
+        QCOMPARE(box->text(), QStringLiteral("2026-12-25")); // the caret is still in it
+        QCOMPARE(boxes->texts(), QStringList());
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2026-02-30"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("“2026-02-30”不是有效的日期：日期应写作 年-月-日，如 2026-12-25。")});
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2026, 12, 25));
+        boxes->clear();
+
+        // left for the next box: the date is taken and shown in its words
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2027-1-5"));
+        child<QLineEdit>(w, "dbedtYSBillID")->setFocus();
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2027, 1, 5));
+        QCOMPARE(box->text(), QStringLiteral("贰零贰柒 年 零壹 月 零伍 日 "));
+        QCOMPARE(boxes->texts(), QStringList());
+    }
+
+    // Ctrl+Ins (新增) works with the caret in the remark, which would take the
+    // key as Copy: the typed remark is asked about, then a new bill is drawn.
+    void addKeyWorksInTheRemark()
+    {
+        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        w->show();
+        click(w, "dbedtCPBankNameButton");
+        setAmount(w);
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        const QString saved = w->cdsData->fieldByName("BillID")->asString();
+        QVERIFY(!saved.isEmpty());
+        boxes->clear();
+        auto *remark = child<QLineEdit>(w, "dbedtRemark");
+        QVERIFY(remark);
+        QApplication::setActiveWindow(w->window());
+        remark->setFocus();
+        QVERIFY(remark->hasFocus());
+        QTest::keyClicks(remark, "abc");
+        boxes->answer(QMessageBox::No);
+        QTest::keyClick(remark, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(boxes->texts().size(), 1); // the unsaved remark
+        QVERIFY(w->cdsData->fieldByName("BillID")->asString() != saved);
+        QCOMPARE(folder->value(QStringLiteral("SELECT Remark FROM PiaoJu WHERE BillID = '%1'").arg(saved)).toString(), QString());
+    }
+
     // The void stamp and the capital-amount label follow the bill.
     void voidStamp()
     {
