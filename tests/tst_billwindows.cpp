@@ -1065,6 +1065,57 @@ private slots:
         QCOMPARE(folder->value(QStringLiteral("SELECT Remark FROM PiaoJu WHERE BillID = '%1'").arg(saved)).toString(), QString());
     }
 
+    // The void stamp covers none of the face's boxes and amount cells, and the
+    // stub's boxes show their texts whole (the longest sample account and names).
+    void stampAndStubLeaveTheFiguresReadable_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("cheque") << 0;
+        QTest::newRow("deposit slip") << 1;
+    }
+    void stampAndStubLeaveTheFiguresReadable()
+    {
+        QFETCH(int, index);
+        const Kind &k = kinds().at(index);
+        TfrmBaseToolPiaoJu *w = open(k.cls);
+        w->show();
+        click(w, k.drawerBox + "Button");
+        if (k.payee)
+            click(w, "dbedtSPNameButton");
+        auto *stamp = child<QLabel>(w, "imgZuoFei");
+        QVERIFY(stamp);
+        QWidget *face = stamp->parentWidget();
+        for (QWidget *box : face->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const bool input = qobject_cast<QLineEdit *>(box) || qobject_cast<QComboBox *>(box)
+                               || qobject_cast<TsncCustomCurrencyEdit *>(box)
+                               || box->objectName().startsWith(QLatin1String("sncCurrencyLabel"))
+                               || box->objectName() == QLatin1String("dblbDaxie");
+            const QRect r = stamp->geometry(), b = box->geometry();
+            if (input && box->isVisibleTo(w))
+                QVERIFY2(!r.intersects(b), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 under the stamp at %6,%7")
+                                                          .arg(box->objectName())
+                                                          .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                          .arg(r.x()).arg(r.y())));
+        }
+        auto *stub = child<QWidget>(w, "PanelLeft");
+        if (!stub->isVisibleTo(w))
+            return;
+        for (QLineEdit *box : stub->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(w) || box->text().isEmpty())
+                continue;
+            int textRight = box->width() - 4;
+            for (const QToolButton *b : box->findChildren<QToolButton *>())
+                if (b->isVisible())
+                    textRight = qMin(textRight, b->geometry().left());
+            const int needed = 4 + box->fontMetrics().horizontalAdvance(box->text());
+            QVERIFY2(needed <= textRight && box->geometry().right() < stub->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\" needs %3 pixels, shows %4")
+                                    .arg(box->objectName(), box->text())
+                                    .arg(needed)
+                                    .arg(textRight)));
+        }
+    }
+
     // The void stamp and the capital-amount label follow the bill.
     void voidStamp()
     {
