@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -74,6 +76,9 @@ protected:
         if (e->type() == QEvent::FocusIn && !m_box->isReadOnly()) {
             m_box->setText(m_typedText());
             m_box->selectAll();
+            // a click places the caret after the focus came: selected again after it
+            if (static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, m_box, [box = m_box] { box->selectAll(); });
         }
         return QObject::eventFilter(o, e);
     }

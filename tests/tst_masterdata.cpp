@@ -980,6 +980,14 @@ private Q_SLOTS:
             opened << d->windowTitle();
             return int(QDialog::Rejected);
         });
+        // F4 is also the main window's key of a bill window: the cell takes it first
+        QAction mainF4(QStringLiteral("电汇凭证"));
+        mainF4.setShortcut(Qt::Key_F4);
+        mainF4.setShortcutContext(Qt::WindowShortcut);
+        m_frame->window.addAction(&mainF4);
+        QSignalSpy mainRuns(&mainF4, &QAction::triggered);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
         QTableView *v = gridOf(w)->view();
         v->setCurrentIndex(v->model()->index(0, gridOf(w)->columnForField(field)));
         v->setFocus();
@@ -999,6 +1007,7 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
         settle();
         QCOMPARE(opened, QStringList({caption, caption, caption, caption}));
+        QCOMPARE(mainRuns.count(), 0);
         QCOMPARE(m_boxes->texts(), QStringList());
     }
 

@@ -168,7 +168,9 @@ bool DataGridDelegate::eventFilter(QObject *watched, QEvent *event)
     auto *view = qobject_cast<QAbstractItemView *>(watched);
     if (!view) // an editor
         return QStyledItemDelegate::eventFilter(watched, event);
-    if (event->type() != QEvent::KeyPress || !DropDownKey::matches(static_cast<QKeyEvent *>(event)))
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        || !DropDownKey::matches(static_cast<QKeyEvent *>(event)))
         return false;
     const QModelIndex index = view->currentIndex();
     if (!index.isValid() || view->editTriggers() == QAbstractItemView::NoEditTriggers
@@ -177,7 +179,9 @@ bool DataGridDelegate::eventFilter(QObject *watched, QEvent *event)
     const Column col = column(index.column());
     if (col.kind != GridColumnEditor::Button || !col.onButton)
         return false;
-    col.onButton();
+    event->accept(); // the key is the cell's, before any window's shortcut (F4)
+    if (type == QEvent::KeyPress)
+        col.onButton();
     return true;
 }
 
