@@ -65,8 +65,8 @@ QDate typedDate(const QString &text)
 class DateBoxFocus : public QObject
 {
 public:
-    DateBoxFocus(QLineEdit *box, std::function<QString()> typedText)
-        : QObject(box), m_box(box), m_typedText(std::move(typedText))
+    DateBoxFocus(QLineEdit *box, std::function<QString()> typedText, std::function<QString()> shownText)
+        : QObject(box), m_box(box), m_typedText(std::move(typedText)), m_shownText(std::move(shownText))
     {
     }
 
@@ -79,13 +79,17 @@ protected:
             // a click places the caret after the focus came: selected again after it
             if (static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason)
                 QTimer::singleShot(0, m_box, [box = m_box] { box->selectAll(); });
+        } else if (e->type() == QEvent::FocusOut && !m_box->isModified()) {
+            // nothing typed since the date was taken: its text again (a typed
+            // date is taken by the box's editingFinished, which shows it)
+            m_box->setText(m_shownText());
         }
         return QObject::eventFilter(o, e);
     }
 
 private:
     QLineEdit *m_box;
-    std::function<QString()> m_typedText;
+    std::function<QString()> m_typedText, m_shownText;
 };
 
 } // namespace
@@ -275,7 +279,8 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
         if (Modal::exec(&dlg) == QDialog::Accepted)
             setDate(cal->selectedDate());
     });
-    edit->installEventFilter(new DateBoxFocus(edit, [this, column] { return typedDateText(column); }));
+    edit->installEventFilter(new DateBoxFocus(
+        edit, [this, column] { return typedDateText(column); }, [this, column] { return m_bill.displayText(column); }));
     // A typed date is taken on Enter or when the box is left; an empty box
     // empties the date, a text that is no date is refused and the stored
     // date shown again.

@@ -994,6 +994,10 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2026, 12, 25));
         QCOMPARE(box->text(), QStringLiteral("2026-12-25")); // the caret is still in it
         QCOMPARE(boxes->texts(), QStringList());
+        child<QLineEdit>(w, "dbedtYSBillID")->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("贰零贰陆 年 壹拾贰 月 贰拾伍 日 "));
+        box->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("2026-12-25"));
 
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("2026-02-30"));
