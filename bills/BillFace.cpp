@@ -6,6 +6,7 @@
 #include "core/PubConstant.h"
 #include "system/apperror.h"
 #include "ui/application.h"
+#include "ui/dropdownkey.h"
 #include "dataset/clientdataset.h"
 #include "system/clock.h"
 #include "dataset/fieldlink.h"
@@ -21,14 +22,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -42,27 +46,50 @@ struct BillFace::Binding
 
 namespace {
 
-// Deletes the key Delete on a date box into an empty date.
-class DateKeys : public QObject
+// A date as the operator types it: "2026-12-25" (also "2026-1-5", "2026/12/25",
+// "2026.12.25", "20261225"); an invalid date or another text gives a null date.
+QDate typedDate(const QString &text)
+{
+    static const QRegularExpression parts(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})$"));
+    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    QRegularExpressionMatch m = parts.match(text);
+    if (!m.hasMatch())
+        m = digits.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+// A date box shows the date's text (figures or capital words) and, while the
+// caret is in it, the date as it is typed ("yyyy-MM-dd"), all selected.
+class DateBoxFocus : public QObject
 {
 public:
-    DateKeys(QObject *parent, std::function<void()> onDelete) : QObject(parent), m_onDelete(std::move(onDelete)) {}
+    DateBoxFocus(QLineEdit *box, std::function<QString()> typedText, std::function<QString()> shownText)
+        : QObject(box), m_box(box), m_typedText(std::move(typedText)), m_shownText(std::move(shownText))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::KeyPress) {
-            const auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) {
-                m_onDelete();
-                return true;
-            }
+        if (e->type() == QEvent::FocusIn && !m_box->isReadOnly()) {
+            m_box->setText(m_typedText());
+            m_box->selectAll();
+            // a click places the caret after the focus came: selected again after it
+            if (static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, m_box, [box = m_box] { box->selectAll(); });
+        } else if (e->type() == QEvent::FocusOut && !m_box->isModified()) {
+            // nothing typed since the date was taken: its text again (a typed
+            // date is taken by the box's editingFinished, which shows it)
+            m_box->setText(m_shownText());
         }
         return QObject::eventFilter(o, e);
     }
 
 private:
-    std::function<void()> m_onDelete;
+    QLineEdit *m_box;
+    std::function<QString()> m_typedText, m_shownText;
 };
 
 } // namespace
@@ -233,7 +260,6 @@ void BillFace::bindSubKind(QComboBox *box, const QString &column, std::function<
 void BillFace::bindDate(QLineEdit *edit, const QString &column)
 {
     m_bindings << new Binding{Binding::Date, column, edit};
-    edit->setReadOnly(true);
     auto setDate = [this, column](const QDate &date) {
         writeFromBox([this, &column, &date] { m_bill.setDate(column, date); }, true);
     };
@@ -255,7 +281,37 @@ void BillFace::bindDate(QLineEdit *edit, const QString &column)
         if (Modal::exec(&dlg) == QDialog::Accepted)
             setDate(cal->selectedDate());
     });
-    edit->installEventFilter(new DateKeys(edit, [setDate] { setDate(QDate()); }));
+    edit->installEventFilter(new DateBoxFocus(
+        edit, [this, column] { return typedDateText(column); }, [this, column] { return m_bill.displayText(column); }));
+    // A typed date is taken on Enter or when the box is left; an empty box
+    // empties the date, a text that is no date is refused and the stored
+    // date shown again.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, setDate] {
+        if (edit->isReadOnly() || !edit->isModified() || m_takingDate)
+            return;
+        m_takingDate = true;
+        const auto done = qScopeGuard([this] { m_takingDate = false; });
+        const QString text = edit->text().trimmed();
+        const QDate date = typedDate(text);
+        edit->setModified(false);
+        if (!text.isEmpty() && !date.isValid()) {
+            refresh();
+            MsgBox::warning(edit->window(), MsgTitleHint, MsgNotADate(text));
+            return;
+        }
+        ErrorBox::guard([&] { setDate(date); });
+    });
+}
+
+QString BillFace::typedDateText(const QString &column) const
+{
+    const QVariant v = m_bill.value(column);
+    return v.isValid() && !v.isNull() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString BillFace::MsgNotADate(const QString &text)
+{
+    return QStringLiteral("“%1”不是有效的日期：日期应写作 年-月-日，如 2026-12-25。").arg(text);
 }
 
 void BillFace::bindAmount(TsncDBCurrencyEdit *edit, const QString &column)
@@ -410,6 +466,7 @@ QAction *BillFace::addButton(QLineEdit *edit, std::function<void()> onClick)
     auto *a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
                               QLineEdit::TrailingPosition);
     a->setObjectName(edit->objectName() + QStringLiteral("Button"));
+    DropDownKey::attach(edit, a);
     a->setToolTip(edit->toolTip().isEmpty() ? QStringLiteral("选择") : edit->toolTip());
     QObject::connect(a, &QAction::triggered, edit, [onClick] { ErrorBox::guard(onClick); });
     return a;
@@ -433,9 +490,17 @@ void BillFace::refreshBinding(Binding &b)
     case Binding::Label:
         static_cast<QLabel *>(w)->setText(m_bill.displayText(b.column));
         break;
-    case Binding::Date:
-        static_cast<QLineEdit *>(w)->setText(m_bill.displayText(b.column));
+    case Binding::Date: {
+        // the box the caret is in shows the date as it is typed
+        auto *e = static_cast<QLineEdit *>(w);
+        if (e->hasFocus() && !e->isReadOnly()) {
+            if (!e->isModified())
+                e->setText(typedDateText(b.column));
+        } else {
+            e->setText(m_bill.displayText(b.column));
+        }
         break;
+    }
     case Binding::PlainAmount: {
         auto *e = static_cast<QLineEdit *>(w);
         if (!e->hasFocus() || !e->isModified())
@@ -609,9 +674,9 @@ void BillFace::showFiguresLocked(bool locked)
         m_controls.subKind->setEnabled(!locked);
     if (m_controls.showCurrency)
         m_controls.showCurrency->setEnabled(!locked);
-    // The count boxes and the stub's plain amount write through the face.
+    // The count boxes, the stub's plain amount and the dates write through the face.
     for (Binding *b : std::as_const(m_bindings))
-        if ((b->kind == Binding::Custom || b->kind == Binding::PlainAmount) && b->widget)
+        if ((b->kind == Binding::Custom || b->kind == Binding::PlainAmount || b->kind == Binding::Date) && b->widget)
             static_cast<QLineEdit *>(b->widget.data())->setReadOnly(locked);
 }
 

@@ -78,7 +78,8 @@ public:
     // never runs it.
     void bindSubKind(QComboBox *box, const QString &column, std::function<void()> onOperatorChange);
     // A date box: shows the field's display text (the window's date text); its
-    // button opens a calendar; Delete empties the date.
+    // button, Alt+Down and F4 open a calendar; a date can be typed (shown as
+    // "yyyy-MM-dd" while the caret is in the box), an emptied box empties it.
     void bindDate(QLineEdit *edit, const QString &column);
     // A digit-cell amount box on a float column; every change of the operator
     // writes the column at once (the bill follows its field: capital words,
@@ -92,6 +93,8 @@ public:
     void setPlainAmountSymbol(const QString &symbol);
     // The text of a refused amount: "“inf”不是有效的金额……".
     static QString MsgNotAnAmount(const QString &text);
+    // The text of a refused date: "“2026-13-01”不是有效的日期……".
+    static QString MsgNotADate(const QString &text);
     // A box whose text is written by its own handler (the cash slip's counts).
     void bindCustom(QLineEdit *edit, const QString &column, std::function<void(const QString &)> onEdited);
 
@@ -110,7 +113,8 @@ public:
     // window's handler of that picker.
     void wirePickers(QWidget *page);
 
-    // A button inside a box (the picker button); returns its action.
+    // A button inside a box (the picker button), which Alt+Down and F4 press
+    // too; returns its action.
     static QAction *addButton(QLineEdit *edit, std::function<void()> onClick);
 
     // Shows the bill row's values in every bound control.
@@ -164,6 +168,8 @@ private:
     // Runs a write of a box's value into the row while marking the face as
     // writing; a failed write shows the row again and passes the error on.
     void writeFromBox(const std::function<void()> &write, bool refreshAfter);
+    // A date column as it is typed: "yyyy-MM-dd", empty without a date.
+    QString typedDateText(const QString &column) const;
 
     TBill &m_bill;
     QWidget *m_window;
@@ -187,5 +193,6 @@ private:
     QString m_plainSymbol = QStringLiteral("￥");
     bool m_refreshing = false;
     int m_writing = 0;
+    bool m_takingDate = false; // a typed date is being taken (its message box may end the edit again)
     int m_refreshCount = 0;
 };

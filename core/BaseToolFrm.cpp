@@ -9,6 +9,7 @@
 #include "ui/modal.h"
 #include "ui/msgbox.h"
 #include "ui/waitcursor.h"
+#include "ui/windowshortcuts.h"
 #include "settings/regstore.h"
 #include "system/shell.h"
 #include "core/uPubVar.h"
@@ -110,6 +111,8 @@ TfrmBaseTool::TfrmBaseTool(QWidget *owner)
     m_client->setObjectName(QStringLiteral("ClientArea"));
     top->addWidget(m_client, 1);
 
+    // Ctrl+Ins (新增) and the other commands' keys work in the text boxes too.
+    WindowShortcuts::keepOverTextBoxes(this);
     bbtnAdd = makeItem("bbtnAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_Insert), true);
     bbtnAdd->setIcon(barIcon(QStyle::SP_FileIcon));
     bbtnQuery = makeItem("bbtnQuery", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F3), true);

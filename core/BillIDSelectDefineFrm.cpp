@@ -118,7 +118,7 @@ void TfrmBillIDSelectDefine::speOkClick()
 
 void TfrmBillIDSelectDefine::keyPressEvent(QKeyEvent *event)
 {
-    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel, ui->edtPosition, ui->dbgData))
         QDialog::keyPressEvent(event);
 }
 

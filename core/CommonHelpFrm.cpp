@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 TfrmCommonHelp::TfrmCommonHelp(QWidget *parent)
@@ -98,8 +99,20 @@ void TfrmCommonHelp::actOkUpdate()
 void TfrmCommonHelp::actOkExecute() { done(QDialog::Accepted); }
 
 bool PickerDialogKey(QKeyEvent *event, const std::function<void()> &updateOk, QAbstractButton *ok,
-                     QAbstractButton *cancel)
+                     QAbstractButton *cancel, QLineEdit *keyword, DataGrid *list)
 {
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && keyword && list
+        && keyword->window()->focusWidget() == keyword) {
+        QTableView *view = list->view();
+        if (!view->currentIndex().isValid() && view->model() && view->model()->rowCount() > 0)
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                if (!view->isColumnHidden(c)) {
+                    view->setCurrentIndex(view->model()->index(0, c));
+                    break;
+                }
+        view->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     // The focused control has seen the key already; the dialog acts on it last.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         updateOk();
@@ -116,7 +129,7 @@ bool PickerDialogKey(QKeyEvent *event, const std::function<void()> &updateOk, QA
 
 void TfrmCommonHelp::keyPressEvent(QKeyEvent *event)
 {
-    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel, ui->edtPosition, ui->dbgData))
         QDialog::keyPressEvent(event);
 }
 

@@ -14,6 +14,8 @@ class KeywordFilter;
 class QAction;
 class QAbstractButton;
 class QKeyEvent;
+class QLineEdit;
+class DataGrid;
 
 // Works directly on a dataset the caller owns: sorts it by the key field (it
 // stays sorted), filters it by the keyword while open, and returns the key and
@@ -21,9 +23,10 @@ class QKeyEvent;
 // field the next visible one (or none).
 // The keys every picker dialog answers once its focused control has seen them:
 // Enter presses OK (after its state is brought up to date by updateOk) when it
-// is enabled, Esc presses Cancel. Returns false for any other key.
+// is enabled, Esc presses Cancel, Down in the keyword box moves into the list
+// (on its current row). Returns false for any other key.
 bool PickerDialogKey(QKeyEvent *event, const std::function<void()> &updateOk, QAbstractButton *ok,
-                     QAbstractButton *cancel);
+                     QAbstractButton *cancel, QLineEdit *keyword, DataGrid *list);
 
 class TfrmCommonHelp : public QDialog
 {

@@ -224,6 +224,25 @@ void ChangePassword(QWidget *parent)
     execRegisteredDialog(QStringLiteral("TfrmChangePass"), QStringLiteral("更改密码"), parent, nullptr);
 }
 
-void ContactByMail() { Shell::openUrl(ContactMail); }
+void ContactByMail()
+{
+    if (!Shell::openUrl(ContactMail))
+        MsgBox::warning(nullptr, MsgTitleHint, MsgNoMailHandler());
+}
 
-void OpenWebPage() { Shell::openUrl(WebPage); }
+void OpenWebPage()
+{
+    if (!Shell::openUrl(WebPage))
+        MsgBox::warning(nullptr, MsgTitleHint, MsgNoWebHandler());
+}
+
+QString MsgNoMailHandler()
+{
+    return QStringLiteral("本机没有设置处理邮件的程序，未能写邮件。请给 %1 发送邮件。")
+        .arg(QString(ContactMail).remove(QStringLiteral("mailto:")));
+}
+
+QString MsgNoWebHandler()
+{
+    return QStringLiteral("本机没有设置浏览网页的程序，未能打开网站。请在浏览器中打开 %1 。").arg(WebPage);
+}

@@ -59,5 +59,8 @@ void ShowAbout(QWidget *parent);
 // message when this program has no such dialog).
 void ChangePassword(QWidget *parent);
 // The maker's mail address and web page, through the shell.
+// Each says so on screen when the desktop has no program for the link.
 void ContactByMail();
 void OpenWebPage();
+QString MsgNoMailHandler(); // "本机没有设置处理邮件的程序……"
+QString MsgNoWebHandler();  // "本机没有设置浏览网页的程序……"

@@ -255,7 +255,7 @@ void TfrmTreeCommonHelp::FormShow()
 
 void TfrmTreeCommonHelp::keyPressEvent(QKeyEvent *event)
 {
-    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel))
+    if (!PickerDialogKey(event, [this] { actOkUpdate(); }, ui->speOk, ui->speCancel, ui->edtPosition, ui->dbgData))
         QDialog::keyPressEvent(event);
 }
 

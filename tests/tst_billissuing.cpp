@@ -35,18 +35,6 @@
 
 namespace {
 
-// The main window's command of each window class used here.
-const QHash<QString, QString> &commands()
-{
-    static const QHash<QString, QString> c = {
-        {"TfrmZhiPiao", "dxBarLargeButton2"},      {"TfrmJinZhangS", "dxBarLargeButton3"},
-        {"TfrmDaiJiPZ", "dxBarLargeButton49"},     {"TfrmDianHuiPZ", "bbtnBaoSun"},
-        {"TfrmHuiPiaoCD", "dxBarLargeButton21"},   {"TfrmXJJiaoNaDan", "dxBarLargeButton45"},
-        {"TfrmHuiPiaoWT", "dxBarLargeButton54"},
-    };
-    return c;
-}
-
 // Picker dialogs: OK on the row holding 'text' (any column), or on the first row;
 // the bill picker (查询) on the bill of that number.
 int pickBill(QDialog *d, const QString &text)
@@ -76,30 +64,6 @@ class TestBillIssuing : public QObject
     QTemporaryDir tmp;
     int printed = 0;
 
-    TfrmBaseToolPiaoJu *open(const QString &cls)
-    {
-        QAction *command = mainWnd->BarItem(commands().value(cls));
-        if (!command)
-            return nullptr;
-        command->trigger();
-        for (TfrmBase *f : mainWnd->ChildForms())
-            if (f->FormKey() == cls)
-                return dynamic_cast<TfrmBaseToolPiaoJu *>(f);
-        return nullptr;
-    }
-    template <class T = QWidget>
-    static T *child(QWidget *w, const QString &name)
-    {
-        return w->findChild<T *>(name);
-    }
-    static void click(TfrmBaseToolPiaoJu *w, const QString &action)
-    {
-        w->UpdateControls();
-        auto *a = w->findChild<QAction *>(action);
-        QVERIFY2(a, qPrintable(action));
-        QVERIFY2(a->isEnabled(), qPrintable(action + " is disabled"));
-        a->trigger();
-    }
     void pick(TfrmBaseToolPiaoJu *w, const QString &button, const QString &row = QString())
     {
         pickText = row;
@@ -228,7 +192,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(double, value);
         QFETCH(QString, words);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         if (afterNew) {
             savedBill(w, 88);
             click(w, QStringLiteral("bbtnAdd"));
@@ -261,7 +225,7 @@ private slots:
         QFETCH(bool, reopened);
         QFETCH(double, value);
         QFETCH(QString, words);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         if (reopened) {
             savedBill(w, 88);
             QCOMPARE(w->cdsData->state(), DataSetState::Browse);
@@ -311,7 +275,7 @@ private slots:
         QFETCH(QString, words);
         QFETCH(QString, shown);
         QFETCH(QString, refusal);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         pick(w, QStringLiteral("dbedtCPBankNameButton"));
         if (cls == QLatin1String("TfrmZhiPiao"))
             chooseSubKind(w, QStringLiteral("转帐"));
@@ -377,7 +341,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(double, value);
         QFETCH(QString, message);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         pick(w, QStringLiteral("dbedtCPBankNameButton"));
         setColumn(w, QStringLiteral("ZhaiYao"), QStringLiteral("一个新的用途"));
         if (field != QLatin1String("XiaoxieJiner"))
@@ -426,7 +390,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, cells);
         QFETCH(QString, words);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         savedBill(w, value, subKind);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
         const QString text = print(w);
@@ -439,7 +403,7 @@ private slots:
     // The cash slip's 9-cell denomination rows hold 9,999,999.99: a full row prints.
     void fullDenominationRowPrints()
     {
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmXJJiaoNaDan"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmXJJiaoNaDan"));
         QTest::keyClicks(child<QLineEdit>(w, QStringLiteral("ZSNum1")), QStringLiteral("99999"));
         QCOMPARE(w->cdsData->fieldByName("ZSMoney1")->asFloat(), 9999900.0);
         savedBill(w, 100.0);
@@ -473,7 +437,7 @@ private slots:
         QFETCH(QString, printedWords);
         QFETCH(double, stored);
         QFETCH(double, shown);
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmDianHuiPZ"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmDianHuiPZ"));
         const QString id = savedBill(w, 100);
         setColumn(w, QStringLiteral("XiaoxieJiner"), 200.0);
         boxes->clear();
@@ -514,7 +478,7 @@ private slots:
     // A direct print never reads the scanned form's picture: without the file it prints.
     void directPrintWithoutThePicture()
     {
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmZhiPiao"));
         savedBill(w, 1234, QStringLiteral("转帐"));
         QVERIFY(QFile::remove(folder->path() + QStringLiteral("Report/中国工商银行/转帐支票.png")));
         const QString text = print(w);
@@ -539,7 +503,7 @@ private slots:
     void passwordPrintsOnlyWhenTicked()
     {
         QFETCH(bool, ticked);
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmZhiPiao"));
         child<QCheckBox>(w, QStringLiteral("cxCheckBox1"))->setChecked(ticked);
         savedBill(w, 500, QStringLiteral("现金"));
         QCOMPARE(folder->value(QStringLiteral("SELECT ZFPassword FROM PiaoJu")).toString(),
@@ -567,7 +531,7 @@ private slots:
     {
         QFETCH(QString, currency);
         QFETCH(QString, sign);
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmZhiPiao"));
         pick(w, QStringLiteral("dbedtCPBankNameButton"));
         chooseSubKind(w, QStringLiteral("转帐"));
         setColumn(w, QStringLiteral("XiaoxieJiner"), 101.0);
@@ -603,7 +567,7 @@ private slots:
         QFETCH(QString, symbol);
         QFETCH(bool, aligned);
         QFETCH(QString, stub);
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmZhiPiao"));
         const QString rmb = savedBill(w, 8, QStringLiteral("转帐"));
         click(w, QStringLiteral("bbtnAdd"));
         setColumn(w, QStringLiteral("XiaoxieJiner"), 5.0);
@@ -653,7 +617,7 @@ private slots:
         QFETCH(QString, face);
         QFETCH(QString, stub);
         QFETCH(QString, templateFile);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         const QString id = savedBill(w, 10, storedSub);
         folder->exec("UPDATE PiaoJu SET ZhongHangName = '中国建设银行' WHERE BillID = '" + id + "'");
         click(w, QStringLiteral("bbtnAdd"));
@@ -682,7 +646,7 @@ private slots:
     void voidedBillKeepsItsFigures()
     {
         QFETCH(bool, reopened);
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmZhiPiao"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmZhiPiao"));
         setColumn(w, QStringLiteral("ZhaiYao"), QStringLiteral("货款"));
         const QString id = savedBill(w, 100000000.0, QStringLiteral("转帐"));
         const int purposes = folder->value(QStringLiteral("SELECT COUNT(*) FROM ZhaiYao")).toInt();
@@ -737,7 +701,7 @@ private slots:
         folder->exec(QStringLiteral("DROP TABLE PiaoJu"));
         folder->exec(QStringLiteral("ALTER TABLE PiaoJuStrict RENAME TO PiaoJu"));
 
-        TfrmBaseToolPiaoJu *w = open(QStringLiteral("TfrmDianHuiPZ"));
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, QStringLiteral("TfrmDianHuiPZ"));
         pick(w, QStringLiteral("dbedtCPBankNameButton"));
         setColumn(w, QStringLiteral("XiaoxieJiner"), 100.0);
         setColumn(w, QStringLiteral("SPName"), QVariant());

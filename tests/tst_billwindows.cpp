@@ -83,38 +83,11 @@ class TestBillWindows : public QObject
     TfrmMain *mainWnd = nullptr;
     QTemporaryDir shots;
 
-    // Opens a bill window through its command of the main window.
-    TfrmBaseToolPiaoJu *open(const QString &cls)
-    {
-        QString item;
-        for (const Kind &k : kinds())
-            if (k.cls == cls)
-                item = k.item;
-        QAction *command = mainWnd->BarItem(item);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        for (TfrmBase *f : mainWnd->ChildForms())
-            if (f->FormKey() == cls)
-                return dynamic_cast<TfrmBaseToolPiaoJu *>(f);
-        return nullptr;
-    }
-    template <class T = QWidget>
-    static T *child(QWidget *w, const QString &name)
-    {
-        return w->findChild<T *>(name);
-    }
-    static void click(QWidget *w, const QString &action)
-    {
-        auto *a = w->findChild<QAction *>(action);
-        QVERIFY2(a, qPrintable(action));
-        a->trigger();
-    }
     static QString text(QWidget *w, const QString &name)
     {
-        if (auto *l = child<QLabel>(w, name))
+        if (auto *l = w->findChild<QLabel *>(name))
             return l->text();
-        if (auto *e = child<QLineEdit>(w, name))
+        if (auto *e = w->findChild<QLineEdit *>(name))
             return e->text();
         return QStringLiteral("<none>");
     }
@@ -216,7 +189,7 @@ private slots:
     {
         QFETCH(int, index);
         const Kind k = kinds().at(index);
-        TfrmBaseToolPiaoJu *w = open(k.cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, k.cls);
         QVERIFY(w);
         QCOMPARE(w->Bill()->BillTypeID, k.code);
         QCOMPARE(w->Bill()->BillTypeName,
@@ -308,13 +281,13 @@ private slots:
     {
         QFETCH(QString, saved);
         QFETCH(QString, opened);
-        TfrmBaseToolPiaoJu *w = open(saved);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, saved);
         click(w, "dbedtCPBankNameButton");
         if (saved == QLatin1String("TfrmZhiPiao"))
             chooseSubKind(w, QStringLiteral("现金"));
         click(w, "bbtnSave");
         w->close();
-        TfrmBaseToolPiaoJu *n = open(opened);
+        TfrmBaseToolPiaoJu *n = openWindow<TfrmBaseToolPiaoJu>(mainWnd, opened);
         QCOMPARE(n->Bill()->LastDrawerID, QStringLiteral("000001"));
         QCOMPARE(n->cdsData->fieldByName("CPName")->asString(), QStringLiteral("示例贸易有限公司"));
         QCOMPARE(n->cdsData->fieldByName("CPBankAcc")->asString(), QStringLiteral("0200001234567890123"));
@@ -335,7 +308,7 @@ private slots:
         folder->exec("UPDATE CPDanWei SET ZongBankName = '  中国工商银行 ' WHERE CustomID = '000001'");
         WriteIniString("PJCreate", "ZhiPiaoEndCustomID", "000001");
         WriteIniString("PJCreate", "ZhiPiaoType", "转帐");
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         QCOMPARE(text(w, "lbZPHeader"), QStringLiteral("中国工商银行转帐支票"));
         QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("  中国工商银行 \\转帐支票.rmf"));
         chooseSubKind(w, QStringLiteral("现金"));
@@ -348,7 +321,7 @@ private slots:
         // deposit slip: the copy in parentheses
         WriteIniString("PJCreate", "JinZhangEndCustomID", "000001");
         WriteIniString("PJCreate", "JinZhangType", "回单");
-        TfrmBaseToolPiaoJu *d = open("TfrmJinZhangS");
+        TfrmBaseToolPiaoJu *d = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmJinZhangS");
         QCOMPARE(text(d, "lbZPHeader"), QStringLiteral("中国工商银行银行进帐单(回单)"));
         chooseSubKind(d, QStringLiteral("贷方凭证"));
         QCOMPARE(text(d, "lbZPHeader2"), QStringLiteral("  中国工商银行 银行进帐单(贷方凭证)"));
@@ -359,7 +332,7 @@ private slots:
     // headings without a bank and a template path with an empty bank folder.
     void subKindAfterNew()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
         QCOMPARE(w->Bill()->TemplateFile, QStringLiteral("中国工商银行\\现金支票.rmf"));
@@ -378,7 +351,7 @@ private slots:
     // The preview shows the bill over the picture of the blank form.
     void previewWithForm()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
         click(w, "dbedtSPNameButton");
@@ -457,7 +430,7 @@ private slots:
     {
         QFETCH(QString, cls);
         QFETCH(QStringList, buttons);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         QVERIFY(w);
         QString title;
         ModalHandler look([&](QDialog *d) {
@@ -484,7 +457,7 @@ private slots:
     // A picker closed without a choice changes nothing.
     void cancelledPickers()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoWT");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmHuiPiaoWT");
         ModalHandler cancel([](QDialog *d) {
             d->reject();
             return int(QDialog::Rejected);
@@ -504,7 +477,7 @@ private slots:
     // paying place belongs to the payee.
     void draftCommissionBoxes()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoWT");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmHuiPiaoWT");
         QVERIFY(!w->findChild<QAction *>("dbedtCPBankNameButton"));
         click(w, "dbedtSPBankNameButton");
         QCOMPARE(w->cdsData->fieldByName("SPBankName")->asString(), QStringLiteral("中国建设银行上海浦东支行"));
@@ -516,7 +489,7 @@ private slots:
     // A typed sub-kind reaches the template path only as part of a file name.
     void typedSubKindIsAFileName()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         auto *box = child<QComboBox>(w, "cmbZPType");
         box->lineEdit()->setText(QString());
@@ -530,7 +503,7 @@ private slots:
     // Loading a stored bill moves the sub-kind box, but that is no operator's change.
     void loadingIsNoSubKindChange()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("现金"));
         setAmount(w);
@@ -570,7 +543,7 @@ private slots:
             return;
         // only this currency in the list, so the picker's first row is it
         folder->exec("DELETE FROM BiZhong WHERE SID <> '" + sid + "'");
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         typeAmount(w, QStringLiteral("1234"));
         click(w, "dbedtBiZhongButton");
         auto *edit = child<TsncCustomCurrencyEdit>(w, "dbCedtXiaoxie");
@@ -613,7 +586,7 @@ private slots:
     {
         QFETCH(QString, cls);
         QFETCH(QString, expected);
-        TfrmBaseToolPiaoJu *w = open(cls);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, cls);
         w->cdsData->edit();
         w->cdsData->fieldByName("CPDate")->setAsDate(QDate(2026, 3, 9));
         w->cdsData->post();
@@ -645,7 +618,7 @@ private slots:
     // not by a save reached through the close question.
     void iniKeysOnlyBySaveClick()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmDianHuiPZ");
         click(w, "dbedtCPBankNameButton");
         typeAmount(w, QStringLiteral("5"));
         w->UpdateControls();
@@ -654,7 +627,7 @@ private slots:
         QCOMPARE(ReadIniString("PJCreate", "DianHuiEndCustomID"), QString());
         QCOMPARE(folder->value("SELECT COUNT(*) FROM PiaoJu").toInt(), 1); // saved all the same
 
-        TfrmBaseToolPiaoJu *f = open("TfrmDianHuiPZ");
+        TfrmBaseToolPiaoJu *f = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmDianHuiPZ");
         click(f, "dbedtCPBankNameButton");
         // a text too long for its column makes the save fail
         f->cdsData->edit();
@@ -670,7 +643,7 @@ private slots:
     void saveClickRewritesTheSettingsOnce()
     {
         WriteIniString("PJCreate", "ZhiPiaoEndCustomID", "000009");
-        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmDianHuiPZ");
         click(w, "dbedtCPBankNameButton");
         setAmount(w);
         int rewrites = 0;
@@ -708,7 +681,7 @@ private slots:
     // enabled before the box is left, and saving stores the text.
     void typingIntoASavedBillEnablesSave()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmDianHuiPZ");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmDianHuiPZ");
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
         click(w, "dbedtCPBankNameButton");
@@ -733,7 +706,7 @@ private slots:
     // column; a save while it is still being typed into stores what it holds.
     void chequeStubAmount()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
         click(w, "dbedtCPBankNameButton");
@@ -768,7 +741,7 @@ private slots:
     // a password field; it is stored either way.
     void chequePassword()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmZhiPiao");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
         w->show();
         click(w, "dbedtCPBankNameButton");
         auto *box = child<QLineEdit>(w, "dbedtZFPassword");
@@ -801,7 +774,7 @@ private slots:
         QFETCH(QDate, due);
         QFETCH(QString, words);
         Clock::setNow(QDateTime(today, QTime(8, 0)));
-        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmHuiPiaoCD");
         QCOMPARE(w->cdsData->fieldByName("HPDaoQiRi")->asDate(), due);
         QCOMPARE(w->cdsData->fieldByName("HPDaoQiRiDX")->asString(), words);
         QCOMPARE(text(w, "dbdeHPDaoQiRi"), words);
@@ -821,7 +794,7 @@ private slots:
     // last drawer's.
     void reopenedDraftTemplate()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmHuiPiaoCD");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmHuiPiaoCD");
         click(w, "dbedtCPBankNameButton");
         chooseSubKind(w, QStringLiteral("商业"));
         setAmount(w);
@@ -862,7 +835,7 @@ private slots:
     // refused alone.
     void cashSlipCounts()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmXJJiaoNaDan");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmXJJiaoNaDan");
         auto *fifty = child<QLineEdit>(w, "ZSNum2");
         QTest::keyClicks(fifty, QStringLiteral("3"));
         QCOMPARE(w->cdsData->fieldByName("ZSNum2")->asInteger(), 3);
@@ -907,7 +880,7 @@ private slots:
     // refused and the box shows the stored count again.
     void cashSlipLetterInFocusedCount()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmXJJiaoNaDan");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmXJJiaoNaDan");
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w->window()));
         auto *dime = child<QLineEdit>(w, "ZSNum10");
@@ -929,7 +902,7 @@ private slots:
     // right block), the customer the drawer (SP columns on the left).
     void depositSlipRoles()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmJinZhangS");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmJinZhangS");
         click(w, "dbedtCPNameButton");
         click(w, "dbedtSPBankNameButton");
         QCOMPARE(w->cdsData->fieldByName("CPName")->asString(), QStringLiteral("示例贸易有限公司"));
@@ -956,10 +929,175 @@ private slots:
         QCOMPARE(w->cdsData->fieldByName("DaxieJiner")->asString(), QStringLiteral("捌拾捌元整"));
     }
 
+    // Every picker and calendar of every kind opens from the keyboard: Alt+Down
+    // and F4 with the caret in its box, as a combo box or a date edit opens.
+    void pickersOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < kinds().size(); ++i)
+            QTest::newRow(qPrintable(kinds().at(i).cls)) << i;
+    }
+    void pickersOpenFromTheKeyboard()
+    {
+        QFETCH(int, index);
+        const Kind &k = kinds().at(index);
+        QStringList opened;
+        ModalHandler picker([&](QDialog *d) {
+            opened << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, k.cls);
+        QVERIFY(w);
+        w->show();
+        QStringList boxes;
+        for (QLineEdit *box : w->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(w) || !box->findChild<QAction *>(box->objectName() + "Button"))
+                continue;
+            boxes << box->objectName();
+            box->setFocus();
+            for (const auto &[key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+                const qsizetype before = opened.size();
+                QTest::keyClick(box, key, mods);
+                QVERIFY2(opened.size() == before + 1,
+                         qPrintable(box->objectName() + (key == Qt::Key_F4 ? " F4" : " Alt+Down")));
+            }
+        }
+        // the drawer, the payee (but on the cash slip), the date: at least
+        QVERIFY(boxes.contains(k.drawerBox));
+        QCOMPARE(boxes.contains(QStringLiteral("dbedtSPName")), k.payee);
+        QVERIFY(boxes.contains(QStringLiteral("dbdeCPDate")));
+        QVERIFY(opened.contains(QStringLiteral("选择日期")));
+        // a plain box opens nothing
+        const qsizetype before = opened.size();
+        auto *plain = child<QLineEdit>(w, "dbedtYSBillID");
+        QVERIFY(plain);
+        plain->setFocus();
+        QTest::keyClick(plain, Qt::Key_F4);
+        QTest::keyClick(plain, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(opened.size(), before);
+    }
+
+    // A date is typed: shown as it is typed while the caret is in its box,
+    // taken on Enter, a text that is no date refused with a message and the
+    // stored date kept.
+    void dateIsTyped()
+    {
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
+        w->show();
+        QApplication::setActiveWindow(w->window());
+        auto *box = child<QLineEdit>(w, "dbdeCPDate");
+        QVERIFY(!box->isReadOnly());
+        box->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("2026-01-01"));
+        QCOMPARE(box->selectedText(), QStringLiteral("2026-01-01"));
+        QTest::keyClicks(box, QStringLiteral("2026-12-25"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2026, 12, 25));
+        QCOMPARE(box->text(), QStringLiteral("2026-12-25")); // the caret is still in it
+        QCOMPARE(boxes->texts(), QStringList());
+        child<QLineEdit>(w, "dbedtYSBillID")->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("贰零贰陆 年 壹拾贰 月 贰拾伍 日 "));
+        box->setFocus();
+        QCOMPARE(box->text(), QStringLiteral("2026-12-25"));
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2026-02-30"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("“2026-02-30”不是有效的日期：日期应写作 年-月-日，如 2026-12-25。")});
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2026, 12, 25));
+        boxes->clear();
+
+        // left for the next box: the date is taken and shown in its words
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("2027-1-5"));
+        child<QLineEdit>(w, "dbedtYSBillID")->setFocus();
+        QCOMPARE(w->cdsData->fieldByName("CPDate")->asDate(), QDate(2027, 1, 5));
+        QCOMPARE(box->text(), QStringLiteral("贰零贰柒 年 零壹 月 零伍 日 "));
+        QCOMPARE(boxes->texts(), QStringList());
+    }
+
+    // Ctrl+Ins (新增) works with the caret in the remark, which would take the
+    // key as Copy: the typed remark is asked about, then a new bill is drawn.
+    void addKeyWorksInTheRemark()
+    {
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmZhiPiao");
+        w->show();
+        click(w, "dbedtCPBankNameButton");
+        setAmount(w);
+        click(w, "bbtnSave");
+        w->UpdateControls();
+        const QString saved = w->cdsData->fieldByName("BillID")->asString();
+        QVERIFY(!saved.isEmpty());
+        boxes->clear();
+        auto *remark = child<QLineEdit>(w, "dbedtRemark");
+        QVERIFY(remark);
+        QApplication::setActiveWindow(w->window());
+        remark->setFocus();
+        QVERIFY(remark->hasFocus());
+        QTest::keyClicks(remark, "abc");
+        boxes->answer(QMessageBox::No);
+        QTest::keyClick(remark, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(boxes->texts().size(), 1); // the unsaved remark
+        QVERIFY(w->cdsData->fieldByName("BillID")->asString() != saved);
+        QCOMPARE(folder->value(QStringLiteral("SELECT Remark FROM PiaoJu WHERE BillID = '%1'").arg(saved)).toString(), QString());
+    }
+
+    // The void stamp covers none of the face's boxes and amount cells, and the
+    // stub's boxes show their texts whole (the longest sample account and names).
+    void stampAndStubLeaveTheFiguresReadable_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("cheque") << 0;
+        QTest::newRow("deposit slip") << 1;
+    }
+    void stampAndStubLeaveTheFiguresReadable()
+    {
+        QFETCH(int, index);
+        const Kind &k = kinds().at(index);
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, k.cls);
+        w->show();
+        click(w, k.drawerBox + "Button");
+        if (k.payee)
+            click(w, "dbedtSPNameButton");
+        auto *stamp = child<QLabel>(w, "imgZuoFei");
+        QVERIFY(stamp);
+        QWidget *face = stamp->parentWidget();
+        for (QWidget *box : face->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const bool input = qobject_cast<QLineEdit *>(box) || qobject_cast<QComboBox *>(box)
+                               || qobject_cast<TsncCustomCurrencyEdit *>(box)
+                               || box->objectName().startsWith(QLatin1String("sncCurrencyLabel"))
+                               || box->objectName() == QLatin1String("dblbDaxie");
+            const QRect r = stamp->geometry(), b = box->geometry();
+            if (input && box->isVisibleTo(w))
+                QVERIFY2(!r.intersects(b), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 under the stamp at %6,%7")
+                                                          .arg(box->objectName())
+                                                          .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                          .arg(r.x()).arg(r.y())));
+        }
+        auto *stub = child<QWidget>(w, "PanelLeft");
+        if (!stub->isVisibleTo(w))
+            return;
+        for (QLineEdit *box : stub->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(w) || box->text().isEmpty())
+                continue;
+            int textRight = box->width() - 4;
+            for (const QToolButton *b : box->findChildren<QToolButton *>())
+                if (b->isVisible())
+                    textRight = qMin(textRight, b->geometry().left());
+            const int needed = 4 + box->fontMetrics().horizontalAdvance(box->text());
+            QVERIFY2(needed <= textRight && box->geometry().right() < stub->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\" needs %3 pixels, shows %4")
+                                    .arg(box->objectName(), box->text())
+                                    .arg(needed)
+                                    .arg(textRight)));
+        }
+    }
+
     // The void stamp and the capital-amount label follow the bill.
     void voidStamp()
     {
-        TfrmBaseToolPiaoJu *w = open("TfrmWeiTuoShouKuanPZ");
+        TfrmBaseToolPiaoJu *w = openWindow<TfrmBaseToolPiaoJu>(mainWnd, "TfrmWeiTuoShouKuanPZ");
         w->show();
         click(w, "dbedtCPBankNameButton");
         setAmount(w);

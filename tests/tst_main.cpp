@@ -1140,6 +1140,20 @@ private Q_SLOTS:
         QCOMPARE(shell.requests[0].kind, Shell::Request::OpenUrl);
         QVERIFY(shell.requests[0].target.startsWith(QStringLiteral("mailto:")));
         QVERIFY(shell.requests[1].target.startsWith(QStringLiteral("http")));
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    // Without a program for mail or web pages, the clerk is told so.
+    void contactLinksWithoutAHandlerSaySo()
+    {
+        ShellRecorder shell(false);
+        auto w = makeMain();
+        w->BarItem(QStringLiteral("dxBarButton10"))->trigger();
+        w->BarItem(QStringLiteral("dxBarButton9"))->trigger();
+        QCOMPARE(shell.requests.size(), 2);
+        QCOMPARE(m_boxes->texts(),
+                 QStringList({QStringLiteral("本机没有设置处理邮件的程序，未能写邮件。请给 support@qixel.example 发送邮件。"),
+                              QStringLiteral("本机没有设置浏览网页的程序，未能打开网站。请在浏览器中打开 http://www.qixel.example/ 。")}));
     }
 
     void passwordChangeOpensItsDialogWithoutOwner()

@@ -957,6 +957,80 @@ private Q_SLOTS:
         typeFilter(customers, QStringLiteral("445566"), 0);
     }
 
+    // A button cell's picker opens from the keyboard: Alt+Down and F4 on the
+    // grid's current cell and in the cell's editor.
+    void columnButtonsOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("customer city") << "TfrmCustomer" << "SPShi" << "选择地区";
+        QTest::newRow("customer head-office bank") << "TfrmCustomer" << "ZongBankName" << "选择银行";
+        QTest::newRow("own account province") << "TfrmCPDanWei" << "SPSheng" << "选择地区";
+        QTest::newRow("own account bank") << "TfrmCPDanWei" << "ZongBankName" << "选择银行";
+    }
+    void columnButtonsOpenFromTheKeyboard()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, field);
+        QFETCH(QString, caption);
+        TfrmBaseTool *w = open(className);
+        QStringList opened;
+        ModalHandler h([&](QDialog *d) {
+            opened << d->windowTitle();
+            return int(QDialog::Rejected);
+        });
+        // F4 is also the main window's key of a bill window: the cell takes it first
+        QAction mainF4(QStringLiteral("电汇凭证"));
+        mainF4.setShortcut(Qt::Key_F4);
+        mainF4.setShortcutContext(Qt::WindowShortcut);
+        m_frame->window.addAction(&mainF4);
+        QSignalSpy mainRuns(&mainF4, &QAction::triggered);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
+        QTableView *v = gridOf(w)->view();
+        v->setCurrentIndex(v->model()->index(0, gridOf(w)->columnForField(field)));
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_F4);
+        settle();
+        QCOMPARE(opened, QStringList{caption});
+        QTest::keyClick(v, Qt::Key_Down, Qt::AltModifier);
+        settle();
+        QCOMPARE(opened, QStringList({caption, caption}));
+        QCOMPARE(v->currentIndex().row(), 0); // Alt+Down opened, it did not move
+        QLineEdit *editor = typeInCell(w, 0, field, cell(w, 0, field));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_F4);
+        settle();
+        QCOMPARE(opened.size(), 3);
+        editor = typeInCell(w, 0, field, cell(w, 0, field));
+        QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+        settle();
+        QCOMPARE(opened, QStringList({caption, caption, caption, caption}));
+        QCOMPARE(mainRuns.count(), 0);
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+
+    // Ctrl+Ins (新增) adds a record while the caret is in the keyword box, which
+    // would take the key as Copy.
+    void addKeyWorksInTheKeywordBox()
+    {
+        TfrmBaseTool *w = open(QStringLiteral("TfrmCustomer"));
+        w->show();
+        const int before = rows(w);
+        auto *filter = w->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
+        filter->setFocus();
+        QTest::keyClicks(filter, "0"); // every customer number holds a 0
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<TfrmTreeGridDouble *>(w)->timChange->isActive(), 2000);
+        QCOMPARE(rows(w), before);
+        QTest::keyClick(filter, Qt::Key_Insert, Qt::ControlModifier);
+        settle();
+        QCOMPARE(rows(w), before + 1);
+        QCOMPARE(currentCell(w, QStringLiteral("CustomName")), QString());
+        QVERIFY(!filter->hasFocus()); // the name typed next goes to the new record
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+
     void columnButtonsPickRegionsAndBanks_data()
     {
         QTest::addColumn<QString>("className");

@@ -97,6 +97,7 @@ private Q_SLOTS:
 
     void routinesCaptionTheirLists_data();
     void routinesCaptionTheirLists();
+    void downInTheKeywordMovesIntoTheList();
 
 private:
     std::unique_ptr<TestProgramFolder> m_folder;
@@ -718,3 +719,33 @@ void TestPickers::routinesCaptionTheirLists()
 
 QTEST_MAIN(TestPickers)
 #include "tst_pickers.moc"
+
+// Down in the keyword box moves into the list on its current row; Down there
+// moves one row, Enter picks it: a pick without the mouse, in the flat and the
+// tree dialog alike.
+void TestPickers::downInTheKeywordMovesIntoTheList()
+{
+    bool inList = false;
+    ModalHandler h([&](QDialog *d) {
+        auto *keyword = d->findChild<QLineEdit *>("edtPosition");
+        keyword->setFocus();
+        QTest::keyClick(keyword, Qt::Key_Down);
+        QWidget *focused = d->focusWidget();
+        inList = focused == gridOf(d)->view();
+        if (!inList)
+            return int(QDialog::Rejected);
+        QTest::keyClick(focused, Qt::Key_Down);
+        QTest::keyClick(focused, Qt::Key_Return);
+        return d->result();
+    });
+    QVariant key, name;
+    QVERIFY(SelectZhaiYao(key, name));
+    QVERIFY(inList);
+    QCOMPARE(key.toString(), QStringLiteral("002"));
+
+    inList = false;
+    key = QVariant();
+    QVERIFY(SelectDQType(key, name));
+    QVERIFY(inList);
+    QVERIFY(!key.toString().isEmpty());
+}

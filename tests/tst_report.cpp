@@ -41,6 +41,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QGraphicsView>
+#include <QPrintPreviewWidget>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
@@ -165,6 +167,8 @@ private Q_SLOTS:
     void pictureOnlyWhenVisible();
     void wideFormKeepsItsPageSize();
     void previewWindow();
+    void wholePageFitsTheView_data();
+    void wholePageFitsTheView();
     void previewWithoutPicture1();
     void directPrintNeverPrintsPicture1();
     void designerMovesByExactDistance();
@@ -831,6 +835,60 @@ void TestReport::pictureOnlyWhenVisible()
     QVERIFY(qRed(line) < 128 && qGreen(line) < 128);
     // The values print either way.
     QCOMPARE(textIn(pdfWords(without), QRectF(20, 10, 80, 8)), QStringLiteral("ACME机械公司"));
+}
+
+void TestReport::wholePageFitsTheView_data()
+{
+    QTest::addColumn<QSizeF>("pageMm");
+    QTest::newRow("cheque, wide") << QSizeF(240, 80);
+    QTest::newRow("deposit slip, wide") << QSizeF(210, 93);
+    QTest::newRow("A4, tall") << QSizeF(210, 297);
+}
+
+// 整页 shows the whole page as large as the view holds it, whatever the page's
+// shape: a wide form at 100 % already inside the view is enlarged too.
+void TestReport::wholePageFitsTheView()
+{
+    QFETCH(QSizeF, pageMm);
+    ReportTemplate t;
+    t.pageSize = pageMm;
+    ReportItem it;
+    it.name = QStringLiteral("Memo1");
+    it.kind = ReportItem::Text;
+    it.rect = QRectF(10, 10, 30, 6);
+    it.text = QStringLiteral("X");
+    t.items << it;
+    ReportEngine report;
+    report.setTemplate(t);
+    TfrmDefPreview2 w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1600, 1000);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setReport(&report);
+    report.prepare();
+    QCoreApplication::processEvents();
+    QWidget *viewport = w.RMPreview1->view()->findChild<QGraphicsView *>()->viewport();
+    auto pageOnScreen = [&] {
+        const double px = w.RMPreview1->zoomFactor() * w.logicalDpiX() / 25.4;
+        return QSizeF(pageMm.width() * px, pageMm.height() * px);
+    };
+    w.findChild<QToolButton *>(QStringLiteral("frSpeedButton1"))->click();
+    QCoreApplication::processEvents();
+    const QSizeF page = pageOnScreen();
+    const QSize room = viewport->size();
+    // inside the view, and filling it across or down (the preview keeps a small margin)
+    QVERIFY2(page.width() <= room.width() && page.height() <= room.height(),
+             qPrintable(QStringLiteral("page %1 x %2 in %3 x %4").arg(page.width()).arg(page.height())
+                            .arg(room.width()).arg(room.height())));
+    QVERIFY2(page.width() >= room.width() * 0.9 || page.height() >= room.height() * 0.9,
+             qPrintable(QStringLiteral("page %1 x %2 in %3 x %4").arg(page.width()).arg(page.height())
+                            .arg(room.width()).arg(room.height())));
+    // a window made larger keeps the whole page in view
+    w.resize(1200, 900);
+    QCoreApplication::processEvents();
+    const QSizeF smaller = pageOnScreen();
+    QVERIFY(smaller.width() <= viewport->width() && smaller.height() <= viewport->height());
 }
 
 void TestReport::wideFormKeepsItsPageSize()

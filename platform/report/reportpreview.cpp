@@ -3,6 +3,8 @@
 #include "ui/modal.h"
 #include "report/reportengine.h"
 
+#include <QGraphicsView>
+#include <QPageLayout>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -44,13 +46,51 @@ void ReportPreview::refresh()
 
 void ReportPreview::zoom100()
 {
+    m_wholePage = false;
     m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_view->setZoomFactor(1.0);
 }
 
-void ReportPreview::zoomWholePage() { m_view->fitInView(); }
+void ReportPreview::zoomWholePage()
+{
+    // Qt's own fit leaves a page that is already wholly in view at its size
+    // (a wide form at 100 %): the fit is worked out here, and again whenever
+    // the view changes size.
+    m_wholePage = true;
+    fitWholePage();
+}
 
-void ReportPreview::zoomPageWidth() { m_view->fitToWidth(); }
+void ReportPreview::fitWholePage()
+{
+    QWidget *viewport = m_view->findChild<QGraphicsView *>() ? m_view->findChild<QGraphicsView *>()->viewport() : m_view;
+    const QSizeF mm = m_printer->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    if (mm.isEmpty() || viewport->width() <= 0 || viewport->height() <= 0)
+        return;
+    // The page as the preview lays it out: a border of a 25th of its longer side
+    // round it, and a few pixels of room.
+    const double border = 2 * qMax(mm.width(), mm.height()) / 25;
+    const double wPx = (mm.width() + border) * logicalDpiX() / 25.4;
+    const double hPx = (mm.height() + border) * logicalDpiY() / 25.4;
+    const double room = 4;
+    const double factor = qMin((viewport->width() - room) / wPx, (viewport->height() - room) / hPx);
+    if (factor <= 0)
+        return;
+    m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_view->setZoomFactor(factor);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_wholePage)
+        fitWholePage();
+}
+
+void ReportPreview::zoomPageWidth()
+{
+    m_wholePage = false;
+    m_view->fitToWidth();
+}
 
 double ReportPreview::zoomFactor() const { return m_view->zoomFactor(); }
 

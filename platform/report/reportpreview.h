@@ -25,7 +25,7 @@ public:
     void refresh();
 
     void zoom100();        // actual size
-    void zoomWholePage();  // the whole page in view
+    void zoomWholePage();  // the whole page in view, whatever its shape; kept so on a resize
     void zoomPageWidth();  // the page width fills the view
     double zoomFactor() const;
     bool isZoom100() const;
@@ -44,7 +44,13 @@ public:
     QPrintPreviewWidget *view() const { return m_view; }
     QPrinter *printer() const { return m_printer.get(); }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitWholePage();
+
+    bool m_wholePage = false; // 整页 is in force
     ReportEngine *m_report = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_view = nullptr;

@@ -86,6 +86,7 @@ DataGrid::DataGrid(QWidget *parent)
     m_model->setCursorView(m_view);
     m_delegate = new DataGridDelegate(this);
     m_view->setItemDelegate(m_delegate);
+    m_view->installEventFilter(m_delegate); // a button cell's key (DropDownKey)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->verticalHeader()->hide();

@@ -1,5 +1,8 @@
 #include "ui/grideditors.h"
 
+#include "ui/dropdownkey.h"
+
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -160,6 +163,28 @@ bool DataGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     return model->setData(index, isChecked(index, col) ? col.unchecked : col.checked, Qt::EditRole);
 }
 
+bool DataGridDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(watched);
+    if (!view) // an editor
+        return QStyledItemDelegate::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        || !DropDownKey::matches(static_cast<QKeyEvent *>(event)))
+        return false;
+    const QModelIndex index = view->currentIndex();
+    if (!index.isValid() || view->editTriggers() == QAbstractItemView::NoEditTriggers
+        || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    const Column col = column(index.column());
+    if (col.kind != GridColumnEditor::Button || !col.onButton)
+        return false;
+    event->accept(); // the key is the cell's, before any window's shortcut (F4)
+    if (type == QEvent::KeyPress)
+        col.onButton();
+    return true;
+}
+
 QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!m_measuring)
@@ -204,6 +229,7 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         QAction *ellipsis = e->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
         ellipsis->setObjectName(QStringLiteral("ellipsis"));
         ellipsis->setToolTip(QStringLiteral("..."));
+        DropDownKey::attach(e, ellipsis);
         const std::function<bool()> run = col.onButton;
         auto *self = const_cast<DataGridDelegate *>(this);
         const QPersistentModelIndex cellIndex(index);

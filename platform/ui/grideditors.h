@@ -13,7 +13,9 @@
 // an editable cell writes the other value. Button: edited in a line edit that
 // carries an ellipsis button ("ellipsis"); the button ends the edit (keeping what
 // was typed) and then runs the column's routine from the event loop; the routine
-// writes the current record itself. Password: edited in a line edit that shows
+// writes the current record itself. Alt+Down and F4 press the button, in the
+// editor and, on the grid, on the current cell of an editable Button column
+// (the delegate watches its view for them). Password: edited in a line edit that shows
 // no characters.
 enum class GridColumnEditor { Text, CheckBox, Button, Password };
 
@@ -37,6 +39,7 @@ public:
                      const QModelIndex &index) override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Draws a cell of one line of plain text as the style draws it, laying its text
     // out once; false (nothing drawn) for a cell it leaves to the style.

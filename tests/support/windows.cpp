@@ -1,5 +1,7 @@
 #include "support/windows.h"
 
+#include "core/BaseFrm.h"
+#include "core/MainCommands.h"
 #include "core/MainFrm.h"
 #include "ui/datagrid.h"
 
@@ -7,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 #include <QTableView>
+#include <QtTest>
 
 std::unique_ptr<TfrmMain> makeMain(const QSize &size)
 {
@@ -52,4 +55,31 @@ QStringList visibleItems(const TfrmMain &w)
             names << a->objectName().toLower();
     names.sort();
     return names;
+}
+
+TfrmBase *openWindow(TfrmMain *main, const QString &formClass)
+{
+    for (const MainCommand &c : mainCommands()) {
+        if (c.kind != MainCommand::OpenWindow || c.formClass != formClass)
+            continue;
+        QAction *command = main->BarItem(c.name);
+        if (!command)
+            return nullptr;
+        command->trigger();
+        for (TfrmBase *f : main->ChildForms())
+            if (f->FormKey() == formClass)
+                return f;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void click(QWidget *window, const QString &action)
+{
+    if (auto *form = qobject_cast<TfrmBase *>(window))
+        form->UpdateControls();
+    auto *a = window->findChild<QAction *>(action);
+    QVERIFY2(a, qPrintable(action));
+    QVERIFY2(a->isEnabled(), qPrintable(action + " is disabled"));
+    a->trigger();
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QDialog;
+class QWidget;
+class TfrmBase;
 class TfrmMain;
 
 // The main window at the given size, shown; its menus follow the operator
@@ -27,15 +29,34 @@ int acceptPicker(QDialog *d);
 // names, sorted.
 QStringList visibleItems(const TfrmMain &w);
 
+// Opens a window as the operator does, through the main window's first command
+// that opens its class; the window, or nullptr when none opens it.
+TfrmBase *openWindow(TfrmMain *main, const QString &formClass);
+template <class T>
+T *openWindow(TfrmMain *main, const QString &formClass)
+{
+    return dynamic_cast<T *>(openWindow(main, formClass));
+}
+
+// Presses a window's bar item as the operator does: the window's controls are
+// brought up to date first (as the main window's idle pass does), then the item
+// runs. A missing or disabled item fails the test.
+void click(QWidget *window, const QString &action);
+
 // The child of type T named 'name'; a missing one ends the test program with
 // its name (a test of a window that lost a control says which).
-template <class T>
+template <class T = QWidget>
+T *child(const QObject *parent, const QString &name)
+{
+    T *c = parent->findChild<T *>(name);
+    if (!c)
+        qFatal("%s has no %s", qPrintable(parent->objectName()), qPrintable(name));
+    return c;
+}
+template <class T = QWidget>
 T *child(const QObject *parent, const char *name)
 {
-    T *c = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("%s has no %s", qPrintable(parent->objectName()), name);
-    return c;
+    return child<T>(parent, QString::fromLatin1(name));
 }
 
 // A style that counts the cells of an item view laid out to be measured (their
