@@ -4,6 +4,7 @@
 // accounts, subjects).
 #include "core/BaseToolFrm.h"
 #include "core/CustomerFrm.h"
+#include "core/ListGridColumns.h"
 #include "core/TreeGridDoubleFrm.h"
 #include "core/TreeGridFrm.h"
 #include "core/MainFrm.h"
@@ -178,19 +179,19 @@ private Q_SLOTS:
         const QStringList all{"bbtnAdd", "bbtnDelete", "bbtnRefresh", "bbtnSave", "bbtnExit"};
         QTest::newRow("regions") << "TfrmDiQuType" << "地区分类" << all
                                  << QStringList{"编号", "名称", "电话区号", "备注", "外码"} << QStringList{"DQTypeID"}
-                                 << QStringList{"ParentID"};
+                                 << QStringList();
         QTest::newRow("purpose texts") << "TfrmZhaiYao" << "用途信息" << all
                                        << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
-                                       << QStringList{"SID"} << QStringList{"ParentID"};
+                                       << QStringList{"SID"} << QStringList();
         QTest::newRow("currencies") << "TfrmBiZhong" << "币种类型" << all
                                     << QStringList{"编号", "名称", "币种符号", "是否内定", "备注"}
-                                    << QStringList{"SID"} << QStringList{"ParentID"};
+                                    << QStringList{"SID"} << QStringList();
         QTest::newRow("bill kinds") << "TfrmPJType" << "票据类型" << all
                                     << QStringList{"编号", "名称", "是否内定", "备注"}
-                                    << QStringList{"BillClassSID", "IsSysDefine"} << QStringList{"ParentID"};
+                                    << QStringList{"BillClassSID", "IsSysDefine"} << QStringList();
         QTest::newRow("banks") << "TfrmBanks" << "银行信息" << QStringList{"bbtnRefresh", "bbtnSave", "bbtnExit"}
                                << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
-                               << QStringList{"SID", "BankName", "IsSysDefine", "Remark"} << QStringList{"ParentID"};
+                               << QStringList{"SID", "BankName", "IsSysDefine", "Remark"} << QStringList();
         QTest::newRow("customers")
             << "TfrmCustomer" << "客户信息" << all
             << QStringList{"编号", "名称", "银行总行名称", "开户银行名称", "开户银行账号", "银行所属省份", "银行所属城市",
@@ -238,6 +239,16 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
         for (const QString &f : hidden)
             QVERIFY2(menu->findChild<QAction *>(f), qPrintable(f));
+        // A tree's parent follows from the code: its column is neither offered
+        // nor shown nor edited.
+        if (qobject_cast<TfrmTreeGrid *>(w)) {
+            const int pc = g->columnForField(QStringLiteral("ParentID"));
+            QVERIFY(pc >= 0 && !g->isColumnVisible(pc));
+            QVERIFY(!menu->findChild<QAction *>(QStringLiteral("ParentID")));
+            g->setColumnVisible(pc, true);
+            QVERIFY(!g->isColumnVisible(pc));
+            QVERIFY(!(modelOf(w)->flags(modelOf(w)->index(0, pc)) & Qt::ItemIsEditable));
+        }
         QVERIFY(rows(w) > 0);
         // The operator sizes the rows.
         QVERIFY(g->rowSizing());
@@ -267,13 +278,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("className");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("regions") << "TfrmDiQuType" << QStringList{"编号", "名称", "电话区号", "备注", "外码", "ParentID"};
+        QTest::newRow("regions") << "TfrmDiQuType" << QStringList{"编号", "名称", "电话区号", "备注", "外码"};
         QTest::newRow("purpose texts") << "TfrmZhaiYao"
-                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注"};
         QTest::newRow("currencies") << "TfrmBiZhong"
-                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注", "ParentID"};
-        QTest::newRow("bill kinds") << "TfrmPJType" << QStringList{"编号", "名称", "是否内定", "备注", "ParentID"};
-        QTest::newRow("banks") << "TfrmBanks" << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注"};
+        QTest::newRow("bill kinds") << "TfrmPJType" << QStringList{"编号", "名称", "是否内定", "备注"};
+        QTest::newRow("banks") << "TfrmBanks" << QStringList{"编号", "名称", "助记码", "是否内定", "备注"};
         QTest::newRow("customers") << "TfrmCustomer"
                                    << QStringList{"编号",     "名称",     "简称",     "银行总行名称", "开户银行名称",
                                                   "开户银行账号", "银行所属省份", "银行所属城市", "银行行号",
@@ -591,23 +602,145 @@ private Q_SLOTS:
         QVERIFY(!tree->findNode("003005001"));
     }
 
-    // A region given a parent that is not stored (through the hidden column
-    // ParentID) is refused inside the save; nothing is stored, the edit stays.
-    void regionMovedUnderAMissingParentIsRefused()
+    // A tree's parent follows from the code. A record given another parent
+    // (by a program, not the grid: the column does not edit) is refused inside
+    // the save, naming it; nothing is stored, the edit stays.
+    void recordPlacedWhereItsCodeDoesNotPutItIsRefused_data()
     {
-        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("under a code it does not extend")
+            << "TfrmDiQuType" << "003" << "003002" << "001"
+            << "“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("under itself") << "TfrmDiQuType" << "003" << "003002" << "003002"
+                                      << "“深圳”（编号 003002）不能放在自己之下，不能保存！";
+        QTest::newRow("under its own child") << "TfrmDiQuType" << "0" << "003" << "003001"
+                                             << "“广东省”（编号 003）不能放在自己的下级“003001”之下，不能保存！";
+        QTest::newRow("under a missing parent")
+            << "TfrmDiQuType" << "003" << "003002" << "009"
+            << "“深圳”（编号 003002）不在上级“009”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("a bank under another bank")
+            << "TfrmBanks" << "0" << "002" << "001"
+            << "“中国农业银行”（编号 002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+    }
+
+    void recordPlacedWhereItsCodeDoesNotPutItIsRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, node);
+        QFETCH(QString, code);
+        QFETCH(QString, parent);
+        QFETCH(QString, message);
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(className));
         QVERIFY(w);
-        QVERIFY(treeOf(w)->selectKey("003"));
-        selectRow(w, rowOf(w, "DQTypeID", "003002"));
+        QVERIFY(treeOf(w)->selectKey(node));
+        const int row = rowOf(w, w->KeyField, code);
+        QVERIFY(row >= 0);
+        selectRow(w, row);
+        const QString stored = m_folder->value(QStringLiteral("SELECT ParentID FROM %1 WHERE %2 = '%3'")
+                                                   .arg(w->TreeTable, w->KeyField, code)).toString();
         w->cdsGrid->edit();
-        w->cdsGrid->fieldByName("ParentID")->setAsString(QStringLiteral("009"));
+        SetRecordValue(w->cdsGrid, QStringLiteral("ParentID"), parent);
         w->cdsGrid->post();
         press(w, "bbtnSave");
-        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("上级编号“009”不存在，不能保存！")});
-        QCOMPARE(m_folder->value("SELECT ParentID FROM DQType WHERE DQTypeID = '003002'").toString(),
-                 QStringLiteral("003"));
+        QCOMPARE(m_boxes->texts(), QStringList{message});
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT ParentID FROM %1 WHERE %2 = '%3'")
+                                     .arg(w->TreeTable, w->KeyField, code)).toString(),
+                 stored);
         QCOMPARE(w->cdsGrid->changeCount(), 1);
-        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("009"));
+        QCOMPARE(currentCell(w, w->KeyField), code);
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), parent);
+    }
+
+    // 新增 takes its parent from the node the tree shows, not from the current
+    // row's stored parent: the new record shows in the grid and is the one the
+    // operator types into.
+    void addTakesTheParentOfTheNodeShown()
+    {
+        m_folder->exec("UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'");
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        DBTreeView *tree = treeOf(w);
+        // 深圳 shows where its code puts it, in the tree and in the grid.
+        QCOMPARE(tree->findNode("003002")->parent(), tree->findNode("003"));
+        QVERIFY(tree->selectKey("003"));
+        QCOMPARE(column(w, "DQTypeName"), (QStringList{"广州", "深圳"}));
+        selectRow(w, rowOf(w, "DQTypeName", "深圳"));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"003001", "003002", "003003"}));
+        QCOMPARE(currentCell(w, "DQTypeID"), QStringLiteral("003003"));
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("003"));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("珠海"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(dbColumn("SELECT DQTypeName || '/' || ParentID FROM DQType WHERE DQTypeID LIKE '003%' ORDER BY DQTypeID"),
+                 (QStringList{"广东省/0", "广州/003", "深圳/001", "珠海/003"}));
+    }
+
+    // Records stored where their code does not put them (an older program's or
+    // an outside edit's) show where the tree and the grid reach them, under the
+    // node of their code or, when that is not stored, under the root; they are
+    // renamed and deleted there.
+    void recordsStoredOutOfPlaceCanBeReached_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("a loop") << "UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'" << "003" << "0";
+        QTest::newRow("under itself") << "UPDATE DQType SET ParentID = '003002' WHERE DQTypeID = '003002'" << "003002"
+                                      << "003";
+        QTest::newRow("under a code it does not extend")
+            << "UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'" << "003002" << "003";
+        QTest::newRow("a code of no level") << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) "
+                                               "VALUES ('0030001', '坏编号', '003', 2)"
+                                            << "0030001" << "0";
+    }
+
+    void recordsStoredOutOfPlaceCanBeReached()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, code);
+        QFETCH(QString, node);
+        m_folder->exec(sql);
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        DBTreeView *tree = treeOf(w);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QVERIFY(tree->findNode(code));
+        QCOMPARE(tree->findNode(code)->parent(), tree->findNode(node));
+        QVERIFY(tree->selectKey(node));
+        QVERIFY(rowOf(w, "DQTypeID", code) >= 0);
+        // 新增 here stores a record the grid shows.
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        const QString added = currentCell(w, "DQTypeID");
+        QVERIFY(rowOf(w, "DQTypeID", added) >= 0);
+        press(w, "bbtnDelete");
+        // Renamed and saved where it stands.
+        selectRow(w, rowOf(w, "DQTypeID", code));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("改名"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT DQTypeName FROM DQType WHERE DQTypeID = '%1'").arg(code)).toString(),
+                 QStringLiteral("改名"));
+        // Deleted there once it has no children.
+        QCOMPARE(w->CurrentCode, node);
+        m_folder->exec(QStringLiteral("DELETE FROM DQType WHERE DQTypeID LIKE '%1_%'").arg(code));
+        press(w, "bbtnRefresh");
+        QCOMPARE(w->CurrentCode, node);
+        selectRow(w, rowOf(w, "DQTypeID", code));
+        press(w, "bbtnDelete");
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM DQType WHERE DQTypeID = '%1'").arg(code)).toInt(), 0);
     }
 
     void codesWithQuotesAndWildcardsSelectOnlyThemselves_data()
