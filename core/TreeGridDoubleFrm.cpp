@@ -12,7 +12,11 @@
 #include "ui/datagrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +81,7 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     timChange->setObjectName(QStringLiteral("timChange"));
     connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
     edtFilter->installEventFilter(this);
+    dbgDataParent->view()->viewport()->installEventFilter(this);
 
     connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
     connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
@@ -143,12 +148,79 @@ bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
     return DataSet.fieldCount() == 0;
 }
 
+QList<TfrmTreeGridDouble::ShownRow> TfrmTreeGridDouble::ShownRows() const
+{
+    QList<ShownRow> shown;
+    QTableView *v = dbgDataParent->view();
+    if (!cdsGrid->isActive())
+        return shown;
+    const int height = v->viewport()->height();
+    for (int row = qMax(0, v->rowAt(0)); row >= 0 && row < v->model()->rowCount(); ++row) {
+        const int top = v->rowViewportPosition(row);
+        if (top >= height)
+            break;
+        shown << ShownRow{top, top + v->rowHeight(row), cdsGrid->bookmarkAt(row)};
+    }
+    return shown;
+}
+
+bool TfrmTreeGridDouble::RowUnderPointerChanged(const QPoint &pos) const
+{
+    qint64 before = -1;
+    for (const ShownRow &r : m_rowsBeforeFilter)
+        if (pos.y() >= r.top && pos.y() < r.bottom)
+            before = r.bookmark;
+    const int row = dbgDataParent->view()->rowAt(pos.y());
+    const qint64 now = row >= 0 ? cdsGrid->bookmarkAt(row) : -1;
+    return before != now;
+}
+
 bool TfrmTreeGridDouble::eventFilter(QObject *watched, QEvent *event)
 {
     // Filtering later would post what the operator is typing in the list by
     // then and hide the record under the typing.
-    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive())
+    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive()) {
+        // A click in the list takes the focus first: the list changes before the
+        // click is handled, and the click must not land on the row that moved
+        // under the pointer.
+        const bool byMouse = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+        m_rowsBeforeFilter = byMouse ? ShownRows() : QList<ShownRow>();
         ErrorBox::guard([this] { timChangeTimer(); });
+        m_clickToCheck = byMouse;
+        if (byMouse)
+            QTimer::singleShot(0, this, [this] { m_clickToCheck = false; });
+    }
+    if (watched == dbgDataParent->view()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            // The second press of a double-click whose first press was dropped.
+            if (m_droppedPress && press->timestamp() - m_droppedAt <= ulong(QApplication::doubleClickInterval())) {
+                m_dropRelease = true;
+                return true;
+            }
+            m_droppedPress = false;
+            if (!m_clickToCheck)
+                break;
+            m_clickToCheck = false;
+            if (!RowUnderPointerChanged(press->position().toPoint()))
+                break;
+            // The click (and the double-click it begins) selects and edits nothing.
+            m_droppedPress = m_dropRelease = true;
+            m_droppedAt = press->timestamp();
+            dbgDataParent->view()->selectionModel()->clearCurrentIndex();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!m_dropRelease)
+                break;
+            m_dropRelease = false;
+            return true;
+        default:
+            break;
+        }
+    }
     return TfrmBaseTool::eventFilter(watched, event);
 }
 

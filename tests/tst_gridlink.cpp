@@ -764,9 +764,10 @@ private Q_SLOTS:
     }
 
     // A keyword typed and, before its delay is over, a click in the list and
-    // typing: the list is filtered when the box loses the focus, so the click
-    // and the typing go to the record in sight, which stays; no other record
-    // takes a part of the typing.
+    // typing: the list is filtered when the box loses the focus, before the
+    // click is handled. The click landed where another record now stands: it
+    // selects and edits nothing, and no record takes the typing. The next
+    // click, on the list as it stays, goes to the record in sight.
     void keywordThenTypingAtOnceStaysInOneRecord()
     {
         Driven d = open(QStringLiteral("TfrmCustomer"), QStringLiteral("dbgDataParent"));
@@ -776,6 +777,11 @@ private Q_SLOTS:
         QTest::keyClicks(edit, QStringLiteral("7546"));
         d.clickCell(0, QStringLiteral("CustomName"));
         QCOMPARE(d.view->model()->rowCount(), 1);
+        d.type(QStringLiteral("NEW"));
+        d.key(Qt::Key_Return);
+        QCOMPARE(cellText(d, 0, QStringLiteral("CustomName")), QStringLiteral("示例科技服务有限公司"));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        d.clickCell(0, QStringLiteral("CustomName"));
         d.type(QStringLiteral("NEW"));
         QTest::qWait(700); // longer than the keyword box's delay
         d.type(QStringLiteral("CUST"));

@@ -19,6 +19,7 @@
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -741,6 +742,69 @@ private Q_SLOTS:
         press(w, "bbtnSave");
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM DQType WHERE DQTypeID = '%1'").arg(code)).toInt(), 0);
+    }
+
+    // The keyword box filters when it loses the focus: a click (or double-click)
+    // that takes the focus from it while the list changes under the pointer
+    // edits nothing; the record typed into afterwards is the one the clerk
+    // clicks once the list stands. A click on a row that stays where it was
+    // goes through.
+    void clickWhileTheKeywordFiltersEditsNoOtherRecord_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("double-click") << true;
+        QTest::newRow("click") << false;
+    }
+
+    void clickWhileTheKeywordFiltersEditsNoOtherRecord()
+    {
+        QFETCH(bool, doubleClick);
+        auto *w = qobject_cast<TfrmTreeGridDouble *>(open(QStringLiteral("TfrmKM")));
+        QVERIFY(w);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
+        QCOMPARE(column(w, "KMName"), (QStringList{"银行存款", "应付账款", "库存现金"}));
+        w->edtFilter->setFocus();
+        QTest::keyClicks(w->edtFilter, QStringLiteral("YF"));
+        QVERIFY(w->timChange->isActive());
+        QTableView *v = gridOf(w)->view();
+        const QPoint at = v->visualRect(modelOf(w)->index(0, gridOf(w)->columnForField("Remark"))).center();
+        if (doubleClick)
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(column(w, "KMName"), QStringList{"应付账款"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"样例数据"});
+        QCOMPARE(w->cdsGrid->changeCount(), 0);
+        // Once the list stands, a double-click on the row edits it.
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at, QApplication::doubleClickInterval() + 100);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"Q"});
+    }
+
+    // A click that takes the focus from the keyword box on a row the filter
+    // leaves where it was edits that row.
+    void clickOnARowTheKeywordKeepsInPlaceGoesThrough()
+    {
+        auto *w = qobject_cast<TfrmTreeGridDouble *>(open(QStringLiteral("TfrmKM")));
+        QVERIFY(w);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
+        w->edtFilter->setFocus();
+        QTest::keyClicks(w->edtFilter, QStringLiteral("YH"));
+        QTableView *v = gridOf(w)->view();
+        const QPoint at = v->visualRect(modelOf(w)->index(0, gridOf(w)->columnForField("Remark"))).center();
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(column(w, "KMName"), QStringList{"银行存款"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"Q"});
     }
 
     void codesWithQuotesAndWildcardsSelectOnlyThemselves_data()
