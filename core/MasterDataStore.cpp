@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 const QString MsgHasChildren = QStringLiteral("还有子项，不能删除！");
@@ -341,11 +343,30 @@ TKeywordListStore::CodeFault TKeywordListStore::CheckSubjectCodes(ClientDataSet 
     Field *name = all.findField(QStringLiteral("KMName"));
     QHash<QString, QList<qint64>> holders; // a 编号 and the rows that hold it
     QHash<qint64, QString> names;          // a row's 名称
+    QSet<QString> loaded;                  // the 编号 the rows were read with
+    QStringList rekeyed;                   // the 编号 of digits given to rows read
     for (int r = 0; r < all.recordCount(); ++r) {
         all.setRecNo(r);
         holders[sid->asString()] << all.bookmark();
         names.insert(all.bookmark(), name ? name->asString() : QString());
+        const RowStatus status = all.updateStatus();
+        if (status != RowStatus::Inserted)
+            loaded.insert(sid->oldValue().toString());
+        if (status == RowStatus::Modified && sid->asString() != sid->oldValue().toString() && IsNumericKey(sid->asString()))
+            rekeyed << SqlDialect::quote(sid->asString());
     }
+    // 编号 another program stored since the window was read (an added row whose
+    // 编号 was taken is offered a free one by the save instead).
+    QHash<QString, QString> storedElsewhere;
+    if (!rekeyed.isEmpty()) {
+        const DataPacket stored = QueryData(QStringLiteral("Select ") + keyField() + QStringLiteral(", KMName From ")
+                                            + table() + QStringLiteral(" Where ") + keyField()
+                                            + QStringLiteral(" In (") + rekeyed.join(u',') + u')');
+        for (const PacketRow &r : stored.rows())
+            if (!loaded.contains(trimmedText(r.values, 0)))
+                storedElsewhere.insert(trimmedText(r.values, 0), trimmedText(r.values, 1));
+    }
+    const int width = sid->size();
     for (int r = 0; r < all.recordCount(); ++r) {
         all.setRecNo(r);
         const RowStatus status = all.updateStatus();
@@ -355,9 +376,14 @@ TKeywordListStore::CodeFault TKeywordListStore::CheckSubjectCodes(ClientDataSet 
         if (status != RowStatus::Inserted
             && !(status == RowStatus::Modified && code != sid->oldValue().toString()))
             continue;
+        const bool digits = !code.isEmpty()
+                            && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         QString fault;
         if (code.trimmed().isEmpty())
             fault = QStringLiteral("编号 不能为空");
+        else if (digits && code.size() > 18)
+            fault = width > 0 ? QStringLiteral("编号 有 %1 位，最多 %2 位").arg(code.size()).arg(width)
+                              : QStringLiteral("编号 有 %1 位，太长").arg(code.size());
         else if (!IsNumericKey(code))
             fault = QStringLiteral("编号 只能由数字组成");
         else if (holders.value(code).size() > 1) {
@@ -365,6 +391,10 @@ TKeywordListStore::CodeFault TKeywordListStore::CheckSubjectCodes(ClientDataSet 
             const QString otherName = names.value(rows.first() == all.bookmark() ? rows.at(1) : rows.first());
             fault = otherName.isEmpty() ? QStringLiteral("编号“%1”已被另一科目使用").arg(code)
                                         : QStringLiteral("编号“%1”已被“%2”使用").arg(code, otherName);
+        } else if (status == RowStatus::Modified && storedElsewhere.contains(code)) {
+            const QString otherName = storedElsewhere.value(code);
+            fault = otherName.isEmpty() ? QStringLiteral("编号“%1”已被其他用户保存的科目使用").arg(code)
+                                        : QStringLiteral("编号“%1”已被其他用户保存的“%2”使用").arg(code, otherName);
         }
         if (!fault.isEmpty())
             return {all.bookmark(), names.value(all.bookmark()), fault};

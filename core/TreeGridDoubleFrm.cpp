@@ -1,10 +1,9 @@
 #include "core/TreeGridDoubleFrm.h"
 
 #include "core/MasterDataKinds.h"
-#include "core/QXPubFuncKeys.h"
+#include "core/MasterDataStore.h"
 #include "core/SharedEdits.h"
 
-#include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
 #include "system/apperror.h"
@@ -35,6 +34,10 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     if (!m_kind)
         throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
     Columns.columns = m_kind->columns;
+    m_store = std::make_unique<TKeywordListStore>(*m_kind);
+    for (const TListColumn &c : Columns.columns)
+        if (c.editor == TListColumn::Password)
+            m_secrets << c.field;
 
     cdsGrid = new ClientDataSet(this);
     cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
@@ -120,9 +123,7 @@ void TfrmTreeGridDouble::LoadGridTable()
             if (cdsGrid->isActive())
                 cdsGrid->setIndexFieldNames(GridKeyField);
         });
-        DataPacket packet;
-        QueryData(QStringLiteral("Select A.* From ") + GridTable + QStringLiteral(" A "), packet);
-        cdsGrid->setData(packet);
+        cdsGrid->setData(m_store->Load());
         Columns.applyToFields(cdsGrid);
     }
     // The grid builds its columns once the dataset shows its fields.
@@ -135,17 +136,7 @@ void TfrmTreeGridDouble::LoadGridTable()
 
 bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
 {
-    const QString keyword = edtFilter->text();
-    if (keyword.isEmpty())
-        return true;
-    // Every field is searched, the columns the grid hides too; a secret never is.
-    for (Field *f : DataSet.fields()) {
-        if (Columns.isSecret(f->fieldName()))
-            continue;
-        if (f->asString().contains(keyword, Qt::CaseSensitive))
-            return true;
-    }
-    return DataSet.fieldCount() == 0;
+    return KeywordMatches(DataSet, edtFilter->text(), m_secrets);
 }
 
 QList<TfrmTreeGridDouble::ShownRow> TfrmTreeGridDouble::ShownRows() const
@@ -317,7 +308,7 @@ bool TfrmTreeGridDouble::SaveData()
         [this] {
             PostEdits();
             if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
-                ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
+                m_store->Save(cdsGrid);
             if (cdsGrid->isActive())
                 cdsGrid->mergeChangeLog();
             SetModified(false);
@@ -325,12 +316,7 @@ bool TfrmTreeGridDouble::SaveData()
         [this](const TakenKey &) { return NextFreeKey(); });
 }
 
-QString TfrmTreeGridDouble::NextFreeKey() const
-{
-    // Another program may have stored keys since the window was loaded: the key
-    // follows the larger of the stored and the window's own.
-    return LargerKey(NextIDInDataSet(cdsGrid, GridKeyField), NextIDForField(cdsGrid, GridTable, GridKeyField));
-}
+QString TfrmTreeGridDouble::NextFreeKey() const { return m_store->NextFreeKey(cdsGrid); }
 
 void TfrmTreeGridDouble::bbtnSaveClick() { SaveData(); }
 

@@ -7,10 +7,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 struct MasterDataKind;
 class ClientDataSet;
 class KeywordFilter;
+class TKeywordListStore;
 class QEvent;
 class QFrame;
 class QLabel;
@@ -89,6 +92,8 @@ public:
 
 protected:
     void FormCreate() override;
+    // The table's rules and statements.
+    const TKeywordListStore &Store() const { return *m_store; }
     // The keyword box losing the focus with its delay still running filters at
     // once: the operator then clicks and types in the list as it will stay. A
     // click in the list that took the focus from the box, on a place where the
@@ -126,6 +131,8 @@ private:
     bool RowUnderPointerChanged(const QPoint &pos) const;
 
     const MasterDataKind *m_kind;
+    std::unique_ptr<TKeywordListStore> m_store;
+    QStringList m_secrets; // the fields the keyword never searches
     QList<ShownRow> m_rowsBeforeFilter;
     bool m_clickToCheck = false;
     bool m_droppedPress = false;

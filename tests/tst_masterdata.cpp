@@ -5,6 +5,9 @@
 #include "core/BaseToolFrm.h"
 #include "core/CustomerFrm.h"
 #include "core/ListGridColumns.h"
+#include "core/MasterDataKinds.h"
+#include "core/MasterDataStore.h"
+#include "core/dmDataAccess.h"
 #include "core/TreeGridDoubleFrm.h"
 #include "core/TreeGridFrm.h"
 #include "core/MainFrm.h"
@@ -165,6 +168,191 @@ private Q_SLOTS:
         settle();
         m_boxes.reset();
         m_folder.reset();
+    }
+
+    // ---- the rules without a window -----------------------------------------
+
+    void parentFollowsFromTheCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QString>("parent");
+        const QList<int> five{3, 3, 3, 3, 3};
+        QTest::newRow("level one") << "003" << five << "0";
+        QTest::newRow("level two") << "003002" << five << "003";
+        QTest::newRow("level five") << "001002003004005" << five << "001002003004";
+        QTest::newRow("inside a segment") << "0030001" << five << "";
+        QTest::newRow("past the last level") << "001002003004005006" << five << "";
+        QTest::newRow("one level") << "002" << QList<int>{3} << "0";
+        QTest::newRow("two segments of one level") << "002001" << QList<int>{3} << "";
+        QTest::newRow("empty") << "" << five << "";
+    }
+
+    void parentFollowsFromTheCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QList<int>, levels);
+        QFETCH(QString, parent);
+        QCOMPARE(CodedTreeRules::ParentOf(code, levels), parent);
+    }
+
+    void placementFaultsNameTheRecord_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("in place") << "003002" << "深圳" << "003" << "";
+        QTest::newRow("level one") << "003" << "广东省" << "0" << "";
+        QTest::newRow("itself") << "003002" << "深圳" << "003002" << "“深圳”（编号 003002）不能放在自己之下，不能保存！";
+        QTest::newRow("its child") << "003" << "广东省" << "003001"
+                                   << "“广东省”（编号 003）不能放在自己的下级“003001”之下，不能保存！";
+        QTest::newRow("another code") << "003002" << "深圳" << "001"
+                                      << "“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("two levels up") << "003002001" << "" << "003"
+                                       << "编号“003002001”不在上级“003”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("no level") << "0030001" << "坏" << "003" << "“坏”（编号 0030001）的编号不合编码的级次，不能保存！";
+    }
+
+    void placementFaultsNameTheRecord()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QString, fault);
+        QCOMPARE(CodedTreeRules::PlacementFault(code, name, parent, {3, 3, 3, 3, 3}), fault);
+    }
+
+    // The store of a coded tree saves a dataset's changes with no window: a
+    // record placed where its code does not put it is refused, nothing stored;
+    // a deleted record with stored children is kept; the next code follows the
+    // stored children.
+    void codedTreeStoreSavesAndRefuses()
+    {
+        const MasterDataKind *kind = MasterDataKinds::byWindowClass(QStringLiteral("TfrmDiQuType"));
+        QVERIFY(kind);
+        TCodedTreeStore store(*kind);
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        QCOMPARE(ds.recordCount(), 7);
+        QString code, error;
+        store.NextFreeCode(QStringLiteral("003"), QString(), code, error);
+        QCOMPARE(code, QStringLiteral("003003"));
+        QVERIFY(store.HasStoredChildren(QStringLiteral("003")));
+        QVERIFY(!store.HasStoredChildren(QStringLiteral("003002")));
+        const auto noName = [](const QString &) { return QString(); };
+        // 深圳 under 北京市.
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("003002")));
+        ds.edit();
+        ds.fieldByName(QStringLiteral("ParentID"))->setAsString(QStringLiteral("001"));
+        ds.post();
+        try {
+            store.Save(&ds, noName);
+            QFAIL("saved");
+        } catch (const SaveRefusal &e) {
+            QCOMPARE(e.message(), QStringLiteral("“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！"));
+        }
+        QCOMPARE(store.RefusedCode(), QStringLiteral("003002"));
+        QCOMPARE(m_folder->value("SELECT ParentID FROM DQType WHERE DQTypeID = '003002'").toString(),
+                 QStringLiteral("003"));
+        ds.cancelUpdates();
+        // 广东省 deleted while another program stores a child under it: kept.
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002001")));
+        ds.remove();
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002")));
+        ds.remove();
+        m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('002002','浦东','002',2)");
+        QVERIFY_THROWS_EXCEPTION(SaveRefusal, store.Save(&ds, noName));
+        QCOMPARE(store.RefusedCode(), QStringLiteral("002"));
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002")));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM DQType WHERE DQTypeID LIKE '002%'").toInt(), 3);
+    }
+
+    // Stored records out of place show in the tree where their code puts them.
+    void treeRowsArePlacedByTheirCode()
+    {
+        m_folder->exec("UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'");
+        m_folder->exec("UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'");
+        m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('0030001','坏','003',2)");
+        TCodedTreeStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmDiQuType")));
+        DataPacket rows = store.Load();
+        const QSet<QString> strays = CodedTreeRules::StrayCodes(rows, QStringLiteral("DQTypeID"), {3, 3, 3, 3, 3});
+        QCOMPARE(strays, QSet<QString>{QStringLiteral("0030001")});
+        store.PlaceByCode(rows, strays);
+        ClientDataSet ds;
+        ds.setData(rows);
+        ds.setIndexFieldNames(QStringLiteral("DQTypeID"));
+        QStringList placed;
+        for (ds.first(); !ds.eof(); ds.next())
+            placed << ds.fieldByName(QStringLiteral("DQTypeID"))->asString() + u'/'
+                          + ds.fieldByName(QStringLiteral("ParentID"))->asString();
+        QCOMPARE(placed, (QStringList{"001/0", "001001/001", "002/0", "002001/002", "003/0", "0030001/0", "003001/003",
+                                      "003002/003"}));
+    }
+
+    // The subjects' 编号 checked with no window.
+    void subjectCodesCheckedWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a code") << "000009" << "";
+        QTest::newRow("19 digits") << "1234567890123456789" << "编号 有 19 位，最多 6 位";
+        QTest::newRow("letters") << "00000a" << "编号 只能由数字组成";
+        QTest::newRow("another's") << "000001" << "编号“000001”已被“银行存款”使用";
+        QTest::newRow("stored since") << "000007" << "编号“000007”已被其他用户保存的“其他应收款”使用";
+    }
+
+    void subjectCodesCheckedWithoutAWindow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        TKeywordListStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmKM")));
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        m_folder->exec("INSERT INTO KM (SID, KMName, KHTypeID) VALUES ('000007', '其他应收款', '')");
+        QVERIFY(ds.locate(QStringLiteral("SID"), QStringLiteral("000002")));
+        const qint64 row = ds.bookmark();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("SID"))->setAsString(typed);
+        ds.post();
+        const TKeywordListStore::CodeFault found = store.CheckSubjectCodes(&ds);
+        QCOMPARE(found.text, fault);
+        if (!fault.isEmpty()) {
+            QCOMPARE(found.bookmark, row);
+            QCOMPARE(found.name, QStringLiteral("应付账款"));
+        }
+    }
+
+    // The keyword of a list, with no window: any field, letter case counting,
+    // never a secret.
+    void keywordMatchesAnyFieldButTheSecrets_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("matched");
+        QTest::newRow("none") << "" << QStringList{"000001", "000002"};
+        QTest::newRow("a city") << "深圳" << QStringList{"000002"};
+        QTest::newRow("a hidden column") << "示例材料" << QStringList{"000001"};
+        QTest::newRow("letter case") << "abc" << QStringList();
+        QTest::newRow("the secret") << "778899" << QStringList();
+        QTest::newRow("a digit of the account") << "7546" << QStringList{"000002"};
+    }
+
+    void keywordMatchesAnyFieldButTheSecrets()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, matched);
+        m_folder->exec("UPDATE SPDanWei SET ZFPassword = '778899', Remark = 'ABC' WHERE CustomID = '000001'");
+        TKeywordListStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmCustomer")));
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        ds.setIndexFieldNames(QStringLiteral("CustomID"));
+        const QStringList secrets{QStringLiteral("ZFPassword")};
+        ds.setOnFilterRecord([&](ClientDataSet &d) { return KeywordMatches(d, keyword, secrets); });
+        ds.setFiltered(true);
+        QStringList found;
+        for (ds.first(); !ds.eof(); ds.next())
+            found << ds.fieldByName(QStringLiteral("CustomID"))->asString();
+        QCOMPARE(found, matched);
     }
 
     // ---- the windows and their commands ------------------------------------
