@@ -406,14 +406,8 @@ TKeywordListStore::CodeFault TKeywordListStore::CheckSubjectCodes(ClientDataSet 
 
 bool KeywordMatches(const ClientDataSet &ds, const QString &keyword, const QStringList &secrets)
 {
-    if (keyword.isEmpty())
+    if (keyword.isEmpty() || ds.fieldCount() == 0)
         return true;
     // Every field is searched, the columns the grid hides too; a secret never is.
-    for (Field *f : ds.fields()) {
-        if (secrets.contains(f->fieldName(), Qt::CaseInsensitive))
-            continue;
-        if (f->asString().contains(keyword, Qt::CaseSensitive))
-            return true;
-    }
-    return ds.fieldCount() == 0;
+    return ds.anyFieldContains(keyword, secrets);
 }
