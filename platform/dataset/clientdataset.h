@@ -147,6 +147,7 @@ public:
     Field *findField(const QString &name) const;  // field by name without regard to case; nullptr if none
     Field *fieldByName(const QString &name) const; // as findField, raises "Field '<name>' not found" if none
     QList<Field *> fields() const;            // all fields in order
+    QList<Field *> visibleFields() const;     // the fields whose Visible flag is set, in order
     QStringList fieldNames() const;           // names of all fields in order
 
     // --- rows and cursor ---
