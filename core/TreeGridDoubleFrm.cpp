@@ -329,13 +329,7 @@ void TfrmTreeGridDouble::bbtnRefreshClick()
     dbgDataParent->bestFit();
 }
 
-bool TfrmTreeGridDouble::HasUnsavedChanges() const
-{
-    if (!cdsGrid->isActive())
-        return false;
-    const bool editing = cdsGrid->state() == DataSetState::Edit || cdsGrid->state() == DataSetState::Insert;
-    return cdsGrid->changeCount() > 0 || (editing && cdsGrid->isModified()) || dbgDataParent->isEditorModified();
-}
+bool TfrmTreeGridDouble::HasUnsavedChanges() const { return GridHasUnsavedChanges(dbgDataParent); }
 
 void TfrmTreeGridDouble::UpdateControls()
 {

@@ -28,11 +28,6 @@ namespace {
 
 const QString MsgHasChildren = QStringLiteral("还有子项，不能删除！");
 
-bool editing(const ClientDataSet *ds)
-{
-    return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
-}
-
 } // namespace
 
 TfrmTreeGrid::TfrmTreeGrid(QWidget *owner, const char *windowClass)
@@ -375,13 +370,7 @@ void TfrmTreeGrid::bbtnRefreshClick()
     SetTreeImages();
 }
 
-bool TfrmTreeGrid::HasUnsavedChanges() const
-{
-    if (!cdsGrid->isActive())
-        return false;
-    return cdsGrid->changeCount() > 0 || (editing(cdsGrid) && cdsGrid->isModified())
-           || dbgDataParent->isEditorModified();
-}
+bool TfrmTreeGrid::HasUnsavedChanges() const { return GridHasUnsavedChanges(dbgDataParent); }
 
 void TfrmTreeGrid::UpdateControls()
 {
