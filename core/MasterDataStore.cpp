@@ -88,6 +88,21 @@ QList<PlacedRow> placedRows(const ClientDataSet *ds, const QString &keyField, co
     return placed;
 }
 
+// The codes of the rows read and changed by the pending changes (their code as
+// it is now).
+QStringList changedCodes(const ClientDataSet *ds, const QString &keyField)
+{
+    QStringList codes;
+    const DataPacket delta = ds->delta();
+    const int kf = delta.fieldIndex(keyField);
+    if (kf < 0)
+        return codes;
+    for (const PacketRow &r : delta.rows())
+        if (r.status == RowStatus::Modified)
+            codes << (r.values.at(kf).isValid() ? trimmedText(r.values, kf) : trimmedText(r.original, kf));
+    return codes;
+}
+
 // Takes back the pending deletions of the rows whose key is one of keys: they
 // show again with the values they had, and a later save leaves them stored.
 void undeleteRows(ClientDataSet *ds, const QString &keyField, const QStringList &keys)
@@ -256,6 +271,10 @@ void TCodedTreeStore::Save(ClientDataSet *grid, const ShownName &shownName)
     // parent that is stored: another program may have deleted the parent since,
     // and the record would be stored where no node reaches it.
     const QList<PlacedRow> placed = placedRows(grid, keyField(), listField(), parentField());
+    // A record stored under another parent than its code gives (an older
+    // program's or an outside edit's) is put where its code puts it when the
+    // operator saves a change of it, when that parent is stored.
+    const QStringList changed = changedCodes(grid, keyField());
     for (const PlacedRow &row : placed) {
         const QString fault = CodedTreeRules::PlacementFault(row.code, row.name, row.parent, levels());
         if (!fault.isEmpty()) {
@@ -304,6 +323,23 @@ void TCodedTreeStore::Save(ClientDataSet *grid, const ShownName &shownName)
             if (!keptParents.isEmpty()) {
                 m_refusedCode = keptParents.first();
                 throw SaveRefusal(MsgHasChildren);
+            }
+            for (const QString &code : changed) {
+                const QString parent = CodedTreeRules::ParentOf(code, levels());
+                if (parent.isEmpty())
+                    continue;
+                const QString where = parent == QLatin1String("0")
+                                          ? QString()
+                                          : QStringLiteral(" And Exists (Select 1 From ") + table()
+                                                + QStringLiteral(" Where ") + keyField() + QStringLiteral(" = ?)");
+                QVariantList params{parent, code, parent};
+                if (!where.isEmpty())
+                    params << parent;
+                conn.exec(QStringLiteral("Update ") + table() + QStringLiteral(" Set ") + parentField()
+                              + QStringLiteral(" = ? Where ") + keyField() + QStringLiteral(" = ? And (")
+                              + parentField() + QStringLiteral(" Is Null Or ") + parentField()
+                              + QStringLiteral(" <> ?)") + where,
+                          params);
             }
         });
     } catch (const SaveRefusal &) {

@@ -77,7 +77,9 @@ public:
     // for it (another program deleted the parent and gave its code to a new
     // record, or renamed it), and when a record deleted here has children stored
     // (its deletion is taken back in grid: "还有子项，不能删除！").
-    // RefusedCode() then names the record to show.
+    // RefusedCode() then names the record to show. A record read and changed
+    // here that is stored under another parent than its code gives is stored
+    // under that parent, when it is stored (mended with the operator's change).
     void Save(ClientDataSet *grid, const ShownName &shownName);
     QString RefusedCode() const { return m_refusedCode; }
 

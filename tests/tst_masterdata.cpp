@@ -881,14 +881,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("node");
-        QTest::newRow("a loop") << "UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'" << "003" << "0";
+        QTest::addColumn<QString>("mended"); // the parent stored after a change is saved
+        QTest::newRow("a loop") << "UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'" << "003" << "0"
+                                << "0";
         QTest::newRow("under itself") << "UPDATE DQType SET ParentID = '003002' WHERE DQTypeID = '003002'" << "003002"
-                                      << "003";
+                                      << "003" << "003";
         QTest::newRow("under a code it does not extend")
-            << "UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'" << "003002" << "003";
+            << "UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'" << "003002" << "003" << "003";
         QTest::newRow("a code of no level") << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) "
                                                "VALUES ('0030001', '坏编号', '003', 2)"
-                                            << "0030001" << "0";
+                                            << "0030001" << "0" << "003";
     }
 
     void recordsStoredOutOfPlaceCanBeReached()
@@ -896,6 +898,7 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QFETCH(QString, code);
         QFETCH(QString, node);
+        QFETCH(QString, mended);
         m_folder->exec(sql);
         auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
         QVERIFY(w);
@@ -920,6 +923,9 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(m_folder->value(QStringLiteral("SELECT DQTypeName FROM DQType WHERE DQTypeID = '%1'").arg(code)).toString(),
                  QStringLiteral("改名"));
+        // Saved under the parent its code gives, where that is stored.
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT ParentID FROM DQType WHERE DQTypeID = '%1'").arg(code)).toString(),
+                 mended);
         // Deleted there once it has no children.
         QCOMPARE(w->CurrentCode, node);
         m_folder->exec(QStringLiteral("DELETE FROM DQType WHERE DQTypeID LIKE '%1_%'").arg(code));
