@@ -27,7 +27,8 @@
 // print (the bill query's list print of --rows bills), save (saving one bill
 // against a raw insert), template (a bill template of 100,000 items loaded and
 // prepared, as 预览 does), start (the start to the login dialog on --big bills
-// against the shipped database).
+// against the shipped database), customers (客户信息's keyword over 100,000
+// customers).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -110,6 +111,8 @@ int runFigure(const QStringList &args)
         figurePrint(db, rounds);
     else if (figure == QLatin1String("save"))
         figureSave(db, arg("--saves").toInt());
+    else if (figure == QLatin1String("customers"))
+        figureCustomerKeyword(db, rounds);
     else if (figure == QLatin1String("template"))
         figureTemplate(dir, rounds, 100000);
     else if (figure == QLatin1String("start")) {
@@ -284,6 +287,8 @@ int main(int argc, char **argv)
             figure(QStringLiteral("save"), rowsDb, rounds, {QStringLiteral("--saves"), QString::number(o.saves)});
         if (wanted("template"))
             figure(QStringLiteral("template"), rowsDb, rounds);
+        if (wanted("customers"))
+            figure(QStringLiteral("customers"), copyOf(o.source, dir + QStringLiteral("/customers.db")), rounds);
         if (wanted("start"))
             figure(QStringLiteral("start"), bigDb, rounds,
                    {QStringLiteral("--shipped"), copyOf(o.source, dir + QStringLiteral("/shipped.db"))});

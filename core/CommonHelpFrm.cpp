@@ -48,18 +48,10 @@ TfrmCommonHelp::~TfrmCommonHelp()
 
 void TfrmCommonHelp::PrepareGrid()
 {
-    m_keyField = nullptr;
-    m_nameField = nullptr;
-    for (Field *f : m_ds->fields()) {
-        if (!f->isVisible())
-            continue;
-        if (!m_keyField)
-            m_keyField = f;
-        else {
-            m_nameField = f;
-            break;
-        }
-    }
+    // The first shown field is the key, the second the name.
+    const QList<Field *> shown = m_ds->visibleFields();
+    m_keyField = shown.value(0, nullptr);
+    m_nameField = shown.value(1, nullptr);
     if (m_keyField)
         m_ds->setIndexFieldNames(m_keyField->fieldName());
     m_ds->setOnFilterRecord([this](ClientDataSet &ds) { return KeywordFilterRecord(ds); });

@@ -149,3 +149,12 @@ void TListColumns::applyToGrid(DataGrid *grid) const
         }
     }
 }
+
+bool GridHasUnsavedChanges(const DataGrid *grid)
+{
+    const ClientDataSet *ds = grid->dataSet();
+    if (!ds || !ds->isActive())
+        return false;
+    const bool editing = ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
+    return ds->changeCount() > 0 || (editing && ds->isModified()) || grid->isEditorModified();
+}

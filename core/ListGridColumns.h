@@ -42,6 +42,11 @@ void FocusRecordCell(DataGrid *grid, const QString &field, const QString &skipFi
 // and raised as "<caption as the grid shows it> 最多 <width> 个字符（一个汉字占两个字节）".
 void CheckTextWidths(DataGrid *grid);
 
+// True while the grid's dataset holds changes that are not saved: its change
+// log, a pending edit that changed a field, or an open cell editor holding
+// another value (the list windows' Modified and 保存).
+bool GridHasUnsavedChanges(const DataGrid *grid);
+
 // The text a secret shows in place of its value (empty for an empty value).
 QString SecretMask(const QString &value);
 

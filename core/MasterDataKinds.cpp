@@ -6,9 +6,6 @@ namespace {
 
 using E = TListColumn::Editor;
 
-// The column of the parent code: present in every tree's grid, never shown.
-TListColumn parentColumn() { return {.field = "ParentID", .caption = "ParentID", .hidden = true}; }
-
 // The columns of customers and own accounts up to the bank number.
 QList<TListColumn> unitColumns()
 {
@@ -60,8 +57,7 @@ QList<MasterDataKind> makeTable()
                      {.field = "DQTypeName", .caption = "名称"},
                      {.field = "TelQuHao", .caption = "电话区号"},
                      {.field = "Remark", .caption = "备注"},
-                     {.field = "OutID", .caption = "外码"},
-                     parentColumn()}},
+                     {.field = "OutID", .caption = "外码"}}},
         {.windowClass = "TfrmZhaiYao",
          .caption = "用途信息",
          .table = "ZhaiYao",
@@ -73,8 +69,7 @@ QList<MasterDataKind> makeTable()
                      {.field = "ZYName", .caption = "名称"},
                      {.field = "ZYZJM", .caption = "助记码"},
                      {.field = "IsSysDefine", .caption = "是否内定", .editor = E::Flag},
-                     {.field = "Remark", .caption = "备注"},
-                     parentColumn()}},
+                     {.field = "Remark", .caption = "备注"}}},
         {.windowClass = "TfrmBiZhong",
          .caption = "币种类型",
          .table = "BiZhong",
@@ -86,8 +81,7 @@ QList<MasterDataKind> makeTable()
                      {.field = "BZName", .caption = "名称"},
                      {.field = "BZFuHao", .caption = "币种符号"},
                      {.field = "IsSysDefine", .caption = "是否内定", .editor = E::Flag},
-                     {.field = "Remark", .caption = "备注"},
-                     parentColumn()}},
+                     {.field = "Remark", .caption = "备注"}}},
         {.windowClass = "TfrmPJType",
          .caption = "票据类型",
          .table = "BillClass",
@@ -98,8 +92,7 @@ QList<MasterDataKind> makeTable()
          .columns = {{.field = "BillClassSID", .caption = "编号", .readOnly = true},
                      {.field = "BillClassName", .caption = "名称"},
                      {.field = "IsSysDefine", .caption = "是否内定", .readOnly = true, .editor = E::Flag},
-                     {.field = "Remark", .caption = "备注"},
-                     parentColumn()}},
+                     {.field = "Remark", .caption = "备注"}}},
         // Nothing in the program adds or removes a bank (their names name the
         // template folders): only the mnemonic code can be changed.
         {.windowClass = "TfrmBanks",
@@ -114,8 +107,7 @@ QList<MasterDataKind> makeTable()
                      {.field = "BankName", .caption = "名称", .readOnly = true},
                      {.field = "ZYZJM", .caption = "助记码"},
                      {.field = "IsSysDefine", .caption = "是否内定", .readOnly = true, .editor = E::Flag},
-                     {.field = "Remark", .caption = "备注", .readOnly = true},
-                     parentColumn()}},
+                     {.field = "Remark", .caption = "备注", .readOnly = true}}},
 
         // Keyword-filtered lists.
         {.windowClass = "TfrmCustomer",

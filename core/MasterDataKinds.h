@@ -12,7 +12,9 @@
 // column buttons and record page, the keys of new customers and subjects).
 //
 // The tree's ParentField ("ParentID") and the lists' category column KeyField
-// ("KHTypeID") are the same in every window: the bases' own.
+// ("KHTypeID") are the same in every window: the bases' own. Neither is a
+// column: a field that is no column is kept out of the grid and its header
+// menu, and the tree's parent follows from the code (never typed).
 #include "core/ListGridColumns.h"
 
 #include <QList>

@@ -67,18 +67,10 @@ TfrmTreeCommonHelp::~TfrmTreeCommonHelp()
 
 void TfrmTreeCommonHelp::PrepareGrid()
 {
-    m_keyField = nullptr;
-    m_nameField = nullptr;
-    for (Field *f : cdsGrid->fields()) {
-        if (!f->isVisible())
-            continue;
-        if (!m_keyField)
-            m_keyField = f;
-        else {
-            m_nameField = f;
-            break;
-        }
-    }
+    // The first shown field is the key, the second the name.
+    const QList<Field *> shown = cdsGrid->visibleFields();
+    m_keyField = shown.value(0, nullptr);
+    m_nameField = shown.value(1, nullptr);
     m_keyFieldName = m_keyField ? m_keyField->fieldName() : QString();
     m_listFieldName = m_nameField ? m_nameField->fieldName() : QString();
     if (m_keyField)

@@ -1,10 +1,9 @@
 #include "core/TreeGridDoubleFrm.h"
 
 #include "core/MasterDataKinds.h"
-#include "core/QXPubFuncKeys.h"
+#include "core/MasterDataStore.h"
 #include "core/SharedEdits.h"
 
-#include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
 #include "dataset/controlsguard.h"
 #include "system/apperror.h"
@@ -12,7 +11,11 @@
 #include "ui/datagrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +34,10 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     if (!m_kind)
         throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
     Columns.columns = m_kind->columns;
+    m_store = std::make_unique<TKeywordListStore>(*m_kind);
+    for (const TListColumn &c : Columns.columns)
+        if (c.editor == TListColumn::Password)
+            m_secrets << c.field;
 
     cdsGrid = new ClientDataSet(this);
     cdsGrid->setObjectName(QStringLiteral("cdsGrid"));
@@ -77,6 +84,7 @@ TfrmTreeGridDouble::TfrmTreeGridDouble(QWidget *owner, const char *windowClass)
     timChange->setObjectName(QStringLiteral("timChange"));
     connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
     edtFilter->installEventFilter(this);
+    dbgDataParent->view()->viewport()->installEventFilter(this);
 
     connect(bbtnAdd, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnAddClick(); }); });
     connect(bbtnDelete, &QAction::triggered, this, [this] { ErrorBox::guard([this] { bbtnDeleteClick(); }); });
@@ -115,9 +123,7 @@ void TfrmTreeGridDouble::LoadGridTable()
             if (cdsGrid->isActive())
                 cdsGrid->setIndexFieldNames(GridKeyField);
         });
-        DataPacket packet;
-        QueryData(QStringLiteral("Select A.* From ") + GridTable + QStringLiteral(" A "), packet);
-        cdsGrid->setData(packet);
+        cdsGrid->setData(m_store->Load());
         Columns.applyToFields(cdsGrid);
     }
     // The grid builds its columns once the dataset shows its fields.
@@ -130,25 +136,82 @@ void TfrmTreeGridDouble::LoadGridTable()
 
 bool TfrmTreeGridDouble::FilterRecord(ClientDataSet &DataSet)
 {
-    const QString keyword = edtFilter->text();
-    if (keyword.isEmpty())
-        return true;
-    // Every field is searched, the columns the grid hides too; a secret never is.
-    for (Field *f : DataSet.fields()) {
-        if (Columns.isSecret(f->fieldName()))
-            continue;
-        if (f->asString().contains(keyword, Qt::CaseSensitive))
-            return true;
+    return KeywordMatches(DataSet, edtFilter->text(), m_secrets);
+}
+
+QList<TfrmTreeGridDouble::ShownRow> TfrmTreeGridDouble::ShownRows() const
+{
+    QList<ShownRow> shown;
+    QTableView *v = dbgDataParent->view();
+    if (!cdsGrid->isActive())
+        return shown;
+    const int height = v->viewport()->height();
+    for (int row = qMax(0, v->rowAt(0)); row >= 0 && row < v->model()->rowCount(); ++row) {
+        const int top = v->rowViewportPosition(row);
+        if (top >= height)
+            break;
+        shown << ShownRow{top, top + v->rowHeight(row), cdsGrid->bookmarkAt(row)};
     }
-    return DataSet.fieldCount() == 0;
+    return shown;
+}
+
+bool TfrmTreeGridDouble::RowUnderPointerChanged(const QPoint &pos) const
+{
+    qint64 before = -1;
+    for (const ShownRow &r : m_rowsBeforeFilter)
+        if (pos.y() >= r.top && pos.y() < r.bottom)
+            before = r.bookmark;
+    const int row = dbgDataParent->view()->rowAt(pos.y());
+    const qint64 now = row >= 0 ? cdsGrid->bookmarkAt(row) : -1;
+    return before != now;
 }
 
 bool TfrmTreeGridDouble::eventFilter(QObject *watched, QEvent *event)
 {
     // Filtering later would post what the operator is typing in the list by
     // then and hide the record under the typing.
-    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive())
+    if (watched == edtFilter && event->type() == QEvent::FocusOut && timChange->isActive()) {
+        // A click in the list takes the focus first: the list changes before the
+        // click is handled, and the click must not land on the row that moved
+        // under the pointer.
+        const bool byMouse = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+        m_rowsBeforeFilter = byMouse ? ShownRows() : QList<ShownRow>();
         ErrorBox::guard([this] { timChangeTimer(); });
+        m_clickToCheck = byMouse;
+        if (byMouse)
+            QTimer::singleShot(0, this, [this] { m_clickToCheck = false; });
+    }
+    if (watched == dbgDataParent->view()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            // The second press of a double-click whose first press was dropped.
+            if (m_droppedPress && press->timestamp() - m_droppedAt <= ulong(QApplication::doubleClickInterval())) {
+                m_dropRelease = true;
+                return true;
+            }
+            m_droppedPress = false;
+            if (!m_clickToCheck)
+                break;
+            m_clickToCheck = false;
+            if (!RowUnderPointerChanged(press->position().toPoint()))
+                break;
+            // The click (and the double-click it begins) selects and edits nothing.
+            m_droppedPress = m_dropRelease = true;
+            m_droppedAt = press->timestamp();
+            dbgDataParent->view()->selectionModel()->clearCurrentIndex();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!m_dropRelease)
+                break;
+            m_dropRelease = false;
+            return true;
+        default:
+            break;
+        }
+    }
     return TfrmBaseTool::eventFilter(watched, event);
 }
 
@@ -245,7 +308,7 @@ bool TfrmTreeGridDouble::SaveData()
         [this] {
             PostEdits();
             if (cdsGrid->isActive() && cdsGrid->changeCount() > 0)
-                ApplyDataSetKeyed(cdsGrid, GridTable, GridKeyField);
+                m_store->Save(cdsGrid);
             if (cdsGrid->isActive())
                 cdsGrid->mergeChangeLog();
             SetModified(false);
@@ -253,12 +316,7 @@ bool TfrmTreeGridDouble::SaveData()
         [this](const TakenKey &) { return NextFreeKey(); });
 }
 
-QString TfrmTreeGridDouble::NextFreeKey() const
-{
-    // Another program may have stored keys since the window was loaded: the key
-    // follows the larger of the stored and the window's own.
-    return LargerKey(NextIDInDataSet(cdsGrid, GridKeyField), NextIDForField(cdsGrid, GridTable, GridKeyField));
-}
+QString TfrmTreeGridDouble::NextFreeKey() const { return m_store->NextFreeKey(cdsGrid); }
 
 void TfrmTreeGridDouble::bbtnSaveClick() { SaveData(); }
 
@@ -271,13 +329,7 @@ void TfrmTreeGridDouble::bbtnRefreshClick()
     dbgDataParent->bestFit();
 }
 
-bool TfrmTreeGridDouble::HasUnsavedChanges() const
-{
-    if (!cdsGrid->isActive())
-        return false;
-    const bool editing = cdsGrid->state() == DataSetState::Edit || cdsGrid->state() == DataSetState::Insert;
-    return cdsGrid->changeCount() > 0 || (editing && cdsGrid->isModified()) || dbgDataParent->isEditorModified();
-}
+bool TfrmTreeGridDouble::HasUnsavedChanges() const { return GridHasUnsavedChanges(dbgDataParent); }
 
 void TfrmTreeGridDouble::UpdateControls()
 {

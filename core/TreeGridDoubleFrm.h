@@ -5,15 +5,20 @@
 #include "core/BaseToolFrm.h"
 #include "core/ListGridColumns.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 struct MasterDataKind;
 class ClientDataSet;
 class KeywordFilter;
+class TKeywordListStore;
 class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -87,8 +92,13 @@ public:
 
 protected:
     void FormCreate() override;
+    // The table's rules and statements.
+    const TKeywordListStore &Store() const { return *m_store; }
     // The keyword box losing the focus with its delay still running filters at
-    // once: the operator then clicks and types in the list as it will stay.
+    // once: the operator then clicks and types in the list as it will stay. A
+    // click in the list that took the focus from the box, on a place where the
+    // filter put another row than the one the clerk saw, is dropped (with the
+    // double-click it begins): it selects and edits nothing.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Loads "Select A.* From <GridTable> A " into cdsGrid and orders it by
     // GridKeyField (also when the query failed).
@@ -109,7 +119,25 @@ protected:
     void timChangeTimer();
 
 private:
+    // A row the grid's viewport shows: its place from the viewport's top.
+    struct ShownRow
+    {
+        int top;
+        int bottom;
+        qint64 bookmark;
+    };
+    QList<ShownRow> ShownRows() const;
+    // True when the row at pos is another than before the keyword's filter.
+    bool RowUnderPointerChanged(const QPoint &pos) const;
+
     const MasterDataKind *m_kind;
+    std::unique_ptr<TKeywordListStore> m_store;
+    QStringList m_secrets; // the fields the keyword never searches
+    QList<ShownRow> m_rowsBeforeFilter;
+    bool m_clickToCheck = false;
+    bool m_droppedPress = false;
+    ulong m_droppedAt = 0;
+    bool m_dropRelease = false;
     KeywordFilter *m_keyword = nullptr;
     bool m_gridColumnsApplied = false;
 };

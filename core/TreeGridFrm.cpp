@@ -1,14 +1,13 @@
 #include "core/TreeGridFrm.h"
 
 #include "core/MasterDataKinds.h"
+#include "core/MasterDataStore.h"
 #include "core/PubConstant.h"
 #include "core/QXPubFuncKeys.h"
 #include "core/QXPubFuncText.h"
+#include "core/dmDataAccess.h"
 #include "core/SharedEdits.h"
-#include "core/dmConnection.h"
 #include "dataset/clientdataset.h"
-#include "db/dbconnection.h"
-#include "db/sqldialect.h"
 #include "system/apperror.h"
 #include "ui/application.h"
 #include "ui/datagrid.h"
@@ -17,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
@@ -30,107 +28,6 @@ namespace {
 
 const QString MsgHasChildren = QStringLiteral("还有子项，不能删除！");
 
-// A pattern that matches the texts beginning with prefix: the wildcards and the
-// escape character inside the prefix are escaped, so they match only themselves,
-// and the whole is one quoted literal.
-QString likePrefix(const QString &prefix)
-{
-    QString escaped;
-    escaped.reserve(prefix.size() + 4);
-    for (QChar c : prefix) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return SqlDialect::quote(escaped + u'%') + QStringLiteral(" ESCAPE '\\'");
-}
-
-bool editing(const ClientDataSet *ds)
-{
-    return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
-}
-
-// The keys of the rows a save is about to delete, as they were read.
-QStringList deletedKeys(const ClientDataSet *ds, const QString &keyField)
-{
-    QStringList keys;
-    const DataPacket delta = ds->delta();
-    const int kf = delta.fieldIndex(keyField);
-    if (kf < 0)
-        return keys;
-    for (const PacketRow &r : delta.rows())
-        if (r.status == RowStatus::Deleted && !r.original.isNull(kf))
-            keys << r.original.at(kf).toString().trimmed();
-    return keys;
-}
-
-// A row a save is about to store under a parent: added, or given another parent.
-struct PlacedRow
-{
-    QString code;
-    QString parent;
-};
-
-// The rows of the pending changes that are added or re-parented, with the
-// parent each is stored under.
-QList<PlacedRow> placedRows(const ClientDataSet *ds, const QString &keyField, const QString &parentField)
-{
-    QList<PlacedRow> placed;
-    const DataPacket delta = ds->delta();
-    const int kf = delta.fieldIndex(keyField);
-    const int pf = delta.fieldIndex(parentField);
-    if (kf < 0 || pf < 0)
-        return placed;
-    const auto text = [](const RowValues &v, int i) { return v.isNull(i) ? QString() : v.at(i).toString().trimmed(); };
-    for (const PacketRow &r : delta.rows()) {
-        if (r.status == RowStatus::Inserted) {
-            placed << PlacedRow{text(r.values, kf), text(r.values, pf)};
-        } else if (r.status == RowStatus::Modified && r.values.at(pf).isValid()) {
-            // A changed row carries only the values that changed (an unchanged one is Empty).
-            const QString parent = text(r.values, pf);
-            if (parent == text(r.original, pf))
-                continue;
-            placed << PlacedRow{r.values.at(kf).isValid() ? text(r.values, kf) : text(r.original, kf), parent};
-        }
-    }
-    return placed;
-}
-
-// Takes back the pending deletions of the rows whose key is one of keys: they
-// show again with the values they had, and a later save leaves them stored.
-void undeleteRows(ClientDataSet *ds, const QString &keyField, const QStringList &keys)
-{
-    DataPacket content = ds->data();
-    const int kf = content.fieldIndex(keyField);
-    if (kf < 0 || keys.isEmpty())
-        return;
-    bool changed = false;
-    for (PacketRow &r : content.rowsRef()) {
-        if (r.status != RowStatus::Deleted)
-            continue;
-        const RowValues &read = r.original.isEmpty() ? r.values : r.original;
-        if (!keys.contains(read.at(kf).toString().trimmed()))
-            continue;
-        if (r.values.isEmpty() || r.values == r.original || r.original.isEmpty()) {
-            if (r.values.isEmpty())
-                r.values = r.original;
-            r.original = RowValues();
-            r.status = RowStatus::Unmodified;
-            r.changeOrder = 0;
-        } else {
-            r.status = RowStatus::Modified;
-        }
-        changed = true;
-    }
-    if (!changed)
-        return;
-    const QString index = ds->indexFieldNames();
-    const bool filtered = ds->filtered();
-    ds->setData(content);
-    ds->setIndexFieldNames(index);
-    ds->setFiltered(filtered);
-}
-
 } // namespace
 
 TfrmTreeGrid::TfrmTreeGrid(QWidget *owner, const char *windowClass)
@@ -139,6 +36,7 @@ TfrmTreeGrid::TfrmTreeGrid(QWidget *owner, const char *windowClass)
 {
     if (!m_kind)
         throw AppError(QStringLiteral("未知的基本信息窗口：") + QString::fromLatin1(windowClass));
+    m_store = std::make_unique<TCodedTreeStore>(*m_kind, ParentField);
     Columns.columns = m_kind->columns;
 
     cdsLeft = new ClientDataSet(this);
@@ -224,14 +122,18 @@ void TfrmTreeGrid::LoadData()
         cdsLeft->enableControls();
         dbtvTree->blockChanged(false);
     });
-    DataPacket packet;
-    QueryData(QStringLiteral(" SELECT * FROM ") + TreeTable, packet);
-    cdsLeft->setData(packet);
+    const DataPacket packet = m_store->Load();
+    m_strays = CodedTreeRules::StrayCodes(packet, KeyField, GetCodeLevels());
+    // The tree places every record where its code puts it: no stored parent (a
+    // loop, a record under itself or under a code it does not extend) hides a
+    // record from the tree, and the grid shows it where the tree does.
+    DataPacket tree = packet;
+    m_store->PlaceByCode(tree, m_strays);
+    cdsLeft->setData(tree);
     cdsGrid->setData(packet);
-    Columns.applyToFields(cdsGrid);
+    ApplyGridFields();
     cdsGrid->setIndexFieldNames(KeyField + u';' + ParentField);
     cdsLeft->setIndexFieldNames(KeyField);
-    FindStrayRecords(packet);
     EnsureRootRecord();
     if (!m_gridColumnsApplied) {
         // The grid builds its columns when the dataset shows its new fields.
@@ -242,20 +144,12 @@ void TfrmTreeGrid::LoadData()
     }
 }
 
-void TfrmTreeGrid::FindStrayRecords(const DataPacket &stored)
+void TfrmTreeGrid::ApplyGridFields()
 {
-    m_strays.clear();
-    const int kf = stored.fieldIndex(KeyField);
-    if (kf < 0)
-        return;
-    QSet<QString> codes;
-    for (const PacketRow &r : stored.rows())
-        codes.insert(r.values.isNull(kf) ? QString() : r.values.at(kf).toString().trimmed());
-    // A code whose parent code is not stored shows under no node: the root's
-    // grid shows it, where it can be mended or deleted.
-    for (const QString &code : std::as_const(codes))
-        if (code.size() != 3 && !codes.contains(code.left(code.size() - 3)))
-            m_strays.insert(code);
+    Columns.applyToFields(cdsGrid);
+    // The parent follows from the code: it is never typed.
+    if (Field *parent = cdsGrid->findField(ParentField))
+        parent->setReadOnly(true);
 }
 
 bool TfrmTreeGrid::IsStray(const QString &code) const { return m_strays.contains(code.trimmed()); }
@@ -314,7 +208,7 @@ bool TfrmTreeGrid::cdsGridFilterRecord(ClientDataSet &ds) const
     const QString code = kf ? kf->asString().trimmed() : QString();
     if (CurrentCode == QLatin1String("0"))
         return code.size() == 3 || m_strays.contains(code);
-    return code.startsWith(CurrentCode) && code.size() == CurrentCode.size() + 3;
+    return code.startsWith(CurrentCode) && code.size() == CurrentCode.size() + 3 && !m_strays.contains(code);
 }
 
 bool TfrmTreeGrid::AddChildRecord()
@@ -323,14 +217,9 @@ bool TfrmTreeGrid::AddChildRecord()
         return false;
     dbgDataParent->postEditor();
     cdsGrid->checkBrowseMode();
-    QString parent;
-    // A stray record shown under the root is no sibling of the new one.
-    if (cdsGrid->isEmpty() || IsStray(cdsGrid->fieldByName(KeyField)->asString())) {
-        Field *kf = cdsLeft->findField(KeyField);
-        parent = kf && cdsLeft->recNo() >= 0 ? kf->asString() : QString();
-    } else {
-        parent = cdsGrid->fieldByName(ParentField)->asString();
-    }
+    // The new record goes under the node the tree shows, whatever the current
+    // row's stored parent says: the grid shows it there.
+    QString parent = CurrentCode.trimmed();
     if (parent.isEmpty())
         parent = QStringLiteral("0");
     QString code, error;
@@ -364,26 +253,9 @@ QString TfrmTreeGrid::WindowMaxChildCode(const QString &parent) const
     return largest;
 }
 
-QString TfrmTreeGrid::StoredMaxChildCode(const QString &parent) const
-{
-    // The children of a parent: codes one segment longer that begin with it,
-    // of digits only.
-    const bool root = parent.isEmpty() || parent == QLatin1String("0");
-    const int length = root ? 3 : int(parent.size()) + 3;
-    QString sql = QStringLiteral("Select Max(") + KeyField + QStringLiteral(") From ") + TreeTable
-                  + QStringLiteral(" Where length(") + KeyField + QStringLiteral(") = ") + QString::number(length)
-                  + QStringLiteral(" And ") + KeyField + QStringLiteral(" Not GLOB '*[^0-9]*'");
-    if (!root)
-        sql += QStringLiteral(" And ") + KeyField + QStringLiteral(" Like ") + likePrefix(parent);
-    return NVL(QueryValue(sql), QString()).toString();
-}
-
 void TfrmTreeGrid::NextFreeCode(const QString &parent, const QString &windowMax, QString &code, QString &error) const
 {
-    // Another program may have stored children since the window was loaded:
-    // the code follows the larger of theirs and the window's own.
-    const QString maxSibling = LargerKey(windowMax, StoredMaxChildCode(parent));
-    NextChildCode(maxSibling, parent == QLatin1String("0") ? QString() : parent, GetCodeLevels(), code, error);
+    m_store->NextFreeCode(parent, windowMax, code, error);
 }
 
 QString TfrmTreeGrid::FreeCodeFor(const TakenKey &taken) const
@@ -410,10 +282,7 @@ void TfrmTreeGrid::bbtnDeleteClick()
     dbgDataParent->postEditor();
     const qint64 mark = cdsGrid->bookmark();
     const QString code = cdsGrid->fieldByName(KeyField)->asString();
-    // Saved descendants: the record itself and at least one more.
-    const QVariant saved = QueryValue(QStringLiteral("Select Count(*) From ") + TreeTable + QStringLiteral(" Where ")
-                                      + KeyField + QStringLiteral(" Like ") + likePrefix(code));
-    bool hasChildren = saved.toLongLong() > 1;
+    bool hasChildren = m_store->HasStoredChildren(code);
     // Children added in the grid and not yet saved stop the delete as well: the
     // save would store them without their parent.
     if (!hasChildren) {
@@ -460,85 +329,24 @@ bool TfrmTreeGrid::SaveData()
 
 void TfrmTreeGrid::ApplyGridChanges()
 {
-    // A record deleted here may have gained children in another program since
-    // the delete was checked: the check is made again inside the save, once its
-    // changes are applied, and such a record stays with its children.
-    const QStringList deleted = deletedKeys(cdsGrid, KeyField);
-    // A record added or moved here under a parent that another program has
-    // deleted since would be stored where no node reaches it: the parent is
-    // looked for inside the save as well.
-    const QList<PlacedRow> placed = placedRows(cdsGrid, KeyField, ParentField);
-    // The parent each such row was placed under, by the name this window shows
-    // for it: a code freed by another program's delete and given to a new record
-    // since is another parent under the same code.
-    QHash<QString, QString> parentNames;
-    {
-        ClientDataSet all;
-        all.cloneCursor(cdsGrid, false);
-        for (const PlacedRow &row : placed) {
-            if (row.parent == QLatin1String("0") || parentNames.contains(row.parent))
-                continue;
-            QVariant name = all.lookup(KeyField, row.parent, ListField);
-            if (name.isNull() && cdsLeft->isActive())
-                name = cdsLeft->lookup(KeyField, row.parent, ListField);
-            if (!name.isNull())
-                parentNames.insert(row.parent, name.toString().trimmed());
-        }
-    }
-    QStringList keptParents;
-    QString strandedCode;
+    // The name the window shows for a code: in the grid's rows, else in the tree's.
+    ClientDataSet all;
+    all.cloneCursor(cdsGrid, false);
+    const auto shownName = [this, &all](const QString &code) {
+        QVariant name = all.lookup(KeyField, code, ListField);
+        if (name.isNull() && cdsLeft->isActive())
+            name = cdsLeft->lookup(KeyField, code, ListField);
+        return name.isNull() ? QString() : name.toString().trimmed();
+    };
     try {
-        ApplyDataSetsLocked({cdsGrid}, {TreeTable}, {}, [&](DbConnection &conn) {
-            for (const PlacedRow &row : placed) {
-                if (row.parent == QLatin1String("0"))
-                    continue;
-                const DataPacket n = conn.query(QStringLiteral("Select ") + ListField + QStringLiteral(" From ")
-                                                + TreeTable + QStringLiteral(" Where ") + KeyField
-                                                + QStringLiteral(" = ") + SqlDialect::quote(row.parent));
-                if (n.rowCount() > 0) {
-                    const auto shown = parentNames.constFind(row.parent);
-                    if (shown == parentNames.cend() || NVL(n.value(0, 0), QString()).toString().trimmed() == *shown)
-                        continue;
-                    strandedCode = row.code;
-                    throw SaveRefusal(QStringLiteral("上级“%1”已被其他用户修改或删除，不能保存！").arg(*shown));
-                }
-                strandedCode = row.code;
-                throw SaveRefusal(MissingParentText(row.parent));
-            }
-            for (const QString &code : deleted) {
-                const DataPacket n = conn.query(QStringLiteral("Select Count(*) From ") + TreeTable
-                                                + QStringLiteral(" Where (") + KeyField + QStringLiteral(" Like ")
-                                                + likePrefix(code) + QStringLiteral(" And ") + KeyField
-                                                + QStringLiteral(" <> ") + SqlDialect::quote(code)
-                                                + QStringLiteral(") Or ") + ParentField + QStringLiteral(" = ")
-                                                + SqlDialect::quote(code));
-                if (NVL(n.value(0, 0), 0).toLongLong() > 0)
-                    keptParents << code;
-            }
-            if (!keptParents.isEmpty())
-                throw SaveRefusal(MsgHasChildren);
-        });
+        m_store->Save(cdsGrid, shownName);
     } catch (const SaveRefusal &) {
-        // The record kept shows again and is the current one.
-        undeleteRows(cdsGrid, KeyField, keptParents);
-        Columns.applyToFields(cdsGrid); // the fields were made anew
-        if (!keptParents.isEmpty())
-            cdsGrid->locate(KeyField, keptParents.first());
-        // The record that lost its parent is the current one where the grid shows it.
-        if (!strandedCode.isEmpty())
-            cdsGrid->locate(KeyField, strandedCode);
+        // The record refused is the current one where the grid shows it.
+        ApplyGridFields(); // the fields were made anew when a deletion was taken back
+        if (!m_store->RefusedCode().isEmpty())
+            cdsGrid->locate(KeyField, m_store->RefusedCode());
         throw;
     }
-}
-
-QString TfrmTreeGrid::MissingParentText(const QString &parent) const
-{
-    // The parent's name as the tree still shows it, when it was there at the load.
-    Field *kf = cdsLeft->isActive() ? cdsLeft->findField(KeyField) : nullptr;
-    const QVariant name = kf ? cdsLeft->lookup(KeyField, parent, ListField) : QVariant();
-    if (!name.isNull() && !name.toString().isEmpty())
-        return QStringLiteral("上级“%1”已被其他用户删除，不能保存！").arg(name.toString());
-    return QStringLiteral("上级编号“%1”不存在，不能保存！").arg(parent);
 }
 
 void TfrmTreeGrid::bbtnSaveClick()
@@ -562,13 +370,7 @@ void TfrmTreeGrid::bbtnRefreshClick()
     SetTreeImages();
 }
 
-bool TfrmTreeGrid::HasUnsavedChanges() const
-{
-    if (!cdsGrid->isActive())
-        return false;
-    return cdsGrid->changeCount() > 0 || (editing(cdsGrid) && cdsGrid->isModified())
-           || dbgDataParent->isEditorModified();
-}
+bool TfrmTreeGrid::HasUnsavedChanges() const { return GridHasUnsavedChanges(dbgDataParent); }
 
 void TfrmTreeGrid::UpdateControls()
 {

@@ -7,11 +7,13 @@
 #include "core/SharedEdits.h"
 
 struct MasterDataKind;
+class TCodedTreeStore;
 
 #include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 class ClientDataSet;
 class DataPacket;
@@ -72,8 +74,8 @@ public:
     bool SaveData() override;
 
     // The bar buttons' handlers.
-    // Adds a child with the next free code under the selected node; an overflow
-    // is refused in a warning box.
+    // Adds a child with the next free code under the node the tree shows (not
+    // under the current row's parent); an overflow is refused in a warning box.
     virtual void bbtnAddClick();
     // Deletes the grid's current record unless it has children (saved ones, or
     // unsaved ones in the grid): then raises "还有子项，不能删除！".
@@ -99,35 +101,27 @@ protected:
     // level-one codes) in the window's rows, whatever the filter; empty when
     // there is none.
     QString WindowMaxChildCode(const QString &parent) const;
-    // The same among the stored children.
-    QString StoredMaxChildCode(const QString &parent) const;
     // The next code under parent after the larger of windowMax and the stored
     // children's largest code (NextChildCode's code and error).
     void NextFreeCode(const QString &parent, const QString &windowMax, QString &code, QString &error) const;
     // The free code for an added row whose code another program stored; empty
     // when there is none or the row has added rows under it.
     QString FreeCodeFor(const TakenKey &taken) const;
-    // Applies the grid's changes in one locked transaction; a deleted record
-    // that has children inside it is kept (its deletion taken back in the grid)
-    // and the save is refused with "还有子项，不能删除！" (SaveRefusal). A
-    // record added or given another parent whose parent is not stored inside
-    // it refuses the save as well (MissingParentText), nothing stored, and is
-    // made the current record where the grid shows it; so does a parent stored
-    // under the code but by another name than the window shows for it (another
-    // program deleted the parent and gave its code to a new record, or renamed
-    // it): "上级“<name>”已被其他用户修改或删除，不能保存！".
+    // Applies the grid's changes through the store (TCodedTreeStore::Save); a
+    // refused save leaves the table as it was and makes the record it names the
+    // current one where the grid shows it.
     void ApplyGridChanges();
-    // "上级“<name>”已被其他用户删除，不能保存！" for a parent the window loaded,
-    // "上级编号“<code>”不存在，不能保存！" for any other.
-    QString MissingParentText(const QString &parent) const;
-    // The records whose parent code is not stored (an older program's or an
-    // outside edit's): they show in the root's grid. Found at every load.
-    void FindStrayRecords(const DataPacket &stored);
+    // The captions and marks of the grid's fields, after every load: the parent
+    // column is read-only (the parent follows from the code).
+    void ApplyGridFields();
+    // A record whose parent code is not stored (an older program's or an
+    // outside edit's, or a code that fits no level): it shows in the root's grid.
     bool IsStray(const QString &code) const;
 
 private:
     void selectNode(const QString &code);
     const MasterDataKind *m_kind;
+    std::unique_ptr<TCodedTreeStore> m_store;
     bool m_gridColumnsApplied = false;
     QSet<QString> m_strays;
 };

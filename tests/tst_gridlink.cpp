@@ -764,9 +764,10 @@ private Q_SLOTS:
     }
 
     // A keyword typed and, before its delay is over, a click in the list and
-    // typing: the list is filtered when the box loses the focus, so the click
-    // and the typing go to the record in sight, which stays; no other record
-    // takes a part of the typing.
+    // typing: the list is filtered when the box loses the focus, before the
+    // click is handled. The click landed where another record now stands: it
+    // selects and edits nothing, and no record takes the typing. The next
+    // click, on the list as it stays, goes to the record in sight.
     void keywordThenTypingAtOnceStaysInOneRecord()
     {
         Driven d = open(QStringLiteral("TfrmCustomer"), QStringLiteral("dbgDataParent"));
@@ -776,6 +777,11 @@ private Q_SLOTS:
         QTest::keyClicks(edit, QStringLiteral("7546"));
         d.clickCell(0, QStringLiteral("CustomName"));
         QCOMPARE(d.view->model()->rowCount(), 1);
+        d.type(QStringLiteral("NEW"));
+        d.key(Qt::Key_Return);
+        QCOMPARE(cellText(d, 0, QStringLiteral("CustomName")), QStringLiteral("示例科技服务有限公司"));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        d.clickCell(0, QStringLiteral("CustomName"));
         d.type(QStringLiteral("NEW"));
         QTest::qWait(700); // longer than the keyword box's delay
         d.type(QStringLiteral("CUST"));
@@ -800,6 +806,8 @@ private Q_SLOTS:
         QTest::newRow("letters") << "zz" << 1 << 2 << "第 3 行“应付账款”：编号 只能由数字组成，不能保存！";
         QTest::newRow("digits and a letter") << "00002a" << 1 << 2
                                              << "第 3 行“应付账款”：编号 只能由数字组成，不能保存！";
+        QTest::newRow("19 digits") << "1234567890123456789" << 1 << 2
+                                   << "第 3 行“应付账款”：编号 有 19 位，最多 6 位，不能保存！";
         QTest::newRow("blank") << " " << 2 << 0 << "第 1 行“库存现金”：编号 不能为空，不能保存！";
         QTest::newRow("another subject's") << "000001" << 2 << 1
                                            << "第 2 行“库存现金”：编号“000001”已被“银行存款”使用，不能保存！";
@@ -839,6 +847,23 @@ private Q_SLOTS:
         d.press("bbtnAdd");
         QCOMPARE(m_boxes->texts(), QStringList());
         QCOMPARE(d.dataSet->fieldByName(QStringLiteral("SID"))->asString(), QStringLiteral("000010"));
+    }
+
+    // A 编号 another clerk stored after the window was read is refused naming
+    // the code, the row and the subject stored under it; nothing is saved.
+    void subjectCodeStoredByAnotherClerk()
+    {
+        Driven d = open(QStringLiteral("TfrmKM"), QStringLiteral("dbgDataParent"));
+        QVERIFY(d.grid);
+        m_folder->exec("INSERT INTO KM (SID, KMName, KHTypeID) VALUES ('000009', '其他应收款', '')");
+        d.clickCell(1, QStringLiteral("SID"));
+        d.type(QStringLiteral("000009"));
+        d.key(Qt::Key_Return);
+        d.press("bbtnSave");
+        QCOMPARE(m_boxes->texts(),
+                 QStringList{QStringLiteral("第 3 行“应付账款”：编号“000009”已被其他用户保存的“其他应收款”使用，不能保存！")});
+        QCOMPARE(table(QStringLiteral("select SID, KMName from KM order by SID")),
+                 (QStringList{"000001|银行存款", "000002|应付账款", "000003|库存现金", "000009|其他应收款"}));
     }
 
     void subjectCodeAfterDeleteAndSave()

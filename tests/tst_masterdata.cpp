@@ -4,6 +4,10 @@
 // accounts, subjects).
 #include "core/BaseToolFrm.h"
 #include "core/CustomerFrm.h"
+#include "core/ListGridColumns.h"
+#include "core/MasterDataKinds.h"
+#include "core/MasterDataStore.h"
+#include "core/dmDataAccess.h"
 #include "core/TreeGridDoubleFrm.h"
 #include "core/TreeGridFrm.h"
 #include "core/MainFrm.h"
@@ -18,6 +22,7 @@
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -165,6 +170,191 @@ private Q_SLOTS:
         m_folder.reset();
     }
 
+    // ---- the rules without a window -----------------------------------------
+
+    void parentFollowsFromTheCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("levels");
+        QTest::addColumn<QString>("parent");
+        const QList<int> five{3, 3, 3, 3, 3};
+        QTest::newRow("level one") << "003" << five << "0";
+        QTest::newRow("level two") << "003002" << five << "003";
+        QTest::newRow("level five") << "001002003004005" << five << "001002003004";
+        QTest::newRow("inside a segment") << "0030001" << five << "";
+        QTest::newRow("past the last level") << "001002003004005006" << five << "";
+        QTest::newRow("one level") << "002" << QList<int>{3} << "0";
+        QTest::newRow("two segments of one level") << "002001" << QList<int>{3} << "";
+        QTest::newRow("empty") << "" << five << "";
+    }
+
+    void parentFollowsFromTheCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QList<int>, levels);
+        QFETCH(QString, parent);
+        QCOMPARE(CodedTreeRules::ParentOf(code, levels), parent);
+    }
+
+    void placementFaultsNameTheRecord_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("in place") << "003002" << "深圳" << "003" << "";
+        QTest::newRow("level one") << "003" << "广东省" << "0" << "";
+        QTest::newRow("itself") << "003002" << "深圳" << "003002" << "“深圳”（编号 003002）不能放在自己之下，不能保存！";
+        QTest::newRow("its child") << "003" << "广东省" << "003001"
+                                   << "“广东省”（编号 003）不能放在自己的下级“003001”之下，不能保存！";
+        QTest::newRow("another code") << "003002" << "深圳" << "001"
+                                      << "“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("two levels up") << "003002001" << "" << "003"
+                                       << "编号“003002001”不在上级“003”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("no level") << "0030001" << "坏" << "003" << "“坏”（编号 0030001）的编号不合编码的级次，不能保存！";
+    }
+
+    void placementFaultsNameTheRecord()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QString, fault);
+        QCOMPARE(CodedTreeRules::PlacementFault(code, name, parent, {3, 3, 3, 3, 3}), fault);
+    }
+
+    // The store of a coded tree saves a dataset's changes with no window: a
+    // record placed where its code does not put it is refused, nothing stored;
+    // a deleted record with stored children is kept; the next code follows the
+    // stored children.
+    void codedTreeStoreSavesAndRefuses()
+    {
+        const MasterDataKind *kind = MasterDataKinds::byWindowClass(QStringLiteral("TfrmDiQuType"));
+        QVERIFY(kind);
+        TCodedTreeStore store(*kind);
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        QCOMPARE(ds.recordCount(), 7);
+        QString code, error;
+        store.NextFreeCode(QStringLiteral("003"), QString(), code, error);
+        QCOMPARE(code, QStringLiteral("003003"));
+        QVERIFY(store.HasStoredChildren(QStringLiteral("003")));
+        QVERIFY(!store.HasStoredChildren(QStringLiteral("003002")));
+        const auto noName = [](const QString &) { return QString(); };
+        // 深圳 under 北京市.
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("003002")));
+        ds.edit();
+        ds.fieldByName(QStringLiteral("ParentID"))->setAsString(QStringLiteral("001"));
+        ds.post();
+        try {
+            store.Save(&ds, noName);
+            QFAIL("saved");
+        } catch (const SaveRefusal &e) {
+            QCOMPARE(e.message(), QStringLiteral("“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！"));
+        }
+        QCOMPARE(store.RefusedCode(), QStringLiteral("003002"));
+        QCOMPARE(m_folder->value("SELECT ParentID FROM DQType WHERE DQTypeID = '003002'").toString(),
+                 QStringLiteral("003"));
+        ds.cancelUpdates();
+        // 广东省 deleted while another program stores a child under it: kept.
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002001")));
+        ds.remove();
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002")));
+        ds.remove();
+        m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('002002','浦东','002',2)");
+        QVERIFY_THROWS_EXCEPTION(SaveRefusal, store.Save(&ds, noName));
+        QCOMPARE(store.RefusedCode(), QStringLiteral("002"));
+        QVERIFY(ds.locate(QStringLiteral("DQTypeID"), QStringLiteral("002")));
+        QCOMPARE(m_folder->value("SELECT count(*) FROM DQType WHERE DQTypeID LIKE '002%'").toInt(), 3);
+    }
+
+    // Stored records out of place show in the tree where their code puts them.
+    void treeRowsArePlacedByTheirCode()
+    {
+        m_folder->exec("UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'");
+        m_folder->exec("UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'");
+        m_folder->exec("INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) VALUES ('0030001','坏','003',2)");
+        TCodedTreeStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmDiQuType")));
+        DataPacket rows = store.Load();
+        const QSet<QString> strays = CodedTreeRules::StrayCodes(rows, QStringLiteral("DQTypeID"), {3, 3, 3, 3, 3});
+        QCOMPARE(strays, QSet<QString>{QStringLiteral("0030001")});
+        store.PlaceByCode(rows, strays);
+        ClientDataSet ds;
+        ds.setData(rows);
+        ds.setIndexFieldNames(QStringLiteral("DQTypeID"));
+        QStringList placed;
+        for (ds.first(); !ds.eof(); ds.next())
+            placed << ds.fieldByName(QStringLiteral("DQTypeID"))->asString() + u'/'
+                          + ds.fieldByName(QStringLiteral("ParentID"))->asString();
+        QCOMPARE(placed, (QStringList{"001/0", "001001/001", "002/0", "002001/002", "003/0", "0030001/0", "003001/003",
+                                      "003002/003"}));
+    }
+
+    // The subjects' 编号 checked with no window.
+    void subjectCodesCheckedWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a code") << "000009" << "";
+        QTest::newRow("19 digits") << "1234567890123456789" << "编号 有 19 位，最多 6 位";
+        QTest::newRow("letters") << "00000a" << "编号 只能由数字组成";
+        QTest::newRow("another's") << "000001" << "编号“000001”已被“银行存款”使用";
+        QTest::newRow("stored since") << "000007" << "编号“000007”已被其他用户保存的“其他应收款”使用";
+    }
+
+    void subjectCodesCheckedWithoutAWindow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        TKeywordListStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmKM")));
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        m_folder->exec("INSERT INTO KM (SID, KMName, KHTypeID) VALUES ('000007', '其他应收款', '')");
+        QVERIFY(ds.locate(QStringLiteral("SID"), QStringLiteral("000002")));
+        const qint64 row = ds.bookmark();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("SID"))->setAsString(typed);
+        ds.post();
+        const TKeywordListStore::CodeFault found = store.CheckSubjectCodes(&ds);
+        QCOMPARE(found.text, fault);
+        if (!fault.isEmpty()) {
+            QCOMPARE(found.bookmark, row);
+            QCOMPARE(found.name, QStringLiteral("应付账款"));
+        }
+    }
+
+    // The keyword of a list, with no window: any field, letter case counting,
+    // never a secret.
+    void keywordMatchesAnyFieldButTheSecrets_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("matched");
+        QTest::newRow("none") << "" << QStringList{"000001", "000002"};
+        QTest::newRow("a city") << "深圳" << QStringList{"000002"};
+        QTest::newRow("a hidden column") << "示例材料" << QStringList{"000001"};
+        QTest::newRow("letter case") << "abc" << QStringList();
+        QTest::newRow("the secret") << "778899" << QStringList();
+        QTest::newRow("a digit of the account") << "7546" << QStringList{"000002"};
+    }
+
+    void keywordMatchesAnyFieldButTheSecrets()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, matched);
+        m_folder->exec("UPDATE SPDanWei SET ZFPassword = '778899', Remark = 'ABC' WHERE CustomID = '000001'");
+        TKeywordListStore store(*MasterDataKinds::byWindowClass(QStringLiteral("TfrmCustomer")));
+        ClientDataSet ds;
+        ds.setData(store.Load());
+        ds.setIndexFieldNames(QStringLiteral("CustomID"));
+        const QStringList secrets{QStringLiteral("ZFPassword")};
+        ds.setOnFilterRecord([&](ClientDataSet &d) { return KeywordMatches(d, keyword, secrets); });
+        ds.setFiltered(true);
+        QStringList found;
+        for (ds.first(); !ds.eof(); ds.next())
+            found << ds.fieldByName(QStringLiteral("CustomID"))->asString();
+        QCOMPARE(found, matched);
+    }
+
     // ---- the windows and their commands ------------------------------------
 
     void windowsHaveTheirCaptionsButtonsAndColumns_data()
@@ -178,19 +368,19 @@ private Q_SLOTS:
         const QStringList all{"bbtnAdd", "bbtnDelete", "bbtnRefresh", "bbtnSave", "bbtnExit"};
         QTest::newRow("regions") << "TfrmDiQuType" << "地区分类" << all
                                  << QStringList{"编号", "名称", "电话区号", "备注", "外码"} << QStringList{"DQTypeID"}
-                                 << QStringList{"ParentID"};
+                                 << QStringList();
         QTest::newRow("purpose texts") << "TfrmZhaiYao" << "用途信息" << all
                                        << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
-                                       << QStringList{"SID"} << QStringList{"ParentID"};
+                                       << QStringList{"SID"} << QStringList();
         QTest::newRow("currencies") << "TfrmBiZhong" << "币种类型" << all
                                     << QStringList{"编号", "名称", "币种符号", "是否内定", "备注"}
-                                    << QStringList{"SID"} << QStringList{"ParentID"};
+                                    << QStringList{"SID"} << QStringList();
         QTest::newRow("bill kinds") << "TfrmPJType" << "票据类型" << all
                                     << QStringList{"编号", "名称", "是否内定", "备注"}
-                                    << QStringList{"BillClassSID", "IsSysDefine"} << QStringList{"ParentID"};
+                                    << QStringList{"BillClassSID", "IsSysDefine"} << QStringList();
         QTest::newRow("banks") << "TfrmBanks" << "银行信息" << QStringList{"bbtnRefresh", "bbtnSave", "bbtnExit"}
                                << QStringList{"编号", "名称", "助记码", "是否内定", "备注"}
-                               << QStringList{"SID", "BankName", "IsSysDefine", "Remark"} << QStringList{"ParentID"};
+                               << QStringList{"SID", "BankName", "IsSysDefine", "Remark"} << QStringList();
         QTest::newRow("customers")
             << "TfrmCustomer" << "客户信息" << all
             << QStringList{"编号", "名称", "银行总行名称", "开户银行名称", "开户银行账号", "银行所属省份", "银行所属城市",
@@ -238,6 +428,16 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(g->createColumnMenu(nullptr));
         for (const QString &f : hidden)
             QVERIFY2(menu->findChild<QAction *>(f), qPrintable(f));
+        // A tree's parent follows from the code: its column is neither offered
+        // nor shown nor edited.
+        if (qobject_cast<TfrmTreeGrid *>(w)) {
+            const int pc = g->columnForField(QStringLiteral("ParentID"));
+            QVERIFY(pc >= 0 && !g->isColumnVisible(pc));
+            QVERIFY(!menu->findChild<QAction *>(QStringLiteral("ParentID")));
+            g->setColumnVisible(pc, true);
+            QVERIFY(!g->isColumnVisible(pc));
+            QVERIFY(!(modelOf(w)->flags(modelOf(w)->index(0, pc)) & Qt::ItemIsEditable));
+        }
         QVERIFY(rows(w) > 0);
         // The operator sizes the rows.
         QVERIFY(g->rowSizing());
@@ -267,13 +467,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("className");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("regions") << "TfrmDiQuType" << QStringList{"编号", "名称", "电话区号", "备注", "外码", "ParentID"};
+        QTest::newRow("regions") << "TfrmDiQuType" << QStringList{"编号", "名称", "电话区号", "备注", "外码"};
         QTest::newRow("purpose texts") << "TfrmZhaiYao"
-                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+                                       << QStringList{"编号", "名称", "助记码", "是否内定", "备注"};
         QTest::newRow("currencies") << "TfrmBiZhong"
-                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注", "ParentID"};
-        QTest::newRow("bill kinds") << "TfrmPJType" << QStringList{"编号", "名称", "是否内定", "备注", "ParentID"};
-        QTest::newRow("banks") << "TfrmBanks" << QStringList{"编号", "名称", "助记码", "是否内定", "备注", "ParentID"};
+                                    << QStringList{"编号", "名称", "币种符号", "是否内定", "备注"};
+        QTest::newRow("bill kinds") << "TfrmPJType" << QStringList{"编号", "名称", "是否内定", "备注"};
+        QTest::newRow("banks") << "TfrmBanks" << QStringList{"编号", "名称", "助记码", "是否内定", "备注"};
         QTest::newRow("customers") << "TfrmCustomer"
                                    << QStringList{"编号",     "名称",     "简称",     "银行总行名称", "开户银行名称",
                                                   "开户银行账号", "银行所属省份", "银行所属城市", "银行行号",
@@ -591,23 +791,214 @@ private Q_SLOTS:
         QVERIFY(!tree->findNode("003005001"));
     }
 
-    // A region given a parent that is not stored (through the hidden column
-    // ParentID) is refused inside the save; nothing is stored, the edit stays.
-    void regionMovedUnderAMissingParentIsRefused()
+    // A tree's parent follows from the code. A record given another parent
+    // (by a program, not the grid: the column does not edit) is refused inside
+    // the save, naming it; nothing is stored, the edit stays.
+    void recordPlacedWhereItsCodeDoesNotPutItIsRefused_data()
     {
-        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("under a code it does not extend")
+            << "TfrmDiQuType" << "003" << "003002" << "001"
+            << "“深圳”（编号 003002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("under itself") << "TfrmDiQuType" << "003" << "003002" << "003002"
+                                      << "“深圳”（编号 003002）不能放在自己之下，不能保存！";
+        QTest::newRow("under its own child") << "TfrmDiQuType" << "0" << "003" << "003001"
+                                             << "“广东省”（编号 003）不能放在自己的下级“003001”之下，不能保存！";
+        QTest::newRow("under a missing parent")
+            << "TfrmDiQuType" << "003" << "003002" << "009"
+            << "“深圳”（编号 003002）不在上级“009”之下：编号须是上级编号加一级，不能保存！";
+        QTest::newRow("a bank under another bank")
+            << "TfrmBanks" << "0" << "002" << "001"
+            << "“中国农业银行”（编号 002）不在上级“001”之下：编号须是上级编号加一级，不能保存！";
+    }
+
+    void recordPlacedWhereItsCodeDoesNotPutItIsRefused()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, node);
+        QFETCH(QString, code);
+        QFETCH(QString, parent);
+        QFETCH(QString, message);
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(className));
         QVERIFY(w);
-        QVERIFY(treeOf(w)->selectKey("003"));
-        selectRow(w, rowOf(w, "DQTypeID", "003002"));
+        QVERIFY(treeOf(w)->selectKey(node));
+        const int row = rowOf(w, w->KeyField, code);
+        QVERIFY(row >= 0);
+        selectRow(w, row);
+        const QString stored = m_folder->value(QStringLiteral("SELECT ParentID FROM %1 WHERE %2 = '%3'")
+                                                   .arg(w->TreeTable, w->KeyField, code)).toString();
         w->cdsGrid->edit();
-        w->cdsGrid->fieldByName("ParentID")->setAsString(QStringLiteral("009"));
+        SetRecordValue(w->cdsGrid, QStringLiteral("ParentID"), parent);
         w->cdsGrid->post();
         press(w, "bbtnSave");
-        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("上级编号“009”不存在，不能保存！")});
-        QCOMPARE(m_folder->value("SELECT ParentID FROM DQType WHERE DQTypeID = '003002'").toString(),
-                 QStringLiteral("003"));
+        QCOMPARE(m_boxes->texts(), QStringList{message});
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT ParentID FROM %1 WHERE %2 = '%3'")
+                                     .arg(w->TreeTable, w->KeyField, code)).toString(),
+                 stored);
         QCOMPARE(w->cdsGrid->changeCount(), 1);
-        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("009"));
+        QCOMPARE(currentCell(w, w->KeyField), code);
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), parent);
+    }
+
+    // 新增 takes its parent from the node the tree shows, not from the current
+    // row's stored parent: the new record shows in the grid and is the one the
+    // operator types into.
+    void addTakesTheParentOfTheNodeShown()
+    {
+        m_folder->exec("UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'");
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        DBTreeView *tree = treeOf(w);
+        // 深圳 shows where its code puts it, in the tree and in the grid.
+        QCOMPARE(tree->findNode("003002")->parent(), tree->findNode("003"));
+        QVERIFY(tree->selectKey("003"));
+        QCOMPARE(column(w, "DQTypeName"), (QStringList{"广州", "深圳"}));
+        selectRow(w, rowOf(w, "DQTypeName", "深圳"));
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(column(w, "DQTypeID"), (QStringList{"003001", "003002", "003003"}));
+        QCOMPARE(currentCell(w, "DQTypeID"), QStringLiteral("003003"));
+        QCOMPARE(w->cdsGrid->fieldByName("ParentID")->asString(), QStringLiteral("003"));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("珠海"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(dbColumn("SELECT DQTypeName || '/' || ParentID FROM DQType WHERE DQTypeID LIKE '003%' ORDER BY DQTypeID"),
+                 (QStringList{"广东省/0", "广州/003", "深圳/001", "珠海/003"}));
+    }
+
+    // Records stored where their code does not put them (an older program's or
+    // an outside edit's) show where the tree and the grid reach them, under the
+    // node of their code or, when that is not stored, under the root; they are
+    // renamed and deleted there.
+    void recordsStoredOutOfPlaceCanBeReached_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("mended"); // the parent stored after a change is saved
+        QTest::newRow("a loop") << "UPDATE DQType SET ParentID = '003001' WHERE DQTypeID = '003'" << "003" << "0"
+                                << "0";
+        QTest::newRow("under itself") << "UPDATE DQType SET ParentID = '003002' WHERE DQTypeID = '003002'" << "003002"
+                                      << "003" << "003";
+        QTest::newRow("under a code it does not extend")
+            << "UPDATE DQType SET ParentID = '001' WHERE DQTypeID = '003002'" << "003002" << "003" << "003";
+        QTest::newRow("a code of no level") << "INSERT INTO DQType (DQTypeID, DQTypeName, ParentID, LevelNum) "
+                                               "VALUES ('0030001', '坏编号', '003', 2)"
+                                            << "0030001" << "0" << "003";
+    }
+
+    void recordsStoredOutOfPlaceCanBeReached()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, code);
+        QFETCH(QString, node);
+        QFETCH(QString, mended);
+        m_folder->exec(sql);
+        auto *w = qobject_cast<TfrmTreeGrid *>(open(QStringLiteral("TfrmDiQuType")));
+        QVERIFY(w);
+        DBTreeView *tree = treeOf(w);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QVERIFY(tree->findNode(code));
+        QCOMPARE(tree->findNode(code)->parent(), tree->findNode(node));
+        QVERIFY(tree->selectKey(node));
+        QVERIFY(rowOf(w, "DQTypeID", code) >= 0);
+        // 新增 here stores a record the grid shows.
+        press(w, "bbtnAdd");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        const QString added = currentCell(w, "DQTypeID");
+        QVERIFY(rowOf(w, "DQTypeID", added) >= 0);
+        press(w, "bbtnDelete");
+        // Renamed and saved where it stands.
+        selectRow(w, rowOf(w, "DQTypeID", code));
+        w->cdsGrid->edit();
+        w->cdsGrid->fieldByName("DQTypeName")->setAsString(QStringLiteral("改名"));
+        w->cdsGrid->post();
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT DQTypeName FROM DQType WHERE DQTypeID = '%1'").arg(code)).toString(),
+                 QStringLiteral("改名"));
+        // Saved under the parent its code gives, where that is stored.
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT ParentID FROM DQType WHERE DQTypeID = '%1'").arg(code)).toString(),
+                 mended);
+        // Deleted there once it has no children.
+        QCOMPARE(w->CurrentCode, node);
+        m_folder->exec(QStringLiteral("DELETE FROM DQType WHERE DQTypeID LIKE '%1_%'").arg(code));
+        press(w, "bbtnRefresh");
+        QCOMPARE(w->CurrentCode, node);
+        selectRow(w, rowOf(w, "DQTypeID", code));
+        press(w, "bbtnDelete");
+        press(w, "bbtnSave");
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(m_folder->value(QStringLiteral("SELECT count(*) FROM DQType WHERE DQTypeID = '%1'").arg(code)).toInt(), 0);
+    }
+
+    // The keyword box filters when it loses the focus: a click (or double-click)
+    // that takes the focus from it while the list changes under the pointer
+    // edits nothing; the record typed into afterwards is the one the clerk
+    // clicks once the list stands. A click on a row that stays where it was
+    // goes through.
+    void clickWhileTheKeywordFiltersEditsNoOtherRecord_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("double-click") << true;
+        QTest::newRow("click") << false;
+    }
+
+    void clickWhileTheKeywordFiltersEditsNoOtherRecord()
+    {
+        QFETCH(bool, doubleClick);
+        auto *w = qobject_cast<TfrmTreeGridDouble *>(open(QStringLiteral("TfrmKM")));
+        QVERIFY(w);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
+        QCOMPARE(column(w, "KMName"), (QStringList{"银行存款", "应付账款", "库存现金"}));
+        w->edtFilter->setFocus();
+        QTest::keyClicks(w->edtFilter, QStringLiteral("YF"));
+        QVERIFY(w->timChange->isActive());
+        QTableView *v = gridOf(w)->view();
+        const QPoint at = v->visualRect(modelOf(w)->index(0, gridOf(w)->columnForField("Remark"))).center();
+        if (doubleClick)
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(column(w, "KMName"), QStringList{"应付账款"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"样例数据"});
+        QCOMPARE(w->cdsGrid->changeCount(), 0);
+        // Once the list stands, a double-click on the row edits it.
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at, QApplication::doubleClickInterval() + 100);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"Q"});
+    }
+
+    // A click that takes the focus from the keyword box on a row the filter
+    // leaves where it was edits that row.
+    void clickOnARowTheKeywordKeepsInPlaceGoesThrough()
+    {
+        auto *w = qobject_cast<TfrmTreeGridDouble *>(open(QStringLiteral("TfrmKM")));
+        QVERIFY(w);
+        m_frame->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_frame->window));
+        w->edtFilter->setFocus();
+        QTest::keyClicks(w->edtFilter, QStringLiteral("YH"));
+        QTableView *v = gridOf(w)->view();
+        const QPoint at = v->visualRect(modelOf(w)->index(0, gridOf(w)->columnForField("Remark"))).center();
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(column(w, "KMName"), QStringList{"银行存款"});
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Q"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(column(w, "Remark"), QStringList{"Q"});
     }
 
     void codesWithQuotesAndWildcardsSelectOnlyThemselves_data()

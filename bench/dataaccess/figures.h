@@ -26,4 +26,8 @@ void figureSave(const QString &dbFile, int saves);
 // database, in turns (startfigure.cpp).
 void figureStart(const QString &shippedDb, const QString &bigDb, const QString &dir, int rounds);
 
+// 客户信息's keyword pass over 100,000 customers written into dbFile
+// (customerfigure.cpp).
+void figureCustomerKeyword(const QString &dbFile, int rounds);
+
 } // namespace bench

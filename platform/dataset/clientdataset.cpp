@@ -342,6 +342,15 @@ Field *ClientDataSet::fieldByName(const QString &name) const
     return f;
 }
 
+QList<Field *> ClientDataSet::visibleFields() const
+{
+    QList<Field *> shown;
+    for (Field *f : fields())
+        if (f->isVisible())
+            shown << f;
+    return shown;
+}
+
 QList<Field *> ClientDataSet::fields() const
 {
     QList<Field *> out;

@@ -147,6 +147,7 @@ public:
     Field *findField(const QString &name) const;  // field by name without regard to case; nullptr if none
     Field *fieldByName(const QString &name) const; // as findField, raises "Field '<name>' not found" if none
     QList<Field *> fields() const;            // all fields in order
+    QList<Field *> visibleFields() const;     // the fields whose Visible flag is set, in order
     QStringList fieldNames() const;           // names of all fields in order
 
     // --- rows and cursor ---
@@ -208,6 +209,8 @@ public:
     // this rather than each field: what it works out for the text is kept for the
     // rest of the pass.
     bool anyVisibleFieldContains(const QString &text) const;
+    // The same over every field whose name is not in skipped (hidden or not).
+    bool anyFieldContains(const QString &text, const QStringList &skipped) const;
     // Moves to the first row whose fields (names separated by ';') equal values (one value,
     // or a QVariantList for several fields). Returns false and stays when none matches.
     bool locate(const QString &fieldNames, const QVariant &values, LocateOptions options = {});
@@ -234,6 +237,7 @@ Q_SIGNALS:
     void updateRecordRequested();            // bound editors: write pending values now (before post)
 
 private:
+    bool fieldsContain(const QString &text, bool allFields, const QStringList &skipped) const;
     friend class Field;
     friend class DataSetLoader;
     struct Private;

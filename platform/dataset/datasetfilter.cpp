@@ -41,7 +41,13 @@ struct TextSearch
     qint64 lastDay = std::numeric_limits<qint64>::min(); // a date's Julian day, and whether its text holds the text
     bool lastDayFound = false;
 
-    TextSearch(const QString &t, const QList<FieldDef> &defs) : text(t), utf8(t.toUtf8())
+    QStringList skipped;      // the fields passed over by name (every other one searched), when allFields
+    bool allFields = false;
+
+    // The fields searched: the visible ones, or (allFields) every one whose name
+    // is not in skip.
+    TextSearch(const QString &t, const QList<FieldDef> &defs, bool all = false, const QStringList &skip = {})
+        : text(t), utf8(t.toUtf8()), skipped(skip), allFields(all)
     {
         bytesExact = !t.contains(QChar::ReplacementCharacter) && QString::fromUtf8(utf8) == t;
         if (!utf8.isEmpty())
@@ -57,7 +63,7 @@ struct TextSearch
         inTrue = QStringLiteral("True").contains(t);
         inFalse = QStringLiteral("False").contains(t);
         for (int i = 0; i < defs.size(); ++i)
-            if (defs.at(i).visible) {
+            if (all ? !skip.contains(defs.at(i).name, Qt::CaseInsensitive) : defs.at(i).visible) {
                 fields.push_back(i);
                 walk = i + 1;
             }
@@ -327,7 +333,14 @@ void ClientDataSet::rebuildView(qint64 keepId)
     p->eof = p->view.isEmpty();
 }
 
-bool ClientDataSet::anyVisibleFieldContains(const QString &text) const
+bool ClientDataSet::anyVisibleFieldContains(const QString &text) const { return fieldsContain(text, false, {}); }
+
+bool ClientDataSet::anyFieldContains(const QString &text, const QStringList &skipped) const
+{
+    return fieldsContain(text, true, skipped);
+}
+
+bool ClientDataSet::fieldsContain(const QString &text, bool allFields, const QStringList &skipped) const
 {
     // The row judged: the one under test in a filter pass, else the current row.
     const StoreRow *row = p->testRow;
@@ -335,7 +348,8 @@ bool ClientDataSet::anyVisibleFieldContains(const QString &text) const
         row = p->view.at(p->recNo);
     if (!row) {
         for (const auto &f : p->fields)
-            if (f->isVisible() && f->asStringContains(text, Qt::CaseSensitive))
+            if ((allFields ? !skipped.contains(f->fieldName(), Qt::CaseInsensitive) : f->isVisible())
+                && f->asStringContains(text, Qt::CaseSensitive))
                 return true;
         return false;
     }
@@ -344,13 +358,14 @@ bool ClientDataSet::anyVisibleFieldContains(const QString &text) const
     std::unique_ptr<TextSearch> own;
     TextSearch *search = nullptr;
     if (p->pass && p->testRow) {
-        if (!p->search || p->search->pass != p->pass || p->search->text != text) {
-            p->search = std::make_unique<TextSearch>(text, p->defs);
+        if (!p->search || p->search->pass != p->pass || p->search->text != text
+            || p->search->allFields != allFields || p->search->skipped != skipped) {
+            p->search = std::make_unique<TextSearch>(text, p->defs, allFields, skipped);
             p->search->pass = p->pass;
         }
         search = p->search.get();
     } else {
-        own = std::make_unique<TextSearch>(text, p->defs);
+        own = std::make_unique<TextSearch>(text, p->defs, allFields, skipped);
         search = own.get();
     }
     bool walked = false;

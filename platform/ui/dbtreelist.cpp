@@ -12,7 +12,7 @@ namespace {
 using TreeNodes::KeyRole;
 constexpr int ParentRole = Qt::UserRole + 1;
 
-QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+QString textOf(const QVariant &v) { return TreeNodes::text(v); }
 } // namespace
 
 DBTreeList::DBTreeList(QWidget *parent)
@@ -30,16 +30,9 @@ DBTreeList::DBTreeList(QWidget *parent)
 
 void DBTreeList::setDataSet(ClientDataSet *dataSet)
 {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
+    TreeNodes::watch(this, m_ds, dataSet, [this] { rebuild(); }, [this](int row) { rowChangedAt(row); },
+                     [this] { followDataSet(); });
     m_ds = dataSet;
-    if (m_ds) {
-        connect(m_ds, &ClientDataSet::dataReset, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowInserted, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowRemoved, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowChanged, this, [this](int row) { rowChangedAt(row); });
-        connect(m_ds, &ClientDataSet::currentRowChanged, this, [this] { followDataSet(); });
-    }
     rebuild();
 }
 
@@ -94,31 +87,17 @@ void DBTreeList::rebuild()
     clear();
     Field *kf = m_ds && m_ds->isActive() ? m_ds->findField(m_keyField) : nullptr;
     Field *pf = m_ds && m_ds->isActive() ? m_ds->findField(m_parentField) : nullptr;
-    if (kf) {
-        const int n = m_ds->recordCount();
-        QStringList keys, parents;
-        QList<QTreeWidgetItem *> items;
-        for (int r = 0; r < n; ++r) {
-            const QString key = textOf(m_ds->valueAt(r, kf->index()));
-            const QString parent = pf ? textOf(m_ds->valueAt(r, pf->index())) : QString();
-            auto *item = new QTreeWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setData(0, KeyRole, key);
-            item->setData(0, ParentRole, parent);
-            fillNode(item, r);
-            keys << key;
-            parents << parent;
-            items << item;
-        }
-        TreeNodes::place(this, items, keys, parents, m_rootValue);
-        expandAll();
-    }
-    QTreeWidgetItem *node = nullptr;
-    if (kf && m_ds->recNo() >= 0)
-        node = findNode(textOf(m_ds->valueAt(m_ds->recNo(), kf->index())));
-    if (!node && !currentKey.isEmpty())
-        node = findNode(currentKey);
-    if (node) {
+    if (kf)
+        TreeNodes::build(this, m_ds, kf->index(), pf ? pf->index() : -1, m_rootValue,
+                         [this, pf](int row, const QString &key) {
+                             auto *item = new QTreeWidgetItem;
+                             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                             item->setData(0, KeyRole, key);
+                             item->setData(0, ParentRole, pf ? textOf(m_ds->valueAt(row, pf->index())) : QString());
+                             fillNode(item, row);
+                             return item;
+                         });
+    if (QTreeWidgetItem *node = TreeNodes::nodeAfterBuild(this, m_ds, kf ? kf->index() : -1, currentKey)) {
         m_syncing = true;
         setCurrentItem(node);
         m_syncing = false;

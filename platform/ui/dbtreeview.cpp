@@ -93,20 +93,56 @@ QTreeWidgetItem *find(const QTreeWidget *tree, const QString &code)
     return nullptr;
 }
 
+QString text(const QVariant &value) { return value.isNull() ? QString() : value.toString(); }
+
+void watch(QObject *tree, ClientDataSet *old, ClientDataSet *ds, const std::function<void()> &rebuild,
+           const std::function<void(int row)> &rowChanged, const std::function<void()> &follow)
+{
+    if (old)
+        QObject::disconnect(old, nullptr, tree, nullptr);
+    if (!ds)
+        return;
+    QObject::connect(ds, &ClientDataSet::dataReset, tree, rebuild);
+    QObject::connect(ds, &ClientDataSet::rowInserted, tree, rebuild);
+    QObject::connect(ds, &ClientDataSet::rowRemoved, tree, rebuild);
+    QObject::connect(ds, &ClientDataSet::rowChanged, tree, rowChanged);
+    QObject::connect(ds, &ClientDataSet::currentRowChanged, tree, follow);
+}
+
+void build(QTreeWidget *tree, const ClientDataSet *ds, int keyIndex, int parentIndex, const QString &rootValue,
+           const std::function<QTreeWidgetItem *(int row, const QString &key)> &make)
+{
+    const int n = ds->recordCount();
+    QStringList keys, parents;
+    QList<QTreeWidgetItem *> items;
+    for (int r = 0; r < n; ++r) {
+        const QString k = text(ds->valueAt(r, keyIndex));
+        keys << k;
+        parents << (parentIndex >= 0 ? text(ds->valueAt(r, parentIndex)) : QString());
+        items << make(r, k);
+    }
+    place(tree, items, keys, parents, rootValue);
+    tree->expandAll();
+}
+
+QTreeWidgetItem *nodeAfterBuild(const QTreeWidget *tree, const ClientDataSet *ds, int keyIndex,
+                                const QString &previousKey)
+{
+    QTreeWidgetItem *node = nullptr;
+    if (ds && ds->isActive() && keyIndex >= 0 && ds->recNo() >= 0)
+        node = find(tree, text(ds->valueAt(ds->recNo(), keyIndex)));
+    if (!node && !previousKey.isEmpty())
+        node = find(tree, previousKey);
+    return node;
+}
+
 } // namespace TreeNodes
 
 void DBTreeView::setDataSet(ClientDataSet *dataSet)
 {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
+    TreeNodes::watch(this, m_ds, dataSet, [this] { rebuild(); }, [this](int) { rebuild(); },
+                     [this] { followDataSet(); });
     m_ds = dataSet;
-    if (m_ds) {
-        connect(m_ds, &ClientDataSet::dataReset, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowInserted, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowRemoved, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::rowChanged, this, [this] { rebuild(); });
-        connect(m_ds, &ClientDataSet::currentRowChanged, this, [this] { followDataSet(); });
-    }
     rebuild();
 }
 
@@ -118,35 +154,18 @@ void DBTreeView::rebuild()
     Field *kf = m_ds && m_ds->isActive() ? m_ds->findField(m_keyField) : nullptr;
     Field *lf = m_ds && m_ds->isActive() ? m_ds->findField(m_listField) : nullptr;
     Field *pf = m_ds && m_ds->isActive() ? m_ds->findField(m_parentField) : nullptr;
-    if (kf) {
-        const int n = m_ds->recordCount();
-        QStringList keys, parents;
-        QList<QTreeWidgetItem *> items;
-        for (int r = 0; r < n; ++r) {
-            const QVariant k = m_ds->valueAt(r, kf->index());
-            const QString key = k.isNull() ? QString() : k.toString();
-            const QVariant p = pf ? m_ds->valueAt(r, pf->index()) : QVariant();
-            const QVariant t = lf ? m_ds->valueAt(r, lf->index()) : QVariant();
-            auto *item = new QTreeWidgetItem(QStringList(t.isNull() ? QString() : t.toString()));
-            item->setData(0, KeyRole, key);
-            item->setToolTip(0, item->text(0));
-            keys << key;
-            parents << (p.isNull() ? QString() : p.toString());
-            items << item;
-        }
-        TreeNodes::place(this, items, keys, parents, m_rootValue);
-        expandAll();
-    }
+    if (kf)
+        TreeNodes::build(this, m_ds, kf->index(), pf ? pf->index() : -1, m_rootValue,
+                         [this, lf](int row, const QString &key) {
+                             auto *item = new QTreeWidgetItem(
+                                 QStringList(lf ? TreeNodes::text(m_ds->valueAt(row, lf->index())) : QString()));
+                             item->setData(0, KeyRole, key);
+                             item->setToolTip(0, item->text(0));
+                             return item;
+                         });
     m_rebuilding = false;
     // Back on the node that was current, or on the dataset's current row.
-    QTreeWidgetItem *node = nullptr;
-    if (m_ds && m_ds->isActive() && m_ds->recNo() >= 0 && kf) {
-        const QVariant k = m_ds->valueAt(m_ds->recNo(), kf->index());
-        node = findNode(k.isNull() ? QString() : k.toString());
-    }
-    if (!node && !currentKey.isEmpty())
-        node = findNode(currentKey);
-    if (node) {
+    if (QTreeWidgetItem *node = TreeNodes::nodeAfterBuild(this, m_ds, kf ? kf->index() : -1, currentKey)) {
         m_syncing = true;
         setCurrentItem(node);
         m_syncing = false;

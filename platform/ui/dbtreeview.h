@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTreeWidget>
+#include <functional>
 
 class ClientDataSet;
 
@@ -35,6 +36,23 @@ QString key(const QTreeWidgetItem *node);
 QList<QTreeWidgetItem *> all(const QTreeWidget *tree);
 // The first node of a code, or nullptr.
 QTreeWidgetItem *find(const QTreeWidget *tree, const QString &key);
+// A value as a node's text: Null is empty.
+QString text(const QVariant &value);
+
+// Follows ds (after leaving old): rebuild runs when its rows are reset, inserted
+// or removed, rowChanged when a row's values change, follow when its current row
+// moves.
+void watch(QObject *tree, ClientDataSet *old, ClientDataSet *ds, const std::function<void()> &rebuild,
+           const std::function<void(int row)> &rowChanged, const std::function<void()> &follow);
+// Builds the nodes of every row of ds anew: make gives the node of a row (its
+// key as text), the key field keyIndex and the parent field parentIndex (-1:
+// none) hang them (place), and every node is expanded.
+void build(QTreeWidget *tree, const ClientDataSet *ds, int keyIndex, int parentIndex, const QString &rootValue,
+           const std::function<QTreeWidgetItem *(int row, const QString &key)> &make);
+// After a build: the node of the dataset's current row, else the node of
+// previousKey (the key of the node current before), or nullptr.
+QTreeWidgetItem *nodeAfterBuild(const QTreeWidget *tree, const ClientDataSet *ds, int keyIndex,
+                                const QString &previousKey);
 } // namespace TreeNodes
 
 class DBTreeView : public QTreeWidget
