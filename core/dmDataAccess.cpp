@@ -4,8 +4,11 @@
 #include "core/dmDataAccessBillID.h"
 #include "dataset/datasetloader.h"
 #include "db/dberror.h"
+#include "db/integritycheck.h"
 #include "db/transaction.h"
+#include "ui/modal.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -75,10 +78,18 @@ TfrmDataAccess::TfrmDataAccess(QObject *parent) : QObject(parent), m_cdsRestore(
     setObjectName(QStringLiteral("frmDataAccess"));
     m_cdsRestore->setObjectName(QStringLiteral("cdsRestore"));
     g_module = this;
+    // A write that comes before the check of the file has ended waits for it, and
+    // the clerk sees why.
+    IntegrityCheck::setWaiter([](const QString &file, const std::function<bool()> &done) {
+        Modal::waitUntil(QStringLiteral("正在检查数据库文件 %1 是否完好（每次启动时检查），检查完毕即继续保存，请稍候……")
+                             .arg(QDir::toNativeSeparators(file)),
+                         done);
+    });
 }
 
 TfrmDataAccess::~TfrmDataAccess()
 {
+    IntegrityCheck::stopAll();
     if (g_module == this)
         g_module = nullptr;
 }
@@ -94,6 +105,9 @@ DbConnection &TfrmDataAccess::connectionFor(const QString &connStr)
         auto conn = std::make_unique<DbConnection>();
         conn->setConnectionString(connStr);
         conn->open(); // a string that cannot be opened is not kept
+        // The whole file is checked once per run, in the background: its first
+        // write waits for the verdict, and a damaged file is written no more.
+        IntegrityCheck::start(conn->fileName(), DbConnection::busyTimeout());
         it = m_connections.emplace(connStr, std::move(conn)).first;
     }
     DbConnection &conn = *it->second;

@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "db/dberror.h"
+#include "db/integritycheck.h"
 #include "settings/formatsettings.h"
 #include "db/sqldialect.h"
 
@@ -98,13 +99,29 @@ bool damageOf(const QString &file, Damage *damage = nullptr)
     return true;
 }
 
-// Raises the refusal of a write to a damaged file.
-void refuseWriteIfDamaged(sqlite3 *h)
+[[noreturn]] void raiseCode(sqlite3 *h, int code, const QString &msg);
+void quickCheck(sqlite3 *h);
+
+// Raises the refusal of a write to a damaged file. The check of the whole file
+// begun at the start is waited for first (through the waiter when the caller holds
+// no transaction); where it could not read the file, the file is checked here.
+void refuseWriteIfDamaged(sqlite3 *h, bool mayShowWait = false)
 {
     const QString file = fileOf(h);
     Damage damage;
     if (damageOf(file, &damage))
         throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
+    using IntegrityCheck::Verdict;
+    if (IntegrityCheck::verdict(file) == Verdict::Running)
+        IntegrityCheck::wait(file, mayShowWait);
+    const Verdict verdict = IntegrityCheck::verdict(file, &damage.message, &damage.code);
+    if (verdict == Verdict::Damaged) {
+        rememberDamage(file, damage.message, damage.code);
+        refuseWriteIfDamaged(h);
+    } else if (verdict == Verdict::Unknown) {
+        quickCheck(h);
+        IntegrityCheck::settleIntact(file);
+    }
 }
 
 // An engine failure: a failure of the database itself (DbUnavailable, a damaged file
@@ -124,6 +141,26 @@ void refuseWriteIfDamaged(sqlite3 *h)
 [[noreturn]] void raiseEngine(sqlite3 *h)
 {
     raiseCode(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+// PRAGMA quick_check of the whole file on the connection: a damaged file is
+// remembered and raised as such; what the check found goes to the log.
+void quickCheck(sqlite3 *h)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK)
+        raiseEngine(h);
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raiseEngine(h);
+    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+        return;
+    qCWarning(lcDatabase).noquote() << "quick_check of" << fileOf(h) << "found:" << found.mid(0, 20).join(QLatin1String("; "));
+    raiseCode(h, SQLITE_CORRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
 }
 
 void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
@@ -590,6 +627,8 @@ void DbConnection::beginTransaction(TransactionMode mode)
         open();
     if (inTransaction())
         throw AppError(QStringLiteral("事务已经开始"));
+    // A write waits for the check of the file before it holds any lock.
+    IntegrityCheck::wait(fileOf(p->handle), true);
     execNative(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
@@ -702,7 +741,7 @@ int DbConnection::run(const QString &sql, bool translate, const QVariantList &pa
     if (!s.st)
         return 0; // only blanks or a comment
     if (!sqlite3_stmt_readonly(s.st))
-        refuseWriteIfDamaged(h);
+        refuseWriteIfDamaged(h, sqlite3_get_autocommit(h) != 0);
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
     int rc;
@@ -726,18 +765,9 @@ QString DbConnection::fileName() const { return fileOf(p->handle); }
 
 void DbConnection::requireIntact()
 {
-    const DataPacket check = query(QStringLiteral("PRAGMA quick_check"));
-    QStringList found;
-    for (const PacketRow &r : check.rows())
-        found << r.values.at(0).toString();
-    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
-        return;
-    const QString file = fileOf(p->handle);
-    qCWarning(lcDatabase).noquote() << "quick_check of" << file << "found:" << found.mid(0, 20).join(QLatin1String("; "));
-    const int code = SQLITE_CORRUPT;
-    const QString said = QString::fromUtf8(sqlite3_errstr(code));
-    rememberDamage(file, said, code);
-    throw DbUnavailable(DbUnavailable::Reason::Damaged, file, said, code);
+    if (!isOpen())
+        open();
+    quickCheck(p->handle);
 }
 
 void DbConnection::raise(const QSqlError &error)

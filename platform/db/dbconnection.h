@@ -67,7 +67,9 @@ public:
     // A file the engine found damaged or no database (SQLITE_CORRUPT, SQLITE_NOTADB)
     // is remembered for the rest of the run: no statement that writes runs on it
     // and no transaction is committed, on any connection; each such attempt raises
-    // DbUnavailable (Damaged). Reading goes on.
+    // DbUnavailable (Damaged). Reading goes on. A write first waits for the check of
+    // the whole file begun in the background (integritycheck.h): beginTransaction
+    // and a statement outside a transaction through its waiter, showing the wait.
     //
     // PRAGMA quick_check of the whole file (it reads every page: seconds on a large
     // file, so only before writing into a file not yet trusted or before a backup):

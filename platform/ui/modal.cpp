@@ -2,9 +2,15 @@
 
 #include "system/regularfile.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +20,7 @@ namespace {
 Modal::ExecHandler g_exec;
 Modal::FileHandler g_file;
 Modal::PrintHandler g_print;
+Modal::WaitHandler g_wait;
 
 #ifdef Q_OS_WIN
 using PrintDialog = QPrintDialog;
@@ -115,5 +122,37 @@ bool printDialog(QPrinter *printer, QWidget *parent)
 }
 
 void setPrintHandler(PrintHandler h) { g_print = std::move(h); }
+
+void waitUntil(const QString &text, const std::function<bool()> &done)
+{
+    if (done())
+        return;
+    if (g_wait) {
+        g_wait(text, done);
+        return;
+    }
+    const WaitCursor cursor;
+    QDialog box(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box.setObjectName(QStringLiteral("WaitBox"));
+    box.setWindowTitle(QStringLiteral("请稍候"));
+    box.setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(&box);
+    auto *label = new QLabel(text, &box);
+    label->setWordWrap(true);
+    label->setMinimumWidth(320);
+    layout->addWidget(label);
+    box.show();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(30);
+    if (!done())
+        loop.exec(QEventLoop::ExcludeSocketNotifiers);
+}
+
+void setWaitHandler(WaitHandler h) { g_wait = std::move(h); }
 
 } // namespace Modal

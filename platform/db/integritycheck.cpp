@@ -1,0 +1,203 @@
+#include "db/integritycheck.h"
+
+#include "db/dberror.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QWaitCondition>
+#include <sqlite3.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct Check
+{
+    IntegrityCheck::Verdict verdict = IntegrityCheck::Verdict::Running;
+    QString message;
+    int code = 0;
+    sqlite3 *handle = nullptr; // while the check reads (to interrupt it)
+    bool stopping = false;
+    std::thread thread;
+};
+
+QMutex lock;
+QWaitCondition ended;
+QHash<QString, std::shared_ptr<Check>> checks;
+// Checks whose verdict is not Intact: while none is, a write looks no further.
+std::atomic<int> unsettled{0};
+QAtomicInt connectionCounter;
+IntegrityCheck::Waiter waiter;
+
+// The file as one key whatever way it is named (a link, a relative path).
+QString keyOf(const QString &file)
+{
+    const QFileInfo fi(file);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? fi.absoluteFilePath() : canonical;
+}
+
+void finish(Check &check, IntegrityCheck::Verdict verdict, const QString &message = {}, int code = 0)
+{
+    QMutexLocker locker(&lock);
+    if (!check.stopping && check.verdict != IntegrityCheck::Verdict::Intact && verdict == IntegrityCheck::Verdict::Intact)
+        unsettled.fetch_sub(1);
+    check.verdict = verdict;
+    check.message = message;
+    check.code = code;
+    ended.wakeAll();
+}
+
+// The check itself, on its own thread and its own read-only connection.
+void run(const QString file, const std::shared_ptr<Check> check, int busyMs)
+{
+    const QString name = QStringLiteral("qxcheck-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    IntegrityCheck::Verdict verdict = IntegrityCheck::Verdict::Unknown;
+    QString message;
+    int code = 0;
+    QStringList found;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+        if (db.open()) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+                QMutexLocker locker(&lock);
+                check->handle = *static_cast<sqlite3 *const *>(h.constData());
+                if (check->stopping)
+                    sqlite3_interrupt(check->handle);
+            }
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            bool ok = q.exec(QStringLiteral("PRAGMA quick_check"));
+            while (ok && q.next())
+                found << q.value(0).toString();
+            QSqlError error = q.lastError();
+            if (error.isValid()) {
+                code = error.nativeErrorCode().toInt() & 0xff;
+                if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+                    verdict = IntegrityCheck::Verdict::Damaged;
+                    message = error.databaseText();
+                }
+                qCInfo(lcDatabase).noquote() << "quick_check of" << file << "could not read it:" << error.text();
+            } else if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+                verdict = IntegrityCheck::Verdict::Intact;
+            } else if (!found.isEmpty()) {
+                verdict = IntegrityCheck::Verdict::Damaged;
+                code = SQLITE_CORRUPT;
+                message = QString::fromUtf8(sqlite3_errstr(code));
+                qCWarning(lcDatabase).noquote() << "quick_check of" << file << "found:"
+                                                << found.mid(0, 20).join(QLatin1String("; "));
+            }
+            q.finish();
+            QMutexLocker locker(&lock);
+            check->handle = nullptr;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    finish(*check, verdict, message, code);
+}
+
+std::shared_ptr<Check> find(const QString &file)
+{
+    return checks.value(keyOf(file));
+}
+
+} // namespace
+
+namespace IntegrityCheck {
+
+void start(const QString &file, int busyMs)
+{
+    if (file.isEmpty())
+        return;
+    const QString key = keyOf(file);
+    QMutexLocker locker(&lock);
+    if (checks.contains(key))
+        return;
+    auto check = std::make_shared<Check>();
+    checks.insert(key, check);
+    unsettled.fetch_add(1);
+    check->thread = std::thread(run, key, check, busyMs);
+}
+
+Verdict verdict(const QString &file, QString *message, int *code)
+{
+    if (unsettled.load(std::memory_order_relaxed) == 0) {
+        QMutexLocker locker(&lock);
+        return checks.isEmpty() || !checks.contains(keyOf(file)) ? Verdict::None : Verdict::Intact;
+    }
+    QMutexLocker locker(&lock);
+    const auto check = find(file);
+    if (!check)
+        return Verdict::None;
+    if (message)
+        *message = check->message;
+    if (code)
+        *code = check->code;
+    return check->verdict;
+}
+
+void settleIntact(const QString &file)
+{
+    std::shared_ptr<Check> check;
+    {
+        QMutexLocker locker(&lock);
+        check = find(file);
+    }
+    if (check && check->verdict == Verdict::Unknown)
+        finish(*check, Verdict::Intact);
+}
+
+void wait(const QString &file, bool mayShowWait)
+{
+    if (verdict(file) != Verdict::Running)
+        return;
+    auto done = [file] { return verdict(file) != Verdict::Running; };
+    if (mayShowWait && waiter && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        waiter(file, done);
+        if (done())
+            return;
+    }
+    QMutexLocker locker(&lock);
+    while (true) {
+        const auto check = find(file);
+        if (!check || check->verdict != Verdict::Running)
+            return;
+        ended.wait(&lock);
+    }
+}
+
+void stopAll()
+{
+    QHash<QString, std::shared_ptr<Check>> all;
+    {
+        QMutexLocker locker(&lock);
+        for (const auto &check : std::as_const(checks)) {
+            check->stopping = true;
+            if (check->handle)
+                sqlite3_interrupt(check->handle);
+        }
+        all.swap(checks);
+        unsettled.store(0);
+    }
+    for (const auto &check : std::as_const(all))
+        if (check->thread.joinable())
+            check->thread.join();
+}
+
+void setWaiter(Waiter w) { waiter = std::move(w); }
+
+} // namespace IntegrityCheck
