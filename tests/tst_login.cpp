@@ -41,6 +41,8 @@ private Q_SLOTS:
     void oldWindowsConnectionStringIsReset();
     void unavailableDatabaseAsksBeforeSwitching_data();
     void unavailableDatabaseAsksBeforeSwitching();
+    void lockAtTheStartOffersRetry_data();
+    void lockAtTheStartOffersRetry();
     void typedIDIsNotReplacedByCompletion();
     void errorBoxStandsAboveTheLogin_data();
     void errorBoxStandsAboveTheLogin();
@@ -222,7 +224,7 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("useOwn"); // the answer: 是 or 否
-    for (const char *fault : {"missing", "directory", "locked"}) {
+    for (const char *fault : {"missing", "directory"}) {
         QTest::addRow("%s, 是", fault) << QString::fromLatin1(fault) << true;
         QTest::addRow("%s, 否", fault) << QString::fromLatin1(fault) << false;
     }
@@ -294,6 +296,60 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching()
     }
     if (fault == "missing" || fault == "directory")
         QVERIFY(!QFileInfo(shared).isFile()); // never made by opening
+}
+
+void TestLogin::lockAtTheStartOffersRetry_data()
+{
+    QTest::addColumn<bool>("shared"); // the settings name a shared database, else the program folder's
+    QTest::addColumn<int>("answer");
+    QTest::newRow("shared, 重试") << true << int(QMessageBox::Retry);
+    QTest::newRow("shared, 取消") << true << int(QMessageBox::Cancel);
+    QTest::newRow("the program folder's, 重试") << false << int(QMessageBox::Retry);
+}
+
+// Another program holding the database for a moment at the start: the same
+// database is read again when asked, the settings never switched to another.
+void TestLogin::lockAtTheStartOffersRetry()
+{
+    QFETCH(bool, shared);
+    QFETCH(int, answer);
+    DbConnection::setBusyTimeout(300);
+    const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+    QString file = m_folder->dbPath();
+    if (shared) {
+        file = m_folder->path() + "Shared/PJMain.db";
+        QVERIFY(QDir().mkpath(m_folder->path() + "Shared"));
+        QVERIFY(QFile::copy(m_folder->dbPath(), file));
+        WriteIniString("DBCN", "DBConnection", "Provider=SQLite;Data Source=" + file);
+    }
+    DBConnectionString = GetConnectionString();
+    const QString configured = DBConnectionString;
+    auto lock = std::make_unique<DatabaseLock>(file);
+    QList<MsgBox::Request> boxes;
+    MsgBox::setHandler([&](const MsgBox::Request &r) {
+        boxes << r;
+        lock.reset(); // the other program is done meanwhile
+        return QMessageBox::StandardButton(answer);
+    });
+    const auto noHandler = qScopeGuard([] { MsgBox::setHandler({}); });
+
+    TfrmLogin2 dlg;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("数据库 %1 正被其他程序使用，暂时不能读取。\n请稍等片刻后点“重试”；"
+                                                "点“取消”将退出程序，设置保持不变。")
+                                     .arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(boxes.first().buttons, QMessageBox::Retry | QMessageBox::Cancel);
+    QCOMPARE(boxes.first().defaultButton, QMessageBox::Retry);
+    QCOMPARE(DBConnectionString, configured);
+    QCOMPARE(ReadIniString("DBCN", "DBConnection"), configured);
+    if (answer == QMessageBox::Retry) {
+        QCOMPARE(combo(dlg)->count(), 2);
+        QVERIFY(!dlg.EndsProgram());
+    } else {
+        QCOMPARE(combo(dlg)->count(), 0);
+        QVERIFY(dlg.EndsProgram());
+        QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    }
 }
 
 void TestLogin::typedIDIsNotReplacedByCompletion()
