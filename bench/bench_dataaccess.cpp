@@ -27,7 +27,8 @@
 // print (the bill query's list print of --rows bills), save (saving one bill
 // against a raw insert), template (a bill template of 100,000 items loaded and
 // prepared, as 预览 does), start (the start to the login dialog on --big bills
-// against the shipped database).
+// against the shipped database), check (the start's check of the whole file on --big
+// bills: the start with and without it, its time, a save right after the login).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -114,6 +115,9 @@ int runFigure(const QStringList &args)
     else if (figure == QLatin1String("start")) {
         dm.reset();
         figureStart(arg("--shipped"), db, dir, rounds);
+    } else if (figure == QLatin1String("check")) {
+        dm.reset();
+        figureCheck(db, dir, rounds);
     }
     else
         throw AppError(QStringLiteral("no figure ") + figure);
@@ -231,7 +235,7 @@ int main(int argc, char **argv)
             fillBills(smallDb, o.small);
         if (wanted("load") || wanted("query") || wanted("print") || wanted("save") || wanted("template"))
             fillBills(rowsDb, o.rows);
-        if (wanted("million") || wanted("query") || wanted("start"))
+        if (wanted("million") || wanted("query") || wanted("start") || wanted("check"))
             fillBills(bigDb, o.big);
         if (wanted("register")) {
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
@@ -282,6 +286,8 @@ int main(int argc, char **argv)
         if (wanted("start"))
             figure(QStringLiteral("start"), bigDb, rounds,
                    {QStringLiteral("--shipped"), copyOf(o.source, dir + QStringLiteral("/shipped.db"))});
+        if (wanted("check"))
+            figure(QStringLiteral("check"), bigDb, rounds);
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")
                                                 : QStringLiteral("not met: ") + missed.join(QStringLiteral("; ")))
             << "\n";

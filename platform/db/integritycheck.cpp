@@ -27,7 +27,8 @@ struct Check
     int code = 0;
     sqlite3 *handle = nullptr; // while the check reads (to interrupt it)
     bool stopping = false;
-    std::thread thread;
+    int busyMs = 0;
+    std::thread thread; // not yet made until the check is launched
 };
 
 QMutex lock;
@@ -35,6 +36,7 @@ QWaitCondition ended;
 QHash<QString, std::shared_ptr<Check>> checks;
 // Checks whose verdict is not Intact: while none is, a write looks no further.
 std::atomic<int> unsettled{0};
+std::atomic<bool> started{false}; // a check was started (since the last stopAll)
 QAtomicInt connectionCounter;
 IntegrityCheck::Waiter waiter;
 
@@ -114,6 +116,15 @@ std::shared_ptr<Check> find(const QString &file)
     return checks.value(keyOf(file));
 }
 
+// Starts the thread of the check of the file (by its key), unless it runs.
+void launch(const QString &key)
+{
+    QMutexLocker locker(&lock);
+    const auto check = checks.value(key);
+    if (check && !check->stopping && !check->thread.joinable())
+        check->thread = std::thread(run, key, check, check->busyMs);
+}
+
 } // namespace
 
 namespace IntegrityCheck {
@@ -127,17 +138,24 @@ void start(const QString &file, int busyMs)
     if (checks.contains(key))
         return;
     auto check = std::make_shared<Check>();
+    check->busyMs = busyMs;
     checks.insert(key, check);
     unsettled.fetch_add(1);
-    check->thread = std::thread(run, key, check, busyMs);
+    started.store(true);
+    // Launched once the event loop runs again (the window being shown has painted
+    // and read what it reads), or at once by a write that waits for it.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QMetaObject::invokeMethod(app, [key] { launch(key); }, Qt::QueuedConnection);
+    else
+        launch(key);
 }
 
 Verdict verdict(const QString &file, QString *message, int *code)
 {
-    if (unsettled.load(std::memory_order_relaxed) == 0) {
-        QMutexLocker locker(&lock);
-        return checks.isEmpty() || !checks.contains(keyOf(file)) ? Verdict::None : Verdict::Intact;
-    }
+    // Every write asks: while every check found its file sound, nothing is looked up.
+    if (unsettled.load(std::memory_order_relaxed) == 0)
+        return started.load(std::memory_order_relaxed) ? Verdict::Intact : Verdict::None;
     QMutexLocker locker(&lock);
     const auto check = find(file);
     if (!check)
@@ -164,6 +182,7 @@ void wait(const QString &file, bool mayShowWait)
 {
     if (verdict(file) != Verdict::Running)
         return;
+    launch(keyOf(file));
     auto done = [file] { return verdict(file) != Verdict::Running; };
     if (mayShowWait && waiter && QCoreApplication::instance()
         && QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -192,6 +211,7 @@ void stopAll()
         }
         all.swap(checks);
         unsettled.store(0);
+        started.store(false);
     }
     for (const auto &check : std::as_const(all))
         if (check->thread.joinable())

@@ -10,14 +10,16 @@
 namespace IntegrityCheck {
 
 enum class Verdict {
-    None,    // no check of the file in this run
+    None,    // no check started in this run (while every check found its file sound, any file is Intact)
     Running, // the check is still reading the file
     Intact,  // the check found nothing
     Damaged, // the check found damage, or the file is no database
     Unknown  // the check could not read the file (a lock, a read error): look again before writing
 };
 
-// Starts the check of the file, unless one was started for it in this run. A lock
+// Starts the check of the file, unless one was started for it in this run: on the
+// windows' thread once its event loop runs again (what is being shown is shown
+// first), or at once when a write waits for it. A lock
 // another program holds is waited for busyMs before the check gives up (Unknown).
 void start(const QString &file, int busyMs);
 // The verdict on the file so far. With Damaged, message and code receive the
