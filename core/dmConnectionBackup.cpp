@@ -1,4 +1,5 @@
 #include "core/dmConnectionBackup.h"
+#include "core/dmSchemaShape.h"
 
 #include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
@@ -531,6 +532,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
         // 7. One snapshot of the whole database: every table as it was at one moment.
         DbConnection conn;
         conn.open(DBConnectionString);
+        RequireDatabaseShape(conn); // never another program's database (the file replaced meanwhile)
         Transaction snapshot(conn);
         databaseFile = conn.fileName();
         notice(QStringLiteral("正在检查数据库......！"));

@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "core/dmDataAccessBillID.h"
+#include "core/dmSchemaShape.h"
 #include "dataset/datasetloader.h"
 #include "db/dberror.h"
 #include "db/integritycheck.h"
@@ -112,9 +113,24 @@ DbConnection &TfrmDataAccess::connectionFor(const QString &connStr)
     }
     DbConnection &conn = *it->second;
     m_current = &conn;
+    const int connects = conn.connects();
     conn.open();
     // Every operation starts without a transaction, as on a fresh connection.
     conn.rollback();
+    // The file was replaced while the program ran (connected anew): it must be of
+    // the program's shape again before anything is read from it or written to it.
+    if (conn.connects() != connects) {
+        try {
+            RequireDatabaseShape(conn);
+        } catch (const DbUnavailable &) {
+            conn.close();
+            throw;
+        } catch (const std::exception &e) {
+            const QString file = conn.fileName();
+            conn.close();
+            throw DbUnavailable(DbUnavailable::Reason::CannotOpen, file, QString()).withReason(exceptionMessage(e));
+        }
+    }
     return conn;
 }
 ClientDataSet *TfrmDataAccess::cdsRestore() { return m_cdsRestore; }

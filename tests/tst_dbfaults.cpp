@@ -6,6 +6,7 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "core/MainFrm.h"
 #include "core/QXPubFuncSettings.h"
+#include "core/SelectDirectoryFrm.h"
 #include "core/dmConnection.h"
 #include "core/dmConnectionBackup.h"
 #include "core/dmDataAccess.h"
@@ -26,8 +27,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtEndian>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -295,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::None);
         TfrmDataAccess again;
         QCOMPARE(QueryValue(QStringLiteral("Select count(*) From PiaoJu")).toInt(), 100);
-        IntegrityCheck::wait(m_folder->dbPath(), false);
+        QTRY_VERIFY(IntegrityCheck::verdict(m_folder->dbPath()) != IntegrityCheck::Verdict::Running);
         QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Damaged);
         QCOMPARE(readFile(m_folder->dbPath()), damaged);
     }
@@ -313,12 +318,59 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(done(), 5000);
         });
         const auto noHandler = qScopeGuard([] { Modal::setWaitHandler({}); });
+        // The module connects (reading nothing); the check begins once events are handled.
+        frmDataAccess()->connectionFor(m_folder->connectionString());
+        QCoreApplication::processEvents();
         RunSQL(QStringLiteral("Update KM Set Remark = 'checked first' Where SID = '000001'"));
         QCOMPARE(waits, QStringList{QStringLiteral("正在检查数据库文件 %1 是否完好（每次启动时检查），检查完毕即继续保存，请稍候……")
                                         .arg(QDir::toNativeSeparators(m_folder->dbPath()))});
         QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Intact);
         QCOMPARE(m_folder->value(QStringLiteral("Select Remark From KM Where SID = '000001'")).toString(),
                  QStringLiteral("checked first"));
+    }
+
+    // ---- the file replaced while the program runs -------------------------------
+
+    // Another program's database put in place of the file: the reconnection looks at
+    // the shape again, so that nothing is read from it or written to it and a backup
+    // does not save the other program's tables as this program's.
+    void replacedByAnotherProgramsDatabase()
+    {
+        QCOMPARE(QueryValue(QStringLiteral("Select count(*) From KM")).toInt(),
+                 m_folder->value(QStringLiteral("Select count(*) From KM")).toInt());
+        const QString other = m_folder->path() + QStringLiteral("other.db");
+        QVERIFY(writeFile(other, QByteArray()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(other);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE Customers (id INTEGER PRIMARY KEY, name TEXT)")));
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO Customers (name) VALUES ('Contoso')")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(QFile::remove(m_folder->dbPath()));
+        QVERIFY(QFile::rename(other, m_folder->dbPath()));
+        const QByteArray replaced = readFile(m_folder->dbPath());
+        const QString foreign = QStringLiteral("数据库文件 %1 不是本系统的数据库（其中没有本系统的任何一个表）。")
+                                    .arg(QDir::toNativeSeparators(m_folder->dbPath()));
+
+        QCOMPARE(errorOf([] { QueryData(QStringLiteral("Select A.* From SPDanWei A")); }), foreign + QStringLiteral("\n数据未能读取。"));
+        QCOMPARE(errorOf([] { RunSQL(QStringLiteral("Update KM Set Remark = 'x'")); }), foreign + QStringLiteral("\n数据未能写入。"));
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        Modal::setExecHandler([&](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmSelectDirectory *>(d);
+            if (!dlg || !dlg->SetTreePath(out.path()))
+                return int(QDialog::Rejected);
+            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            return dlg->result();
+        });
+        const auto noHandler = qScopeGuard([] { Modal::setExecHandler({}); });
+        QCOMPARE(errorOf([] { BackupDatabase(true); }), QStringLiteral("数据导出失败！") + foreign);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(QDir(out.path() + QStringLiteral("/20260305")).entryList(QDir::Files), QStringList());
+        QCOMPARE(readFile(m_folder->dbPath()), replaced);
     }
 
     // ---- the start -------------------------------------------------------

@@ -99,31 +99,6 @@ bool damageOf(const QString &file, Damage *damage = nullptr)
     return true;
 }
 
-[[noreturn]] void raiseCode(sqlite3 *h, int code, const QString &msg);
-void quickCheck(sqlite3 *h);
-
-// Raises the refusal of a write to a damaged file. The check of the whole file
-// begun at the start is waited for first (through the waiter when the caller holds
-// no transaction); where it could not read the file, the file is checked here.
-void refuseWriteIfDamaged(sqlite3 *h, bool mayShowWait = false)
-{
-    const QString file = fileOf(h);
-    Damage damage;
-    if (damageOf(file, &damage))
-        throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
-    using IntegrityCheck::Verdict;
-    if (IntegrityCheck::verdict(file) == Verdict::Running)
-        IntegrityCheck::wait(file, mayShowWait);
-    const Verdict verdict = IntegrityCheck::verdict(file, &damage.message, &damage.code);
-    if (verdict == Verdict::Damaged) {
-        rememberDamage(file, damage.message, damage.code);
-        refuseWriteIfDamaged(h);
-    } else if (verdict == Verdict::Unknown) {
-        quickCheck(h);
-        IntegrityCheck::settleIntact(file);
-    }
-}
-
 // An engine failure: a failure of the database itself (DbUnavailable, a damaged file
 // marked as such) or of the statement (AppError with the engine's reworded text).
 [[noreturn]] void raiseCode(sqlite3 *h, int code, const QString &msg)
@@ -161,6 +136,50 @@ void quickCheck(sqlite3 *h)
         return;
     qCWarning(lcDatabase).noquote() << "quick_check of" << fileOf(h) << "found:" << found.mid(0, 20).join(QLatin1String("; "));
     raiseCode(h, SQLITE_CORRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+}
+
+// Before the first write to the file: the check of the whole file begun at the start
+// is waited for (through the waiter with mayShowWait); one not begun, or one that
+// could not read the file, is made here, outside any transaction. Damage it finds
+// is remembered (and refused by the write itself).
+void awaitCheck(sqlite3 *h, bool mayShowWait)
+{
+    using IntegrityCheck::Verdict;
+    const QString file = fileOf(h);
+    if (IntegrityCheck::verdict(file) == Verdict::Intact || IntegrityCheck::verdict(file) == Verdict::None)
+        return;
+    IntegrityCheck::wait(file, mayShowWait);
+    Damage d;
+    if (IntegrityCheck::takeBusy(file, &d.message, &d.code))
+        raiseCode(h, d.code, d.message);
+    Verdict verdict = IntegrityCheck::verdict(file, &d.message, &d.code);
+    if (verdict == Verdict::Running && !IntegrityCheck::claim(file)) { // begun meanwhile
+        IntegrityCheck::wait(file, false);
+        verdict = IntegrityCheck::verdict(file, &d.message, &d.code);
+    }
+    if (verdict == Verdict::Damaged) {
+        rememberDamage(file, d.message, d.code);
+    } else if (verdict != Verdict::Intact && sqlite3_get_autocommit(h)) {
+        try {
+            quickCheck(h);
+        } catch (const DbUnavailable &e) {
+            IntegrityCheck::settle(file, false);
+            if (e.reason() != DbUnavailable::Reason::Damaged)
+                throw;
+            return;
+        }
+        IntegrityCheck::settle(file, true);
+    }
+}
+
+// Raises the refusal of a write to a damaged file (the start's check waited for first).
+void refuseWriteIfDamaged(sqlite3 *h, bool mayShowWait = false)
+{
+    awaitCheck(h, mayShowWait);
+    const QString file = fileOf(h);
+    Damage damage;
+    if (damageOf(file, &damage))
+        throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
 }
 
 void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
@@ -236,42 +255,6 @@ FieldType typeFromStorage(int storage)
     case SQLITE_BLOB: return FieldType::Blob;
     default: return FieldType::String;
     }
-}
-
-// The text after a statement holds nothing but blanks, ";" and comments.
-bool onlyBlanks(QStringView rest)
-{
-    qsizetype i = 0;
-    const qsizetype n = rest.size();
-    while (i < n) {
-        const QChar c = rest.at(i);
-        if (c.isSpace() || c == u';') {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && rest.at(i + 1) == u'-') {
-            while (i < n && rest.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && rest.at(i + 1) == u'*') {
-            const qsizetype close = rest.indexOf(u"*/", i + 2);
-            if (close < 0)
-                return false;
-            i = close + 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// One call runs one statement: text after it is refused before anything runs,
-// so that a second statement is never run (nor silently left out).
-void requireOneStatement(QStringView rest)
-{
-    if (onlyBlanks(rest))
-        return;
-    QString shown = rest.trimmed().toString();
-    if (shown.size() > 60)
-        shown = shown.left(60) + QStringLiteral("…");
-    throw AppError(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：%1").arg(shown));
 }
 
 inline int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
@@ -465,6 +448,7 @@ struct DbConnection::Private
     QHash<QString, CachedStatement *> kept;
     quint64 uses = 0;
     int busyMs = -1;   // the busy time-out the handle was given
+    int connects = 0;  // connections made (connected())
 
     // Gives the handle the busy time-out in force when it differs from its own.
     void applyBusyTimeout();
@@ -510,9 +494,9 @@ void DbConnection::Private::acquire(const QString &sql, bool translate, Statemen
         // One call runs one statement: text after it (but blanks, ";" and comments)
         // is refused before anything runs.
         const QString restText = QString::fromUtf8(tail, qsizetype(end - tail));
-        if (!onlyBlanks(restText)) {
+        if (!SqlDialect::onlyBlanks(restText)) {
             sqlite3_finalize(st);
-            requireOneStatement(restText);
+            SqlDialect::requireOneStatement(restText);
         }
     }
     use.st = st;
@@ -582,9 +566,8 @@ void DbConnection::open()
         close(); // the file was removed or replaced: connect to what is there now
     }
     const ConnectionString cs = ConnectionString::parse(p->connectionString);
-    const QFileInfo fi(cs.dataSource);
-    if (!fi.exists() || !fi.isFile())
-        throw AppError(QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(cs.dataSource));
+    if (const QString why = DbError::unopenable(cs.dataSource); !why.isEmpty())
+        throw AppError(why);
     p->file = QFile::encodeName(cs.dataSource);
     p->opened = fileId(p->file);
     p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
@@ -601,6 +584,7 @@ void DbConnection::open()
         throw AppError(QStringLiteral("无法打开数据库 \"%1\"").arg(cs.dataSource));
     }
     p->handle = *static_cast<sqlite3 *const *>(h.constData());
+    ++p->connects;
     p->busyMs = -1;
     p->applyBusyTimeout();
 }
@@ -620,6 +604,7 @@ void DbConnection::close()
 }
 
 bool DbConnection::isOpen() const { return p->handle != nullptr; }
+int DbConnection::connects() const { return p->connects; }
 
 void DbConnection::beginTransaction(TransactionMode mode)
 {
@@ -628,7 +613,7 @@ void DbConnection::beginTransaction(TransactionMode mode)
     if (inTransaction())
         throw AppError(QStringLiteral("事务已经开始"));
     // A write waits for the check of the file before it holds any lock.
-    IntegrityCheck::wait(fileOf(p->handle), true);
+    awaitCheck(p->handle, true);
     execNative(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 

@@ -36,6 +36,7 @@ public:
     void open(const QString &cs);                // setConnectionString then open
     void close();                                // disconnects; an open transaction is rolled back
     bool isOpen() const;                         // true while connected
+    int connects() const;                        // how many times it connected (a replaced file connects anew)
 
     // Transactions: callers use the scope guard Transaction (transaction.h).
     void beginTransaction(TransactionMode mode = TransactionMode::Deferred); // raises when already in one

@@ -27,6 +27,8 @@ struct Check
     int code = 0;
     sqlite3 *handle = nullptr; // while the check reads (to interrupt it)
     bool stopping = false;
+    bool claimed = false; // checked by a write on its own connection instead
+    bool busy = false;    // Unknown because another program held the file, not yet said
     int busyMs = 0;
     std::thread thread; // not yet made until the check is launched
 };
@@ -51,6 +53,7 @@ QString keyOf(const QString &file)
 void finish(Check &check, IntegrityCheck::Verdict verdict, const QString &message = {}, int code = 0)
 {
     QMutexLocker locker(&lock);
+    check.busy = verdict == IntegrityCheck::Verdict::Unknown && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
     if (!check.stopping && check.verdict != IntegrityCheck::Verdict::Intact && verdict == IntegrityCheck::Verdict::Intact)
         unsettled.fetch_sub(1);
     check.verdict = verdict;
@@ -87,6 +90,7 @@ void run(const QString file, const std::shared_ptr<Check> check, int busyMs)
             QSqlError error = q.lastError();
             if (error.isValid()) {
                 code = error.nativeErrorCode().toInt() & 0xff;
+                message = error.databaseText();
                 if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
                     verdict = IntegrityCheck::Verdict::Damaged;
                     message = error.databaseText();
@@ -121,7 +125,7 @@ void launch(const QString &key)
 {
     QMutexLocker locker(&lock);
     const auto check = checks.value(key);
-    if (check && !check->stopping && !check->thread.joinable())
+    if (check && !check->stopping && !check->claimed && !check->thread.joinable())
         check->thread = std::thread(run, key, check, check->busyMs);
 }
 
@@ -167,22 +171,49 @@ Verdict verdict(const QString &file, QString *message, int *code)
     return check->verdict;
 }
 
-void settleIntact(const QString &file)
+bool takeBusy(const QString &file, QString *message, int *code)
+{
+    QMutexLocker locker(&lock);
+    const auto check = find(file);
+    if (!check || !check->busy)
+        return false;
+    check->busy = false;
+    *message = check->message;
+    *code = check->code;
+    return true;
+}
+
+bool claim(const QString &file)
+{
+    QMutexLocker locker(&lock);
+    const auto check = find(file);
+    if (!check || check->verdict != Verdict::Running || check->thread.joinable() || check->claimed)
+        return false;
+    check->claimed = true;
+    return true;
+}
+
+void settle(const QString &file, bool intact)
 {
     std::shared_ptr<Check> check;
     {
         QMutexLocker locker(&lock);
         check = find(file);
     }
-    if (check && check->verdict == Verdict::Unknown)
-        finish(*check, Verdict::Intact);
+    if (check && (check->verdict == Verdict::Unknown || check->claimed))
+        finish(*check, intact ? Verdict::Intact : Verdict::Unknown);
 }
 
 void wait(const QString &file, bool mayShowWait)
 {
     if (verdict(file) != Verdict::Running)
         return;
-    launch(keyOf(file));
+    {
+        QMutexLocker locker(&lock);
+        const auto check = find(file);
+        if (!check || !check->thread.joinable())
+            return; // not begun: the write checks the file itself (claim)
+    }
     auto done = [file] { return verdict(file) != Verdict::Running; };
     if (mayShowWait && waiter && QCoreApplication::instance()
         && QThread::currentThread() == QCoreApplication::instance()->thread()) {

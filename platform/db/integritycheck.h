@@ -25,10 +25,18 @@ void start(const QString &file, int busyMs);
 // The verdict on the file so far. With Damaged, message and code receive the
 // engine's words and code of the damage.
 Verdict verdict(const QString &file, QString *message = nullptr, int *code = nullptr);
-// Records that a check of the whole file on another connection found it sound
-// where this one could not read it (Unknown).
-void settleIntact(const QString &file);
-// Waits until the check of the file has ended. On the thread of the windows, with
+// A check not yet begun is taken over by a write, which checks the file on its own
+// connection at once (one wait for another program's lock, not two): true when
+// taken over; settle() then gives the verdict (not intact: Unknown, looked at again
+// by the next write). settle() also records a sound file where the check could not
+// read it (Unknown).
+bool claim(const QString &file);
+// True once after the check gave up on another program's lock (Unknown), with the
+// engine's words and code: the write that waited for it fails for the same reason
+// rather than wait a second time.
+bool takeBusy(const QString &file, QString *message, int *code);
+void settle(const QString &file, bool intact);
+// Waits until the check of the file, when begun, has ended. On the thread of the windows, with
 // mayShowWait, through the waiter (setWaiter): the clerk sees why nothing happens.
 void wait(const QString &file, bool mayShowWait);
 // Interrupts the checks still running, waits for their threads and forgets every
