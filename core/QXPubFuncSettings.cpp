@@ -5,7 +5,10 @@
 #include "settings/inifile.h"
 #include "settings/regstore.h"
 #include "system/appdirs.h"
+#include "system/apperror.h"
 #include "ui/application.h"
+
+#include <QDebug>
 
 QString ReadIniString(const QString &section, const QString &key)
 {
@@ -22,6 +25,16 @@ bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QStr
 {
     IniFile(AppDirs::iniPath()).writeStrings(section, values);
     return true;
+}
+
+bool NoteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    try {
+        return WriteIniStrings(section, values);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "settings not written:" << section << exceptionMessage(e);
+        return false;
+    }
 }
 
 QString ReadAppCaption(bool setTitle)

@@ -46,7 +46,12 @@ bool hasDelta(const QVariant &delta)
 {
     if (const auto *unavailable = dynamic_cast<const DbUnavailable *>(&e)) {
         qCWarning(lcDatabase).noquote() << unavailable->reasonText() << "| a save";
-        throw unavailable->asReading(false).withText(unavailable->reasonText() + QStringLiteral(",不能保存!"));
+        // A reason that is a sentence of its own (a damaged or read-only file, what to
+        // do included) is followed by what was not done, as reading and writing are.
+        const QString reason = unavailable->reasonText();
+        if (reason.endsWith(QStringLiteral("。")))
+            throw unavailable->asReading(false).withNotDone(QStringLiteral("数据未能保存。"));
+        throw unavailable->asReading(false).withText(reason + QStringLiteral(",不能保存!"));
     }
     const QString msg = exceptionMessage(e);
     const QString text = TfrmDataAccess::TranslateDBError(msg) + QStringLiteral(",不能保存!");

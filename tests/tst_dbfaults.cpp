@@ -7,6 +7,8 @@
 #include "core/MainFrm.h"
 #include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
+#include "core/Login2Frm.h"
+#include "system/safefile.h"
 #include "core/dmConnection.h"
 #include "core/dmConnectionBackup.h"
 #include "core/dmDataAccess.h"
@@ -27,6 +29,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -197,7 +201,7 @@ private Q_SLOTS:
                      m_folder->value(QStringLiteral("Select count(*) From KM")).toInt());
 
         // Nothing more is written to it, whichever way.
-        QCOMPARE(errorOf([&] { ApplyDataSet(km.get(), QStringLiteral("KM")); }), text + QStringLiteral(",不能保存!"));
+        QCOMPARE(errorOf([&] { ApplyDataSet(km.get(), QStringLiteral("KM")); }), text + QStringLiteral("\n数据未能保存。"));
         QCOMPARE(km->changeCount(), 1);
         QCOMPARE(errorOf([] { RunSQL(QStringLiteral("Update KM Set Remark = 'x'")); }), text + QStringLiteral("\n数据未能写入。"));
         QCOMPARE(errorOf([] { GetNewBillID(QStringLiteral("001")); }), text + QStringLiteral("\n未能取得票据编号。"));
@@ -244,7 +248,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("notDone");
-        QTest::newRow("a save") << "save" << ",不能保存!";
+        QTest::newRow("a save") << "save" << "\n数据未能保存。";
         QTest::newRow("a statement") << "statement" << "\n数据未能写入。";
         QTest::newRow("a bill number") << "number" << "\n未能取得票据编号。";
     }
@@ -373,6 +377,55 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder->dbPath()), replaced);
     }
 
+    // ---- one fault, one box ------------------------------------------------
+
+    // A full disk at the login: the login says it once; the main window still
+    // opens whole (its own note of the version written or not) without a second box.
+    void fullDiskAtTheLoginSaysItOnce()
+    {
+        // A start made before: the settings hold the caption and the fixes done.
+        ReadAppCaption(false);
+        makeMain();
+        m_boxes->clear();
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+        const auto realDisk = qScopeGuard([] { SafeFile::setDiskSpaceHandler({}); });
+        const FileFault full(m_folder->dbPath(), QStringLiteral("full"));
+        {
+            TfrmLogin2 login;
+            login.findChild<QComboBox *>(QStringLiteral("cmbOperator"))->setEditText(QStringLiteral("0001"));
+            login.findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QString());
+            login.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
+        auto main = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法写入文件 %1：磁盘空间不足 (No space left on device)")
+                                                   .arg(QDir::toNativeSeparators(m_folder->iniPath()))});
+        // The creation went on to its last step: the fixes were looked at.
+        QVERIFY(main->BarItem(QStringLiteral("dxBarLargeButton2")));
+    }
+
+    // One 保存 on a full disk: one box, the bill kept.
+    void fullDiskAtASaveSaysItOnce()
+    {
+        auto main = makeMain();
+        auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(main->OpenChild(
+            QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), main->BarItem(QStringLiteral("dxBarLargeButton2"))));
+        QVERIFY(w);
+        const auto closeQuietly = qScopeGuard([w] { w->SetAskOnClose(false); });
+        setField(w, "XiaoxieJiner", 512.0);
+        const QByteArray before = readFile(m_folder->dbPath());
+        {
+            SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+            const auto realDisk = qScopeGuard([] { SafeFile::setDiskSpaceHandler({}); });
+            const FileFault full(m_folder->dbPath(), QStringLiteral("full"));
+            w->UpdateControls();
+            w->bbtnSave->trigger();
+        }
+        QCOMPARE(m_boxes->texts(), QStringList{kFull + QStringLiteral(",不能保存!")});
+        QCOMPARE(readFile(m_folder->dbPath()), before);
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
+    }
+
     // ---- the start -------------------------------------------------------
 
     // The start looks before it writes: on a sound database that needs no fix,
@@ -432,9 +485,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // %1: the database file
         const QList<std::pair<QString, QString>> faults{{"full", kFull}, {"read-only", kReadOnly}, {"writing", kLocked}};
         for (const auto &[fault, reason] : faults) {
-            QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + ",不能保存!";
-            QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + ",不能保存!";
-            QTest::addRow("%s, a keyed save", qPrintable(fault)) << fault << "keyed save" << reason + ",不能保存!";
+            // A reason that is a sentence of its own is followed by what was not done.
+            const QString notSaved = reason.endsWith(u'。') ? QStringLiteral("\n数据未能保存。") : QStringLiteral(",不能保存!");
+            QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + notSaved;
+            QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + notSaved;
+            QTest::addRow("%s, a keyed save", qPrintable(fault)) << fault << "keyed save" << reason + notSaved;
             QTest::addRow("%s, a statement", qPrintable(fault)) << fault << "statement" << reason + "\n数据未能写入。";
             QTest::addRow("%s, a bill number", qPrintable(fault)) << fault << "number" << reason + "\n未能取得票据编号。";
         }
@@ -484,7 +539,7 @@ private Q_SLOTS:
         QTest::newRow("full, 新增") << "full" << "新增" << full + "\n未能取得票据编号。" << counter;
         QTest::newRow("full, 保存") << "full" << "保存" << full + ",不能保存!" << QString();
         QTest::newRow("read-only, 新增") << "read-only" << "新增" << readOnly + "\n未能取得票据编号。" << counter;
-        QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + ",不能保存!" << QString();
+        QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + "\n数据未能保存。" << QString();
         QTest::newRow("another program writing, 新增") << "writing" << "新增" << locked + "\n未能取得票据编号。" << QString();
         QTest::newRow("another program writing, 保存") << "writing" << "保存" << locked + ",不能保存!" << QString();
         QTest::newRow("another program writing, 复制") << "writing" << "复制" << locked + "\n未能取得票据编号。" << QString();

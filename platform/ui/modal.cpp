@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,16 +143,26 @@ void waitUntil(const QString &text, const std::function<bool()> &done)
     label->setWordWrap(true);
     label->setMinimumWidth(320);
     layout->addWidget(label);
-    box.show();
+    // A short wait shows the wait cursor only; the box comes after a moment. The
+    // widget that had the focus gets it back.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QElapsedTimer waited;
+    waited.start();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done())
             loop.quit();
+        else if (!box.isVisible() && waited.elapsed() >= 300)
+            box.show();
     });
     poll.start(30);
     if (!done())
-        loop.exec(QEventLoop::ExcludeSocketNotifiers);
+        loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    const bool shown = box.isVisible();
+    box.hide();
+    if (shown && focus)
+        focus->setFocus();
 }
 
 void setWaitHandler(WaitHandler h) { g_wait = std::move(h); }
