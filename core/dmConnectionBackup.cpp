@@ -571,7 +571,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
             const QByteArray bytes = DataSetFile::encode(rows);
             requireOwnFolder(folder);
             SafeFile::write(folder, filePrefix + table + QStringLiteral(".cds"), bytes,
-                            QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+                            QStringLiteral("无法写入备份文件 %1：%2"), OwnerFile);
         }
         // The snapshot only read: letting it go cannot fail, a damaged file or not.
         snapshot.rollback();
