@@ -28,7 +28,8 @@
 // against a raw insert), template (a bill template of 100,000 items loaded and
 // prepared, as 预览 does), start (the start to the login dialog on --big bills
 // against the shipped database), customers (客户信息's keyword over 100,000
-// customers).
+// customers), check (the start's check of the whole file on --big bills: the start
+// with and without it, its time, a save right after the login).
 //
 // This file starts the run and each figure's process; the data are made in
 // dataaccess/data.cpp, the figures in dataaccess/figures.cpp, the paired timing,
@@ -118,6 +119,9 @@ int runFigure(const QStringList &args)
     else if (figure == QLatin1String("start")) {
         dm.reset();
         figureStart(arg("--shipped"), db, dir, rounds);
+    } else if (figure == QLatin1String("check")) {
+        dm.reset();
+        figureCheck(db, dir, rounds);
     }
     else
         throw AppError(QStringLiteral("no figure ") + figure);
@@ -236,7 +240,7 @@ int main(int argc, char **argv)
             fillBills(smallDb, o.small);
         if (wanted("load") || wanted("query") || wanted("print") || wanted("save") || wanted("template"))
             fillBills(rowsDb, o.rows);
-        if (wanted("million") || wanted("query") || wanted("start"))
+        if (wanted("million") || wanted("query") || wanted("start") || wanted("check"))
             fillBills(bigDb, o.big);
         if (wanted("register")) {
             fillRegister(copyOf(o.source, dir + QStringLiteral("/register-few.db")), o.registerFew);
@@ -292,6 +296,8 @@ int main(int argc, char **argv)
         if (wanted("start"))
             figure(QStringLiteral("start"), bigDb, rounds,
                    {QStringLiteral("--shipped"), copyOf(o.source, dir + QStringLiteral("/shipped.db"))});
+        if (wanted("check"))
+            figure(QStringLiteral("check"), bigDb, rounds);
         out << "verdict: " << (missed.isEmpty() ? QStringLiteral("every target met")
                                                 : QStringLiteral("not met: ") + missed.join(QStringLiteral("; ")))
             << "\n";

@@ -477,7 +477,8 @@ void TBill::rememberDrawer()
 {
     const QString &stem = m_kind.iniStem;
     // Both keys in one rewrite of the settings file: a save waits for one sync, not two.
-    WriteIniStrings(QStringLiteral("PJCreate"),
+    // A choice remembered for next time: a full disk is said by the save, not twice.
+    NoteIniStrings(QStringLiteral("PJCreate"),
                     {{stem + QStringLiteral("EndCustomID"), LastDrawerID}, {stem + QStringLiteral("Type"), SubType}});
 }
 

@@ -13,6 +13,7 @@
 #include "system/shell.h"
 #include "core/uPubVar.h"
 #include "db/dbconnection.h"
+#include "db/dberror.h"
 #include "ui/msgbox.h"
 #include "ui/marginpicture.h"
 
@@ -78,12 +79,16 @@ void TfrmLogin2::FormCreate()
     ErrorBox::guard([this] {
         DataPacket operators;
         auto readOperators = [&operators] { operators = TOperatorStore::loginOperators(); };
-        try {
-            readOperators();
-        } catch (const std::exception &e) {
-            if (!RecoverFromFailedQuery(e))
-                return;
-            readOperators();
+        // Tried again while the operator asks for it (another program's lock)
+        // or once the program folder's database is taken instead.
+        for (;;) {
+            try {
+                readOperators();
+                break;
+            } catch (const std::exception &e) {
+                if (!RecoverFromFailedQuery(e))
+                    return;
+            }
         }
         ClientDataSet cds;
         cds.setData(operators);
@@ -115,9 +120,23 @@ bool TfrmLogin2::RecoverFromFailedQuery(const std::exception &failure)
         ResetConnectionString();
         return true;
     }
-    // The configured database itself is locked, missing or unreadable. Bills
-    // must not go elsewhere unasked: the operator decides whether to work with
-    // the program folder's own database instead, or ends the program.
+    // Another program holds the database for a moment: the same database is
+    // read again when the operator asks, never another one (the bills of the
+    // day would be split between two files).
+    const auto *unavailable = dynamic_cast<const DbUnavailable *>(&failure);
+    if (unavailable && unavailable->reason() == DbUnavailable::Reason::Busy) {
+        const QString text = QStringLiteral("数据库 %1 正被其他程序使用，暂时不能读取。\n请稍等片刻后点“重试”；点“取消”将退出程序，设置保持不变。")
+                                 .arg(QDir::toNativeSeparators(database));
+        if (MsgBox::show(this, {QMessageBox::Warning, QString(), text, QMessageBox::Retry | QMessageBox::Cancel,
+                                QMessageBox::Retry})
+            == QMessageBox::Retry)
+            return true;
+        endProgram();
+        return false;
+    }
+    // The configured database itself is missing or unusable. Bills must not go
+    // elsewhere unasked: the operator decides whether to work with the program
+    // folder's own database instead, or ends the program.
     if (DBConnectionString == DefaultConnectionString())
         throw;
     const QString own = ConnectionString::parse(DefaultConnectionString()).dataSource;
@@ -129,11 +148,16 @@ bool TfrmLogin2::RecoverFromFailedQuery(const std::exception &failure)
         ResetConnectionString();
         return true;
     }
+    endProgram();
+    return false;
+}
+
+void TfrmLogin2::endProgram()
+{
     m_endsProgram = true;
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
     setResult(QDialog::Rejected);
-    return false;
 }
 
 int TfrmLogin2::exec()

@@ -43,12 +43,15 @@ private:
     void FormCreate();
     // After the first operator query (or the shape's look) failed: a connection string of a provider
     // this program does not support is replaced by the default one silently;
-    // for a database that cannot be read at a usable connection string the
-    // operator is asked whether to use the program folder's own database
-    // ("是": reset) or end the program ("否"; nothing is changed). True when the
-    // query is to be run again; raises the failure again when there is nothing
-    // to switch to.
+    // a database another program holds is read again when the operator asks
+    // ("重试") or the program ends ("取消"; nothing is changed); for a database
+    // that is missing or unusable at a usable connection string the operator is
+    // asked whether to use the program folder's own database ("是": reset) or
+    // end the program ("否"; nothing is changed). True when the query is to be
+    // run again; raises the failure again when there is nothing to switch to.
     bool RecoverFromFailedQuery(const std::exception &failure);
+    // The operator chose to end the program: the dialog ends with Cancel.
+    void endProgram();
     void btnOKClick();
     void btnCancelClick();
 

@@ -283,8 +283,8 @@ void TfrmMain::FormCreate()
     // 7. Program folder and executable name for other programs of the maker.
     WriteRegString(RegValuePath, AppDirs::programDir());
     WriteRegString(RegValueAppName, AppDirs::exeName().trimmed());
-    // 8.
-    WriteIniString(QStringLiteral("AppCaption"), QStringLiteral("Ver"), VersionText);
+    // 8. A note for other programs: a full disk (said at the login) does not stop the window.
+    NoteIniStrings(QStringLiteral("AppCaption"), {{QStringLiteral("Ver"), VersionText}});
     // 9.
     if (TfrmDataAccess *dataAccess = frmDataAccess())
         AlterTables(*dataAccess, DBConnectionString);

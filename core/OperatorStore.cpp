@@ -25,7 +25,7 @@ void requireShape()
     TfrmDataAccess *dataAccess = frmDataAccess();
     if (!dataAccess)
         throw AppError(QStringLiteral("数据访问模块未创建"));
-    RequireDatabaseShape(*dataAccess, DBConnectionString);
+    RequireDatabaseShape(dataAccess->connectionFor(DBConnectionString));
 }
 
 void postPending(ClientDataSet *ds)

@@ -6,9 +6,10 @@
 #include "settings/regstore.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
-
-#include <QDir>
 #include "ui/application.h"
+
+#include <QDebug>
+#include <QDir>
 
 QString ReadIniString(const QString &section, const QString &key)
 {
@@ -30,6 +31,16 @@ bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QStr
 namespace {
 const QString DefaultAppCaption = QStringLiteral("管理系统");
 } // namespace
+
+bool NoteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    try {
+        return WriteIniStrings(section, values);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "settings not written:" << section << exceptionMessage(e);
+        return false;
+    }
+}
 
 QString ReadAppCaption(bool setTitle)
 {

@@ -11,6 +11,11 @@ QString ReadIniString(const QString &section, const QString &key);
 bool WriteIniString(const QString &section, const QString &key, const QString &value);
 // Several keys of one section in one rewrite of the settings file (all or none).
 bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+// As WriteIniStrings for values the program can do without (a note for other
+// programs, a choice remembered for next time): a settings file that cannot be
+// written (a full disk, said where it mattered) goes to the log, not to the
+// operator in a box of its own; false then.
+bool NoteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 // Reads AppCaption/AppCaptionName ("管理系统" written back when empty) into
 // AppCaptionText; with setTitle the application title becomes the caption.
 QString ReadAppCaption(bool setTitle);

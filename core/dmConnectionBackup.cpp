@@ -1,4 +1,5 @@
 #include "core/dmConnectionBackup.h"
+#include "core/dmSchemaShape.h"
 
 #include "core/QXPubFuncSettings.h"
 #include "core/SelectDirectoryFrm.h"
@@ -494,6 +495,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
         // 7. One snapshot of the whole database: every table as it was at one moment.
         DbConnection conn;
         conn.open(DBConnectionString);
+        RequireDatabaseShape(conn); // never another program's database (the file replaced meanwhile)
         Transaction snapshot(conn);
         databaseFile = conn.fileName();
         notice(QStringLiteral("正在检查数据库......！"));
@@ -542,7 +544,7 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
                 const QString file = filePrefix + table + QStringLiteral(".cds");
                 const QByteArray bytes = DataSetFile::encode(read.rows);
                 requireOwnFolder(folder);
-                SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("Cannot write file \"%1\". %2"), OwnerFile);
+                SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("无法写入备份文件 %1：%2"), OwnerFile);
                 staged << file;
                 written.insert(file);
             }

@@ -2,10 +2,14 @@
 
 #include "system/apperror.h"
 #include "core/dmDataAccessBillID.h"
+#include "core/dmSchemaShape.h"
 #include "dataset/datasetloader.h"
 #include "db/dberror.h"
+#include "db/integritycheck.h"
 #include "db/transaction.h"
+#include "ui/modal.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -42,7 +46,12 @@ bool hasDelta(const QVariant &delta)
 {
     if (const auto *unavailable = dynamic_cast<const DbUnavailable *>(&e)) {
         qCWarning(lcDatabase).noquote() << unavailable->reasonText() << "| a save";
-        throw unavailable->asReading(false).withText(unavailable->reasonText() + QStringLiteral(",不能保存!"));
+        // A reason that is a sentence of its own (a damaged or read-only file, what to
+        // do included) is followed by what was not done, as reading and writing are.
+        const QString reason = unavailable->reasonText();
+        if (reason.endsWith(QStringLiteral("。")))
+            throw unavailable->asReading(false).withNotDone(QStringLiteral("数据未能保存。"));
+        throw unavailable->asReading(false).withText(reason + QStringLiteral(",不能保存!"));
     }
     const QString msg = exceptionMessage(e);
     const QString text = TfrmDataAccess::TranslateDBError(msg) + QStringLiteral(",不能保存!");
@@ -75,10 +84,18 @@ TfrmDataAccess::TfrmDataAccess(QObject *parent) : QObject(parent), m_cdsRestore(
     setObjectName(QStringLiteral("frmDataAccess"));
     m_cdsRestore->setObjectName(QStringLiteral("cdsRestore"));
     g_module = this;
+    // A write that comes before the check of the file has ended waits for it, and
+    // the clerk sees why.
+    IntegrityCheck::setWaiter([](const QString &file, const std::function<bool()> &done) {
+        Modal::waitUntil(QStringLiteral("正在检查数据库文件 %1 是否完好（每次启动时检查），检查完毕即继续保存，请稍候……")
+                             .arg(QDir::toNativeSeparators(file)),
+                         done);
+    });
 }
 
 TfrmDataAccess::~TfrmDataAccess()
 {
+    IntegrityCheck::stopAll();
     if (g_module == this)
         g_module = nullptr;
 }
@@ -94,13 +111,31 @@ DbConnection &TfrmDataAccess::connectionFor(const QString &connStr)
         auto conn = std::make_unique<DbConnection>();
         conn->setConnectionString(connStr);
         conn->open(); // a string that cannot be opened is not kept
+        // The whole file is checked once per run, in the background: its first
+        // write waits for the verdict, and a damaged file is written no more.
+        IntegrityCheck::start(conn->fileName(), DbConnection::busyTimeout());
         it = m_connections.emplace(connStr, std::move(conn)).first;
     }
     DbConnection &conn = *it->second;
     m_current = &conn;
+    const int connects = conn.connects();
     conn.open();
     // Every operation starts without a transaction, as on a fresh connection.
     conn.rollback();
+    // The file was replaced while the program ran (connected anew): it must be of
+    // the program's shape again before anything is read from it or written to it.
+    if (conn.connects() != connects) {
+        try {
+            RequireDatabaseShape(conn);
+        } catch (const DbUnavailable &) {
+            conn.close();
+            throw;
+        } catch (const std::exception &e) {
+            const QString file = conn.fileName();
+            conn.close();
+            throw DbUnavailable(DbUnavailable::Reason::CannotOpen, file, QString()).withReason(exceptionMessage(e));
+        }
+    }
     return conn;
 }
 ClientDataSet *TfrmDataAccess::cdsRestore() { return m_cdsRestore; }

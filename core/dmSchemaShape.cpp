@@ -1,6 +1,5 @@
 #include "core/dmSchemaShape.h"
 
-#include "core/dmDataAccess.h"
 #include "db/dbconnection.h"
 #include "system/apperror.h"
 
@@ -123,15 +122,23 @@ constexpr int MaxLines = 12;
 
 } // namespace
 
-void RequireDatabaseShape(TfrmDataAccess &dataAccess, const QString &connStr)
+void RequireDatabaseShape(DbConnection &conn)
 {
-    DbConnection &conn = dataAccess.connectionFor(connStr);
     const QString file = QDir::toNativeSeparators(conn.fileName());
 
-    // The names as the database spells them, found without regard to letter case.
+    // The names as the database spells them, found without regard to letter case,
+    // and those that are views (a view in place of a table cannot be saved to, and
+    // one over a missing table cannot even be read).
     QHash<QString, QString> present;
-    for (const QString &name : conn.tableNames())
+    QSet<QString> views;
+    const DataPacket names = conn.query(QStringLiteral(
+        "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const PacketRow &r : names.rows()) {
+        const QString name = r.values.at(0).toString();
         present.insert(name.toUpper(), name);
+        if (r.values.at(1).toString() == u"view")
+            views.insert(name.toUpper());
+    }
 
     QStringList missingTables;
     QStringList problems;
@@ -144,6 +151,10 @@ void RequireDatabaseShape(TfrmDataAccess &dataAccess, const QString &connStr)
             continue;
         }
         ++found;
+        if (views.contains(wanted.toUpper())) {
+            problems << QStringLiteral("%1 是一个视图，不是数据表（不能保存数据）").arg(table);
+            continue;
+        }
         const DataPacket none = conn.query(QStringLiteral("SELECT * FROM ") + quoted(table) + QStringLiteral(" WHERE 1 = 2"));
         QHash<QString, FieldType> types;
         for (const FieldDef &f : none.fields())
@@ -178,5 +189,6 @@ void RequireDatabaseShape(TfrmDataAccess &dataAccess, const QString &connStr)
         problems << QStringLiteral("……另有 %1 处不符").arg(more);
     }
     throw AppError(QStringLiteral("数据库文件 %1 不是本系统所需的结构，不能使用：\n").arg(file)
-                   + problems.join(QLatin1Char('\n')));
+                   + problems.join(QLatin1Char('\n'))
+                   + QStringLiteral("\n请管理员用本系统的数据库文件（或它的备份）替换这个文件。"));
 }

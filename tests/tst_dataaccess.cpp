@@ -690,7 +690,13 @@ QString shown(const QVariant &v)
 struct OtherProgram
 {
     sqlite3 *db = nullptr;
-    explicit OtherProgram(const QString &file) { sqlite3_open(file.toUtf8().constData(), &db); }
+    // It waits for a lock as a program does (the check of the whole file that every
+    // start runs may be reading the file for a moment).
+    explicit OtherProgram(const QString &file)
+    {
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+    }
     ~OtherProgram() { sqlite3_close(db); }
     int exec(const QString &sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
 };

@@ -6,6 +6,9 @@
 #include "bills/BaseToolPiaoJuFrm.h"
 #include "core/MainFrm.h"
 #include "core/QXPubFuncSettings.h"
+#include "core/SelectDirectoryFrm.h"
+#include "core/Login2Frm.h"
+#include "system/safefile.h"
 #include "core/dmConnection.h"
 #include "core/dmConnectionBackup.h"
 #include "core/dmDataAccess.h"
@@ -13,6 +16,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "db/integritycheck.h"
 #include "support/billfields.h"
 #include "support/diskfault.h"
 #include "support/files.h"
@@ -20,11 +24,19 @@
 #include "support/windows.h"
 #include "system/apperror.h"
 #include "system/clock.h"
+#include "ui/modal.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -78,6 +90,29 @@ QString damagedText(const QString &file)
     return QStringLiteral("数据库文件 %1 已经损坏 (database disk image is malformed)。为免损坏扩大，"
                           "程序重新启动之前不再写入这个文件。请管理员用最近的备份还原数据库。")
         .arg(QDir::toNativeSeparators(file));
+}
+
+// A file with bills whose freelist points one of its entries at a page still in
+// use (PiaoJu's first page), as one flipped bit leaves it: nothing the start reads
+// meets it, the next page the engine takes for a new row would overwrite bills.
+void flipFreelistEntry(const TestProgramFolder &folder)
+{
+    folder.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO PiaoJu (BillID, PJTypeID, State, XiaoxieJiner, Remark) "
+        "SELECT printf('ZP-2026-03-01-%04d', i), '001', '1', i * 10, printf('%0250d', i) FROM n"));
+    folder.exec(QStringLiteral("DELETE FROM PiaoJu WHERE BillID > 'ZP-2026-03-01-0100'"));
+    const int pageSize = folder.value(QStringLiteral("PRAGMA page_size")).toInt();
+    const quint32 live = folder.value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'PiaoJu'")).toUInt();
+    QByteArray file = readFile(folder.dbPath());
+    const quint32 trunk = qFromBigEndian<quint32>(file.constData() + 32);
+    QVERIFY(trunk > 1 && pageSize > 0);
+    const qsizetype at = qsizetype(trunk - 1) * pageSize;
+    QVERIFY(qFromBigEndian<quint32>(file.constData() + at + 4) > 0); // the trunk lists free pages
+    qToBigEndian<quint32>(live, file.data() + at + 8);
+    QVERIFY(writeFile(folder.dbPath(), file));
+    const QString check = folder.value(QStringLiteral("PRAGMA quick_check")).toString();
+    QVERIFY2(check != QStringLiteral("ok"), qPrintable(check));
 }
 
 // Records what the program logs while it lives.
@@ -166,7 +201,7 @@ private Q_SLOTS:
                      m_folder->value(QStringLiteral("Select count(*) From KM")).toInt());
 
         // Nothing more is written to it, whichever way.
-        QCOMPARE(errorOf([&] { ApplyDataSet(km.get(), QStringLiteral("KM")); }), text + QStringLiteral(",不能保存!"));
+        QCOMPARE(errorOf([&] { ApplyDataSet(km.get(), QStringLiteral("KM")); }), text + QStringLiteral("\n数据未能保存。"));
         QCOMPARE(km->changeCount(), 1);
         QCOMPARE(errorOf([] { RunSQL(QStringLiteral("Update KM Set Remark = 'x'")); }), text + QStringLiteral("\n数据未能写入。"));
         QCOMPARE(errorOf([] { GetNewBillID(QStringLiteral("001")); }), text + QStringLiteral("\n未能取得票据编号。"));
@@ -177,8 +212,9 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder->dbPath()), damaged);
     }
 
-    // The damage met where the clerk works: said once per action, the window that
-    // cannot read its data not opened, and nothing more written.
+    // The damage met where the clerk works: said once per action, and nothing more
+    // written. The start's check of the whole file finds it before the cheque
+    // window draws its first number.
     void damageMetWhileWorking()
     {
         m_folder->damage(QStringLiteral("CPDanWei"), 2);
@@ -186,16 +222,9 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->texts(), QStringList());
         QAction *cheque = main->BarItem(QStringLiteral("dxBarLargeButton2"));
         const QString damaged = damagedText(m_folder->dbPath());
-
-        // The cheque window reads the own accounts as it opens.
-        QVERIFY(!main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), cheque));
-        QCOMPARE(m_boxes->texts(), QStringList{damaged + QStringLiteral("\n窗口“支票”未能打开。")});
-        settle();
-        QVERIFY(main->ChildForms().isEmpty());
         const QByteArray found = readFile(m_folder->dbPath());
 
-        // From now on nothing is written: the next bill gets no number, and its save is refused.
-        m_boxes->clear();
+        // Nothing is written: the bill gets no number, and its save is refused.
         auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(
             main->OpenChild(QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), cheque));
         QVERIFY(w);
@@ -208,6 +237,193 @@ private Q_SLOTS:
         QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("300"));
         QCOMPARE(readFile(m_folder->dbPath()), found);
         w->SetAskOnClose(false);
+    }
+
+    // ---- damage the start has not met ----------------------------------------
+
+    // A freelist entry pointing at bills: the start reads nothing there, but the
+    // check of the whole file that every start runs in the background finds it, and
+    // no write reaches the file, whichever way it comes.
+    void damageNotYetMetIsNotWrittenInto_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("notDone");
+        QTest::newRow("a save") << "save" << "\n数据未能保存。";
+        QTest::newRow("a statement") << "statement" << "\n数据未能写入。";
+        QTest::newRow("a bill number") << "number" << "\n未能取得票据编号。";
+    }
+
+    void damageNotYetMetIsNotWrittenInto()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, notDone);
+        flipFreelistEntry(*m_folder);
+        const QByteArray damaged = readFile(m_folder->dbPath());
+        std::unique_ptr<ClientDataSet> km(OpenQuery(QStringLiteral("Select * From KM")));
+        km->append();
+        km->fieldByName(QStringLiteral("SID"))->setAsString(QStringLiteral("900001"));
+        km->fieldByName(QStringLiteral("KMName"))->setAsString(QString(200, QChar(u'科')));
+        km->post();
+        const QString error = errorOf([&] {
+            if (call == u"save")
+                ApplyDataSet(km.get(), QStringLiteral("KM"));
+            else if (call == u"statement")
+                RunSQL(QStringLiteral("Insert Into KM (SID, KMName) Values ('900002', 'x')"));
+            else
+                GetNewBillID(QStringLiteral("001"));
+        });
+        QCOMPARE(error, damagedText(m_folder->dbPath()) + notDone);
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
+        QCOMPARE(km->changeCount(), 1);
+    }
+
+    // The cheque window on such a file: one box as it opens (no number drawn),
+    // one at 保存, the bill kept; the file as it was. The next start finds the
+    // damage again.
+    void damageNotYetMetInTheBillWindow()
+    {
+        flipFreelistEntry(*m_folder);
+        const QByteArray damaged = readFile(m_folder->dbPath());
+        auto main = makeMain();
+        auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(main->OpenChild(
+            QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), main->BarItem(QStringLiteral("dxBarLargeButton2"))));
+        QVERIFY(w);
+        const auto closeQuietly = qScopeGuard([w] { w->SetAskOnClose(false); });
+        const QString text = damagedText(m_folder->dbPath());
+        QCOMPARE(m_boxes->texts(), QStringList{text + QStringLiteral("\n未能取得票据编号。")});
+        m_boxes->clear();
+        setField(w, "XiaoxieJiner", 300.0);
+        w->UpdateControls();
+        w->bbtnSave->trigger();
+        QCOMPARE(m_boxes->texts(), QStringList{text + QStringLiteral("\n未能取得票据编号，不能保存票据。")});
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("300"));
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
+
+        // A new run checks again and reaches the same verdict.
+        IntegrityCheck::stopAll();
+        QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::None);
+        TfrmDataAccess again;
+        QCOMPARE(QueryValue(QStringLiteral("Select count(*) From PiaoJu")).toInt(), 100);
+        QTRY_VERIFY(IntegrityCheck::verdict(m_folder->dbPath()) != IntegrityCheck::Verdict::Running);
+        QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Damaged);
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
+    }
+
+    // A write that comes while the check still reads the file waits for it, the
+    // clerk told why, and goes on once the file is found sound.
+    void aWriteWaitsForTheCheck()
+    {
+        auto lock = std::make_unique<DatabaseLock>(m_folder->dbPath());
+        QStringList waits;
+        Modal::setWaitHandler([&](const QString &text, const std::function<bool()> &done) {
+            waits << text;
+            QVERIFY(!done());
+            lock.reset(); // the other program lets go: the check reads the file
+            QTRY_VERIFY_WITH_TIMEOUT(done(), 5000);
+        });
+        const auto noHandler = qScopeGuard([] { Modal::setWaitHandler({}); });
+        // The module connects (reading nothing); the check begins once events are handled.
+        frmDataAccess()->connectionFor(m_folder->connectionString());
+        QCoreApplication::processEvents();
+        RunSQL(QStringLiteral("Update KM Set Remark = 'checked first' Where SID = '000001'"));
+        QCOMPARE(waits, QStringList{QStringLiteral("正在检查数据库文件 %1 是否完好（每次启动时检查），检查完毕即继续保存，请稍候……")
+                                        .arg(QDir::toNativeSeparators(m_folder->dbPath()))});
+        QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Intact);
+        QCOMPARE(m_folder->value(QStringLiteral("Select Remark From KM Where SID = '000001'")).toString(),
+                 QStringLiteral("checked first"));
+    }
+
+    // ---- the file replaced while the program runs -------------------------------
+
+    // Another program's database put in place of the file: the reconnection looks at
+    // the shape again, so that nothing is read from it or written to it and a backup
+    // does not save the other program's tables as this program's.
+    void replacedByAnotherProgramsDatabase()
+    {
+        QCOMPARE(QueryValue(QStringLiteral("Select count(*) From KM")).toInt(),
+                 m_folder->value(QStringLiteral("Select count(*) From KM")).toInt());
+        const QString other = m_folder->path() + QStringLiteral("other.db");
+        QVERIFY(writeFile(other, QByteArray()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(other);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE Customers (id INTEGER PRIMARY KEY, name TEXT)")));
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO Customers (name) VALUES ('Contoso')")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QVERIFY(QFile::remove(m_folder->dbPath()));
+        QVERIFY(QFile::rename(other, m_folder->dbPath()));
+        const QByteArray replaced = readFile(m_folder->dbPath());
+        const QString foreign = QStringLiteral("数据库文件 %1 不是本系统的数据库（其中没有本系统的任何一个表）。")
+                                    .arg(QDir::toNativeSeparators(m_folder->dbPath()));
+
+        QCOMPARE(errorOf([] { QueryData(QStringLiteral("Select A.* From SPDanWei A")); }), foreign + QStringLiteral("\n数据未能读取。"));
+        QCOMPARE(errorOf([] { RunSQL(QStringLiteral("Update KM Set Remark = 'x'")); }), foreign + QStringLiteral("\n数据未能写入。"));
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        Modal::setExecHandler([&](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmSelectDirectory *>(d);
+            if (!dlg || !dlg->SetTreePath(out.path()))
+                return int(QDialog::Rejected);
+            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            return dlg->result();
+        });
+        const auto noHandler = qScopeGuard([] { Modal::setExecHandler({}); });
+        QCOMPARE(errorOf([] { BackupDatabase(true); }), QStringLiteral("数据导出失败！") + foreign);
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(QDir(out.path() + QStringLiteral("/20260305")).entryList(QDir::Files), QStringList());
+        QCOMPARE(readFile(m_folder->dbPath()), replaced);
+    }
+
+    // ---- one fault, one box ------------------------------------------------
+
+    // A full disk at the login: the login says it once; the main window still
+    // opens whole (its own note of the version written or not) without a second box.
+    void fullDiskAtTheLoginSaysItOnce()
+    {
+        // A start made before: the settings hold the caption and the fixes done.
+        ReadAppCaption(false);
+        makeMain();
+        m_boxes->clear();
+        SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+        const auto realDisk = qScopeGuard([] { SafeFile::setDiskSpaceHandler({}); });
+        const FileFault full(m_folder->dbPath(), QStringLiteral("full"));
+        {
+            TfrmLogin2 login;
+            login.findChild<QComboBox *>(QStringLiteral("cmbOperator"))->setEditText(QStringLiteral("0001"));
+            login.findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QString());
+            login.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
+        auto main = makeMain();
+        QCOMPARE(m_boxes->texts(), QStringList{QStringLiteral("无法写入文件 %1：磁盘空间不足 (No space left on device)")
+                                                   .arg(QDir::toNativeSeparators(m_folder->iniPath()))});
+        // The creation went on to its last step: the fixes were looked at.
+        QVERIFY(main->BarItem(QStringLiteral("dxBarLargeButton2")));
+    }
+
+    // One 保存 on a full disk: one box, the bill kept.
+    void fullDiskAtASaveSaysItOnce()
+    {
+        auto main = makeMain();
+        auto *w = qobject_cast<TfrmBaseToolPiaoJu *>(main->OpenChild(
+            QStringLiteral("TfrmZhiPiao"), QStringLiteral("TfrmZhiPiao"), main->BarItem(QStringLiteral("dxBarLargeButton2"))));
+        QVERIFY(w);
+        const auto closeQuietly = qScopeGuard([w] { w->SetAskOnClose(false); });
+        setField(w, "XiaoxieJiner", 512.0);
+        const QByteArray before = readFile(m_folder->dbPath());
+        {
+            SafeFile::setDiskSpaceHandler([](const QString &, qint64) { return qint64(0); });
+            const auto realDisk = qScopeGuard([] { SafeFile::setDiskSpaceHandler({}); });
+            const FileFault full(m_folder->dbPath(), QStringLiteral("full"));
+            w->UpdateControls();
+            w->bbtnSave->trigger();
+        }
+        QCOMPARE(m_boxes->texts(), QStringList{kFull + QStringLiteral(",不能保存!")});
+        QCOMPARE(readFile(m_folder->dbPath()), before);
+        QCOMPARE(fieldText(w, "XiaoxieJiner"), QStringLiteral("512"));
     }
 
     // ---- the start -------------------------------------------------------
@@ -250,7 +466,8 @@ private Q_SLOTS:
         m_folder->damage(QStringLiteral("CPDanWei"), 2);
         const QByteArray damaged = readFile(m_folder->dbPath());
         auto main = makeMain();
-        // No full check at every start: a damage no fix needs to look at is met later.
+        // A damage no fix needs to look at says nothing at the start (the check of
+        // the whole file runs in the background; a write would be refused).
         if (fix.isEmpty())
             QCOMPARE(m_boxes->texts(), QStringList());
         else
@@ -272,9 +489,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // %1: the database file
         const QList<std::pair<QString, QString>> faults{{"full", kFull}, {"read-only", kReadOnly}, {"writing", kLocked}};
         for (const auto &[fault, reason] : faults) {
-            QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + ",不能保存!";
-            QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + ",不能保存!";
-            QTest::addRow("%s, a keyed save", qPrintable(fault)) << fault << "keyed save" << reason + ",不能保存!";
+            // A reason that is a sentence of its own is followed by what was not done.
+            const QString notSaved = reason.endsWith(u'。') ? QStringLiteral("\n数据未能保存。") : QStringLiteral(",不能保存!");
+            QTest::addRow("%s, a save", qPrintable(fault)) << fault << "save" << reason + notSaved;
+            QTest::addRow("%s, a save with the lock", qPrintable(fault)) << fault << "locked save" << reason + notSaved;
+            QTest::addRow("%s, a keyed save", qPrintable(fault)) << fault << "keyed save" << reason + notSaved;
             QTest::addRow("%s, a statement", qPrintable(fault)) << fault << "statement" << reason + "\n数据未能写入。";
             QTest::addRow("%s, a bill number", qPrintable(fault)) << fault << "number" << reason + "\n未能取得票据编号。";
         }
@@ -324,7 +543,7 @@ private Q_SLOTS:
         QTest::newRow("full, 新增") << "full" << "新增" << full + "\n未能取得票据编号。" << counter;
         QTest::newRow("full, 保存") << "full" << "保存" << full + ",不能保存!" << QString();
         QTest::newRow("read-only, 新增") << "read-only" << "新增" << readOnly + "\n未能取得票据编号。" << counter;
-        QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + ",不能保存!" << QString();
+        QTest::newRow("read-only, 保存") << "read-only" << "保存" << readOnly + "\n数据未能保存。" << QString();
         QTest::newRow("another program writing, 新增") << "writing" << "新增" << locked + "\n未能取得票据编号。" << QString();
         QTest::newRow("another program writing, 保存") << "writing" << "保存" << locked + ",不能保存!" << QString();
         QTest::newRow("another program writing, 复制") << "writing" << "复制" << locked + "\n未能取得票据编号。" << QString();

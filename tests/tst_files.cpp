@@ -400,7 +400,7 @@ private Q_SLOTS:
                 });
                 BackupDatabase(false);
             };
-            message = QStringLiteral("数据导出失败！");
+            message = QStringLiteral("数据导出失败！无法写入备份文件 ") + QDir::toNativeSeparators(target) + QStringLiteral("：");
         } else if (writer == "export") {
             target = root + "客户.xls";
             old = "last month's export";

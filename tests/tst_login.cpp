@@ -24,6 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <QElapsedTimer>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <memory>
 
 class TestLogin : public QObject
@@ -41,6 +46,10 @@ private Q_SLOTS:
     void oldWindowsConnectionStringIsReset();
     void unavailableDatabaseAsksBeforeSwitching_data();
     void unavailableDatabaseAsksBeforeSwitching();
+    void lockAtTheStartOffersRetry_data();
+    void lockAtTheStartOffersRetry();
+    void databaseThatIsNoFileIsNamed_data();
+    void databaseThatIsNoFileIsNamed();
     void typedIDIsNotReplacedByCompletion();
     void errorBoxStandsAboveTheLogin_data();
     void errorBoxStandsAboveTheLogin();
@@ -222,7 +231,7 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("useOwn"); // the answer: 是 or 否
-    for (const char *fault : {"missing", "directory", "locked"}) {
+    for (const char *fault : {"missing", "directory"}) {
         QTest::addRow("%s, 是", fault) << QString::fromLatin1(fault) << true;
         QTest::addRow("%s, 否", fault) << QString::fromLatin1(fault) << false;
     }
@@ -294,6 +303,123 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching()
     }
     if (fault == "missing" || fault == "directory")
         QVERIFY(!QFileInfo(shared).isFile()); // never made by opening
+}
+
+void TestLogin::lockAtTheStartOffersRetry_data()
+{
+    QTest::addColumn<bool>("shared"); // the settings name a shared database, else the program folder's
+    QTest::addColumn<int>("answer");
+    QTest::newRow("shared, 重试") << true << int(QMessageBox::Retry);
+    QTest::newRow("shared, 取消") << true << int(QMessageBox::Cancel);
+    QTest::newRow("the program folder's, 重试") << false << int(QMessageBox::Retry);
+}
+
+// Another program holding the database for a moment at the start: the same
+// database is read again when asked, the settings never switched to another.
+void TestLogin::lockAtTheStartOffersRetry()
+{
+    QFETCH(bool, shared);
+    QFETCH(int, answer);
+    DbConnection::setBusyTimeout(300);
+    const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+    QString file = m_folder->dbPath();
+    if (shared) {
+        file = m_folder->path() + "Shared/PJMain.db";
+        QVERIFY(QDir().mkpath(m_folder->path() + "Shared"));
+        QVERIFY(QFile::copy(m_folder->dbPath(), file));
+        WriteIniString("DBCN", "DBConnection", "Provider=SQLite;Data Source=" + file);
+    }
+    DBConnectionString = GetConnectionString();
+    const QString configured = DBConnectionString;
+    auto lock = std::make_unique<DatabaseLock>(file);
+    QList<MsgBox::Request> boxes;
+    MsgBox::setHandler([&](const MsgBox::Request &r) {
+        boxes << r;
+        lock.reset(); // the other program is done meanwhile
+        return QMessageBox::StandardButton(answer);
+    });
+    const auto noHandler = qScopeGuard([] { MsgBox::setHandler({}); });
+
+    TfrmLogin2 dlg;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("数据库 %1 正被其他程序使用，暂时不能读取。\n请稍等片刻后点“重试”；"
+                                                "点“取消”将退出程序，设置保持不变。")
+                                     .arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(boxes.first().buttons, QMessageBox::Retry | QMessageBox::Cancel);
+    QCOMPARE(boxes.first().defaultButton, QMessageBox::Retry);
+    QCOMPARE(DBConnectionString, configured);
+    QCOMPARE(ReadIniString("DBCN", "DBConnection"), configured);
+    if (answer == QMessageBox::Retry) {
+        QCOMPARE(combo(dlg)->count(), 2);
+        QVERIFY(!dlg.EndsProgram());
+    } else {
+        QCOMPARE(combo(dlg)->count(), 0);
+        QVERIFY(dlg.EndsProgram());
+        QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    }
+}
+
+void TestLogin::databaseThatIsNoFileIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // %1: the database file, %2: a link's target
+    const QString elsewhere = QStringLiteral("请管理员把数据库文件放回原处，或在设置（QXPD.ini 的 DBConnection）中改用另一个数据库文件。");
+    QTest::newRow("a folder") << "folder" << QStringLiteral("无法打开数据库：%1 是一个文件夹，不是数据库文件。") + elsewhere;
+    QTest::newRow("a pipe") << "fifo"
+                            << QStringLiteral("无法打开数据库：%1 不是普通文件（是管道或设备），不能作为数据库使用。") + elsewhere;
+    QTest::newRow("a link to nothing") << "link"
+                                       << QStringLiteral("无法打开数据库：%1 是一个符号链接，它指向的 %2 不存在。") + elsewhere;
+    QTest::newRow("another account's file")
+        << "account"
+        << QStringLiteral("无法打开数据库：本账户没有读取数据库文件 %1 的权限（这个文件属于另一个账户，或只许它的主人读写）。"
+                          "请管理员给本账户读写这个文件的权限。");
+}
+
+// What stands at the database's name is said as it is, never "不存在" for a
+// folder, a pipe or a link, nor the engine's English for a file of another
+// account; nothing waits on a pipe.
+void TestLogin::databaseThatIsNoFileIsNamed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("pipes, links and accounts of a Unix file system");
+#else
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QString file = m_folder->dbPath();
+    const QString target = m_folder->path() + "Elsewhere/PJMain.db";
+    if (kind == "account") {
+        if (::geteuid() != 0)
+            QSKIP("a file of another account needs root");
+        // Folders all may pass through, the file only its owner (root) may read.
+        for (const QString &folder : {m_folder->path(), m_folder->path() + "Data"})
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    } else {
+        QVERIFY(QFile::remove(file));
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(file));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, file));
+    }
+    MsgBoxRecorder boxes;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TfrmLogin2> dlg;
+    {
+        struct Account
+        {
+            bool other;
+            Account(bool o) : other(o) { if (other && ::seteuid(65534) != 0) other = false; }
+            ~Account() { if (other && ::seteuid(0) != 0) qFatal("cannot become root again"); }
+        } account(kind == "account");
+        dlg = std::make_unique<TfrmLogin2>();
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.texts(), QStringList{expected.arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target))});
+    QCOMPARE(combo(*dlg)->count(), 0);
+#endif
 }
 
 void TestLogin::typedIDIsNotReplacedByCompletion()
@@ -444,22 +570,33 @@ void TestLogin::databaseOfAnotherShapeIsNamed_data()
         return QStringList{"CREATE TABLE P2 (" + columns + ")", "INSERT INTO P2 SELECT " + select + " FROM PUBOperator",
                            "DROP TABLE PUBOperator", "ALTER TABLE P2 RENAME TO PUBOperator"};
     };
-    QTest::newRow("a table missing") << QStringList{"DROP TABLE KM"} << shape + QStringLiteral("缺少表 KM");
+    const QString replace = QStringLiteral("\n请管理员用本系统的数据库文件（或它的备份）替换这个文件。");
+    QTest::newRow("a table missing") << QStringList{"DROP TABLE KM"} << shape + QStringLiteral("缺少表 KM") + replace;
     QTest::newRow("two tables missing")
-        << QStringList{"DROP TABLE KM", "DROP TABLE MainMenuRight"} << shape + QStringLiteral("缺少表 KM、MainMenuRight");
+        << QStringList{"DROP TABLE KM", "DROP TABLE MainMenuRight"}
+        << shape + QStringLiteral("缺少表 KM、MainMenuRight") + replace;
+    QTest::newRow("the register a view")
+        << QStringList{"ALTER TABLE PiaoJu RENAME TO PiaoJu_t", "CREATE VIEW PiaoJu AS SELECT * FROM PiaoJu_t"}
+        << shape + QStringLiteral("PiaoJu 是一个视图，不是数据表（不能保存数据）") + replace;
+    QTest::newRow("the summaries a view")
+        << QStringList{"ALTER TABLE ZhaiYao RENAME TO ZhaiYao_t", "CREATE VIEW ZhaiYao AS SELECT * FROM ZhaiYao_t"}
+        << shape + QStringLiteral("ZhaiYao 是一个视图，不是数据表（不能保存数据）") + replace;
+    QTest::newRow("a broken view")
+        << QStringList{"ALTER TABLE KM RENAME TO KM_t", "CREATE VIEW KM AS SELECT * FROM KM_t", "DROP TABLE KM_t"}
+        << shape + QStringLiteral("KM 是一个视图，不是数据表（不能保存数据）") + replace;
     QTest::newRow("a column missing")
         << operators("OperatorID VARCHAR(8), Pswd VARCHAR(128), IsAdmin VARCHAR(1), IsSysDefine VARCHAR(1), "
                      "State VARCHAR(1), DeptID VARCHAR(15)",
                      "OperatorID, Pswd, IsAdmin, IsSysDefine, State, DeptID")
-        << shape + QStringLiteral("表 PUBOperator 缺少字段 OperatorName");
+        << shape + QStringLiteral("表 PUBOperator 缺少字段 OperatorName") + replace;
     QTest::newRow("the password of another type")
         << operators("OperatorID VARCHAR(8), OperatorName VARCHAR(40), Pswd INTEGER, IsAdmin VARCHAR(1), "
                      "IsSysDefine VARCHAR(1), State VARCHAR(1), DeptID VARCHAR(15)",
                      "*")
-        << shape + QStringLiteral("表 PUBOperator 的字段 Pswd 应为文本，实为 INTEGER");
+        << shape + QStringLiteral("表 PUBOperator 的字段 Pswd 应为文本，实为 INTEGER") + replace;
     QTest::newRow("a date column of text")
         << QStringList{"ALTER TABLE PiaoJu RENAME COLUMN CPDate TO CPDateOld", "ALTER TABLE PiaoJu ADD COLUMN CPDate TEXT"}
-        << shape + QStringLiteral("表 PiaoJu 的字段 CPDate 应为日期，实为 TEXT");
+        << shape + QStringLiteral("表 PiaoJu 的字段 CPDate 应为日期，实为 TEXT") + replace;
     QTest::newRow("another program's database") << QStringList{"file:other"} << foreign;
     QTest::newRow("a zero-byte file") << QStringList{"file:"} << foreign;
     QTest::newRow("a text file") << QStringList{"file:text"}

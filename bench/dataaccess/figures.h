@@ -30,4 +30,9 @@ void figureStart(const QString &shippedDb, const QString &bigDb, const QString &
 // (customerfigure.cpp).
 void figureCustomerKeyword(const QString &dbFile, int rounds);
 
+// The start's check of the whole file on the database of --big bills: the start to
+// the login dialog with and without it, the check's time, a save right after the
+// login (checkfigure.cpp).
+void figureCheck(const QString &bigDb, const QString &dir, int rounds);
+
 } // namespace bench

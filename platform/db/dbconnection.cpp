@@ -2,6 +2,7 @@
 
 #include "system/apperror.h"
 #include "db/dberror.h"
+#include "db/integritycheck.h"
 #include "settings/formatsettings.h"
 #include "db/sqldialect.h"
 
@@ -98,15 +99,6 @@ bool damageOf(const QString &file, Damage *damage = nullptr)
     return true;
 }
 
-// Raises the refusal of a write to a damaged file.
-void refuseWriteIfDamaged(sqlite3 *h)
-{
-    const QString file = fileOf(h);
-    Damage damage;
-    if (damageOf(file, &damage))
-        throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
-}
-
 // An engine failure: a failure of the database itself (DbUnavailable, a damaged file
 // marked as such) or of the statement (AppError with the engine's reworded text).
 [[noreturn]] void raiseCode(sqlite3 *h, int code, const QString &msg)
@@ -124,6 +116,70 @@ void refuseWriteIfDamaged(sqlite3 *h)
 [[noreturn]] void raiseEngine(sqlite3 *h)
 {
     raiseCode(h, sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+// PRAGMA quick_check of the whole file on the connection: a damaged file is
+// remembered and raised as such; what the check found goes to the log.
+void quickCheck(sqlite3 *h)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK)
+        raiseEngine(h);
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raiseEngine(h);
+    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+        return;
+    qCWarning(lcDatabase).noquote() << "quick_check of" << fileOf(h) << "found:" << found.mid(0, 20).join(QLatin1String("; "));
+    raiseCode(h, SQLITE_CORRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+}
+
+// Before the first write to the file: the check of the whole file begun at the start
+// is waited for (through the waiter with mayShowWait); one not begun, or one that
+// could not read the file, is made here, outside any transaction. Damage it finds
+// is remembered (and refused by the write itself).
+void awaitCheck(sqlite3 *h, bool mayShowWait)
+{
+    using IntegrityCheck::Verdict;
+    const QString file = fileOf(h);
+    if (IntegrityCheck::verdict(file) == Verdict::Intact || IntegrityCheck::verdict(file) == Verdict::None)
+        return;
+    IntegrityCheck::wait(file, mayShowWait);
+    Damage d;
+    if (IntegrityCheck::takeBusy(file, &d.message, &d.code))
+        raiseCode(h, d.code, d.message);
+    Verdict verdict = IntegrityCheck::verdict(file, &d.message, &d.code);
+    if (verdict == Verdict::Running && !IntegrityCheck::claim(file)) { // begun meanwhile
+        IntegrityCheck::wait(file, false);
+        verdict = IntegrityCheck::verdict(file, &d.message, &d.code);
+    }
+    if (verdict == Verdict::Damaged) {
+        rememberDamage(file, d.message, d.code);
+    } else if (verdict != Verdict::Intact && sqlite3_get_autocommit(h)) {
+        try {
+            quickCheck(h);
+        } catch (const DbUnavailable &e) {
+            IntegrityCheck::settle(file, false);
+            if (e.reason() != DbUnavailable::Reason::Damaged)
+                throw;
+            return;
+        }
+        IntegrityCheck::settle(file, true);
+    }
+}
+
+// Raises the refusal of a write to a damaged file (the start's check waited for first).
+void refuseWriteIfDamaged(sqlite3 *h, bool mayShowWait = false)
+{
+    awaitCheck(h, mayShowWait);
+    const QString file = fileOf(h);
+    Damage damage;
+    if (damageOf(file, &damage))
+        throw DbUnavailable(DbUnavailable::Reason::Damaged, file, damage.message, damage.code);
 }
 
 void bindValue(sqlite3 *h, sqlite3_stmt *st, int pos, const QVariant &v)
@@ -199,42 +255,6 @@ FieldType typeFromStorage(int storage)
     case SQLITE_BLOB: return FieldType::Blob;
     default: return FieldType::String;
     }
-}
-
-// The text after a statement holds nothing but blanks, ";" and comments.
-bool onlyBlanks(QStringView rest)
-{
-    qsizetype i = 0;
-    const qsizetype n = rest.size();
-    while (i < n) {
-        const QChar c = rest.at(i);
-        if (c.isSpace() || c == u';') {
-            ++i;
-        } else if (c == u'-' && i + 1 < n && rest.at(i + 1) == u'-') {
-            while (i < n && rest.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && rest.at(i + 1) == u'*') {
-            const qsizetype close = rest.indexOf(u"*/", i + 2);
-            if (close < 0)
-                return false;
-            i = close + 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// One call runs one statement: text after it is refused before anything runs,
-// so that a second statement is never run (nor silently left out).
-void requireOneStatement(QStringView rest)
-{
-    if (onlyBlanks(rest))
-        return;
-    QString shown = rest.trimmed().toString();
-    if (shown.size() > 60)
-        shown = shown.left(60) + QStringLiteral("…");
-    throw AppError(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：%1").arg(shown));
 }
 
 inline int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
@@ -428,6 +448,7 @@ struct DbConnection::Private
     QHash<QString, CachedStatement *> kept;
     quint64 uses = 0;
     int busyMs = -1;   // the busy time-out the handle was given
+    int connects = 0;  // connections made (connected())
 
     // Gives the handle the busy time-out in force when it differs from its own.
     void applyBusyTimeout();
@@ -473,9 +494,9 @@ void DbConnection::Private::acquire(const QString &sql, bool translate, Statemen
         // One call runs one statement: text after it (but blanks, ";" and comments)
         // is refused before anything runs.
         const QString restText = QString::fromUtf8(tail, qsizetype(end - tail));
-        if (!onlyBlanks(restText)) {
+        if (!SqlDialect::onlyBlanks(restText)) {
             sqlite3_finalize(st);
-            requireOneStatement(restText);
+            SqlDialect::requireOneStatement(restText);
         }
     }
     use.st = st;
@@ -545,9 +566,8 @@ void DbConnection::open()
         close(); // the file was removed or replaced: connect to what is there now
     }
     const ConnectionString cs = ConnectionString::parse(p->connectionString);
-    const QFileInfo fi(cs.dataSource);
-    if (!fi.exists() || !fi.isFile())
-        throw AppError(QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(cs.dataSource));
+    if (const QString why = DbError::unopenable(cs.dataSource); !why.isEmpty())
+        throw AppError(why);
     p->file = QFile::encodeName(cs.dataSource);
     p->opened = fileId(p->file);
     p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
@@ -564,6 +584,7 @@ void DbConnection::open()
         throw AppError(QStringLiteral("无法打开数据库 \"%1\"").arg(cs.dataSource));
     }
     p->handle = *static_cast<sqlite3 *const *>(h.constData());
+    ++p->connects;
     p->busyMs = -1;
     p->applyBusyTimeout();
 }
@@ -583,6 +604,7 @@ void DbConnection::close()
 }
 
 bool DbConnection::isOpen() const { return p->handle != nullptr; }
+int DbConnection::connects() const { return p->connects; }
 
 void DbConnection::beginTransaction(TransactionMode mode)
 {
@@ -590,6 +612,8 @@ void DbConnection::beginTransaction(TransactionMode mode)
         open();
     if (inTransaction())
         throw AppError(QStringLiteral("事务已经开始"));
+    // A write waits for the check of the file before it holds any lock.
+    awaitCheck(p->handle, true);
     execNative(mode == TransactionMode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
@@ -702,7 +726,7 @@ int DbConnection::run(const QString &sql, bool translate, const QVariantList &pa
     if (!s.st)
         return 0; // only blanks or a comment
     if (!sqlite3_stmt_readonly(s.st))
-        refuseWriteIfDamaged(h);
+        refuseWriteIfDamaged(h, sqlite3_get_autocommit(h) != 0);
     for (int i = 0; i < params.size(); ++i)
         bindValue(h, s.st, i + 1, params.at(i));
     int rc;
@@ -726,18 +750,9 @@ QString DbConnection::fileName() const { return fileOf(p->handle); }
 
 void DbConnection::requireIntact()
 {
-    const DataPacket check = query(QStringLiteral("PRAGMA quick_check"));
-    QStringList found;
-    for (const PacketRow &r : check.rows())
-        found << r.values.at(0).toString();
-    if (found.size() == 1 && found.first().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
-        return;
-    const QString file = fileOf(p->handle);
-    qCWarning(lcDatabase).noquote() << "quick_check of" << file << "found:" << found.mid(0, 20).join(QLatin1String("; "));
-    const int code = SQLITE_CORRUPT;
-    const QString said = QString::fromUtf8(sqlite3_errstr(code));
-    rememberDamage(file, said, code);
-    throw DbUnavailable(DbUnavailable::Reason::Damaged, file, said, code);
+    if (!isOpen())
+        open();
+    quickCheck(p->handle);
 }
 
 void DbConnection::raise(const QSqlError &error)

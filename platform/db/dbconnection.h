@@ -36,6 +36,7 @@ public:
     void open(const QString &cs);                // setConnectionString then open
     void close();                                // disconnects; an open transaction is rolled back
     bool isOpen() const;                         // true while connected
+    int connects() const;                        // how many times it connected (a replaced file connects anew)
 
     // Transactions: callers use the scope guard Transaction (transaction.h).
     void beginTransaction(TransactionMode mode = TransactionMode::Deferred); // raises when already in one
@@ -67,7 +68,9 @@ public:
     // A file the engine found damaged or no database (SQLITE_CORRUPT, SQLITE_NOTADB)
     // is remembered for the rest of the run: no statement that writes runs on it
     // and no transaction is committed, on any connection; each such attempt raises
-    // DbUnavailable (Damaged). Reading goes on.
+    // DbUnavailable (Damaged). Reading goes on. A write first waits for the check of
+    // the whole file begun in the background (integritycheck.h): beginTransaction
+    // and a statement outside a transaction through its waiter, showing the wait.
     //
     // PRAGMA quick_check of the whole file (it reads every page: seconds on a large
     // file, so only before writing into a file not yet trusted or before a backup):

@@ -1,8 +1,16 @@
 #include "db/dberror.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcDatabase, "qxpd.db")
 
@@ -82,6 +90,13 @@ DbUnavailable DbUnavailable::withNotDone(const QString &what) const
 
 DbUnavailable DbUnavailable::withText(const QString &text) const { return DbUnavailable(*this, text); }
 
+DbUnavailable DbUnavailable::withReason(const QString &reasonText) const
+{
+    DbUnavailable copy(*this, reasonText);
+    copy.m_reasonText = reasonText;
+    return copy;
+}
+
 DbUnavailable DbUnavailable::asReading(bool reading) const
 {
     DbUnavailable copy(*this, message());
@@ -129,4 +144,32 @@ QString DbUnavailable::wording(Reason reason, const QString &file, const QString
         return QStringLiteral("磁盘读写错误 (%1)").arg(msg);
     }
     return msg;
+}
+
+QString DbError::unopenable(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString elsewhere = QStringLiteral("请管理员把数据库文件放回原处，或在设置（QXPD.ini 的 DBConnection）中改用另一个数据库文件。");
+    const QFileInfo fi(path);
+    if (fi.isSymLink() && !fi.exists())
+        return QStringLiteral("无法打开数据库：%1 是一个符号链接，它指向的 %2 不存在。").arg(shown, QDir::toNativeSeparators(fi.symLinkTarget()))
+               + elsewhere;
+    if (!fi.exists())
+        return QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(path);
+    if (fi.isDir())
+        return QStringLiteral("无法打开数据库：%1 是一个文件夹，不是数据库文件。").arg(shown) + elsewhere;
+    if (!fi.isFile())
+        return QStringLiteral("无法打开数据库：%1 不是普通文件（是管道或设备），不能作为数据库使用。").arg(shown) + elsewhere;
+#ifdef Q_OS_UNIX
+    // Opened for reading to find out (a regular file: opening it never waits).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno == EACCES || errno == EPERM) {
+        return QStringLiteral("无法打开数据库：本账户没有读取数据库文件 %1 的权限（这个文件属于另一个账户，或只许它的主人读写）。"
+                              "请管理员给本账户读写这个文件的权限。")
+            .arg(shown);
+    }
+#endif
+    return {};
 }

@@ -13,6 +13,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 namespace DbError {
 // The user-facing text of an engine error (extended result code and message).
 QString reword(int extendedCode, const QString &engineMessage);
+// Why the database file at path cannot be opened, in Chinese with what to do, or
+// empty when a regular file stands there that this account may read: nothing, a
+// folder, a pipe or device, a link to nothing, a file of another account.
+QString unopenable(const QString &path);
 } // namespace DbError
 
 // A failure of the database file itself rather than of a statement: another
@@ -51,6 +55,9 @@ public:
     DbUnavailable withNotDone(const QString &what) const;
     // The same failure with a text of the caller's own making.
     DbUnavailable withText(const QString &text) const;
+    // The same failure with a reason worded by the caller (what a layer above found
+    // wrong with the file); what was not done is added to it as to the reason.
+    DbUnavailable withReason(const QString &reasonText) const;
     // The same failure as met while reading (or not).
     DbUnavailable asReading(bool reading) const;
 

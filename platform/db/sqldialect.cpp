@@ -1,6 +1,7 @@
 #include "db/sqldialect.h"
 
 #include "settings/formatsettings.h"
+#include "system/apperror.h"
 
 #include <QDate>
 #include <QHash>
@@ -165,3 +166,38 @@ QString quote(const QString &text)
 }
 
 } // namespace SqlDialect
+
+bool SqlDialect::onlyBlanks(QStringView rest)
+{
+    qsizetype i = 0;
+    const qsizetype n = rest.size();
+    while (i < n) {
+        const QChar c = rest.at(i);
+        if (c.isSpace() || c == u';') {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && rest.at(i + 1) == u'-') {
+            while (i < n && rest.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && rest.at(i + 1) == u'*') {
+            const qsizetype close = rest.indexOf(u"*/", i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One call runs one statement: text after it is refused before anything runs,
+// so that a second statement is never run (nor silently left out).
+void SqlDialect::requireOneStatement(QStringView rest)
+{
+    if (onlyBlanks(rest))
+        return;
+    QString shown = rest.trimmed().toString();
+    if (shown.size() > 60)
+        shown = shown.left(60) + QStringLiteral("…");
+    throw AppError(QStringLiteral("SQL 文本只能包含一条语句，第一条语句之后的内容不予执行：%1").arg(shown));
+}

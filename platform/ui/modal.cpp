@@ -4,9 +4,17 @@
 #include "settings/qtsettings.h"
 #include "system/regularfile.h"
 #include "ui/msgbox.h"
+#include "ui/waitcursor.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -19,6 +27,7 @@ namespace {
 Modal::ExecHandler g_exec;
 Modal::FileHandler g_file;
 Modal::PrintHandler g_print;
+Modal::WaitHandler g_wait;
 
 #ifdef Q_OS_WIN
 using PrintDialog = QPrintDialog;
@@ -159,5 +168,47 @@ bool printDialog(QPrinter *printer, QWidget *parent)
 }
 
 void setPrintHandler(PrintHandler h) { g_print = std::move(h); }
+
+void waitUntil(const QString &text, const std::function<bool()> &done)
+{
+    if (done())
+        return;
+    if (g_wait) {
+        g_wait(text, done);
+        return;
+    }
+    const WaitCursor cursor;
+    QDialog box(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box.setObjectName(QStringLiteral("WaitBox"));
+    box.setWindowTitle(QStringLiteral("请稍候"));
+    box.setWindowModality(Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(&box);
+    auto *label = new QLabel(text, &box);
+    label->setWordWrap(true);
+    label->setMinimumWidth(320);
+    layout->addWidget(label);
+    // A short wait shows the wait cursor only; the box comes after a moment. The
+    // widget that had the focus gets it back.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+        else if (!box.isVisible() && waited.elapsed() >= 300)
+            box.show();
+    });
+    poll.start(30);
+    if (!done())
+        loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    const bool shown = box.isVisible();
+    box.hide();
+    if (shown && focus)
+        focus->setFocus();
+}
+
+void setWaitHandler(WaitHandler h) { g_wait = std::move(h); }
 
 } // namespace Modal

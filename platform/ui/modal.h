@@ -40,4 +40,11 @@ bool printDialog(QPrinter *printer, QWidget *parent);
 using PrintHandler = std::function<bool(QPrinter *)>;
 void setPrintHandler(PrintHandler h);
 
+// A small box with the text and the wait cursor, shown over the program's windows
+// (which take no input meanwhile but stay painted) until done() gives true. A
+// handler installed instead is handed the text and returns once done() is true.
+void waitUntil(const QString &text, const std::function<bool()> &done);
+using WaitHandler = std::function<void(const QString &text, const std::function<bool()> &done)>;
+void setWaitHandler(WaitHandler h);
+
 } // namespace Modal
