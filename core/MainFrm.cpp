@@ -44,14 +44,6 @@ TfrmMain::LoginHandler g_login;
 // The window frmMain() answers.
 TfrmMain *g_mainWindow = nullptr;
 
-// A Boolean of the settings file: an integer, not 0 meaning true; False when missing.
-bool readIniBool(const QString &section, const QString &key)
-{
-    bool ok = false;
-    const int v = ReadIniString(section, key).trimmed().toInt(&ok);
-    return ok && v != 0;
-}
-
 } // namespace
 
 TfrmMain *frmMain() { return g_mainWindow; }
@@ -491,9 +483,9 @@ void TfrmMain::Timer1Timer()
 {
     Timer1->stop();
     Timer1Tag = 1;
-    const bool autoMinimized = readIniBool(QStringLiteral("Options"), QStringLiteral("AutoMinimized"));
-    const bool toolBar = readIniBool(QStringLiteral("ToolBar"), QStringLiteral("Visible"));
-    const bool bottomBar = readIniBool(QStringLiteral("BottomToolBar"), QStringLiteral("Visible"));
+    const bool autoMinimized = ReadIniBool(QStringLiteral("Options"), QStringLiteral("AutoMinimized"));
+    const bool toolBar = ReadIniBool(QStringLiteral("ToolBar"), QStringLiteral("Visible"));
+    const bool bottomBar = ReadIniBool(QStringLiteral("BottomToolBar"), QStringLiteral("Visible"));
     ToolBar->setVisible(toolBar);
     NavBar->setVisible(bottomBar);
     BarItem(QStringLiteral("bbtnToolBar"))->setChecked(!ToolBar->isHidden());

@@ -16,6 +16,13 @@ QString ReadIniString(const QString &section, const QString &key)
     return IniFile(AppDirs::iniPath()).readString(section, key);
 }
 
+bool ReadIniBool(const QString &section, const QString &key)
+{
+    bool ok = false;
+    const int v = ReadIniString(section, key).trimmed().toInt(&ok);
+    return ok && v != 0;
+}
+
 bool WriteIniString(const QString &section, const QString &key, const QString &value)
 {
     IniFile(AppDirs::iniPath()).writeString(section, key, value);

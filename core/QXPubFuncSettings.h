@@ -8,6 +8,8 @@
 
 // Settings file (the executable's path with ".ini").
 QString ReadIniString(const QString &section, const QString &key);
+// A Boolean of the settings file: an integer, not 0 meaning true; false when missing.
+bool ReadIniBool(const QString &section, const QString &key);
 bool WriteIniString(const QString &section, const QString &key, const QString &value);
 // Several keys of one section in one rewrite of the settings file (all or none).
 bool WriteIniStrings(const QString &section, const QList<std::pair<QString, QString>> &values);

@@ -544,7 +544,13 @@ bool BackupDatabase(bool ShowResult, const BackupProgress &progress)
                 const QString file = filePrefix + table + QStringLiteral(".cds");
                 const QByteArray bytes = DataSetFile::encode(read.rows);
                 requireOwnFolder(folder);
-                SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("无法写入备份文件 %1：%2"), OwnerFile);
+                try {
+                    SafeFile::write(folder, stagedName(file), bytes, QStringLiteral("无法写入备份文件 %1：%2"), OwnerFile);
+                } catch (const AppError &e) {
+                    // The operator knows the backup file, not the name it is written under.
+                    QString text = e.message();
+                    throw AppError(text.replace(native(folder.filePath(stagedName(file))), native(folder.filePath(file))));
+                }
                 staged << file;
                 written.insert(file);
             }

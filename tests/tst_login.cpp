@@ -373,6 +373,10 @@ void TestLogin::databaseThatIsNoFileIsNamed_data()
         << "account"
         << QStringLiteral("无法打开数据库：本账户没有读取数据库文件 %1 的权限（这个文件属于另一个账户，或只许它的主人读写）。"
                           "请管理员给本账户读写这个文件的权限。");
+    QTest::newRow("a folder on the way closed to this account")
+        << "closed folder"
+        << QStringLiteral("无法打开数据库：本账户没有进入数据库文件 %1 所在文件夹的权限。"
+                          "请管理员给本账户读写这个文件和它所在文件夹的权限。");
 }
 
 // What stands at the database's name is said as it is, never "不存在" for a
@@ -387,13 +391,33 @@ void TestLogin::databaseThatIsNoFileIsNamed()
     QFETCH(QString, expected);
     QString file = m_folder->dbPath();
     const QString target = m_folder->path() + "Elsewhere/PJMain.db";
-    if (kind == "account") {
+    // Every folder on the way open to others to pass through while the test runs
+    // (the suite's temporary folder may be its owner's alone), as it was after.
+    QList<QPair<QByteArray, mode_t>> opened;
+    const auto closeAgain = qScopeGuard([&] {
+        for (const auto &o : opened)
+            ::chmod(o.first.constData(), o.second);
+    });
+    if (kind == "account" || kind == "closed folder") {
         if (::geteuid() != 0)
             QSKIP("a file of another account needs root");
-        // Folders all may pass through, the file only its owner (root) may read.
+        for (QDir d(m_folder->path()); !d.isRoot(); d.cdUp()) {
+            const QByteArray name = QFile::encodeName(d.absolutePath());
+            struct stat st;
+            // The group's bit too: the other account keeps root's group.
+            if (::stat(name.constData(), &st) == 0 && (st.st_mode & (S_IXGRP | S_IXOTH)) != (S_IXGRP | S_IXOTH)) {
+                opened << qMakePair(name, mode_t(st.st_mode & 07777));
+                QCOMPARE(::chmod(name.constData(), (st.st_mode & 07777) | S_IXGRP | S_IXOTH), 0);
+            }
+        }
+        // Folders all may pass through, the file only its owner (root) may read;
+        // or the file's own folder closed to others.
         for (const QString &folder : {m_folder->path(), m_folder->path() + "Data"})
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        if (kind == "account")
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        else
+            QCOMPARE(::chmod(QFile::encodeName(m_folder->path() + "Data").constData(), 0700), 0);
     } else {
         QVERIFY(QFile::remove(file));
         if (kind == "folder")
@@ -413,7 +437,7 @@ void TestLogin::databaseThatIsNoFileIsNamed()
             bool other;
             Account(bool o) : other(o) { if (other && ::seteuid(65534) != 0) other = false; }
             ~Account() { if (other && ::seteuid(0) != 0) qFatal("cannot become root again"); }
-        } account(kind == "account");
+        } account(kind == "account" || kind == "closed folder");
         dlg = std::make_unique<TfrmLogin2>();
     }
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));

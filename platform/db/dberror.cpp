@@ -154,8 +154,17 @@ QString DbError::unopenable(const QString &path)
     if (fi.isSymLink() && !fi.exists())
         return QStringLiteral("无法打开数据库：%1 是一个符号链接，它指向的 %2 不存在。").arg(shown, QDir::toNativeSeparators(fi.symLinkTarget()))
                + elsewhere;
-    if (!fi.exists())
+    if (!fi.exists()) {
+#ifdef Q_OS_UNIX
+        // Not missing: a folder on its way that this account may not enter.
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == EACCES)
+            return QStringLiteral("无法打开数据库：本账户没有进入数据库文件 %1 所在文件夹的权限。"
+                                  "请管理员给本账户读写这个文件和它所在文件夹的权限。")
+                .arg(shown);
+#endif
         return QStringLiteral("无法打开数据库: 文件 \"%1\" 不存在").arg(path);
+    }
     if (fi.isDir())
         return QStringLiteral("无法打开数据库：%1 是一个文件夹，不是数据库文件。").arg(shown) + elsewhere;
     if (!fi.isFile())
