@@ -9,6 +9,7 @@
 #include "ui/application.h"
 #include "ui/checkboxdelegate.h"
 #include "ui/datagrid.h"
+#include "ui/dropdownkey.h"
 #include "ui/gridprinter.h"
 #include "ui/msgbox.h"
 #include "ui/waitcursor.h"
@@ -98,11 +99,13 @@ TfrmNewPiaoJu::TfrmNewPiaoJu(QWidget *owner)
     m_keyword->timer()->setObjectName(QStringLiteral("timChange"));
     connect(m_keyword, &KeywordFilter::triggered, this, [this] { ErrorBox::guard([this] { timChangeTimer(); }); });
 
-    // Either ellipsis button opens the drawer-account picker.
+    // Either ellipsis button, or Alt+Down / F4 in either box, opens the
+    // drawer-account picker.
     for (QLineEdit *box : {ui->edtCPBankAcc, ui->edtCPBankName}) {
         QAction *a = box->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                     QLineEdit::TrailingPosition);
         a->setObjectName(box->objectName() + QStringLiteral("Button"));
+        DropDownKey::attach(box, a);
         a->setToolTip(QStringLiteral("选择本单位账户"));
         connect(a, &QAction::triggered, this,
                 [this] { ErrorBox::guard([this] { edtCPBankNamePropertiesButtonClick(); }); });

@@ -16,6 +16,7 @@
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
 #include "db/dbconnection.h"
+#include "db/dberror.h"
 #include "db/integritycheck.h"
 #include "support/billfields.h"
 #include "support/diskfault.h"
@@ -331,6 +332,49 @@ private Q_SLOTS:
         QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Intact);
         QCOMPARE(m_folder->value(QStringLiteral("Select Remark From KM Where SID = '000001'")).toString(),
                  QStringLiteral("checked first"));
+    }
+
+    // The start's check gave up on another program's lock, which has long been let
+    // go when the clerk first saves (重试 at the start, then the login): the save
+    // checks the file itself and is stored, not refused for a lock no longer held.
+    void aLockAtTheStartsCheckNoLongerHeldAtTheFirstWrite()
+    {
+        auto lock = std::make_unique<DatabaseLock>(m_folder->dbPath());
+        DbConnection::setBusyTimeout(300);
+        const auto timeout = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+        frmDataAccess()->connectionFor(m_folder->connectionString());
+        QTRY_VERIFY(IntegrityCheck::verdict(m_folder->dbPath()) != IntegrityCheck::Verdict::Running);
+        QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Unknown);
+        lock.reset();
+
+        RunSQL(QStringLiteral("Update KM Set Remark = 'after the lock' Where SID = '000001'"));
+        QCOMPARE(m_folder->value(QStringLiteral("Select Remark From KM Where SID = '000001'")).toString(),
+                 QStringLiteral("after the lock"));
+        QCOMPARE(IntegrityCheck::verdict(m_folder->dbPath()), IntegrityCheck::Verdict::Intact);
+        QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(m_boxes->texts().join('|')));
+    }
+
+    // A damaged file whose start's check met a lock: the first write, once the lock
+    // is let go, finds the damage itself and writes nothing.
+    void aLockAtTheStartsCheckThenDamageFoundByTheFirstWrite()
+    {
+        flipFreelistEntry(*m_folder);
+        const QByteArray damaged = readFile(m_folder->dbPath());
+        auto lock = std::make_unique<DatabaseLock>(m_folder->dbPath());
+        DbConnection::setBusyTimeout(300);
+        const auto timeout = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
+        frmDataAccess()->connectionFor(m_folder->connectionString());
+        QTRY_VERIFY(IntegrityCheck::verdict(m_folder->dbPath()) != IntegrityCheck::Verdict::Running);
+        lock.reset();
+
+        bool refused = false;
+        try {
+            RunSQL(QStringLiteral("Update KM Set Remark = 'into damage' Where SID = '000001'"));
+        } catch (const DbUnavailable &e) {
+            refused = e.reason() == DbUnavailable::Reason::Damaged;
+        }
+        QVERIFY(refused);
+        QCOMPARE(readFile(m_folder->dbPath()), damaged);
     }
 
     // ---- the file replaced while the program runs -------------------------------

@@ -321,6 +321,36 @@ private slots:
         QCOMPARE(box(w, "edtCPBankName")->text(), QStringLiteral("中国工商银行北京海淀支行"));
     }
 
+    // The account picker opens from the keyboard as a bill's pickers do: Alt+Down
+    // and F4 with the caret in either box, and F4 there is not the main window's
+    // command of the same key (电汇凭证).
+    void drawerAccountFromTheKeyboard()
+    {
+        TfrmNewPiaoJu *w = open(false);
+        QVERIFY(w);
+        mainWnd->show();
+        QApplication::setActiveWindow(mainWnd);
+        QStringList opened;
+        onDialog = [&](QDialog *d) {
+            opened << d->windowTitle();
+            return acceptPicker(d);
+        };
+        for (const char *name : {"edtCPBankAcc", "edtCPBankName"})
+            for (const auto &[key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+                box(w, "edtCPBankName")->clear();
+                box(w, "edtCPBankAcc")->clear();
+                box(w, name)->setFocus();
+                const qsizetype before = opened.size();
+                QTest::keyClick(box(w, name), key, mods);
+                const QString what = QLatin1String(name) + (key == Qt::Key_F4 ? " F4" : " Alt+Down");
+                QVERIFY2(opened.size() == before + 1, qPrintable(what));
+                QCOMPARE(box(w, "edtCPBankAcc")->text(), QStringLiteral("0200001234567890123"));
+            }
+        for (TfrmBase *f : mainWnd->ChildForms())
+            QVERIFY2(f->FormKey() != QStringLiteral("TfrmDianHuiPZ"), "F4 opened 电汇凭证");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->texts().join('|')));
+    }
+
     // Keys follow the largest stored key of any kind; after the largest was
     // deleted and saved, the next range takes its key again.
     void keysContinue()

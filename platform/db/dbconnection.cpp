@@ -148,9 +148,13 @@ void awaitCheck(sqlite3 *h, bool mayShowWait)
     const QString file = fileOf(h);
     if (IntegrityCheck::verdict(file) == Verdict::Intact || IntegrityCheck::verdict(file) == Verdict::None)
         return;
+    // Only a write that waited for the check fails for the lock the check met; a
+    // lock met before this write came (at the start, long let go since) is looked
+    // at again by the check this write makes itself.
+    const bool waited = IntegrityCheck::verdict(file) == Verdict::Running;
     IntegrityCheck::wait(file, mayShowWait);
     Damage d;
-    if (IntegrityCheck::takeBusy(file, &d.message, &d.code))
+    if (IntegrityCheck::takeBusy(file, &d.message, &d.code) && waited)
         raiseCode(h, d.code, d.message);
     Verdict verdict = IntegrityCheck::verdict(file, &d.message, &d.code);
     if (verdict == Verdict::Running && !IntegrityCheck::claim(file)) { // begun meanwhile
