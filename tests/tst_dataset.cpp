@@ -937,6 +937,11 @@ void TestDataSet::keywordOverLoadedRows_data()
     QTest::newRow("a date") << "2023-03-05" << QStringList{"B05", "B33"};
     // B12 by its key, amount and name, B20 by its count, B40 by its day (03-12).
     QTest::newRow("a count") << "12" << QStringList{"B12", "B20", "B40"};
+    QTest::newRow("a negative count") << "-7" << QStringList{"B07"};
+    QTest::newRow("a day's end and the next month") << "28" << QStringList{"B28"};
+    QTest::newRow("month and day") << "03-2" << QStringList{"B20", "B21", "B22", "B23", "B24", "B25", "B26", "B27", "B28"};
+    QTest::newRow("a year and more digits than a date has") << "20230" << QStringList{};
+    QTest::newRow("a sign inside is no number") << "1-5" << QStringList{};
     QTest::newRow("a hidden field is not searched") << "secret" << QStringList{};
     QTest::newRow("a flag") << "Tru" << QStringList{"B02", "B04", "B06", "B08", "B10", "B12", "B14", "B16", "B18", "B20",
                                                     "B22", "B24", "B26", "B28", "B30", "B32", "B34", "B36", "B38", "B40"};
@@ -948,11 +953,11 @@ void TestDataSet::keywordOverLoadedRows()
     QFETCH(QString, keyword);
     QFETCH(QStringList, found);
     // 40 bills: key, payee (distinct: shared for the first 32, UTF-8 after),
-    // amount, day, a count, a flag, and a hidden field.
+    // amount, day, a count (12 for B20, -7 for B07), a flag, and a hidden field.
     QList<QVariantList> rows;
     for (int i = 1; i <= 40; ++i)
         rows << QVariantList{QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户%1号").arg(i),
-                             1000 + i + 0.5, QDate(2023, 3, (i - 1) % 28 + 1), qlonglong(i == 20 ? 12 : 0),
+                             1000 + i + 0.5, QDate(2023, 3, (i - 1) % 28 + 1), qlonglong(i == 20 ? 12 : i == 7 ? -7 : 0),
                              i % 2 == 0, QStringLiteral("secret")};
     ClientDataSet ds;
     ds.setIndexFieldNames(QStringLiteral("ID"));

@@ -26,7 +26,8 @@ struct TextSearch
     bool bytesExact = false; // a miss in the UTF-8 is a miss in the text
     std::unique_ptr<std::boyer_moore_horspool_searcher<const char *>> searcher;
     bool numberLike = false; // could occur in a number's text ("1.5e+20", "-inf", "nan")
-    bool digitsLike = false; // could occur in an integer's or a date's text
+    bool digitsLike = false; // could occur in an integer's text ("-120")
+    bool dateLike = false;   // could occur in a date's text ("2023-06-01")
     bool inTrue = false, inFalse = false;
     std::vector<int> fields;  // the visible fields
     int walk = 0;             // values read per row: up to the last visible field
@@ -54,11 +55,24 @@ struct TextSearch
             searcher = std::make_unique<std::boyer_moore_horspool_searcher<const char *>>(
                 utf8.constData(), utf8.constData() + utf8.size());
         numberLike = digitsLike = true;
-        for (QChar c : t) {
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            const QChar c = t.at(k);
             if (!QStringView(u"0123456789.-+einfa").contains(c))
                 numberLike = false;
-            if (!QStringView(u"0123456789-").contains(c))
+            // A sign stands first in a number's text or right after its 'e'.
+            if ((c == u'-' || c == u'+') && k > 0 && t.at(k - 1) != u'e')
+                numberLike = false;
+            if (!(c.isDigit() && c.unicode() < 128) && !(c == u'-' && k == 0))
                 digitsLike = false;
+        }
+        // A date's text is "dddd-dd-dd": the text fits it at some place.
+        static constexpr char16_t DateShape[] = u"dddd-dd-dd";
+        for (qsizetype at = 0; !dateLike && at + t.size() <= 10; ++at) {
+            dateLike = true;
+            for (qsizetype k = 0; dateLike && k < t.size(); ++k) {
+                const QChar c = t.at(k);
+                dateLike = DateShape[at + k] == u'-' ? c == u'-' : (c.unicode() >= u'0' && c.unicode() <= u'9');
+            }
         }
         inTrue = QStringLiteral("True").contains(t);
         inFalse = QStringLiteral("False").contains(t);
@@ -92,8 +106,8 @@ struct TextSearch
                 break;
             }
             case FieldType::Float: may = numberLike; break;
-            case FieldType::Integer:
-            case FieldType::Date: may = digitsLike; break;
+            case FieldType::Integer: may = digitsLike; break;
+            case FieldType::Date: may = dateLike; break;
             case FieldType::Boolean: may = inTrue || inFalse; break;
             default: break;
             }
@@ -224,7 +238,7 @@ struct TextSearch
         case FieldType::Date: {
             if (c.type != RowCell::Date)
                 return std::nullopt;
-            if (!digitsLike)
+            if (!dateLike)
                 return false;
             // Bills come in runs of one day: the day last judged is judged once.
             if (c.i == lastDay)
