@@ -1088,7 +1088,9 @@ private Q_SLOTS:
             QVERIFY(out.open(QIODevice::WriteOnly));
             QVERIFY(out.write(raw.bytes) == raw.bytes.size());
             const QString remark(255, u'备'); // as wide as the column
-            for (int i = 1; i <= Rows; ++i) {
+            // Row i's bytes depend on i % 1000 alone (and on being the last): each
+            // is made once, and the file written in large pieces.
+            auto rowBytes = [&](int i) {
                 // Status, change order, the values (2: a text, 1: NULL), no original values.
                 QByteArray bytes;
                 QDataStream row(&bytes, QIODevice::WriteOnly);
@@ -1099,7 +1101,18 @@ private Q_SLOTS:
                 if (i != Rows)
                     row << quint8(2) << remark;
                 row << quint32(0);
-                QVERIFY(out.write(bytes) == bytes.size());
+                return bytes;
+            };
+            QList<QByteArray> rows(1000);
+            for (int i = 1; i <= 1000; ++i)
+                rows[i % 1000] = rowBytes(i);
+            QByteArray piece;
+            for (int i = 1; i <= Rows; ++i) {
+                piece += i == Rows ? rowBytes(i) : rows.at(i % 1000);
+                if (piece.size() >= 4 * 1024 * 1024 || i == Rows) {
+                    QVERIFY(out.write(piece) == piece.size());
+                    piece.clear();
+                }
             }
             QVERIFY(out.size() > 120 * 1000 * 1000);
         }
