@@ -1329,8 +1329,8 @@ private Q_SLOTS:
     // tried and say why; nothing is written.
     void restoreStopsAtTheFirstBusyTable()
     {
-        // Another program's lock is waited for briefly here (1000 ms), then given up.
-        DbConnection::setBusyTimeout(1000);
+        // Another program's lock is waited for briefly here (500 ms), then given up.
+        DbConnection::setBusyTimeout(500);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         backup();
         m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
@@ -1349,7 +1349,7 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnRestore"))->trigger();
         const qint64 took = clock.elapsed();
         other.release();
-        QVERIFY2(took >= 1000 && took < 2000, qPrintable(QString::number(took))); // one wait, not three
+        QVERIFY2(took >= 500 && took < 1000, qPrintable(QString::number(took))); // one wait, not three
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].text,
                  QStringLiteral("下列备份文件未还原成功：    \n\r"
@@ -1363,8 +1363,8 @@ private Q_SLOTS:
     // The backup names the busy database and the panel shows its own text again.
     void backupNamesABusyDatabase()
     {
-        // Another program's lock is waited for briefly here (300 ms), then given up.
-        DbConnection::setBusyTimeout(300);
+        // Another program's lock is waited for briefly here (50 ms), then given up.
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto w = makeMain();
         auto *lb = w->findChild<QLabel *>(QStringLiteral("lbNotice"));
