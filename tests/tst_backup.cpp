@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -130,6 +131,17 @@ void writeDataSetFile(const QString &sql, const QString &file, const std::functi
     out.saveToFile(file);
 }
 
+// A file's bytes for a comparison: a small one in hex (a failure shows them), a
+// large one (a crafted restore file of many MB) by its size and BLAKE2b digest.
+QString contentsOf(const QByteArray &bytes)
+{
+    if (bytes.size() <= 4096)
+        return QString::fromLatin1(bytes.toHex());
+    return QStringLiteral("%1 bytes, BLAKE2b %2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex()));
+}
+
 // Everything below a folder, links and pipes included, never followed: each
 // entry's relative path with its bytes, its link target or its kind, and its
 // permission bits.
@@ -147,7 +159,7 @@ QStringList folderState(const QString &root)
         else if (fi.isDir())
             what = QStringLiteral("folder");
         else if (fi.isFile())
-            what = QString::fromLatin1(readFile(path).toHex());
+            what = contentsOf(readFile(path));
         else
             what = QStringLiteral("special");
         out << QDir(root).relativeFilePath(path) + QStringLiteral(": ") + what + QStringLiteral(" mode ")
@@ -1006,8 +1018,9 @@ private Q_SLOTS:
             const quint32 rows = kind == "huge count" ? 0xffffffffu : 1000000u;
             raw.out << rows;
             // Each row: status, change order, no values, no original values.
-            for (quint32 i = 0; i < qMin<quint32>(rows, 1000000u); ++i)
-                raw.out << qint32(0) << qint64(0) << quint32(0) << quint32(0);
+            QByteArray row;
+            QDataStream(&row, QIODevice::WriteOnly) << qint32(0) << qint64(0) << quint32(0) << quint32(0);
+            raw.bytes.append(row.repeated(qMin<quint32>(rows, 1000000u)));
             if (kind == "empty rows") // room enough for a million rows of every field: the count passes
                 raw.bytes.append(QByteArray(7 * 1000000, '\0'));
             QVERIFY(writeFile(file, raw.bytes));
