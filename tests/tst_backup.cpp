@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -130,6 +131,17 @@ void writeDataSetFile(const QString &sql, const QString &file, const std::functi
     out.saveToFile(file);
 }
 
+// A file's bytes for a comparison: a small one in hex (a failure shows them), a
+// large one (a crafted restore file of many MB) by its size and BLAKE2b digest.
+QString contentsOf(const QByteArray &bytes)
+{
+    if (bytes.size() <= 4096)
+        return QString::fromLatin1(bytes.toHex());
+    return QStringLiteral("%1 bytes, BLAKE2b %2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex()));
+}
+
 // Everything below a folder, links and pipes included, never followed: each
 // entry's relative path with its bytes, its link target or its kind, and its
 // permission bits.
@@ -147,7 +159,7 @@ QStringList folderState(const QString &root)
         else if (fi.isDir())
             what = QStringLiteral("folder");
         else if (fi.isFile())
-            what = QString::fromLatin1(readFile(path).toHex());
+            what = contentsOf(readFile(path));
         else
             what = QStringLiteral("special");
         out << QDir(root).relativeFilePath(path) + QStringLiteral(": ") + what + QStringLiteral(" mode ")
@@ -1006,8 +1018,9 @@ private Q_SLOTS:
             const quint32 rows = kind == "huge count" ? 0xffffffffu : 1000000u;
             raw.out << rows;
             // Each row: status, change order, no values, no original values.
-            for (quint32 i = 0; i < qMin<quint32>(rows, 1000000u); ++i)
-                raw.out << qint32(0) << qint64(0) << quint32(0) << quint32(0);
+            QByteArray row;
+            QDataStream(&row, QIODevice::WriteOnly) << qint32(0) << qint64(0) << quint32(0) << quint32(0);
+            raw.bytes.append(row.repeated(qMin<quint32>(rows, 1000000u)));
             if (kind == "empty rows") // room enough for a million rows of every field: the count passes
                 raw.bytes.append(QByteArray(7 * 1000000, '\0'));
             QVERIFY(writeFile(file, raw.bytes));
@@ -1088,7 +1101,9 @@ private Q_SLOTS:
             QVERIFY(out.open(QIODevice::WriteOnly));
             QVERIFY(out.write(raw.bytes) == raw.bytes.size());
             const QString remark(255, u'备'); // as wide as the column
-            for (int i = 1; i <= Rows; ++i) {
+            // Row i's bytes depend on i % 1000 alone (and on being the last): each
+            // is made once, and the file written in large pieces.
+            auto rowBytes = [&](int i) {
                 // Status, change order, the values (2: a text, 1: NULL), no original values.
                 QByteArray bytes;
                 QDataStream row(&bytes, QIODevice::WriteOnly);
@@ -1099,7 +1114,18 @@ private Q_SLOTS:
                 if (i != Rows)
                     row << quint8(2) << remark;
                 row << quint32(0);
-                QVERIFY(out.write(bytes) == bytes.size());
+                return bytes;
+            };
+            QList<QByteArray> rows(1000);
+            for (int i = 1; i <= 1000; ++i)
+                rows[i % 1000] = rowBytes(i);
+            QByteArray piece;
+            for (int i = 1; i <= Rows; ++i) {
+                piece += i == Rows ? rowBytes(i) : rows.at(i % 1000);
+                if (piece.size() >= 4 * 1024 * 1024 || i == Rows) {
+                    QVERIFY(out.write(piece) == piece.size());
+                    piece.clear();
+                }
             }
             QVERIFY(out.size() > 120 * 1000 * 1000);
         }
@@ -1316,8 +1342,8 @@ private Q_SLOTS:
     // tried and say why; nothing is written.
     void restoreStopsAtTheFirstBusyTable()
     {
-        // Another program's lock is waited for briefly here (1000 ms), then given up.
-        DbConnection::setBusyTimeout(1000);
+        // Another program's lock is waited for briefly here (500 ms), then given up.
+        DbConnection::setBusyTimeout(500);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         backup();
         m_folder->exec(QStringLiteral("DELETE FROM ZhaiYao"));
@@ -1336,7 +1362,7 @@ private Q_SLOTS:
         w->BarItem(QStringLiteral("btnRestore"))->trigger();
         const qint64 took = clock.elapsed();
         other.release();
-        QVERIFY2(took >= 1000 && took < 2000, qPrintable(QString::number(took))); // one wait, not three
+        QVERIFY2(took >= 500 && took < 1000, qPrintable(QString::number(took))); // one wait, not three
         QCOMPARE(m_boxes->boxes.size(), 2);
         QCOMPARE(m_boxes->boxes[1].text,
                  QStringLiteral("下列备份文件未还原成功：    \n\r"
@@ -1350,8 +1376,8 @@ private Q_SLOTS:
     // The backup names the busy database and the panel shows its own text again.
     void backupNamesABusyDatabase()
     {
-        // Another program's lock is waited for briefly here (300 ms), then given up.
-        DbConnection::setBusyTimeout(300);
+        // Another program's lock is waited for briefly here (50 ms), then given up.
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto w = makeMain();
         auto *lb = w->findChild<QLabel *>(QStringLiteral("lbNotice"));

@@ -217,7 +217,7 @@ private Q_SLOTS:
     void windowOpenedWhileTheDatabaseIsLocked()
     {
         // The lock is held throughout: a short wait proves the same as the 5 s one.
-        DbConnection::setBusyTimeout(300);
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         auto main = makeMain();
         QAction *command = main->BarItem(QStringLiteral("dxBarLargeButton2"));

@@ -63,13 +63,13 @@ const QString kLocked = QStringLiteral("数据库正被其他程序使用，请�
 
 // A fault of the database file for the length of a scope: "full", "read-only",
 // another program "writing" or holding the file ("exclusive"). Another program's
-// lock is waited for briefly (300 ms) while it lasts.
+// lock is waited for briefly (50 ms: the lock outlasts any wait) while it lasts.
 class FileFault
 {
 public:
     FileFault(const QString &file, const QString &fault)
     {
-        DbConnection::setBusyTimeout(300);
+        DbConnection::setBusyTimeout(50);
         if (fault == u"full")
             m_disk = std::make_unique<DiskFault>(file, DiskFault::Kind::Full);
         else if (fault == u"read-only")

@@ -8,6 +8,7 @@
 #include "core/TreeGridDoubleFrm.h"
 #include "core/TreeGridFrm.h"
 #include "dataset/clientdataset.h"
+#include "support/keyword.h"
 #include "support/testfixture.h"
 #include "system/windowfactory.h"
 #include "ui/datagrid.h"
@@ -431,6 +432,7 @@ private:
         QTest::keyClick(edit, Qt::Key_Backspace);
         for (const QChar &c : text)
             Driven::typeChar(edit, c);
+        runOutKeywordDelay(filter); // a filter still waiting fires now
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 3000);
         settle();
     }
@@ -754,7 +756,7 @@ private Q_SLOTS:
         QCOMPARE(d.grid->columnFieldName(cur.column()), nameField);
         QVERIFY(d.focusInGrid());
         d.type(QStringLiteral("NEW"));
-        QTest::qWait(700); // longer than the keyword box's delay
+        runOutKeywordDelay(d.window); // the keyword box's delay passes
         d.type(QStringLiteral("CUST"));
         d.key(Qt::Key_Return);
         d.press("bbtnSave");
@@ -783,7 +785,7 @@ private Q_SLOTS:
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         d.clickCell(0, QStringLiteral("CustomName"));
         d.type(QStringLiteral("NEW"));
-        QTest::qWait(700); // longer than the keyword box's delay
+        runOutKeywordDelay(d.window); // the keyword box's delay passes
         d.type(QStringLiteral("CUST"));
         d.key(Qt::Key_Return);
         QCOMPARE(cellText(d, 0, QStringLiteral("CustomName")), QStringLiteral("NEWCUST"));

@@ -241,8 +241,8 @@ void TestLogin::unavailableDatabaseAsksBeforeSwitching()
 {
     QFETCH(QString, fault);
     QFETCH(bool, useOwn);
-    // Another program's lock is waited for briefly here (300 ms), then given up.
-    DbConnection::setBusyTimeout(300);
+    // Another program's lock is waited for briefly here (50 ms), then given up.
+    DbConnection::setBusyTimeout(50);
     const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
     MsgBoxRecorder boxes;
     boxes.answer(useOwn ? QMessageBox::Yes : QMessageBox::No);

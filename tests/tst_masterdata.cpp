@@ -13,6 +13,7 @@
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "support/keyword.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
 #include "support/xlsreader.h"
@@ -111,6 +112,7 @@ void typeFilter(QWidget *w, const QString &text, int expectRows)
     edit->setText(text);
     QVERIFY(timer->isActive());
     QCOMPARE(rows(w), before); // not at once
+    QVERIFY(runOutKeywordDelay(w));
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 2000);
     QCOMPARE(rows(w), expectRows);
 }
@@ -1302,7 +1304,7 @@ private Q_SLOTS:
         QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtFilter"))->text(), QString());
         QCOMPARE(column(w, "CustomID"), (QStringList{"000001", "000002", "000003", "000004"}));
         QCOMPARE(currentCell(w, "CustomID"), QStringLiteral("000004"));
-        QTest::qWait(700); // the emptied box filters nothing later on
+        runOutKeywordDelay(w); // the emptied box filters nothing later on
         QCOMPARE(rows(w), 4);
         // Refreshing keeps the filter.
         typeFilter(w, QStringLiteral("北京"), 1);
@@ -1654,7 +1656,7 @@ private Q_SLOTS:
         // The filter waits while the page shows.
         auto *filter = w->findChild<QLineEdit *>(QStringLiteral("edtFilter"));
         filter->setText(QStringLiteral("丙"));
-        QTest::qWait(700);
+        QVERIFY(runOutKeywordDelay(w));
         QCOMPARE(rows(w), 3);
         // The own accounts carry no such page.
         TfrmBaseTool *own = open(QStringLiteral("TfrmCPDanWei"));

@@ -7,6 +7,7 @@
 #include "core/MainFrm.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "support/keyword.h"
 #include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
@@ -673,6 +674,7 @@ private slots:
         auto *edit = box(w, "edtPosition");
         edit->setText(QStringLiteral("x"));
         edit->setText(keyword);
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_VERIFY_WITH_TIMEOUT(w->cdsGrid->filtered() == !keyword.isEmpty(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), int(sids.size()), 3000);
         QStringList shown;

@@ -11,6 +11,7 @@
 #include "ui/dbtreeview.h"
 #include "core/dmConnection.h"
 #include "core/dmDataAccess.h"
+#include "support/keyword.h"
 #include "support/testfixture.h"
 #include "core/uPubVar.h"
 
@@ -27,7 +28,7 @@ DataGrid *gridOf(QDialog *d) { return d->findChild<DataGrid *>("dbgData"); }
 int listRows(QDialog *d) { return gridOf(d)->view()->model()->rowCount(); }
 QPushButton *button(QDialog *d, const char *name) { return d->findChild<QPushButton *>(name); }
 
-// Types a keyword and waits for the filter to apply (it must not apply at once).
+// Types a keyword; the filter applies when the box's delay has run out, not at once.
 void typeKeyword(QDialog *d, const QString &keyword, int expectRows)
 {
     auto *edit = d->findChild<QLineEdit *>("edtPosition");
@@ -39,6 +40,7 @@ void typeKeyword(QDialog *d, const QString &keyword, int expectRows)
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     if (before != expectRows)
         QCOMPARE(listRows(d), before); // not before the delay
+    QVERIFY(runOutKeywordDelay(d));
     QTRY_COMPARE_WITH_TIMEOUT(listRows(d), expectRows, 2000);
 }
 

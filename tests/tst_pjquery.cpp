@@ -12,6 +12,7 @@
 #include "core/cxGridViewLayoutEditor.h"
 #include "core/uPubVar.h"
 #include "dataset/clientdataset.h"
+#include "support/keyword.h"
 #include "support/pdftext.h"
 #include "support/testfixture.h"
 #include "support/windows.h"
@@ -355,27 +356,34 @@ private Q_SLOTS:
         // Typed and erased within 500 ms: one pass, every row.
         QTest::keyClicks(w->edtPosition, "1");
         QTest::keyClick(w->edtPosition, Qt::Key_Backspace);
-        QTest::qWait(800);
+        QCOMPARE(passes.count(), 0);
+        QVERIFY(runOutKeywordDelay(w));
+        QVERIFY(!w->timChange->isActive());
         QCOMPARE(passes.count(), 1);
         QCOMPARE(w->cdsGrid->recordCount(), 4);
         // "1": the issued bill by its state code and the bill whose remark holds a 1;
         // the payment password is no column of the grid and is not searched.
         QTest::keyClicks(w->edtPosition, "1");
         QCOMPARE(w->cdsGrid->recordCount(), 4); // not before 500 ms
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(gridKeys(w->cdsGrid), (QStringList{"JZ-C", "JZ-D"}), 2000);
         QCOMPARE(w->dbgData->footerText(), QString("2"));
         // Case-sensitive.
         w->edtPosition->setText("ABC");
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), 0, 2000);
         w->edtPosition->setText("abc");
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(gridKeys(w->cdsGrid), QStringList{"JZ-F"}, 2000);
         // Dates by the program's format.
         w->edtPosition->setText("2024-06-02");
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(gridKeys(w->cdsGrid), QStringList{"JZ-E"}, 2000);
         // A reload keeps the keyword's filter.
         w->bbtnRefresh->trigger();
         QCOMPARE(gridKeys(w->cdsGrid), QStringList{"JZ-E"});
         w->edtPosition->clear();
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), 4, 2000);
     }
 
@@ -907,6 +915,7 @@ private Q_SLOTS:
 
         // The rows as shown: a keyword narrows the print too.
         w->edtPosition->setText("abc");
+        QVERIFY(runOutKeywordDelay(w));
         QTRY_COMPARE_WITH_TIMEOUT(w->cdsGrid->recordCount(), 1, 2000);
         QFile::remove(pdf);
         w->bbtnPrint->trigger();

@@ -345,8 +345,8 @@ private Q_SLOTS:
     // 保存 then stores the window's rows after them.
     void registerSaveAfterAnotherProgram()
     {
-        // Another program's lock is waited for briefly here (300 ms), then given up.
-        DbConnection::setBusyTimeout(300);
+        // Another program's lock is waited for briefly here (50 ms), then given up.
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         TfrmNewPiaoJu *w = keep(openRegister());
         QVERIFY(w);
@@ -760,7 +760,7 @@ private Q_SLOTS:
     // the same delete goes through.
     void deleteUnderLockKeepsTheBill()
     {
-        DbConnection::setBusyTimeout(300);
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         const QString id = QStringLiteral("ZP-2026-03-05-0005");
         storeBill(id);
@@ -815,8 +815,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, stored);
         QFETCH(QString, stateText);
-        // Another program's lock is waited for briefly here (300 ms), then given up.
-        DbConnection::setBusyTimeout(300);
+        // Another program's lock is waited for briefly here (50 ms), then given up.
+        DbConnection::setBusyTimeout(50);
         const auto defaultWait = qScopeGuard([] { DbConnection::setBusyTimeout(DbConnection::DefaultBusyTimeoutMs); });
         const QString id = QStringLiteral("ZP-2026-03-05-0009");
         TfrmBaseToolPiaoJu *w = nullptr;

@@ -3,6 +3,7 @@
 #include "settings/inifile.h"
 #include "support/files.h"
 #include "support/testfixture.h"
+#include "support/wait.h"
 #include "system/appdirs.h"
 #include "system/apperror.h"
 #include "updater/Unit_main.h"
@@ -303,7 +304,7 @@ private:
     static void run(TForm_Update *w)
     {
         w->btn_nextClick();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 15000);
+        QVERIFY(waitUntil([&] { return !w->IsRunning(); }, 15000));
     }
     // Every file and folder of the program folder with its bytes and permissions,
     // less the given relative paths.
@@ -351,10 +352,7 @@ private:
                          [raw](const QString &why) { raw->listFailures << why; });
         QObject::connect(p->run.get(), &TUpdateRun::finished, p->run.get(), [raw] { ++raw->finished; });
         p->run->start(m_server->base(), QStringLiteral("QXPD"));
-        QElapsedTimer t;
-        t.start();
-        while (p->run->isRunning() && t.elapsed() < 20000)
-            QTest::qWait(5);
+        waitUntil([raw] { return !raw->run->isRunning(); }, 20000);
         return p;
     }
     static QString failureOf(const TUpdateRun &run, const QString &name)
@@ -959,7 +957,14 @@ private Q_SLOTS:
         QVERIFY(!button(w.get(), "btn_next")->isEnabled());
         QTest::qWait(300);
         QVERIFY(m_server->requests.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->boxes.size(), 1, 5000);
+        // The rest of the second runs out at once.
+        auto *timer = w->findChild<QTimer *>(QStringLiteral("Timer1"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        timer->start(0);
+        waitUntil([&] { return m_boxes->boxes.size() == 1; });
+        timer->setInterval(1000);
+        QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_server->requests, QStringList{"/download/piaoju/QXPD.htm"});
         QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("取得升级信息出错！"));
         QCOMPARE(m_boxes->boxes[0].title, QStringLiteral("错误提示"));
@@ -996,7 +1001,8 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'), TestHttpServer::Hold, 500);
         auto first = makeWindow();
         first->btn_nextClick();
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        waitUntil([&] { return m_server->heldCount() == 1; });
+        QCOMPARE(m_server->heldCount(), 1);
 
         auto second = makeWindow();
         QCOMPARE(m_boxes->texts(), QStringList{running});
@@ -1012,7 +1018,7 @@ private Q_SLOTS:
         QCOMPARE(refused->listFailures, QStringList{running});
 
         m_server->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!first->IsRunning(), 15000);
+        QVERIFY(waitUntil([&] { return !first->IsRunning(); }, 15000));
         QCOMPARE(readFile(path(QStringLiteral("done.txt"))), QByteArray("done"));
         QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray(100000, 'b'));
         QCOMPARE(m_terminated, 2);
@@ -1036,8 +1042,11 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("big.bin"), big, TestHttpServer::Hold, 1000);
         auto w = makeWindow();
         w->btn_nextClick();
-        QTRY_COMPARE(m_server->heldCount(), 1);
-        QTRY_VERIFY(w->findChild<QLabel *>(QStringLiteral("Label4"))->text().contains(QStringLiteral("已下载 1,000 字节")));
+        waitUntil([&] { return m_server->heldCount() == 1; });
+        QCOMPARE(m_server->heldCount(), 1);
+        QVERIFY(waitUntil([&] {
+            return w->findChild<QLabel *>(QStringLiteral("Label4"))->text().contains(QStringLiteral("已下载 1,000 字节"));
+        }));
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("共 200,000 字节，已下载 1,000 字节"));
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("正下载文件.."));
         QVERIFY(!button(w.get(), "btn_next")->isEnabled());
@@ -1052,7 +1061,7 @@ private Q_SLOTS:
         QVERIFY(button(w.get(), "btn_next")->isEnabled());
         QVERIFY(!button(w.get(), "Button2")->isEnabled());
         QCOMPARE(updateFolder(), QStringList());
-        QTRY_VERIFY(m_server->heldSocketsClosed());
+        QVERIFY(waitUntil([&] { return m_server->heldSocketsClosed(); }));
         QCOMPARE(m_terminated, 0);
         QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray("old big"));
 
@@ -1071,7 +1080,8 @@ private Q_SLOTS:
         m_server->set(QStringLiteral("big.bin"), QByteArray(100000, 'b'), TestHttpServer::Hold, 500);
         auto w = makeWindow();
         w->btn_nextClick();
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        waitUntil([&] { return m_server->heldCount() == 1; });
+        QCOMPARE(m_server->heldCount(), 1);
         button(w.get(), "btn_pre")->click();
         QCOMPARE(page(w.get()), 0);
         QCOMPARE(button(w.get(), "btn_next")->text(), QStringLiteral("下一步"));
@@ -1158,13 +1168,14 @@ private Q_SLOTS:
         auto w = makeWindow();
         w->btn_nextClick();
         if (duringDownload) {
-            QTRY_COMPARE(m_server->heldCount(), 1);
-            QTRY_VERIFY(QFile::exists(path(QStringLiteral("update/QXPD"))));
+            waitUntil([&] { return m_server->heldCount() == 1; });
+            QCOMPARE(m_server->heldCount(), 1);
+            QVERIFY(waitUntil([&] { return QFile::exists(path(QStringLiteral("update/QXPD"))); }));
             swap();
             swapped = true;
             m_server->release();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 15000);
+        QVERIFY(waitUntil([&] { return !w->IsRunning(); }, 15000));
         QVERIFY(swapped);
         QCOMPARE(readFile(path(QStringLiteral("QXPD"))), QByteArray("old main program"));
         QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
@@ -1425,7 +1436,7 @@ private Q_SLOTS:
         connect(&run, &TUpdateRun::logLine, &run, [&](const QString &l) { lines << l; });
         connect(&run, &TUpdateRun::listFailed, &run, [&](const QString &why) { failures << why; });
         run.start(base, QStringLiteral("QXPD"));
-        QTRY_VERIFY(!run.isRunning());
+        QVERIFY(waitUntil([&] { return !run.isRunning(); }));
         QCOMPARE(failures, QStringList{QStringLiteral("服务器地址不合法：http://127.0.0.1:99999/download/piaoju/")});
         QVERIFY(!lines.isEmpty());
         for (const QString &line : lines + failures)
@@ -1530,7 +1541,8 @@ private Q_SLOTS:
         t.start();
         run(w.get());
         if (how == TestHttpServer::Hold)
-            QVERIFY2(t.elapsed() >= ReadTimeoutMs, "the read time-out");
+            // The network's time-out is a coarse timer: it may end up to 5 % early.
+            QVERIFY2(t.elapsed() >= ReadTimeoutMs * 95 / 100, qPrintable(QString::number(t.elapsed())));
 
         QCOMPARE(rowState(w.get(), 0), int(TForm_Update::StateFailed));
         QVERIFY(log(w.get()).contains(QStringLiteral("服务器连接失败，取消下载")));
@@ -2183,7 +2195,7 @@ private Q_SLOTS:
         auto p = std::make_unique<TUpdateRun>();
         p->setMaxRunBytes(150000);
         p->start(m_server->base(), QStringLiteral("QXPD"));
-        QTRY_VERIFY_WITH_TIMEOUT(!p->isRunning(), 10000);
+        QVERIFY(waitUntil([&] { return !p->isRunning(); }, 10000));
         // The package came down (a few hundred bytes); the big file is over the cap.
         QCOMPARE(int(p->entries()[0].state), int(TUpdateRun::StateDone));
         QCOMPARE(int(p->entries()[1].state), int(TUpdateRun::StateFailed));
@@ -2194,7 +2206,7 @@ private Q_SLOTS:
         auto q = std::make_unique<TUpdateRun>();
         q->setMaxRunBytes(50000);
         q->start(m_server->base(), QStringLiteral("QXPD"));
-        QTRY_VERIFY_WITH_TIMEOUT(!q->isRunning(), 10000);
+        QVERIFY(waitUntil([&] { return !q->isRunning(); }, 10000));
         try {
             q->install();
             QFAIL("more than the cap was unpacked");
@@ -2280,12 +2292,14 @@ private Q_SLOTS:
         QCOMPARE(w->FormHeight(), 438);
         QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(w.get());
-        QTRY_COMPARE(w->FormHeight(), 280);
+        waitUntil([&] { return w->FormHeight() == 280; });
+        QCOMPARE(w->FormHeight(), 280);
         w->Button1Click();
         QCOMPARE(w->FormHeight(), 438);
         QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(w.get());
-        QTRY_COMPARE(w->FormHeight(), 280);
+        waitUntil([&] { return w->FormHeight() == 280; });
+        QCOMPARE(w->FormHeight(), 280);
         w->hide();
     }
 
@@ -2542,7 +2556,8 @@ private Q_SLOTS:
         auto w = makeWindow();
         if (how == QLatin1String("aborted")) {
             w->btn_nextClick();
-            QTRY_COMPARE(m_server->heldCount(), 1);
+            waitUntil([&] { return m_server->heldCount() == 1; });
+            QCOMPARE(m_server->heldCount(), 1);
             button(w.get(), "Button2")->click();
             QVERIFY(!w->IsRunning());
         } else if (how != QLatin1String("closed")) {
@@ -2662,7 +2677,8 @@ private Q_SLOTS:
         auto w = makeWindow();
         w->show();
         w->btn_nextClick();
-        QTRY_COMPARE(m_server->heldCount(), 1);
+        waitUntil([&] { return m_server->heldCount() == 1; });
+        QCOMPARE(m_server->heldCount(), 1);
         // The download ends while the question is open.
         QStringList asked;
         MsgBox::setHandler([this, yes, &asked](const MsgBox::Request &req) {
@@ -2689,7 +2705,7 @@ private Q_SLOTS:
             QVERIFY(m_shell->requests.isEmpty());
         } else {
             QVERIFY(w->isVisible());
-            QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
+            QVERIFY(waitUntil([&] { return !w->IsRunning(); }, 10000));
             QCOMPARE(readFile(path(QStringLiteral("big.bin"))), QByteArray(100000, 'c'));
             QCOMPARE(readFile(path(QStringLiteral("next.bin"))), QByteArray("next"));
             QCOMPARE(m_terminated, 1);

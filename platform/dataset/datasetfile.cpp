@@ -102,6 +102,7 @@ void DataSetFileReader::start()
 {
     m_in.setDevice(m_device);
     m_in.setVersion(QDataStream::Qt_6_0);
+    m_size = m_device->size();
     quint32 magic = 0;
     quint16 version = 0;
     m_in >> magic >> version;
@@ -141,7 +142,7 @@ void DataSetFileReader::damaged(const QString &why) const
     throw AppError(QStringLiteral("文件已损坏：%1").arg(why));
 }
 
-qint64 DataSetFileReader::left() const { return m_device->size() - m_device->pos(); }
+qint64 DataSetFileReader::left() const { return m_size - m_device->pos(); }
 
 // A text or byte array as QDataStream writes them (a 32-bit byte count, all ones for
 // null, then the bytes), its count checked against the bytes left before anything

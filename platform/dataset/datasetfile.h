@@ -88,6 +88,7 @@ private:
     QByteArray m_bytes;
     std::unique_ptr<QBuffer> m_buffer;
     QIODevice *m_device = nullptr;
+    qint64 m_size = 0; // the device's, taken once: a file's size is a system call
     QDataStream m_in;
     Mode m_mode;
     QList<FieldDef> m_fields;
