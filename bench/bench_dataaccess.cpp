@@ -94,6 +94,9 @@ int runFigure(const QStringList &args)
     CurrentOperatorName = QStringLiteral("系统管理员");
     DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + db;
     auto dm = std::make_unique<TfrmDataAccess>();
+    if (figure != QLatin1String("register") && figure != QLatin1String("start") && figure != QLatin1String("check")
+        && figure != QLatin1String("template"))
+        checkNow(db);
     if (figure == QLatin1String("load"))
         figureLoad(db, rounds, args.contains(QStringLiteral("--million")));
     else if (figure == QLatin1String("register")) {

@@ -51,14 +51,6 @@ void dropFromCache(const QString &file)
 // The program block from the settings to the login dialog shown with its operators;
 // then, with 'save', one change saved at once (as a clerk who saves straight after
 // the login). Returns the start's seconds; saveSeconds receives the save's.
-// The check of the file started and its verdict waited for (the thread is launched
-// by the event loop, as in the program).
-void checkNow(const QString &dbFile)
-{
-    IntegrityCheck::start(dbFile, DbConnection::busyTimeout());
-    while (IntegrityCheck::verdict(dbFile) == IntegrityCheck::Verdict::Running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 double start(const QString &dbFile, bool checkedBefore, bool save = false, double *saveSeconds = nullptr)
 {

@@ -261,6 +261,7 @@ void figureRegister(const QString &dir, const Options &o)
             throw AppError(QStringLiteral("cannot copy the register database"));
         DBConnectionString = QStringLiteral("Provider=SQLite;Data Source=") + file;
         auto dm = std::make_unique<TfrmDataAccess>();
+        checkNow(file);
         Result r{};
         {
             std::unique_ptr<TfrmNewPiaoJu> w(TfrmBase::construct<TfrmNewPiaoJu>(nullptr, QStringLiteral("TfrmNewPiaoJu")));

@@ -1,5 +1,10 @@
 #include "bench/dataaccess/harness.h"
 
+#include "db/dbconnection.h"
+#include "db/integritycheck.h"
+
+#include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
@@ -81,6 +86,13 @@ double timed(const std::function<void()> &fn)
     t.start();
     fn();
     return t.nsecsElapsed() / 1e9;
+}
+
+void checkNow(const QString &dbFile)
+{
+    IntegrityCheck::start(dbFile, DbConnection::busyTimeout());
+    while (IntegrityCheck::verdict(dbFile) == IntegrityCheck::Verdict::Running)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace bench

@@ -52,4 +52,9 @@ QList<double> ratios(const QList<double> &a, const QList<double> &b);
 // Seconds fn takes.
 double timed(const std::function<void()> &fn);
 
+// The check of a database file that every start runs in the background, started and
+// its verdict waited for: a figure times the program after that check, as a clerk
+// meets it some time after the start, not the check itself (the check figure does).
+void checkNow(const QString &dbFile);
+
 } // namespace bench
