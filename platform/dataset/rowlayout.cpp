@@ -1,9 +1,12 @@
 // The column layout shared by the rows of one query result: each column's kind and
-// the texts a column repeats (TextPool), kept once for all rows.
+// the texts a column repeats (TextPool), kept once for all rows; and the building of
+// a row against it (RowValues::Builder), which asks the pools for every text, in the
+// same unit so that the asking can be inlined.
 #include "dataset/rowvalues_p.h"
 
 #include <QHashFunctions>
 #include <cstring>
+#include <new>
 
 // ---------------------------------------------------------------- row layout
 
@@ -193,3 +196,231 @@ void TextPool::freeze()
 }
 
 } // namespace rowstore
+
+using namespace rowstore;
+
+// ---------------------------------------------------------------- RowValues::Builder
+
+RowValues::Builder::Builder(int count) : Builder(count, nullptr) {}
+
+RowValues::Builder::Builder(int count, RowLayout *layout) : m_layout(layout), m_count(qBound(0, count, 65535))
+{
+    if (m_layout) {
+        m_layout->ref();
+        m_kinds = m_layout->kinds();
+        m_kindCount = m_layout->count();
+    }
+    m_payload.resize(m_payload.capacity());
+    reset();
+}
+
+RowValues::Builder::~Builder()
+{
+    if (m_layout)
+        m_layout->deref();
+}
+
+void RowValues::Builder::reset()
+{
+    const int nb = (m_count + 7) >> 3;
+    m_present.resize(nb);
+    m_tagged.resize(nb);
+    std::fill(m_present.begin(), m_present.end(), uchar(0));
+    std::fill(m_tagged.begin(), m_tagged.end(), uchar(0));
+    m_marks.resize(nb > 0 ? nb - 1 : 0);
+    m_out = m_payload.data();
+    m_payloadEnd = m_out + m_payload.size();
+    m_next = 0;
+    m_anyTagged = false;
+}
+
+void RowValues::Builder::grow(qsizetype n)
+{
+    const qsizetype at = used();
+    m_payload.resize(std::max(2 * m_payload.size(), at + n));
+    m_out = m_payload.data() + at;
+    m_payloadEnd = m_payload.data() + m_payload.size();
+}
+
+// Starts the next value: its group's offset, its bits, its tag.
+void RowValues::Builder::begin(bool tagged, quint8 tag)
+{
+    begin();
+    if (tagged) {
+        const int i = m_next - 1;
+        m_tagged[i >> 3] |= uchar(1u << (i & 7));
+        m_anyTagged = true;
+        reserve(1);
+        *m_out++ = char(tag);
+    }
+}
+
+void RowValues::Builder::addEmpty()
+{
+    if (room())
+        begin(true, TEmpty);
+}
+
+void RowValues::Builder::addInt(qint64 v)
+{
+    if (!room())
+        return;
+    begin(kind() != KInt, TInt);
+    put(&v, sizeof v);
+}
+
+void RowValues::Builder::addDouble(double v)
+{
+    if (!room())
+        return;
+    begin(kind() != KDouble, TDouble);
+    put(&v, sizeof v);
+}
+
+void RowValues::Builder::addBool(bool v)
+{
+    if (!room())
+        return;
+    if (kind() == KBool) {
+        begin();
+        reserve(1);
+        *m_out++ = char(v ? 1 : 0);
+    } else {
+        begin(true, v ? TTrue : TFalse);
+    }
+}
+
+void RowValues::Builder::addDate(const QDate &d)
+{
+    if (!room())
+        return;
+    if (!d.isValid())
+        return addNull();
+    begin(kind() != KDate, TDate);
+    const qint32 day = qint32(d.toJulianDay());
+    put(&day, sizeof day);
+}
+
+void RowValues::Builder::addDateTime(const QDateTime &dt)
+{
+    if (!room())
+        return;
+    if (!dt.isValid())
+        return addNull();
+    begin(kind() != KDateTime, TDateTime);
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    put(&ms, sizeof ms);
+}
+
+void RowValues::Builder::addText(const QChar *s, qsizetype len)
+{
+    if (!room())
+        return;
+    if (kind() == KText) {
+        const QByteArray utf8 = QStringView(s, len).toUtf8();
+        begin();
+        putVarint(quint64(utf8.size()) << 1);
+        put(utf8.constData(), utf8.size());
+        return;
+    }
+    begin(true, TText16);
+    putVarint(quint64(len));
+    put(s, len * 2);
+}
+
+void RowValues::Builder::addUtf8(const char *s, qsizetype len)
+{
+    if (!room())
+        return;
+    if (kind() != KText) {
+        begin(true, TUtf8);
+        putVarint(quint64(len));
+        put(s, len);
+        return;
+    }
+    // A repeated text is stored once per column and referred to by its number.
+    if (len >= 3) {
+        const int n = m_layout->pool(m_next)->find(s, len);
+        if (n >= 0) {
+            begin();
+            putVarint((quint64(n) << 1) | 1);
+            return;
+        }
+    }
+    begin();
+    putVarint(quint64(len) << 1);
+    put(s, len);
+}
+
+void RowValues::Builder::addBytes(const char *b, qsizetype len)
+{
+    if (!room())
+        return;
+    begin(kind() != KBytes, TBytes);
+    putVarint(quint64(len));
+    put(b, len);
+}
+
+void RowValues::Builder::add(const QVariant &v)
+{
+    if (!v.isValid())
+        return addEmpty();
+    if (v.isNull())
+        return addNull();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return addBool(v.toBool());
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return addInt(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: return addDouble(v.toDouble());
+    case QMetaType::QDate: return addDate(v.toDate());
+    case QMetaType::QDateTime: return addDateTime(v.toDateTime());
+    case QMetaType::QByteArray: return addBytes(v.toByteArray());
+    case QMetaType::QString: return addText(*static_cast<const QString *>(v.constData()));
+    default: return addText(v.toString());
+    }
+}
+
+RowValues RowValues::Builder::finish()
+{
+    while (m_next < m_count)
+        addEmpty();
+    if (m_count == 0)
+        return RowValues();
+    const size_t nb = size_t(m_count + 7) >> 3;
+    const size_t tagBytes = m_anyTagged ? nb : 0;
+    const size_t payload = size_t(used());
+    const bool wide = payload > 0xffff;
+    const size_t markBytes = (nb - 1) * (wide ? 4 : 2);
+    void *mem = ::operator new(sizeof(RowBlock) + nb + tagBytes + markBytes + payload);
+    auto *b = new (mem) RowBlock;
+    b->ref.storeRelaxed(1);
+    b->count = quint16(m_count);
+    b->flags = quint8((m_anyTagged ? HasTags : 0) | (wide ? WideMarks : 0));
+    b->spare = 0;
+    b->layout = m_layout;
+    if (m_layout)
+        m_layout->ref();
+    uchar *p = b->data();
+    memcpy(p, m_present.constData(), nb);
+    p += nb;
+    if (m_anyTagged) {
+        memcpy(p, m_tagged.constData(), nb);
+        p += nb;
+    }
+    for (size_t g = 0; g + 1 < nb; ++g) {
+        if (wide) {
+            const quint32 m = m_marks[qsizetype(g)];
+            memcpy(p, &m, 4);
+            p += 4;
+        } else {
+            const quint16 m = quint16(m_marks[qsizetype(g)]);
+            memcpy(p, &m, 2);
+            p += 2;
+        }
+    }
+    if (payload)
+        memcpy(p, m_payload.constData(), payload);
+    reset();
+    return RowValues(b);
+}
