@@ -26,32 +26,6 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
     throw AppError(QStringLiteral("无法读取文件 %1：%2").arg(native(path), why));
 }
 
-// The source opened as a regular file of its folder, never through a link.
-std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name, SafeDir::Entry *found)
-{
-    const QString source = folder.filePath(name);
-    switch (folder.entry(name).kind) {
-    case SafeDir::Kind::Regular: break;
-    case SafeDir::Kind::Link: unreadable(source, QStringLiteral("这是一个符号链接，不能读取"));
-    case SafeDir::Kind::Missing: unreadable(source, QStringLiteral("文件不存在"));
-    case SafeDir::Kind::Folder:
-    case SafeDir::Kind::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
-    }
-#ifndef Q_OS_WIN
-    // A file that cannot be opened for reading is refused as such, not as a
-    // folder or a write that failed.
-    if (::faccessat(folder.handle(), QFile::encodeName(name).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
-        unreadable(source, QStringLiteral("没有读取权限"));
-#endif
-    try {
-        return folder.openFile(name, -1, found);
-    } catch (const AppError &) {
-        if (folder.entry(name).kind == SafeDir::Kind::Missing)
-            unreadable(source, QStringLiteral("文件不存在"));
-        throw;
-    }
-}
-
 } // namespace
 
 void RequireOwnFolder(const SafeDir &folder)
@@ -84,7 +58,7 @@ QByteArray CopyChecked(const SafeDir &fromFolder, const QString &from, const Saf
                        const QByteArray &digest, QFileDevice::Permissions extra, QDateTime *modified)
 {
     SafeDir::Entry found;
-    const std::unique_ptr<QFile> in = openSource(fromFolder, from, &found);
+    const std::unique_ptr<QFile> in = SafeFile::openSource(fromFolder, from, &found);
     if (modified)
         *modified = found.modified;
     SafeFile::Writer out(toFolder, to, WriteFailure);
@@ -112,7 +86,7 @@ QByteArray CopyChecked(const SafeDir &fromFolder, const QString &from, const Saf
 
 QByteArray DigestOf(const SafeDir &folder, const QString &name)
 {
-    const std::unique_ptr<QFile> in = openSource(folder, name, nullptr);
+    const std::unique_ptr<QFile> in = SafeFile::openSource(folder, name);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(in.get()) || in->error() != QFileDevice::NoError)
         unreadable(folder.filePath(name), in->errorString());

@@ -357,9 +357,9 @@ void copyFrom(QFile &in, const QString &source, Writer &out)
     out.commit();
 }
 
-// The source opened as a regular file of its folder, never through a link;
-// the reasons worded as a copy words them.
-std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name)
+} // namespace
+
+std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name, SafeDir::Entry *found)
 {
     const QString source = folder.filePath(name);
     switch (folder.entry(name).kind) {
@@ -369,10 +369,20 @@ std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name)
     case SafeDir::Kind::Folder:
     case SafeDir::Kind::Other: unreadable(source, QStringLiteral("这不是一个普通文件"));
     }
-    return folder.openFile(name, -1);
+#ifndef Q_OS_WIN
+    // A file that cannot be opened for reading is refused as such, not as a
+    // folder or a write that failed.
+    if (::faccessat(folder.handle(), QFile::encodeName(name).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+        unreadable(source, QStringLiteral("没有读取权限"));
+#endif
+    try {
+        return folder.openFile(name, -1, found);
+    } catch (const AppError &) {
+        if (folder.entry(name).kind == SafeDir::Kind::Missing)
+            unreadable(source, QStringLiteral("文件不存在"));
+        throw;
+    }
 }
-
-} // namespace
 
 void copy(const QString &source, const QString &target, const QString &failureText, QFileDevice::Permissions extra)
 {

@@ -22,11 +22,13 @@
 // folder), it passes the folder and the file's name instead of a path. The
 // temporary file is made with the mode the file is to have and its mode is
 // only ever set on the open file, never by name.
+#include "system/safedir.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
-class SafeDir;
 
 namespace SafeFile {
 
@@ -104,6 +106,12 @@ private:
     struct Private;
     Private *d;
 };
+
+// The file name of folder opened for reading as a regular file of that folder,
+// never through a link; a refusal says why in the words a copy uses ("无法读取文件
+// %1：…": a link, missing, no regular file, no permission to read). found, when
+// given, receives what was opened.
+std::unique_ptr<QFile> openSource(const SafeDir &folder, const QString &name, SafeDir::Entry *found = nullptr);
 
 // Copies source (a regular file, not a link) to target through a Writer; the
 // target keeps its permissions, plus extra. Raises AppError when the source
