@@ -568,7 +568,9 @@ private Q_SLOTS:
                     GetNewBillID(QStringLiteral("001"));
             });
             QCOMPARE(error, expected.arg(QDir::toNativeSeparators(m_folder->dbPath())));
-            QVERIFY(!error.contains(QStringLiteral("KM")) && !error.contains(QStringLiteral("PubMaxID")));
+            // No statement or table shown (the file's path, a random folder name, left out).
+            const QString words = QString(error).remove(QDir::toNativeSeparators(m_folder->dbPath()));
+            QVERIFY2(!words.contains(QStringLiteral("KM")) && !words.contains(QStringLiteral("PubMaxID")), qPrintable(error));
         }
         QCOMPARE(readFile(m_folder->dbPath()), before);
         QCOMPARE(km->changeCount(), 1);
